@@ -1,0 +1,36 @@
+#include "lib/bridge/headless.hpp"
+
+#include <cstdlib>
+
+#include "lib/bridge/dispatcher.hpp"
+#include "lib/core/host_context.hpp"
+#include "platform/user_folders.hpp"
+
+namespace corvane::bridge {
+
+int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    if (argc < 1) {
+        err << "usage: --invoke NAME ['JSON arguments']\n";
+        return 2;
+    }
+    Json args = Json::object();
+    if (argc >= 2) {
+        args = Json::parse(argv[1], nullptr, false);
+        if (args.is_discarded()) {
+            err << "arguments are not valid JSON\n";
+            return 2;
+        }
+    }
+    AgentState agent;
+    const char* origin = std::getenv("CORVANE_SERVICE_ORIGIN");
+    HostContext ctx{agent, platform::detect_user_folders(), origin && *origin ? origin : kDefaultServiceOrigin, ""};
+    CommandReply reply = invoke_now(ctx, argv[0], args);
+    if (!reply.ok) {
+        err << reply.value.get<std::string>() << "\n";
+        return 1;
+    }
+    out << reply.value.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    return 0;
+}
+
+}  // namespace corvane::bridge

@@ -1,0 +1,73 @@
+#pragma once
+// The one result type of every fallible path in the host. The error is the text shown to the
+// user unchanged (a CommandError at the bridge).
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace corvane {
+
+struct Error {
+    std::string message;
+};
+
+inline Error fail(std::string message) { return Error{std::move(message)}; }
+
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<0>(state_); }
+    const T& value() const& { return std::get<0>(state_); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
+    const std::string& error() const { return std::get<1>(state_).message; }
+    Error take_error() && { return std::get<1>(std::move(state_)); }
+
+private:
+    std::variant<T, Error> state_;
+};
+
+struct Unit {};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Error error) : error_(std::move(error.message)), failed_(true) {}
+
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    const std::string& error() const { return error_; }
+    Error take_error() && { return Error{std::move(error_)}; }
+
+private:
+    std::string error_;
+    bool failed_ = false;
+};
+
+}  // namespace corvane
+
+// Propagates a failure to the caller: `auto v = TRY(f());`
+#define CORVANE_TRY(expr)                                           \
+    ({                                                              \
+        auto&& corvane_try_result_ = (expr);                        \
+        if (!corvane_try_result_.ok())                              \
+            return std::move(corvane_try_result_).take_error();     \
+        std::move(corvane_try_result_).value();                     \
+    })
+#define CORVANE_TRY_VOID(expr)                                      \
+    do {                                                            \
+        auto&& corvane_try_result_ = (expr);                        \
+        if (!corvane_try_result_.ok())                              \
+            return std::move(corvane_try_result_).take_error();     \
+    } while (0)

@@ -1,0 +1,21 @@
+#pragma once
+// Bodies of the engine commands.
+#include <string>
+#include <vector>
+
+#include "lib/core/host_context.hpp"
+#include "lib/core/json.hpp"
+#include "lib/core/result.hpp"
+
+namespace corvane::engine {
+
+Result<Json> opencode_start(HostContext& ctx, const std::string& api_key, const std::string& base_url,
+                            const std::string& model, const std::vector<std::string>& models);
+Result<Json> opencode_stop(HostContext& ctx);
+Result<Json> opencode_forget(HostContext& ctx);
+Result<Json> opencode_merge_config(HostContext& ctx, const Json& patch);
+
+/// Exit handler: ends a recorded engine without waiting for it.
+void terminate_engine_at_exit(AgentState& agent);
+
+}  // namespace corvane::engine

@@ -1,0 +1,24 @@
+#pragma once
+// Bodies of the workspace, file, shell and desktop commands.
+#include <string>
+
+#include "lib/core/host_context.hpp"
+#include "lib/core/json.hpp"
+#include "lib/core/result.hpp"
+
+namespace corvane::workspace {
+
+Result<Json> workspace_review(HostContext& ctx, const std::string& path);
+Result<Json> workspace_diff(HostContext& ctx, const std::string& path, const std::string& file);
+Result<Json> workspace_init_git(HostContext& ctx, const std::string& path);
+Result<Json> workspace_files(HostContext& ctx, const std::string& path);
+Result<Json> read_text_file(HostContext& ctx, const std::string& path);
+Result<Json> run_command(HostContext& ctx, const std::string& path, const std::string& command);
+Result<Json> open_path(HostContext& ctx, const std::string& path);
+Result<Json> reveal_path(HostContext& ctx, const std::string& path);
+Result<Json> open_external(HostContext& ctx, const std::string& url);
+Result<Json> default_workspace(HostContext& ctx);
+Result<Json> save_session_file(HostContext& ctx, const std::string& name, const std::string& content);
+Result<Json> install_skill(HostContext& ctx, const std::string& name, const std::string& content);
+
+}  // namespace corvane::workspace

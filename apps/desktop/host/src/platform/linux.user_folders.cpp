@@ -1,0 +1,57 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/user_folders.hpp"
+
+namespace corvane::platform {
+namespace {
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string home_folder() {
+    std::string home = env("HOME");
+    if (!home.empty()) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+// Reads XDG_<NAME>_DIR from the environment or user-dirs.dirs ("$HOME/..." form).
+std::string xdg_user_dir(const std::string& name, const std::string& home, const std::string& config_home) {
+    std::string key = "XDG_" + name + "_DIR";
+    if (std::string value = env(key.c_str()); !value.empty()) return value;
+    std::ifstream file(config_home + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind(key + "=", 0) != 0) continue;
+        std::string value = line.substr(key.size() + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        if (value.empty() || value.front() != '/' || value == home || value == home + "/") return {};
+        return value;
+    }
+    return {};
+}
+
+}  // namespace
+
+UserFolders detect_user_folders() {
+    UserFolders folders;
+    folders.home = home_folder();
+    std::string data_home = env("XDG_DATA_HOME");
+    if (data_home.empty() || data_home.front() != '/') data_home = folders.home + "/.local/share";
+    folders.app_data = data_home + "/com.vantorix.corvane";
+    std::string config_home = env("XDG_CONFIG_HOME");
+    if (config_home.empty() || config_home.front() != '/') config_home = folders.home + "/.config";
+    folders.documents = xdg_user_dir("DOCUMENTS", folders.home, config_home);
+    folders.downloads = xdg_user_dir("DOWNLOAD", folders.home, config_home);
+    return folders;
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,57 @@
+#pragma once
+// Child processes: spawn with an argument vector (never through a shell), wait, terminate.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/core/result.hpp"
+
+namespace corvane::platform {
+
+enum class Stdio { Null, Capture, Inherit };
+
+struct SpawnOptions {
+    /// argv[0] is the program; without a "/" it is searched on PATH.
+    std::vector<std::string> argv;
+    /// Working folder; empty keeps the host's.
+    std::string cwd;
+    /// Added to (or replacing in) the host's environment.
+    std::vector<std::pair<std::string, std::string>> extra_env;
+    Stdio stdin_mode = Stdio::Null;
+    Stdio stdout_mode = Stdio::Null;
+    Stdio stderr_mode = Stdio::Null;
+    /// Ask the kernel to end the child when the host dies, even without an exit handler.
+    bool die_with_host = false;
+};
+
+/// A started child. Destroying the handle neither kills nor waits for the child.
+class ChildProcess {
+public:
+    virtual ~ChildProcess() = default;
+    virtual int pid() const = 0;
+    /// Blocks until the child ends; its exit code (128 + signal for a signalled child).
+    virtual Result<int> wait() = 0;
+    /// Ends the child at once (SIGKILL on POSIX); does not wait.
+    virtual Result<void> kill() = 0;
+    /// Whether the child is still running, without blocking.
+    virtual bool running() = 0;
+    /// Captured streams, valid when the matching Stdio was Capture: read all of both, then wait.
+    struct Output {
+        int code = 0;
+        std::string out;
+        std::string err;
+    };
+    virtual Result<Output> collect() = 0;
+};
+
+/// Starts a child. The error text is the system's description of the cause.
+Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options);
+
+/// Starts a child with stdout and stderr captured and waits for it.
+Result<ChildProcess::Output> run_captured(SpawnOptions options);
+
+/// The system's description of an error number, with its number, as the user sees it.
+std::string describe_os_error(int code);
+
+}  // namespace corvane::platform

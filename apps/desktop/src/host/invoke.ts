@@ -1,0 +1,73 @@
+// The one door to the host's named commands. A call resolves with the command's JSON result
+// or rejects with the host's error text (a string), exactly once.
+import { isDesktop } from "./mode";
+
+export type CommandName =
+  | "opencode_start"
+  | "opencode_stop"
+  | "opencode_forget"
+  | "opencode_merge_config"
+  | "workspace_review"
+  | "workspace_diff"
+  | "workspace_init_git"
+  | "workspace_files"
+  | "read_text_file"
+  | "run_command"
+  | "open_path"
+  | "reveal_path"
+  | "open_external"
+  | "default_workspace"
+  | "save_session_file"
+  | "install_skill"
+  | "vault_get"
+  | "vault_set"
+  | "vault_delete"
+  | "keychain_get"
+  | "keychain_set"
+  | "keychain_delete"
+  | "google_login"
+  | "alipay_login"
+  | "qr_svg";
+
+/** Window-shell operations carried by the same bridge (HTTP client steps, dialogs). */
+export type ShellOperation = `shell:${string}`;
+
+interface Pending {
+  resolve: (value: unknown) => void;
+  reject: (error: string) => void;
+}
+
+const pending = new Map<number, Pending>();
+let nextId = 1;
+let listening = false;
+
+// The bridge's host side lives in an isolated script world of the top frame. Calls and replies
+// cross between the worlds as JSON text in DOM events on the document.
+function listen(): void {
+  if (listening) return;
+  listening = true;
+  document.addEventListener("corvane:reply", (event) => {
+    const text = (event as CustomEvent<string>).detail;
+    if (typeof text !== "string") return;
+    const reply = JSON.parse(text) as { id: number; ok: boolean; value: unknown };
+    const call = pending.get(reply.id);
+    if (!call) return;
+    pending.delete(reply.id);
+    if (reply.ok) call.resolve(reply.value);
+    else call.reject(typeof reply.value === "string" ? reply.value : String(reply.value));
+  });
+}
+
+export function invokeRaw(name: CommandName | ShellOperation, args: Record<string, unknown> = {}): Promise<unknown> {
+  if (!isDesktop) return Promise.reject("Command " + name + " not found");
+  listen();
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    pending.set(id, { resolve, reject });
+    document.dispatchEvent(new CustomEvent("corvane:call", { detail: JSON.stringify({ id, name, args }) }));
+  });
+}
+
+export function invoke<T>(name: CommandName, args: Record<string, unknown> = {}): Promise<T> {
+  return invokeRaw(name, args) as Promise<T>;
+}

@@ -1,0 +1,5 @@
+import { LoadingCard } from "./LoadingCard";
+
+export function App() {
+  return <LoadingCard />;
+}
