@@ -1,0 +1,59 @@
+import { describe, expect, it } from "vitest";
+
+import { permissionDetail, permissionTitle, toolActivityLabel, type PermissionRequest } from "./labels";
+
+describe("toolActivityLabel", () => {
+  it.each([
+    ["bash", "运行命令…"],
+    ["multiedit", "编辑文件…"],
+    ["glob", "搜索文件…"],
+    ["task", "运行子任务…"],
+    ["todowrite", "运行 todowrite…"],
+    ["toString", "运行 toString…"],
+  ])("%s → %s", (tool, label) => expect(toolActivityLabel(tool)).toBe(label));
+});
+
+describe("permission card texts", () => {
+  const cases: [string, PermissionRequest, string, string][] = [
+    [
+      "edit with a file path",
+      { id: "p", permission: "edit", metadata: { filePath: "/w/a.ts" } },
+      "修改文件",
+      "/w/a.ts",
+    ],
+    [
+      "bash command wins over path",
+      { id: "p", permission: "bash", metadata: { command: "ls", filePath: "/x" } },
+      "运行命令",
+      "ls",
+    ],
+    [
+      "two patterns, no metadata",
+      { id: "p", permission: "read", patterns: ["a/*", "b/*"] },
+      "读取文件",
+      "a/*，b/*",
+    ],
+    [
+      "non-text command is skipped",
+      { id: "p", permission: "bash", metadata: { command: 3 }, patterns: ["x"] },
+      "运行命令",
+      "x",
+    ],
+    [
+      "neither: the kind itself",
+      { id: "p", permission: "doom_loop", patterns: [] },
+      "需要你的许可",
+      "doom_loop",
+    ],
+    [
+      "external directory",
+      { id: "p", permission: "external_directory", patterns: ["/etc/*"] },
+      "访问项目外部目录",
+      "/etc/*",
+    ],
+  ];
+  it.each(cases)("%s", (_name, request, title, detail) => {
+    expect(permissionTitle(request)).toBe(title);
+    expect(permissionDetail(request)).toBe(detail);
+  });
+});
