@@ -1,0 +1,90 @@
+// What the workbench's steps need from the outside, as small interfaces: the composition root
+// (app-deps.ts) wires the real host, gateway and storage; tests pass small fakes.
+import type { Settings } from "./settings";
+import type { EngineConnection, ModelEntry } from "./types";
+
+export interface EngineStartArgs {
+  apiKey: string;
+  baseUrl: string;
+  model: string;
+  models: string[];
+}
+
+export interface HostPort {
+  engineStart(args: EngineStartArgs): Promise<EngineConnection>;
+  /** Failures are ignored by the wrapper. */
+  engineStop(): Promise<void>;
+  engineForget(): Promise<void>;
+  /** None (null) also when the host fails. */
+  defaultWorkspace(): Promise<string | null>;
+  revealPath(path: string): Promise<void>;
+  qrSvg(data: string): Promise<string>;
+  googleLogin(apiBase: string): Promise<string>;
+  /** The platform's folder dialog; null when cancelled or unavailable. */
+  pickFolder(title: string): Promise<string | null>;
+}
+
+/** Replies of the service are read loosely: every field may be absent. */
+export type Reply = Record<string, unknown> | null | undefined;
+
+export interface GatewayPort {
+  readonly baseUrl: string;
+  setToken(token: string | null): void;
+  login(email: string, password: string): Promise<Reply>;
+  sendCode(email: string, purpose?: string): Promise<Reply>;
+  loginCode(email: string, code: string): Promise<Reply>;
+  alipayTicket(ticket: string): Promise<Reply>;
+  googleTicket(ticket: string): Promise<Reply>;
+  config(): Promise<Reply>;
+  account(): Promise<Reply>;
+  gatewayToken(): Promise<Reply>;
+  usageSummary(hours?: number): Promise<Reply>;
+  logout(): Promise<unknown>;
+  keys(): Promise<Reply>;
+}
+
+/** Alipay scan requests, made without the client object. */
+export interface AlipayScanPort {
+  start(): Promise<Reply>;
+  poll(state: string): Promise<Reply>;
+}
+
+export interface KeychainPort {
+  get(account: string): Promise<string | null>;
+  set(account: string, value: string): Promise<void>;
+  delete(account: string): Promise<void>;
+}
+
+export interface Clock {
+  /** Milliseconds since the epoch. */
+  now(): number;
+}
+
+export interface Timers {
+  setTimeout(fn: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+  setInterval(fn: () => void, ms: number): unknown;
+  clearInterval(handle: unknown): void;
+}
+
+export const realClock: Clock = { now: () => Date.now() };
+
+export const realTimers: Timers = {
+  setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
+  clearTimeout: (h) => globalThis.clearTimeout(h as ReturnType<typeof globalThis.setTimeout>),
+  setInterval: (fn, ms) => globalThis.setInterval(fn, ms),
+  clearInterval: (h) => globalThis.clearInterval(h as ReturnType<typeof globalThis.setInterval>),
+};
+
+export interface WorkbenchDeps {
+  isDesktop: boolean;
+  serviceOrigin: string;
+  host: HostPort;
+  gateway: GatewayPort;
+  alipay: AlipayScanPort;
+  keychain: KeychainPort;
+  settings: Settings;
+  loadCatalogue(address: string): Promise<ModelEntry[]>;
+  clock: Clock;
+  timers: Timers;
+}

@@ -1,0 +1,104 @@
+// Settings that outlive a run, kept in the web view's local storage. A failing or missing store
+// never stops the workbench: reads give "", writes are lost.
+import type { AgentMode, Effort, ProjectEntry } from "./types";
+
+export interface KeyValueStore {
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+  removeItem(key: string): void;
+}
+
+export const SettingKey = {
+  apiBase: "corvane.apiBase",
+  workspace: "corvane.workspace",
+  agentModel: "corvane.agentModel",
+  effort: "corvane.effort",
+  agentMode: "corvane.agentMode",
+  projects: "corvane.projects",
+  recentModels: "corvane.recentModels",
+  favoriteModels: "corvane.favoriteModels",
+  rememberSession: "corvane.rememberSession",
+} as const;
+
+export const DEFAULT_ENGINE_MODEL = "deepseek-v4-pro";
+
+export interface Settings {
+  read(key: string): string;
+  /** "" removes the key. */
+  write(key: string, value: string): void;
+}
+
+export function createSettings(store: () => KeyValueStore | null | undefined): Settings {
+  return {
+    read(key) {
+      try {
+        return store()?.getItem(key) ?? "";
+      } catch {
+        return "";
+      }
+    },
+    write(key, value) {
+      try {
+        const s = store();
+        if (!s) return;
+        if (value === "") s.removeItem(key);
+        else s.setItem(key, value);
+      } catch {
+        // a full or disabled store loses the write
+      }
+    },
+  };
+}
+
+/** The page's local storage; touching it may throw (disabled storage), hence the getter. */
+export function browserStorage(): KeyValueStore | null {
+  return typeof localStorage === "undefined" ? null : localStorage;
+}
+
+export function parseEffort(text: string): Effort {
+  return text === "low" || text === "high" ? text : "default";
+}
+
+export function parseAgentMode(text: string): AgentMode {
+  return text === "plan" ? "plan" : "build";
+}
+
+export function parseProjects(text: string): ProjectEntry[] {
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return [];
+  }
+  if (!Array.isArray(value)) return [];
+  return value
+    .filter(
+      (item): item is { path: string; name?: unknown } =>
+        item !== null && typeof item === "object" && typeof (item as { path?: unknown }).path === "string",
+    )
+    .map((item) => ({ path: item.path, name: typeof item.name === "string" ? item.name : "" }));
+}
+
+export function writeProjects(settings: Settings, projects: ProjectEntry[]): void {
+  settings.write(SettingKey.projects, JSON.stringify(projects.map(({ path, name }) => ({ path, name }))));
+}
+
+export interface InitialSettings {
+  gatewayAddress: string;
+  workspace: string;
+  engineModel: string;
+  effort: Effort;
+  agentMode: AgentMode;
+  projects: ProjectEntry[];
+}
+
+export function readInitialSettings(settings: Settings, serviceOrigin: string): InitialSettings {
+  return {
+    gatewayAddress: settings.read(SettingKey.apiBase) || serviceOrigin,
+    workspace: settings.read(SettingKey.workspace),
+    engineModel: settings.read(SettingKey.agentModel) || DEFAULT_ENGINE_MODEL,
+    effort: parseEffort(settings.read(SettingKey.effort)),
+    agentMode: parseAgentMode(settings.read(SettingKey.agentMode)),
+    projects: parseProjects(settings.read(SettingKey.projects)),
+  };
+}

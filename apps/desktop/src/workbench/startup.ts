@@ -1,0 +1,55 @@
+// The automatic steps of the workbench after its settings are read: catalogue, default chat
+// model, usage. Each drops an answer that arrives after its inputs changed or the workbench went.
+import type { Workbench } from "./context";
+import { errorText } from "./error-text";
+import { effect, untracked } from "./signals";
+import { loadUsage } from "./usage";
+
+export function installCatalogueLoad(wb: Workbench): () => void {
+  const { s, d, deps } = wb;
+  let generation = 0;
+  const stop = effect(() => {
+    const address = s.account.gatewayAddress.value;
+    const available = d.gatewayAvailable.value;
+    const mine = ++generation;
+    untracked(() => {
+      if (!available) {
+        s.engine.catalogue.value = [];
+        return;
+      }
+      deps.loadCatalogue(address).then(
+        (entries) => {
+          if (mine !== generation) return;
+          s.engine.catalogue.value = entries;
+          s.engine.chatModel.value = entries[0]?.id ?? "";
+          s.views.errorBar.value = null;
+        },
+        (error) => {
+          if (mine === generation) s.views.errorBar.value = errorText(error);
+        },
+      );
+    });
+  });
+  return () => {
+    generation++;
+    stop();
+  };
+}
+
+export function installChatModelDefault(wb: Workbench): () => void {
+  return effect(() => {
+    const first = wb.d.models.value[0];
+    if (wb.s.engine.chatModel.value === "" && first) wb.s.engine.chatModel.value = first.id;
+  });
+}
+
+export function installUsageLoad(wb: Workbench): () => void {
+  const { s, d } = wb;
+  return effect(() => {
+    const due =
+      s.account.signIn.value === "ready" && !s.account.previewMode.value && d.gatewayAvailable.value;
+    // a new key re-runs the load
+    void s.account.gatewayKey.value;
+    if (due) untracked(() => void loadUsage(wb));
+  });
+}

@@ -1,0 +1,158 @@
+// The workbench's state: a few explicit stores of signals, created once per workbench.
+import type { InitialSettings } from "./settings";
+import { signal, type Signal } from "./signals";
+import type {
+  AccountSnapshot,
+  AgentMode,
+  ComposerMode,
+  Conversation,
+  Effort,
+  EngineConnection,
+  ModelEntry,
+  ProjectEntry,
+  SidePanel,
+  SignInState,
+  ThreadMessage,
+} from "./types";
+
+export interface AccountStore {
+  signIn: Signal<SignInState>;
+  previewMode: Signal<boolean>;
+  account: Signal<AccountSnapshot | null>;
+  /** As typed or received; the engine rule compares it untrimmed. */
+  gatewayKey: Signal<string>;
+  gatewayAddress: Signal<string>;
+  usageSummary: Signal<unknown>;
+  usageLoading: Signal<boolean>;
+  providerKeys: Signal<unknown[]>;
+}
+
+export interface ConversationStore {
+  conversations: Signal<Conversation[]>;
+  openId: Signal<string | null>;
+  thread: Signal<ThreadMessage[]>;
+  composerText: Signal<string>;
+  composerMode: Signal<ComposerMode>;
+  busy: Signal<boolean>;
+  /** Conversation id → engine session id. */
+  engineSessions: Signal<Record<string, string>>;
+  /** Conversation id → cost in US dollars reported by the engine. */
+  sessionCosts: Signal<Record<string, number>>;
+  pendingPermissions: Signal<unknown[]>;
+  answeringPermission: Signal<string>;
+  activity: Signal<string | null>;
+}
+
+export interface EngineStore {
+  catalogue: Signal<ModelEntry[]>;
+  chatModel: Signal<string>;
+  connection: Signal<EngineConnection | null>;
+  engineModel: Signal<string>;
+  effort: Signal<Effort>;
+  agentMode: Signal<AgentMode>;
+  restarting: Signal<boolean>;
+}
+
+export interface WorkspaceStore {
+  workspace: Signal<string>;
+  /** undefined: not asked yet; null: the host named none. */
+  defaultWorkspace: Signal<string | null | undefined>;
+  projects: Signal<ProjectEntry[]>;
+}
+
+export interface ViewStore {
+  errorBar: Signal<string | null>;
+  sidePanel: Signal<SidePanel | null>;
+  home: Signal<boolean>;
+  palette: Signal<boolean>;
+  paletteQuery: Signal<string>;
+  modelPicker: Signal<boolean>;
+  gatewaySettings: Signal<boolean>;
+  projectMenu: Signal<boolean>;
+  projectDirList: Signal<boolean>;
+  projectDialog: Signal<boolean>;
+  projectDialogName: Signal<string>;
+  attachMenu: Signal<boolean>;
+  effortMenu: Signal<boolean>;
+  slashHighlight: Signal<number>;
+}
+
+export interface PanelStore {
+  inspector: Signal<{ snapshot: unknown; loading: boolean; status: string; exporting: boolean } | null>;
+  extensions: Signal<{ mcp: unknown[]; plugins: unknown[]; skills: unknown[] }>;
+  extensionsLoading: Signal<boolean>;
+  extensionsError: Signal<string>;
+}
+
+export interface WorkbenchState {
+  account: AccountStore;
+  conversation: ConversationStore;
+  engine: EngineStore;
+  workspace: WorkspaceStore;
+  views: ViewStore;
+  panels: PanelStore;
+}
+
+export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
+  return {
+    account: {
+      signIn: signal<SignInState>("loading"),
+      previewMode: signal(false),
+      account: signal<AccountSnapshot | null>(null),
+      gatewayKey: signal(""),
+      gatewayAddress: signal(initial.gatewayAddress),
+      usageSummary: signal<unknown>(null),
+      usageLoading: signal(false),
+      providerKeys: signal<unknown[]>([]),
+    },
+    conversation: {
+      conversations: signal<Conversation[]>([]),
+      openId: signal<string | null>(null),
+      thread: signal<ThreadMessage[]>([]),
+      composerText: signal(""),
+      composerMode: signal<ComposerMode>("normal"),
+      busy: signal(false),
+      engineSessions: signal<Record<string, string>>({}),
+      sessionCosts: signal<Record<string, number>>({}),
+      pendingPermissions: signal<unknown[]>([]),
+      answeringPermission: signal(""),
+      activity: signal<string | null>(null),
+    },
+    engine: {
+      catalogue: signal<ModelEntry[]>([]),
+      chatModel: signal(""),
+      connection: signal<EngineConnection | null>(null),
+      engineModel: signal(initial.engineModel),
+      effort: signal<Effort>(initial.effort),
+      agentMode: signal<AgentMode>(initial.agentMode),
+      restarting: signal(false),
+    },
+    workspace: {
+      workspace: signal(initial.workspace),
+      defaultWorkspace: signal<string | null | undefined>(undefined),
+      projects: signal<ProjectEntry[]>(initial.projects),
+    },
+    views: {
+      errorBar: signal<string | null>(null),
+      sidePanel: signal<SidePanel | null>(null),
+      home: signal(false),
+      palette: signal(false),
+      paletteQuery: signal(""),
+      modelPicker: signal(false),
+      gatewaySettings: signal(false),
+      projectMenu: signal(false),
+      projectDirList: signal(false),
+      projectDialog: signal(false),
+      projectDialogName: signal(""),
+      attachMenu: signal(false),
+      effortMenu: signal(false),
+      slashHighlight: signal(0),
+    },
+    panels: {
+      inspector: signal(null),
+      extensions: signal({ mcp: [], plugins: [], skills: [] }),
+      extensionsLoading: signal(false),
+      extensionsError: signal(""),
+    },
+  };
+}

@@ -1,0 +1,207 @@
+// Small fakes of the outside world for the workbench's unit tests.
+import { createSettings, type KeyValueStore } from "../settings";
+import type { EngineStartArgs, GatewayPort, HostPort, KeychainPort, Reply, WorkbenchDeps } from "../deps";
+import { realTimers } from "../deps";
+import type { EngineConnection, ModelEntry } from "../types";
+
+export interface Deferred<T> {
+  promise: Promise<T>;
+  resolve(value: T): void;
+  reject(error: unknown): void;
+}
+
+export function deferred<T>(): Deferred<T> {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+export function memoryStore(
+  initial: Record<string, string> = {},
+): KeyValueStore & { data: Map<string, string> } {
+  const data = new Map(Object.entries(initial));
+  return {
+    data,
+    getItem: (k) => data.get(k) ?? null,
+    setItem: (k, v) => void data.set(k, v),
+    removeItem: (k) => void data.delete(k),
+  };
+}
+
+/** A host that records every call; engine starts wait until the test answers them. */
+export class RecordedHost implements HostPort {
+  log: string[] = [];
+  starts: { args: EngineStartArgs; answer: Deferred<EngineConnection> }[] = [];
+  defaultFolder: string | null = "/home/u/Documents/Corvane";
+  folderChoice: string | null = null;
+
+  engineStart(args: EngineStartArgs): Promise<EngineConnection> {
+    this.log.push("start");
+    const answer = deferred<EngineConnection>();
+    this.starts.push({ args, answer });
+    return answer.promise;
+  }
+  async engineStop() {
+    this.log.push("stop");
+  }
+  async engineForget() {
+    this.log.push("forget");
+  }
+  async defaultWorkspace() {
+    this.log.push("default_workspace");
+    return this.defaultFolder;
+  }
+  async revealPath(path: string) {
+    this.log.push("reveal " + path);
+  }
+  async qrSvg(data: string) {
+    return `<svg data-for="${data}"></svg>`;
+  }
+  async googleLogin() {
+    return "google-ticket";
+  }
+  async pickFolder(title: string) {
+    this.log.push("pick " + title);
+    return this.folderChoice;
+  }
+}
+
+export class MemoryKeychain implements KeychainPort {
+  data = new Map<string, string>();
+  log: string[] = [];
+  failSet = false;
+  async get(account: string) {
+    return this.data.get(account) ?? null;
+  }
+  async set(account: string, value: string) {
+    if (this.failSet) throw new Error("vault unavailable");
+    this.log.push("set " + account);
+    this.data.set(account, value);
+  }
+  async delete(account: string) {
+    this.log.push("delete " + account);
+    this.data.delete(account);
+  }
+}
+
+export class HttpError extends Error {
+  constructor(
+    public status: number,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+/** A service with one account; `accountFailure` makes the account request fail. */
+export class FakeGateway implements GatewayPort {
+  baseUrl = "http://service.test";
+  token: string | null = null;
+  accountFailure: unknown = null;
+  calls: string[] = [];
+  sessionReply: Reply = { session: "sess-1" };
+  accountReply: Reply = {
+    user: { id: 7, email: "lin@example.com" },
+    subscription: { plan: "pro", active: true },
+    plans: [{ id: "pro", name: "Pro 月付" }],
+  };
+  tokenReply: Reply = { token: "vx-abcdefghijklmnop", base_url: "http://service.test/v1" };
+
+  setToken(token: string | null) {
+    this.token = token;
+  }
+  async login() {
+    this.calls.push("login");
+    return this.sessionReply;
+  }
+  async sendCode(email: string) {
+    this.calls.push("sendCode " + email);
+    return {};
+  }
+  async loginCode() {
+    this.calls.push("loginCode");
+    return this.sessionReply;
+  }
+  async alipayTicket() {
+    this.calls.push("alipayTicket");
+    return this.sessionReply;
+  }
+  async googleTicket() {
+    return this.sessionReply;
+  }
+  async config() {
+    return { alipay_login: true, google_login: true };
+  }
+  async account() {
+    this.calls.push("account " + this.token);
+    if (this.accountFailure) throw this.accountFailure;
+    return this.accountReply;
+  }
+  async gatewayToken() {
+    return this.tokenReply;
+  }
+  async usageSummary() {
+    return { summary: { total_tokens: 1200, cost_micro_usd: 45000 } };
+  }
+  async logout() {
+    this.calls.push("logout");
+  }
+  async keys() {
+    return { keys: [] };
+  }
+}
+
+export interface FakeWorld {
+  deps: WorkbenchDeps;
+  host: RecordedHost;
+  gateway: FakeGateway;
+  keychain: MemoryKeychain;
+  store: ReturnType<typeof memoryStore>;
+  now: { ms: number };
+  catalogue: Deferred<ModelEntry[]>[];
+}
+
+export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
+  const host = new RecordedHost();
+  const gateway = new FakeGateway();
+  const keychain = new MemoryKeychain();
+  const store = memoryStore(stored);
+  const now = { ms: Date.UTC(2026, 0, 10, 12) };
+  const catalogue: Deferred<ModelEntry[]>[] = [];
+  return {
+    host,
+    gateway,
+    keychain,
+    store,
+    now,
+    catalogue,
+    deps: {
+      isDesktop: true,
+      serviceOrigin: "http://service.test",
+      host,
+      gateway,
+      alipay: {
+        start: async () => ({ url: "http://service.test/scan/1", state: "st1" }),
+        poll: async () => ({}),
+      },
+      keychain,
+      settings: createSettings(() => store),
+      loadCatalogue: () => {
+        const answer = deferred<ModelEntry[]>();
+        catalogue.push(answer);
+        return answer.promise;
+      },
+      clock: { now: () => now.ms },
+      timers: realTimers,
+    },
+  };
+}
+
+/** Lets queued promise callbacks run. */
+export async function settle(): Promise<void> {
+  for (let i = 0; i < 10; i++) await Promise.resolve();
+}

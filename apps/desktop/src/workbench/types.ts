@@ -1,0 +1,73 @@
+// Records shared by the workbench's stores, steps and views.
+
+export type SignInState = "loading" | "anon" | "ready";
+export type Effort = "default" | "low" | "high";
+export type AgentMode = "build" | "plan";
+export type ComposerMode = "normal" | "shell";
+export type SidePanel = "review" | "extensions" | "context";
+
+export interface ShellResult {
+  command: string;
+  code: number;
+  stdout: string;
+  stderr: string;
+}
+
+export interface ThreadMessage {
+  id: string;
+  role: "user" | "assistant" | "system";
+  text: string;
+  created_at: number;
+  model?: string;
+  tokens?: number;
+  cost_usd?: number;
+  cost_cents?: number;
+  tools?: number;
+  reasoning?: string;
+  streaming?: boolean;
+  error?: boolean;
+  shell?: ShellResult;
+}
+
+export interface Conversation {
+  id: string;
+  title: string;
+  /** Whole seconds since the epoch of the last change. */
+  updated_at: number;
+  messages: ThreadMessage[];
+}
+
+export interface ProjectEntry {
+  path: string;
+  /** "" means: show the folder's name. */
+  name: string;
+}
+
+export interface EngineConnection {
+  url: string;
+  password: string;
+}
+
+/** One model of the front end's model list. */
+export interface ModelEntry {
+  id: string;
+  name: string;
+  vendor: string;
+  context?: string;
+  input_usd_per_mtok?: number;
+  output_usd_per_mtok?: number;
+  input_cents_per_mtok?: number;
+  output_cents_per_mtok?: number;
+  recommended?: boolean;
+  badge?: string;
+  free?: boolean;
+}
+
+/** The signed-in account as the workbench shows it. */
+export interface AccountSnapshot {
+  user: { id: string | number; email: string; name: string };
+  subscription: { plan: string; name: string; active: boolean; expires_at: string | number | null };
+  usage: { currency: string; month_tokens: number; month_cost_cents: number };
+  models: ModelEntry[];
+  gateway: { base_url: string; key: string; key_masked: string };
+}

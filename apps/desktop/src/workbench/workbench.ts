@@ -1,0 +1,40 @@
+// Builds one workbench: its stores from the stored settings, the derived values, and the
+// automatic rules of start-up. Views receive the result and call steps with it.
+import { restoreSignIn } from "./account";
+import type { Workbench } from "./context";
+import { createDerived } from "./derived";
+import type { WorkbenchDeps } from "./deps";
+import { installEngineRule } from "./engine-rule";
+import { readInitialSettings } from "./settings";
+import { installCatalogueLoad, installChatModelDefault, installUsageLoad } from "./startup";
+import { createWorkbenchState } from "./state";
+import { installDefaultWorkspaceRule, installProjectsRule } from "./workspace";
+
+export interface RunningWorkbench extends Workbench {
+  /** Seconds since the epoch when the front end was loaded (the preview counts back from it). */
+  loadedAt: number;
+  dispose(): void;
+}
+
+export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
+  const s = createWorkbenchState(readInitialSettings(deps.settings, deps.serviceOrigin));
+  const wb: Workbench = { s, d: createDerived(s), deps };
+  let alive = true;
+  const uninstall = [
+    installDefaultWorkspaceRule(wb),
+    installProjectsRule(wb),
+    installCatalogueLoad(wb),
+    installChatModelDefault(wb),
+    installUsageLoad(wb),
+    installEngineRule(wb),
+  ];
+  void restoreSignIn(wb, () => alive);
+  return {
+    ...wb,
+    loadedAt: Math.floor(deps.clock.now() / 1000),
+    dispose() {
+      alive = false;
+      for (const undo of uninstall.reverse()) undo();
+    },
+  };
+}
