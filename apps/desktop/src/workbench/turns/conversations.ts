@@ -1,0 +1,61 @@
+// Opening, creating and closing conversations (the tabs).
+import type { EngineConnection } from "../types";
+import { batch } from "../signals";
+import { makeConversation } from "./send";
+import { saveOpenThread } from "./thread-ops";
+import { closeCurrentStream, nowSeconds, type TurnKit } from "./runtime";
+
+function recordEngineCost(k: TurnKit, connection: EngineConnection, conversationId: string): void {
+  const { s } = k.wb;
+  const workspace = s.workspace.workspace.value;
+  const sessionId = s.conversation.engineSessions.value[conversationId];
+  if (!workspace || !sessionId) return;
+  void k.ports.engine.getSession(connection, sessionId, workspace).then((session) => {
+    const cost = (session as { cost?: unknown } | null)?.cost;
+    if (typeof cost === "number") {
+      s.conversation.sessionCosts.value = { ...s.conversation.sessionCosts.value, [conversationId]: cost };
+    }
+  });
+}
+
+/** A turn still running goes on; it keeps writing into its own conversation's record. */
+export function openConversation(k: TurnKit, id: string): void {
+  const { s } = k.wb;
+  closeCurrentStream(k);
+  batch(() => {
+    saveOpenThread(s);
+    s.conversation.openId.value = id;
+    s.views.errorBar.value = null;
+    s.views.home.value = false;
+    s.conversation.thread.value = s.conversation.conversations.value.find((c) => c.id === id)?.messages ?? [];
+  });
+  const connection = s.engine.connection.value;
+  if (connection) recordEngineCost(k, connection, id);
+}
+
+export function newConversation(k: TurnKit): void {
+  const { s } = k.wb;
+  closeCurrentStream(k);
+  batch(() => {
+    saveOpenThread(s);
+    s.views.errorBar.value = null;
+    s.views.home.value = false;
+    const created = makeConversation(nowSeconds(k));
+    s.conversation.conversations.value = [created, ...s.conversation.conversations.value];
+    s.conversation.openId.value = created.id;
+    s.conversation.thread.value = [];
+  });
+}
+
+/** The engine session of a closed conversation is left in the engine. */
+export function closeConversation(k: TurnKit, id: string): void {
+  const { s } = k.wb;
+  batch(() => {
+    const remaining = s.conversation.conversations.value.filter((c) => c.id !== id);
+    s.conversation.conversations.value = remaining;
+    if (s.conversation.openId.value !== id) return;
+    const next = remaining[0];
+    s.conversation.openId.value = next?.id ?? null;
+    s.conversation.thread.value = next?.messages ?? [];
+  });
+}

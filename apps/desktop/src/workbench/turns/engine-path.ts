@@ -1,0 +1,115 @@
+// A turn answered by the engine in the workspace: session, placeholder, event stream, prompt.
+import type { EngineConnection } from "../types";
+import { applyTitle, addMessage, patchMessage } from "./thread-ops";
+import { toolActivityLabel } from "./labels";
+import { acceptPermissions } from "./permissions";
+import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+import { randomId } from "../text";
+
+export const NO_TEXT_REPLY = "（模型没有返回文本）";
+export const STOPPED_REPLY = "（已停止）";
+
+export async function runEngineTurn(
+  k: TurnKit,
+  turn: RunningTurn,
+  connection: EngineConnection,
+  workspace: string,
+  prompt: string,
+  rename: boolean,
+): Promise<void> {
+  const { s } = k.wb;
+  const engine = k.ports.engine;
+  const conversationId = turn.conversationId ?? "";
+
+  let sessionId = s.conversation.engineSessions.value[conversationId];
+  if (!sessionId) {
+    sessionId = await engine.createSession(connection, workspace);
+    s.conversation.engineSessions.value = {
+      ...s.conversation.engineSessions.value,
+      [conversationId]: sessionId,
+    };
+  }
+  if (turn.stopped) return;
+  turn.engineSession = sessionId;
+
+  const placeholderId = randomId("a-", 8);
+  addMessage(s, turn.conversationId, {
+    id: placeholderId,
+    role: "assistant",
+    text: "",
+    reasoning: "",
+    created_at: nowSeconds(k),
+    tools: 0,
+    streaming: true,
+    model: "OpenCode · " + s.engine.engineModel.value,
+  });
+  turn.placeholderId = placeholderId;
+  k.rt.live.start(placeholderId);
+
+  const live = () => !turn.stopped && k.rt.turn === turn;
+  const stream = engine.openEventStream(connection, workspace, sessionId, {
+    onText(text) {
+      if (!live()) return;
+      turn.streamedText = text;
+      k.rt.live.update({ text });
+    },
+    onReasoning(reasoning) {
+      if (live()) k.rt.live.update({ reasoning });
+    },
+    onTool(tool, status) {
+      if (!live() || (status !== "running" && status !== "pending")) return;
+      s.conversation.activity.value = toolActivityLabel(tool);
+      k.rt.live.update({ tools: (k.rt.live.current()?.tools ?? 0) + 1 });
+    },
+    onError(message) {
+      if (message && live()) s.views.errorBar.value = message;
+    },
+  });
+  closeCurrentStream(k);
+  k.rt.stream = stream;
+
+  try {
+    // A failure to open is already in the error bar; a stream closed before it opened must not
+    // hold the turn either.
+    await new Promise<void>((resolve) => {
+      k.rt.releaseStreamWait = resolve;
+      stream.opened.then(resolve, resolve);
+    });
+    if (turn.stopped) return;
+
+    const result = await engine.sendPrompt(
+      connection,
+      sessionId,
+      workspace,
+      prompt,
+      s.engine.engineModel.value,
+      s.engine.effort.value,
+      (list) => acceptPermissions(k, turn, list),
+      s.engine.agentMode.value,
+    );
+    if (turn.stopped) return;
+    if (result.error !== undefined) throw new Error(result.error);
+
+    const streamed = k.rt.live.current();
+    patchMessage(s, turn.conversationId, placeholderId, {
+      text: result.text || turn.streamedText || NO_TEXT_REPLY,
+      reasoning: streamed?.reasoning ?? "",
+      tokens: result.tokens,
+      tools: result.tools || streamed?.tools || 0,
+      streaming: false,
+    });
+    k.rt.live.end();
+    applyTitle(s, turn.conversationId, prompt, nowSeconds(k), rename);
+
+    void engine.getSession(connection, sessionId, workspace).then((session) => {
+      const cost = (session as { cost?: unknown } | null)?.cost;
+      if (typeof cost === "number") {
+        s.conversation.sessionCosts.value = { ...s.conversation.sessionCosts.value, [conversationId]: cost };
+      }
+    });
+  } finally {
+    if (k.rt.stream === stream) closeCurrentStream(k);
+    else stream.close();
+    s.conversation.activity.value = null;
+  }
+}

@@ -1,0 +1,52 @@
+// How a turn that failed, or that the user stopped, ends in the thread.
+import { errorText } from "../error-text";
+import { randomId } from "../text";
+import { STOPPED_REPLY } from "./engine-path";
+import { addMessage, patchMessage } from "./thread-ops";
+import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+
+/** The placeholder, when there is one, becomes the failure; otherwise a failure notice is added. */
+export function endTurnWithFailure(
+  k: TurnKit,
+  turn: RunningTurn | null,
+  conversationId: string | null,
+  error: unknown,
+) {
+  const text = errorText(error);
+  const { s } = k.wb;
+  if (turn?.placeholderId) {
+    const streamed = k.rt.live.current();
+    patchMessage(s, conversationId, turn.placeholderId, {
+      text,
+      streaming: false,
+      error: true,
+      ...(streamed && streamed.id === turn.placeholderId
+        ? { reasoning: streamed.reasoning, tools: streamed.tools }
+        : {}),
+    });
+    k.rt.live.end();
+    return;
+  }
+  addMessage(s, conversationId, {
+    id: randomId("err-", 6),
+    role: "system",
+    text,
+    created_at: nowSeconds(k),
+    error: true,
+  });
+}
+
+/** A stopped turn keeps what had streamed, as a finished reply. */
+export function endTurnAsStopped(k: TurnKit, turn: RunningTurn): void {
+  if (!turn.placeholderId) return;
+  const streamed = k.rt.live.current();
+  const own = streamed && streamed.id === turn.placeholderId ? streamed : null;
+  patchMessage(k.wb.s, turn.conversationId, turn.placeholderId, {
+    text: turn.streamedText || STOPPED_REPLY,
+    reasoning: own?.reasoning ?? "",
+    tools: own?.tools ?? 0,
+    streaming: false,
+  });
+  k.rt.live.end();
+  turn.placeholderId = null;
+}

@@ -1,0 +1,54 @@
+// The streaming reply's text, reasoning and tool count, kept apart from the thread so that a
+// long reply arriving as thousands of deltas redraws only its own message, once per frame.
+import { signal, type Signal } from "../signals";
+
+export interface LiveContent {
+  id: string;
+  text: string;
+  reasoning: string;
+  tools: number;
+}
+
+export interface LiveReply {
+  /** What the streaming message shows; changes at most once per frame. */
+  readonly shown: Signal<LiveContent | null>;
+  start(id: string): void;
+  update(change: Partial<Omit<LiveContent, "id">>): void;
+  /** The latest content, including changes not yet shown. */
+  current(): LiveContent | null;
+  /** Stops showing; the message's record holds the final content from now on. */
+  end(): void;
+}
+
+export function createLiveReply(onNextFrame: (fn: () => void) => () => void): LiveReply {
+  const shown = signal<LiveContent | null>(null);
+  let latest: LiveContent | null = null;
+  let cancelFrame: (() => void) | null = null;
+
+  const flush = () => {
+    cancelFrame = null;
+    shown.value = latest;
+  };
+
+  return {
+    shown,
+    start(id) {
+      cancelFrame?.();
+      cancelFrame = null;
+      latest = { id, text: "", reasoning: "", tools: 0 };
+      shown.value = latest;
+    },
+    update(change) {
+      if (!latest) return;
+      latest = { ...latest, ...change };
+      cancelFrame ??= onNextFrame(flush);
+    },
+    current: () => latest,
+    end() {
+      cancelFrame?.();
+      cancelFrame = null;
+      latest = null;
+      shown.value = null;
+    },
+  };
+}

@@ -1,0 +1,42 @@
+// Pending permission requests of the running turn and the user's answers to them.
+import { errorText } from "../error-text";
+import type { PermissionRequest } from "./labels";
+import type { PermissionReply } from "./ports";
+import type { RunningTurn, TurnKit } from "./runtime";
+
+function sameIds(a: PermissionRequest[], b: PermissionRequest[]): boolean {
+  return a.length === b.length && a.every((request, i) => request.id === b[i].id);
+}
+
+/** A list delivered by the prompt's polling: shown unless it names the same requests in the same order. */
+export function acceptPermissions(k: TurnKit, turn: RunningTurn, list: PermissionRequest[]): void {
+  // A stopped or finished turn's requests disappear with it.
+  if (turn.stopped || k.rt.turn !== turn) return;
+  const fresh = list.filter((request) => !turn.answered.has(request.id));
+  const pending = k.wb.s.conversation.pendingPermissions;
+  if (!sameIds(pending.value as PermissionRequest[], fresh)) pending.value = fresh;
+}
+
+export function pendingRequests(k: TurnKit): PermissionRequest[] {
+  return k.wb.s.conversation.pendingPermissions.value as PermissionRequest[];
+}
+
+export async function answerPermission(
+  k: TurnKit,
+  request: PermissionRequest,
+  reply: PermissionReply,
+): Promise<void> {
+  const { s } = k.wb;
+  const connection = s.engine.connection.value;
+  if (!connection || s.conversation.answeringPermission.value !== "") return;
+  s.conversation.answeringPermission.value = request.id;
+  k.rt.turn?.answered.add(request.id);
+  s.conversation.pendingPermissions.value = pendingRequests(k).filter((p) => p.id !== request.id);
+  try {
+    await k.ports.engine.replyPermission(connection, request.id, s.workspace.workspace.value, reply);
+  } catch (error) {
+    s.views.errorBar.value = errorText(error);
+  } finally {
+    s.conversation.answeringPermission.value = "";
+  }
+}

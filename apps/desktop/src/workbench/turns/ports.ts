@@ -1,0 +1,85 @@
+// What turns need from the outside beyond the workbench's own dependencies: the engine client,
+// the direct chat client, the shell command, the file dialog and a frame scheduler.
+import type { AgentMode, Effort, EngineConnection } from "../types";
+import type { PermissionRequest } from "./labels";
+
+export interface SendResult {
+  text: string;
+  tools: number;
+  tokens: number;
+  error?: string;
+}
+
+export interface StreamCallbacks {
+  onText?(text: string): void;
+  onReasoning?(text: string): void;
+  onTool?(tool: string, status: string): void;
+  onError?(message: string): void;
+}
+
+export interface EventStreamHandle {
+  opened: Promise<void>;
+  close(): void;
+}
+
+export interface EnginePort {
+  createSession(c: EngineConnection, directory: string): Promise<string>;
+  sendPrompt(
+    c: EngineConnection,
+    sessionId: string,
+    directory: string,
+    text: string,
+    modelId: string,
+    effort: Effort,
+    onPermissions: (list: PermissionRequest[]) => void,
+    agent: AgentMode,
+  ): Promise<SendResult>;
+  openEventStream(
+    c: EngineConnection,
+    directory: string,
+    sessionId: string,
+    callbacks: StreamCallbacks,
+  ): EventStreamHandle;
+  getSession(c: EngineConnection, sessionId: string, directory: string): Promise<unknown>;
+  replyPermission(
+    c: EngineConnection,
+    permissionId: string,
+    directory: string,
+    reply: PermissionReply,
+  ): Promise<void>;
+  summarizeSession(c: EngineConnection, sessionId: string, directory: string, modelId: string): Promise<void>;
+  /** Stops the session's running turn; its prompt request then answers with an aborted message. */
+  abortSession(c: EngineConnection, sessionId: string, directory: string): Promise<void>;
+}
+
+export type PermissionReply = "once" | "always" | "reject";
+
+export interface ChatRequest {
+  model: string;
+  messages: { role: string; content: string }[];
+  effort?: Effort;
+  signal?: AbortSignal;
+}
+
+export interface ChatReply {
+  text: string;
+  usage: { prompt_tokens?: number; completion_tokens?: number; total_tokens?: number };
+  model?: string;
+}
+
+export interface CommandOutput {
+  code: number;
+  stdout: string;
+  stderr: string;
+}
+
+export interface TurnPorts {
+  engine: EnginePort;
+  /** A direct chat client for the gateway address and key. */
+  chat(baseUrl: string, apiKey: string): { chat(request: ChatRequest): Promise<ChatReply> };
+  runCommand(path: string, command: string): Promise<CommandOutput>;
+  /** The platform's file dialog; null when cancelled or unavailable. */
+  pickFile(title: string): Promise<string | null>;
+  /** Runs `fn` before the next paint; returns a cancel function. */
+  onNextFrame(fn: () => void): () => void;
+}

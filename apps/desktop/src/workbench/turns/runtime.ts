@@ -1,0 +1,55 @@
+// The turn machinery's own state: the running turn, the current event stream and the live reply.
+import type { Workbench } from "../context";
+import { createLiveReply, type LiveReply } from "./live-reply";
+import type { EventStreamHandle, TurnPorts } from "./ports";
+
+export interface RunningTurn {
+  conversationId: string | null;
+  /** The engine path's reply placeholder, once added. */
+  placeholderId: string | null;
+  /** The last text the stream delivered. */
+  streamedText: string;
+  stopped: boolean;
+  /** Cancels the direct request and the preview's wait. */
+  abort: AbortController;
+  /** Set while the engine path runs, so a stop can reach the engine session. */
+  engineSession: string | null;
+  /** Permission ids already answered in this turn; polls that still list them are not shown again. */
+  answered: Set<string>;
+}
+
+export interface TurnRuntime {
+  live: LiveReply;
+  turn: RunningTurn | null;
+  stream: EventStreamHandle | null;
+  /** Settles the wait for the current stream when it is closed before it opened. */
+  releaseStreamWait: (() => void) | null;
+}
+
+/** Everything a turn step works on. */
+export interface TurnKit {
+  wb: Workbench;
+  ports: TurnPorts;
+  rt: TurnRuntime;
+}
+
+export function createTurnKit(wb: Workbench, ports: TurnPorts): TurnKit {
+  return {
+    wb,
+    ports,
+    rt: { live: createLiveReply(ports.onNextFrame), turn: null, stream: null, releaseStreamWait: null },
+  };
+}
+
+export function nowSeconds(k: TurnKit): number {
+  return Math.floor(k.wb.deps.clock.now() / 1000);
+}
+
+/** Closes the current event stream (if any) and forgets it. */
+export function closeCurrentStream(k: TurnKit): void {
+  const stream = k.rt.stream;
+  k.rt.stream = null;
+  stream?.close();
+  k.rt.releaseStreamWait?.();
+  k.rt.releaseStreamWait = null;
+}

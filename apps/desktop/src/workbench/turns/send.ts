@@ -1,0 +1,84 @@
+// Send: the composer's text as a turn, answered by the engine, the gateway or the preview.
+import { batch } from "../signals";
+import { randomId } from "../text";
+import type { Conversation } from "../types";
+import { runDirectTurn } from "./direct-path";
+import { runEngineTurn } from "./engine-path";
+import { endTurnAsStopped, endTurnWithFailure } from "./failure";
+import { runPreviewTurn } from "./preview-path";
+import { runShellStep } from "./shell-step";
+import { addMessage, isUntitled, saveOpenThread } from "./thread-ops";
+import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+
+export const NEW_CONVERSATION_TITLE = "新的对话";
+
+export function makeConversation(nowSeconds: number): Conversation {
+  return { id: randomId("local-", 8), title: NEW_CONVERSATION_TITLE, updated_at: nowSeconds, messages: [] };
+}
+
+export type TurnPath = "engine" | "direct" | "preview";
+
+export function chooseTurnPath(k: TurnKit): TurnPath {
+  const { s, d } = k.wb;
+  if (s.engine.connection.value && s.workspace.workspace.value) return "engine";
+  if (d.gatewayAvailable.value && d.selectedChatModel.value) return "direct";
+  return "preview";
+}
+
+export async function send(k: TurnKit): Promise<void> {
+  const { s, d } = k.wb;
+  const prompt = s.conversation.composerText.value.trim();
+  if (!prompt || s.conversation.busy.value) return;
+  if (s.conversation.composerMode.value === "shell") return runShellStep(k, prompt);
+
+  batch(() => {
+    if (s.conversation.openId.value === null) {
+      const created = makeConversation(nowSeconds(k));
+      s.conversation.conversations.value = [created, ...s.conversation.conversations.value];
+      s.conversation.openId.value = created.id;
+    }
+    addMessage(s, null, { id: randomId("u-", 8), role: "user", text: prompt, created_at: nowSeconds(k) });
+    s.conversation.composerText.value = "";
+    s.conversation.busy.value = true;
+    s.views.errorBar.value = null;
+  });
+
+  const conversationId = s.conversation.openId.value;
+  // Only a conversation whose record holds no turn yet is named after this prompt.
+  const rename = isUntitled(s, conversationId);
+  const turn: RunningTurn = {
+    conversationId,
+    placeholderId: null,
+    streamedText: "",
+    stopped: false,
+    abort: new AbortController(),
+    engineSession: null,
+    answered: new Set(),
+  };
+  k.rt.turn = turn;
+
+  const path = chooseTurnPath(k);
+  const connection = s.engine.connection.value;
+  const model = d.selectedChatModel.value;
+  try {
+    if (path === "engine" && connection) {
+      await runEngineTurn(k, turn, connection, s.workspace.workspace.value, prompt, rename);
+    } else if (path === "direct" && model) {
+      await runDirectTurn(k, turn, model, prompt, rename);
+    } else {
+      await runPreviewTurn(k, turn, prompt, rename);
+    }
+    if (turn.stopped) endTurnAsStopped(k, turn);
+  } catch (error) {
+    if (turn.stopped) endTurnAsStopped(k, turn);
+    else endTurnWithFailure(k, turn, conversationId, error);
+  } finally {
+    if (k.rt.turn === turn) k.rt.turn = null;
+    batch(() => {
+      if (conversationId === s.conversation.openId.value) saveOpenThread(s);
+      s.conversation.pendingPermissions.value = [];
+      s.conversation.busy.value = false;
+      s.conversation.activity.value = null;
+    });
+  }
+}

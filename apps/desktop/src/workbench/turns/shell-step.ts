@@ -1,0 +1,39 @@
+// A shell command typed into the composer, run in the workspace without a model call.
+import { batch } from "../signals";
+import { randomId } from "../text";
+import { endTurnWithFailure } from "./failure";
+import { addMessage, applyTitle, isUntitled, saveOpenThread } from "./thread-ops";
+import { nowSeconds, type TurnKit } from "./runtime";
+
+export const NO_FOLDER_FOR_SHELL = "先选择一个工作区，Shell 命令会在工作区里执行";
+export const NO_OUTPUT = "（无输出）";
+
+export async function runShellStep(k: TurnKit, command: string): Promise<void> {
+  const { s } = k.wb;
+  const conversationId = s.conversation.openId.value;
+  const rename = isUntitled(s, conversationId);
+  batch(() => {
+    s.conversation.composerText.value = "";
+    s.conversation.busy.value = true;
+    s.views.errorBar.value = null;
+  });
+  try {
+    const folder = s.workspace.workspace.value || s.workspace.defaultWorkspace.value;
+    if (!folder) throw new Error(NO_FOLDER_FOR_SHELL);
+    const output = await k.ports.runCommand(folder, command);
+    addMessage(s, conversationId, {
+      id: randomId("sh-", 8),
+      role: "assistant",
+      text: output.stdout || output.stderr || NO_OUTPUT,
+      created_at: nowSeconds(k),
+      tools: 1,
+      shell: { command, code: output.code, stdout: output.stdout, stderr: output.stderr },
+    });
+    applyTitle(s, conversationId, command, nowSeconds(k), rename);
+  } catch (error) {
+    endTurnWithFailure(k, null, conversationId, error);
+  } finally {
+    if (conversationId === s.conversation.openId.value) saveOpenThread(s);
+    s.conversation.busy.value = false;
+  }
+}

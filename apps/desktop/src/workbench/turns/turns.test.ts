@@ -1,0 +1,373 @@
+import { describe, expect, it } from "vitest";
+
+import type { ModelEntry } from "../types";
+import { compactConversation, NOTHING_TO_COMPACT } from "./compaction";
+import { closeConversation, newConversation, openConversation } from "./conversations";
+import { directMessages, directUsage, DIRECT_SYSTEM_PROMPT } from "./direct-path";
+import { NO_TEXT_REPLY } from "./engine-path";
+import { answerPermission } from "./permissions";
+import { chooseTurnPath, send } from "./send";
+import { NO_FOLDER_FOR_SHELL, NO_OUTPUT } from "./shell-step";
+import { stopTurn } from "./stop";
+import { CONNECTION, harness, settle, type Harness } from "./test-kit";
+
+const MODEL: ModelEntry = {
+  id: "m-1",
+  name: "Model One",
+  vendor: "V",
+  input_usd_per_mtok: 2,
+  output_usd_per_mtok: 8,
+};
+
+function withEngine(h: Harness, workspace = "/w") {
+  h.k.wb.s.engine.connection.value = CONNECTION;
+  h.k.wb.s.workspace.workspace.value = workspace;
+}
+
+function withGateway(h: Harness) {
+  h.k.wb.s.account.gatewayKey.value = " key ";
+  h.k.wb.s.engine.catalogue.value = [MODEL];
+  h.k.wb.s.engine.chatModel.value = MODEL.id;
+}
+
+function type(h: Harness, text: string) {
+  h.k.wb.s.conversation.composerText.value = text;
+}
+
+const thread = (h: Harness) => h.k.wb.s.conversation.thread.value;
+const last = (h: Harness) => thread(h)[thread(h).length - 1];
+
+describe("send", () => {
+  it("does nothing while busy or with blank text, and keeps the text", async () => {
+    const h = harness();
+    h.k.wb.s.conversation.busy.value = true;
+    type(h, "hello");
+    await send(h.k);
+    type(h, "   ");
+    h.k.wb.s.conversation.busy.value = false;
+    await send(h.k);
+    expect(thread(h)).toEqual([]);
+    expect(h.k.wb.s.conversation.composerText.value).toBe("   ");
+  });
+
+  it.each([
+    ["engine and workspace", true, "/w", true, "engine"],
+    ["engine without a workspace, gateway up", true, "", true, "direct"],
+    ["no engine, gateway up", false, "/w", true, "direct"],
+    ["nothing", false, "", false, "preview"],
+  ])("path: %s → %s", (_name, engine, workspace, gateway, path) => {
+    const h = harness();
+    if (engine) h.k.wb.s.engine.connection.value = CONNECTION;
+    h.k.wb.s.workspace.workspace.value = workspace;
+    if (gateway) withGateway(h);
+    expect(chooseTurnPath(h.k)).toBe(path);
+  });
+});
+
+describe("engine path", () => {
+  it.each([
+    ["the result's text", "final", "streamed", "final"],
+    ["the streamed text when the result has none", "", "streamed", "streamed"],
+    ["the fixed text when neither has any", "", "", NO_TEXT_REPLY],
+  ])("finishes with %s", async (_name, resultText, streamed, expected) => {
+    const h = harness();
+    withEngine(h);
+    type(h, "a prompt that is longer than twenty-eight characters");
+    const done = send(h.k);
+    await settle();
+    if (streamed) h.engine.callbacks.onText?.(streamed);
+    h.engine.prompt.resolve({ text: resultText, tools: 0, tokens: 42 });
+    await done;
+    expect(last(h)).toMatchObject({
+      role: "assistant",
+      text: expected,
+      tokens: 42,
+      streaming: false,
+      model: "OpenCode · deepseek-v4-pro",
+    });
+    expect(h.engine.calls).toContain(
+      "sendPrompt ses_1 a prompt that is longer than twenty-eight characters deepseek-v4-pro default build",
+    );
+    const conversation = h.k.wb.s.conversation.conversations.value[0];
+    expect(conversation.title).toBe("a prompt that is longer than");
+    expect(h.k.wb.s.conversation.sessionCosts.value[conversation.id]).toBe(0.25);
+    expect(h.k.wb.s.conversation.busy.value).toBe(false);
+    expect(h.engine.calls.filter((c) => c === "close").length).toBeGreaterThan(0);
+  });
+
+  it("counts pending and running tool steps, shows the label, and lets the final count replace them", async () => {
+    const h = harness();
+    withEngine(h);
+    type(h, "go");
+    const done = send(h.k);
+    await settle();
+    h.engine.callbacks.onTool?.("bash", "pending");
+    h.engine.callbacks.onTool?.("bash", "running");
+    h.engine.callbacks.onTool?.("bash", "completed");
+    h.engine.callbacks.onText?.("partial");
+    expect(h.k.wb.s.conversation.activity.value).toBe("运行命令…");
+    expect(h.k.rt.live.shown.value?.text).toBe("");
+    h.paint();
+    expect(h.k.rt.live.shown.value).toMatchObject({ tools: 2, text: "partial" });
+    h.engine.prompt.resolve({ text: "done", tools: 5, tokens: 1 });
+    await done;
+    expect(last(h)).toMatchObject({ tools: 5, text: "done" });
+    expect(h.k.wb.s.conversation.activity.value).toBeNull();
+  });
+
+  it("turns the placeholder into the failure when the answer carries an error, keeping reasoning", async () => {
+    const h = harness();
+    withEngine(h);
+    type(h, "go");
+    const done = send(h.k);
+    await settle();
+    h.engine.callbacks.onReasoning?.("thinking");
+    h.engine.prompt.resolve({ text: "", tools: 0, tokens: 0, error: "model exploded" });
+    await done;
+    expect(thread(h).map((m) => m.role)).toEqual(["user", "assistant"]);
+    expect(last(h)).toMatchObject({
+      text: "model exploded",
+      error: true,
+      streaming: false,
+      reasoning: "thinking",
+    });
+  });
+
+  it("adds a failure notice when the session cannot be created", async () => {
+    const h = harness();
+    withEngine(h);
+    h.engine.createSession = async () => {
+      throw new Error("内核请求失败（HTTP 500）");
+    };
+    type(h, "go");
+    await send(h.k);
+    expect(last(h)).toMatchObject({ role: "system", text: "内核请求失败（HTTP 500）", error: true });
+    expect(last(h).id).toMatch(/^err-/);
+  });
+
+  it("stop aborts the session and ends the reply with what had streamed; its permission disappears", async () => {
+    const h = harness();
+    withEngine(h);
+    type(h, "long: 1000");
+    const done = send(h.k);
+    await settle();
+    h.engine.callbacks.onText?.("the local model");
+    h.engine.onPermissions([{ id: "per_1", permission: "bash" }]);
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toHaveLength(1);
+    stopTurn(h.k);
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([]);
+    expect(last(h)).toMatchObject({ text: "the local model", streaming: false });
+    h.engine.onPermissions([{ id: "per_1", permission: "bash" }]);
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([]);
+    await done;
+    expect(h.engine.calls).toContain("abortSession ses_1");
+    expect(last(h)).toMatchObject({ text: "the local model", streaming: false });
+    expect(last(h).error).toBeUndefined();
+    expect(h.k.wb.s.conversation.busy.value).toBe(false);
+  });
+});
+
+describe("permissions", () => {
+  it("keeps the shown list for the same ids, hides answered ones, and blocks a second answer", async () => {
+    const h = harness();
+    withEngine(h);
+    type(h, "run: ls");
+    const done = send(h.k);
+    await settle();
+    const a = { id: "per_a", permission: "bash" };
+    const b = { id: "per_b", permission: "edit" };
+    h.engine.onPermissions([a, b]);
+    const shown = h.k.wb.s.conversation.pendingPermissions.value;
+    h.engine.onPermissions([{ ...a }, { ...b }]);
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toBe(shown);
+
+    const answering = answerPermission(h.k, a, "once");
+    expect(h.k.wb.s.conversation.answeringPermission.value).toBe("per_a");
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([b]);
+    await answerPermission(h.k, b, "reject");
+    // A poll that still lists the answered request does not bring its card back.
+    h.engine.onPermissions([a, b]);
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([b]);
+    h.engine.replies.resolve();
+    await answering;
+    expect(h.engine.calls.filter((c) => c.startsWith("replyPermission"))).toEqual([
+      "replyPermission per_a once",
+    ]);
+    expect(h.k.wb.s.conversation.answeringPermission.value).toBe("");
+
+    h.engine.prompt.resolve({ text: "ok", tools: 1, tokens: 1 });
+    await done;
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([]);
+  });
+});
+
+describe("direct and preview paths", () => {
+  it("sends the system text and the user/assistant history, prices the reply and adds the month tokens", async () => {
+    const h = harness();
+    withGateway(h);
+    h.k.wb.s.conversation.thread.value = [
+      { id: "u-1", role: "user", text: "hi", created_at: 1 },
+      { id: "err-1", role: "system", text: "boom", created_at: 2, error: true },
+      { id: "a-1", role: "assistant", text: "failed", created_at: 3, error: true },
+    ];
+    type(h, "next");
+    const done = send(h.k);
+    h.chatReply.resolve({ text: "answer", usage: { prompt_tokens: 1000, completion_tokens: 500 } });
+    await done;
+    expect(h.chatRequests[0].messages).toEqual([
+      { role: "system", content: DIRECT_SYSTEM_PROMPT },
+      { role: "user", content: "hi" },
+      { role: "assistant", content: "failed" },
+      { role: "user", content: "next" },
+    ]);
+    expect(h.chatRequests[0].model).toBe("m-1");
+    expect(last(h)).toMatchObject({ text: "answer", model: "Model One", tokens: 1500 });
+    expect(last(h).cost_usd).toBeCloseTo(0.006);
+  });
+
+  it.each([
+    [{ total_tokens: 7, prompt_tokens: 1, completion_tokens: 1 }, 7],
+    [{ prompt_tokens: 3, completion_tokens: 4 }, 7],
+    [{}, 0],
+  ])("direct usage %j → %i tokens", (usage, tokens) => {
+    expect(directUsage(usage, MODEL).tokens).toBe(tokens);
+  });
+
+  it("a failed direct request adds a failure notice", async () => {
+    const h = harness();
+    withGateway(h);
+    type(h, "x");
+    const done = send(h.k);
+    h.chatReply.reject(new Error("网关返回了空回复"));
+    await done;
+    expect(last(h)).toMatchObject({ role: "system", text: "网关返回了空回复", error: true });
+  });
+
+  it("answers from the preview after its pause, titles the conversation and keeps the title afterwards", async () => {
+    const h = harness();
+    type(h, "帮我写周报");
+    const first = send(h.k);
+    await settle();
+    expect(thread(h)).toHaveLength(1);
+    h.fireTimers();
+    await first;
+    expect(last(h).text).toMatch(/^可以。先把材料发我/);
+    type(h, "second prompt");
+    const second = send(h.k);
+    await settle();
+    h.fireTimers();
+    await second;
+    expect(h.k.wb.s.conversation.conversations.value[0].title).toBe("帮我写周报");
+    expect(directMessages(thread(h)).length).toBe(5);
+  });
+});
+
+describe("shell step", () => {
+  it.each([
+    ["empty output", { code: 0, stdout: "", stderr: "" }, NO_OUTPUT],
+    ["stderr only", { code: 2, stdout: "", stderr: "nope" }, "nope"],
+    ["stdout first", { code: 0, stdout: "out", stderr: "err" }, "out"],
+  ])("%s", async (_name, output, text) => {
+    const h = harness();
+    h.k.wb.s.workspace.defaultWorkspace.value = "/home/u/Documents/Corvane";
+    h.k.wb.s.conversation.composerMode.value = "shell";
+    h.commandOutput = output;
+    type(h, " ls -la ");
+    await send(h.k);
+    expect(h.commands).toEqual(["/home/u/Documents/Corvane $ ls -la"]);
+    expect(thread(h)).toHaveLength(1);
+    expect(last(h)).toMatchObject({
+      role: "assistant",
+      text,
+      tools: 1,
+      shell: { command: "ls -la", ...output },
+    });
+    expect(h.k.wb.s.conversation.composerText.value).toBe("");
+  });
+
+  it("without any folder adds the failure notice and no shell message", async () => {
+    const h = harness();
+    h.k.wb.s.conversation.composerMode.value = "shell";
+    type(h, "ls");
+    await send(h.k);
+    expect(thread(h)).toEqual([
+      expect.objectContaining({ role: "system", text: NO_FOLDER_FOR_SHELL, error: true }),
+    ]);
+    expect(h.commands).toEqual([]);
+  });
+});
+
+describe("conversations", () => {
+  it("keeps each thread with its conversation and lands a late reply in its own conversation", async () => {
+    const h = harness();
+    withEngine(h);
+    type(h, "first");
+    const done = send(h.k);
+    await settle();
+    const firstId = h.k.wb.s.conversation.openId.value!;
+    newConversation(h.k);
+    expect(thread(h)).toEqual([]);
+    expect(h.engine.calls).toContain("close");
+    h.engine.prompt.resolve({ text: "reply", tools: 0, tokens: 3 });
+    await done;
+    expect(thread(h)).toEqual([]);
+    openConversation(h.k, firstId);
+    expect(thread(h).map((m) => m.text)).toEqual(["first", "reply"]);
+    expect(h.k.wb.s.conversation.conversations.value.find((c) => c.id === firstId)?.title).toBe("first");
+  });
+
+  it.each([
+    ["the open one: the first remaining opens", "b", "a", ["x"]],
+    ["another one: nothing else changes", "a", "b", ["y"]],
+  ])("closing %s", (_name, closing, openAfter, threadAfter) => {
+    const h = harness();
+    const c = h.k.wb.s.conversation;
+    c.conversations.value = [
+      {
+        id: "a",
+        title: "A",
+        updated_at: 1,
+        messages: [{ id: "u-x", role: "user", text: "x", created_at: 1 }],
+      },
+      {
+        id: "b",
+        title: "B",
+        updated_at: 1,
+        messages: [{ id: "u-y", role: "user", text: "y", created_at: 1 }],
+      },
+    ];
+    openConversation(h.k, "b");
+    closeConversation(h.k, closing);
+    expect(c.openId.value).toBe(openAfter);
+    expect(thread(h).map((m) => m.text)).toEqual(threadAfter);
+  });
+
+  it("closing the last one leaves no conversation open and an empty thread", () => {
+    const h = harness();
+    newConversation(h.k);
+    closeConversation(h.k, h.k.wb.s.conversation.openId.value!);
+    expect(h.k.wb.s.conversation.openId.value).toBeNull();
+    expect(thread(h)).toEqual([]);
+  });
+});
+
+describe("compaction", () => {
+  it("without an engine session asks for a message first", async () => {
+    const h = harness();
+    withEngine(h);
+    newConversation(h.k);
+    await compactConversation(h.k);
+    expect(h.k.wb.s.views.errorBar.value).toBe(NOTHING_TO_COMPACT);
+  });
+
+  it("summarises the open conversation's session; a failure goes to the error bar", async () => {
+    const h = harness();
+    withEngine(h);
+    newConversation(h.k);
+    h.k.wb.s.conversation.engineSessions.value = { [h.k.wb.s.conversation.openId.value!]: "ses_9" };
+    h.engine.summarizeError = new Error("busy");
+    await compactConversation(h.k);
+    expect(h.engine.calls).toContain("summarizeSession ses_9 deepseek-v4-pro");
+    expect(h.k.wb.s.views.errorBar.value).toBe("busy");
+  });
+});
