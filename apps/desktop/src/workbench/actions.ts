@@ -1,4 +1,4 @@
-// One table of user actions: shortcuts and palette rows read it (slash commands later join it).
+// One table of user actions: shortcuts, palette rows and the composer's slash commands read it.
 import type { Workbench } from "./context";
 import { batch } from "./signals";
 import { pickWorkspace } from "./workspace";
@@ -16,6 +16,16 @@ export interface ActionContext {
   focusComposer(): void;
   /** Opens a new conversation (the turns' step). */
   newConversation(): void;
+  /** Compaction of the open conversation (the turns' step). */
+  compact(): void;
+  /** Exports the inspector's current snapshot. */
+  exportConversation(): void;
+}
+
+/** How an action appears in the composer's slash menu. */
+export interface SlashEntry {
+  name: string;
+  description: string;
 }
 
 export interface UserAction {
@@ -26,6 +36,7 @@ export interface UserAction {
   kbd?: string;
   /** `inField`: focus is in an input, a text area or editable content. */
   keyTest?(key: KeyLike, inField: boolean): boolean;
+  slash?: SlashEntry;
   perform(ctx: ActionContext): void;
 }
 
@@ -75,6 +86,7 @@ export const ACTIONS: readonly UserAction[] = [
     id: "new-conversation",
     label: "新建对话",
     kbd: "⌘N",
+    slash: { name: "new", description: "开一个新的对话" },
     keyTest: (k, inField) => !inField && mod(k) && k.key.toLowerCase() === "n",
     perform: ({ newConversation }) => newConversation(),
   },
@@ -82,9 +94,81 @@ export const ACTIONS: readonly UserAction[] = [
     id: "pick-workspace",
     label: "选择工作区",
     hint: "本地目录",
+    slash: { name: "workspace", description: "切换当前项目目录" },
     perform: ({ wb }) => void pickWorkspace(wb),
   },
+  {
+    id: "shell-mode",
+    label: "Shell 命令",
+    slash: { name: "shell", description: "在当前工作区执行 Shell 命令，不消耗模型调用" },
+    perform: ({ wb }) => {
+      wb.s.conversation.composerMode.value = "shell";
+    },
+  },
+  {
+    id: "choose-model",
+    label: "选择模型",
+    slash: { name: "model", description: "选择模型与思考强度" },
+    perform: ({ wb }) => {
+      wb.s.views.modelPicker.value = true;
+    },
+  },
+  {
+    id: "open-context",
+    label: "上下文",
+    slash: { name: "context", description: "查看上下文、系统提示词与 Tallyscope" },
+    perform: ({ wb }) => {
+      wb.s.views.sidePanel.value = "context";
+    },
+  },
+  {
+    id: "open-review",
+    label: "审查",
+    slash: { name: "review", description: "查看变更、文件与终端" },
+    perform: ({ wb }) => {
+      wb.s.views.sidePanel.value = "review";
+    },
+  },
+  {
+    id: "open-extensions",
+    label: "拓展",
+    slash: { name: "extensions", description: "管理 MCP、插件与技能" },
+    perform: ({ wb }) => {
+      wb.s.views.sidePanel.value = "extensions";
+    },
+  },
+  {
+    id: "compact",
+    label: "压缩上下文",
+    slash: { name: "compact", description: "总结当前会话，减少上下文占用" },
+    perform: ({ compact }) => compact(),
+  },
+  {
+    id: "export",
+    label: "导出会话",
+    slash: { name: "export", description: "把完整会话记录导出为 JSON" },
+    perform: ({ exportConversation }) => exportConversation(),
+  },
 ];
+
+/** The slash commands, in the order the composer's menu lists them. */
+export const SLASH_ORDER = [
+  "shell",
+  "model",
+  "context",
+  "review",
+  "extensions",
+  "compact",
+  "export",
+  "workspace",
+  "new",
+];
+
+export function slashCommands(): (UserAction & { slash: SlashEntry })[] {
+  return SLASH_ORDER.map(
+    (name) => ACTIONS.find((a) => a.slash?.name === name) as UserAction & { slash: SlashEntry },
+  );
+}
 
 export function actionById(id: string): UserAction {
   const action = ACTIONS.find((a) => a.id === id);
