@@ -1,0 +1,148 @@
+import { describe, expect, it } from "vitest";
+
+import type { ActionContext } from "../actions";
+import { harness } from "../turns/test-kit";
+import {
+  appendContextPath,
+  chooseEffort,
+  composerKey,
+  effortLabel,
+  inputComposer,
+  moveHighlight,
+  slashMatches,
+  slashQuery,
+} from "./composer";
+
+function context() {
+  const h = harness();
+  const written: string[] = [];
+  h.k.wb.deps.settings = { read: () => "", write: (key, value) => written.push(key + "=" + value) };
+  const log: string[] = [];
+  const ctx: ActionContext = {
+    wb: h.k.wb,
+    focusComposer: () => log.push("focus"),
+    newConversation: () => log.push("new"),
+    compact: () => log.push("compact"),
+    exportConversation: () => log.push("export"),
+  };
+  const press = (key: string, shiftKey = false) =>
+    composerKey(ctx, { key, shiftKey, isComposing: false }, () => log.push("send"));
+  return { wb: h.k.wb, ctx, log, written, press };
+}
+
+describe("slash menu", () => {
+  it.each([
+    ["/", "normal", ""],
+    ["/EX", "normal", "ex"],
+    ["/export ", "normal", null],
+    ["/export x", "normal", null],
+    ["hello /x", "normal", null],
+    ["/ex", "shell", null],
+  ] as const)("query of %j in %s mode is %j", (text, mode, query) => {
+    expect(slashQuery(text, mode)).toBe(query);
+  });
+
+  it.each([
+    ["", 9],
+    // "context" holds "ex" too
+    ["ex", ["context", "extensions", "export"]],
+    ["会话", ["compact", "export"]],
+    ["zzz", []],
+  ] as const)("matches for %j", (query, expected) => {
+    const names = slashMatches(query).map((c) => c.slash.name);
+    if (typeof expected === "number") expect(names).toHaveLength(expected);
+    else expect(names).toEqual(expected);
+  });
+
+  it.each([
+    [0, -1, 2, 1],
+    [1, 1, 2, 0],
+    [3, 1, 9, 4],
+    [0, 1, 0, 0],
+  ])("highlight %i moved by %i over %i rows → %i", (index, delta, count, expected) => {
+    expect(moveHighlight(index, delta, count)).toBe(expected);
+  });
+
+  it("Up on the first row wraps, Tab completes and hides the menu, Enter runs the highlighted command", () => {
+    const { wb, press, log } = context();
+    inputComposer(wb, "/");
+    inputComposer(wb, "/e");
+    inputComposer(wb, "/ex");
+    expect(press("ArrowUp")).toBe(true);
+    expect(wb.s.views.slashHighlight.value).toBe(2);
+    press("Tab");
+    expect(wb.s.conversation.composerText.value).toBe("/export ");
+    expect(slashQuery(wb.s.conversation.composerText.value, "normal")).toBeNull();
+
+    inputComposer(wb, "/ex");
+    expect(wb.s.views.slashHighlight.value).toBe(0);
+    press("ArrowDown");
+    press("ArrowDown");
+    expect(press("Enter")).toBe(true);
+    expect(log).toEqual(["focus", "export"]);
+    expect(wb.s.conversation.composerText.value).toBe("");
+    expect(wb.s.views.slashHighlight.value).toBe(0);
+  });
+
+  it("Escape clears the text; a slash command with its own step performs it", () => {
+    const { wb, press } = context();
+    inputComposer(wb, "/rev");
+    press("Escape");
+    expect(wb.s.conversation.composerText.value).toBe("");
+    inputComposer(wb, "/rev");
+    press("Enter");
+    expect(wb.s.views.sidePanel.value).toBe("review");
+    inputComposer(wb, "/shell");
+    press("Enter");
+    expect(wb.s.conversation.composerMode.value).toBe("shell");
+  });
+});
+
+describe("composer keys and shell mode", () => {
+  it("'!' enters shell mode only from an empty normal composer; Escape leaves it", () => {
+    const { wb, press } = context();
+    inputComposer(wb, "a");
+    inputComposer(wb, "a!");
+    expect(wb.s.conversation.composerMode.value).toBe("normal");
+    inputComposer(wb, "");
+    inputComposer(wb, "!");
+    expect(wb.s.conversation.composerMode.value).toBe("shell");
+    expect(wb.s.conversation.composerText.value).toBe("");
+    inputComposer(wb, "!");
+    expect(wb.s.conversation.composerText.value).toBe("!");
+    press("Escape");
+    expect(wb.s.conversation.composerMode.value).toBe("normal");
+  });
+
+  it("Enter sends, Shift+Enter and composing Enter do not", () => {
+    const { ctx, press, log } = context();
+    expect(press("Enter", true)).toBe(false);
+    expect(
+      composerKey(ctx, { key: "Enter", shiftKey: false, isComposing: true }, () => log.push("send")),
+    ).toBe(false);
+    expect(press("Enter")).toBe(true);
+    expect(log).toEqual(["send"]);
+  });
+});
+
+describe("chips and attach", () => {
+  it.each([
+    ["default", "Default"],
+    ["low", "Low"],
+    ["high", "High"],
+  ] as const)("effort %s is shown as %s", (effort, label) => expect(effortLabel(effort)).toBe(label));
+
+  it("choosing an effort stores it and closes the menu", () => {
+    const { wb, written } = context();
+    wb.s.views.effortMenu.value = true;
+    chooseEffort(wb, "high");
+    expect(wb.s.engine.effort.value).toBe("high");
+    expect(wb.s.views.effortMenu.value).toBe(false);
+    expect(written).toEqual(["corvane.effort=high"]);
+  });
+
+  it.each([
+    ["", "/w/a.ts", "@/w/a.ts"],
+    ["look at", "/w/a.ts", "look at @/w/a.ts"],
+  ])("context file into %j", (text, path, expected) => expect(appendContextPath(text, path)).toBe(expected));
+});
