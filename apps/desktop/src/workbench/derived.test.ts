@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 
-import { errorText } from "./error-text";
 import {
   contextPercentage,
   contextTokens,
@@ -116,26 +115,5 @@ describe("derived values", () => {
     ["/home/u/site", [{ path: "/home/u/site", name: "" }], "site"],
   ])("project name of %j", (workspace, projects, expected) => {
     expect(projectName(workspace, projects)).toBe(expected);
-  });
-});
-
-describe("error text", () => {
-  it.each([
-    [new Error("boom"), "boom"],
-    ["  spaced  ", "spaced"],
-    ["   ", "请求失败，请稍后重试"],
-    [{ message: " from object " }, "from object"],
-    [{ code: 5 }, '{"code":5}'],
-    [{}, "请求失败，请稍后重试"],
-    [null, "请求失败，请稍后重试"],
-    [42, "请求失败，请稍后重试"],
-  ])("%j → %s", (input, expected) => {
-    expect(errorText(input)).toBe(expected);
-  });
-
-  it("a cyclic object falls back", () => {
-    const cyclic: Record<string, unknown> = {};
-    cyclic.self = cyclic;
-    expect(errorText(cyclic)).toBe("请求失败，请稍后重试");
   });
 });

@@ -1,9 +1,10 @@
 // Values derived from the state: pure functions (tested as tables) and their computed signals.
+import { parseContextLimit } from "../gateway/contextLimit";
+import { engineGatewayBase } from "../gateway/gatewayBase";
 import { folderName } from "./text";
 import { computed, type ReadonlySignal } from "./signals";
 import type { WorkbenchState } from "./state";
 import type { AccountSnapshot, ModelEntry, ProjectEntry, ThreadMessage } from "./types";
-import { parseContextLimit } from "./context-limit";
 
 export function modelsList(catalogue: ModelEntry[], account: AccountSnapshot | null): ModelEntry[] {
   if (catalogue.length) return catalogue;
@@ -30,10 +31,7 @@ export function engineModelList(models: ModelEntry[], engineModel: string): stri
 
 /** The gateway address with "/v1", unless the account names its own gateway. */
 export function gatewayBase(account: AccountSnapshot | null, gatewayAddress: string): string {
-  const own = account?.gateway.base_url.trim() ?? "";
-  if (own) return own;
-  const address = gatewayAddress.replace(/\/+$/, "");
-  return address.endsWith("/v1") ? address : address + "/v1";
+  return engineGatewayBase(account?.gateway.base_url, gatewayAddress);
 }
 
 export function gatewayAvailable(gatewayKey: string, previewMode: boolean): boolean {

@@ -1,4 +1,7 @@
 // Records shared by the workbench's stores, steps and views.
+import type { ModelEntry } from "../gateway/types";
+
+export type { ModelEntry };
 
 export type SignInState = "loading" | "anon" | "ready";
 export type Effort = "default" | "low" | "high";
@@ -46,21 +49,6 @@ export interface ProjectEntry {
 export interface EngineConnection {
   url: string;
   password: string;
-}
-
-/** One model of the front end's model list. */
-export interface ModelEntry {
-  id: string;
-  name: string;
-  vendor: string;
-  context?: string;
-  input_usd_per_mtok?: number;
-  output_usd_per_mtok?: number;
-  input_cents_per_mtok?: number;
-  output_cents_per_mtok?: number;
-  recommended?: boolean;
-  badge?: string;
-  free?: boolean;
 }
 
 /** The signed-in account as the workbench shows it. */

@@ -61,7 +61,7 @@ export class RecordedHost implements HostPort {
   async qrSvg(data: string) {
     return `<svg data-for="${data}"></svg>`;
   }
-  async googleLogin() {
+  async googleLogin(_apiBase: string) {
     return "google-ticket";
   }
   async pickFolder(title: string) {
@@ -133,7 +133,7 @@ export class FakeGateway implements GatewayPort {
   async googleTicket() {
     return this.sessionReply;
   }
-  async config() {
+  async config(): Promise<Reply> {
     return { alipay_login: true, google_login: true };
   }
   async account() {

@@ -1,0 +1,72 @@
+import { describe, expect, it } from "vitest";
+
+import { ACTIONS, matchShortcut, type KeyLike } from "./actions";
+import { paletteGroups } from "./palette";
+import type { Conversation, ModelEntry } from "./types";
+
+const key = (k: string, mods: Partial<KeyLike> = {}): KeyLike => ({
+  key: k,
+  ctrlKey: false,
+  metaKey: false,
+  shiftKey: false,
+  ...mods,
+});
+
+describe("shortcuts", () => {
+  it("are tested in their fixed order", () => {
+    expect(ACTIONS.filter((a) => a.keyTest).map((a) => a.id)).toEqual([
+      "toggle-shell",
+      "open-palette",
+      "focus-composer",
+      "new-conversation",
+    ]);
+  });
+
+  it.each([
+    [key("X", { ctrlKey: true, shiftKey: true }), true, "toggle-shell"],
+    [key("x", { metaKey: true, shiftKey: true }), false, "toggle-shell"],
+    [key("x", { ctrlKey: true }), false, null],
+    [key("k", { ctrlKey: true }), true, "open-palette"],
+    [key("K", { ctrlKey: true, shiftKey: true }), false, "open-palette"],
+    [key("/"), false, "focus-composer"],
+    [key("/"), true, null],
+    [key("n", { metaKey: true }), false, "new-conversation"],
+    [key("n", { ctrlKey: true }), true, null],
+    [key("n"), false, null],
+  ])("%j in a field %s → %s", (k, inField, id) => {
+    expect(matchShortcut(k, inField)?.id ?? null).toBe(id);
+  });
+});
+
+describe("search palette", () => {
+  const conversations: Conversation[] = Array.from({ length: 8 }, (_, i) => ({
+    id: "c" + i,
+    title: i === 7 ? "" : "会话 " + i + (i === 2 ? " Deploy" : ""),
+    updated_at: 1000 - i * 60,
+    messages: [],
+  }));
+  const models: ModelEntry[] = Array.from({ length: 10 }, (_, i) => ({
+    id: "model-" + i,
+    name: "Model " + i,
+    vendor: i === 3 ? "" : "Vendor",
+  }));
+
+  it("an empty query shows 6 conversations, 8 models and the workspace action", () => {
+    const groups = paletteGroups("  ", conversations, models, 1000);
+    expect(groups.map((g) => [g.heading, g.rows.length])).toEqual([
+      ["会话", 6],
+      ["模型", 8],
+      ["操作", 1],
+    ]);
+    expect(groups[0].rows[1]).toMatchObject({ label: "会话 1", hint: "1 分钟前" });
+    expect(groups[1].rows[3]).toMatchObject({ label: "Model 3", hint: "model-3" });
+    expect(groups[2].rows[0]).toMatchObject({ label: "选择工作区", hint: "本地目录" });
+  });
+
+  it("filters case-insensitively and hides empty groups", () => {
+    const groups = paletteGroups(" DEPLOY ", conversations, models, 1000);
+    expect(groups.map((g) => g.heading)).toEqual(["会话", "操作"]);
+    expect(groups[0].rows.map((r) => r.id)).toEqual(["c2"]);
+    expect(paletteGroups("vendor", conversations, models, 1000)[0].rows).toHaveLength(8);
+  });
+});
