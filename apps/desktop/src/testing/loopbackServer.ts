@@ -14,6 +14,8 @@ export interface CannedReply {
   statusText?: string;
   headers?: Record<string, string>;
   body?: string;
+  /** Takes over the response (streaming bodies); the other fields are then unused. */
+  respond?: (response: http.ServerResponse) => void;
 }
 
 export type Handler = (request: RecordedRequest) => CannedReply | Promise<CannedReply>;
@@ -42,6 +44,10 @@ export async function startLoopbackServer(
       };
       requests.push(recorded);
       void Promise.resolve(handler(recorded)).then((reply) => {
+        if (reply.respond) {
+          reply.respond(res);
+          return;
+        }
         const status = reply.status ?? 200;
         const headers = { "Content-Type": "application/json", ...reply.headers };
         const body = Buffer.from(reply.body ?? "", "utf8");

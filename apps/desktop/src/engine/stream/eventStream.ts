@@ -1,0 +1,108 @@
+// The engine's event stream for one turn. The web view reads it with its own fetch in both modes:
+// the host's HTTP client would hand the body over in bridge round trips, too slow for a live reply.
+import { directoryQuery, engineAuthorization, type EngineConnection } from "../connection";
+import { FrameSplitter, frameEvent } from "./frames";
+import { TurnDispatcher, type StreamCallbacks } from "./turnDispatcher";
+
+export type { StreamCallbacks } from "./turnDispatcher";
+
+export interface EventStreamHandle {
+  /** Settles once the engine accepted the stream; rejects when it could not be opened. Settles on close. */
+  opened: Promise<void>;
+  /** Aborts the stream; nothing is reported afterwards. */
+  close(): void;
+  /** The reading task; always resolves. */
+  reading: Promise<void>;
+}
+
+function messageOf(failure: unknown): string {
+  return failure instanceof Error ? failure.message : String(failure);
+}
+
+/** Turns raw body chunks into events: UTF-8 decoding across chunks, framing, JSON. */
+export class EventStreamReader {
+  private readonly decoder = new TextDecoder("utf-8");
+  private readonly splitter = new FrameSplitter();
+  private readonly onFrame: (frame: string) => void;
+
+  constructor(onEvent: (event: unknown) => void) {
+    this.onFrame = (frame) => {
+      const event = frameEvent(frame);
+      if (event !== undefined) onEvent(event);
+    };
+  }
+
+  push(chunk: Uint8Array): void {
+    this.splitter.push(this.decoder.decode(chunk, { stream: true }), this.onFrame);
+  }
+
+  end(): void {
+    this.splitter.push(this.decoder.decode(), this.onFrame);
+  }
+}
+
+export function openEventStream(
+  connection: EngineConnection,
+  directory: string,
+  sessionId: string,
+  callbacks: StreamCallbacks = {},
+): EventStreamHandle {
+  const abort = new AbortController();
+  let closed = false;
+  let settled = false;
+  let resolveOpened!: () => void;
+  let rejectOpened!: (failure: unknown) => void;
+  const opened = new Promise<void>((resolve, reject) => {
+    resolveOpened = resolve;
+    rejectOpened = reject;
+  });
+  // A failure is reported through onError; an unobserved rejection must not surface on its own.
+  opened.catch(() => undefined);
+  const settle = (failure?: unknown) => {
+    if (settled) return;
+    settled = true;
+    if (failure === undefined) resolveOpened();
+    else rejectOpened(failure);
+  };
+
+  const read = async () => {
+    const response = await fetch(connection.url + "/event" + directoryQuery(directory), {
+      headers: { Authorization: engineAuthorization(connection), Accept: "text/event-stream" },
+      signal: abort.signal,
+    });
+    if (response.status < 200 || response.status > 299 || !response.body) {
+      await response.body?.cancel().catch(() => undefined);
+      throw new Error("事件流连接失败（HTTP " + response.status + "）");
+    }
+    settle();
+    const dispatcher = new TurnDispatcher(sessionId, callbacks);
+    const reader = new EventStreamReader((event) => dispatcher.dispatch(event));
+    const body = response.body.getReader();
+    for (;;) {
+      const { done, value } = await body.read();
+      if (closed) return;
+      if (done) break;
+      reader.push(value);
+    }
+    reader.end();
+  };
+
+  const reading = read().catch((failure: unknown) => {
+    if (closed) return;
+    const error = failure instanceof Error ? failure : new Error(messageOf(failure));
+    settle(error);
+    callbacks.onError?.(error.message);
+  });
+
+  return {
+    opened,
+    reading,
+    close() {
+      if (closed) return;
+      closed = true;
+      // Whoever waits for the stream to open must not wait forever.
+      settle();
+      abort.abort();
+    },
+  };
+}

@@ -1,0 +1,154 @@
+import { describe, expect, it } from "vitest";
+
+import { TurnDispatcher } from "./turnDispatcher";
+
+const S = "ses_1";
+
+const assistant = (id: string) => ({
+  type: "message.updated",
+  properties: { sessionID: S, info: { id, role: "assistant" } },
+});
+const user = (id: string) => ({
+  type: "message.updated",
+  properties: { sessionID: S, info: { id, role: "user" } },
+});
+const part = (messageID: string, p: Record<string, unknown>, sessionID = S) => ({
+  type: "message.part.updated",
+  properties: { sessionID, part: { messageID, sessionID, ...p } },
+});
+const text = (messageID: string, id: string, value: string, sessionID = S) =>
+  part(messageID, { id, type: "text", text: value }, sessionID);
+const reasoning = (messageID: string, id: string, value: string) =>
+  part(messageID, { id, type: "reasoning", text: value });
+const tool = (messageID: string, toolName: unknown, state?: unknown) =>
+  part(messageID, { id: "t", type: "tool", tool: toolName, state });
+const delta = (messageID: string, partID: unknown, value: unknown, field = "text", sessionID = S) => ({
+  type: "message.part.delta",
+  properties: { sessionID, messageID, partID, field, delta: value },
+});
+const sessionError = (error: unknown, sessionID = S) => ({
+  type: "session.error",
+  properties: { sessionID, error },
+});
+
+function run(events: unknown[]): string[] {
+  const log: string[] = [];
+  const dispatcher = new TurnDispatcher(S, {
+    onText: (t) => log.push("text:" + t),
+    onReasoning: (t) => log.push("reasoning:" + t),
+    onTool: (name, status) => log.push("tool:" + name + ":" + status),
+    onError: (message) => log.push("error:" + message),
+  });
+  for (const event of events) dispatcher.dispatch(event);
+  return log;
+}
+
+describe("TurnDispatcher", () => {
+  it.each<[string, unknown[], string[]]>([
+    [
+      "snapshot then deltas",
+      [assistant("m"), text("m", "p", "He"), delta("m", "p", "llo")],
+      ["text:He", "text:Hello"],
+    ],
+    [
+      "the user's echo is never reply text",
+      [user("u"), text("u", "p", "my prompt"), delta("u", "p", "x")],
+      [],
+    ],
+    [
+      "parts before message.updated are dropped",
+      [text("m", "p", "early"), assistant("m"), text("m", "p", "late")],
+      ["text:late"],
+    ],
+    [
+      "another session changes nothing",
+      [assistant("m"), text("m", "p", "x", "other"), delta("m", "p", "y", "text", "other")],
+      [],
+    ],
+    [
+      "a delta on an unseen part starts it at the end",
+      [assistant("m"), text("m", "a", "A"), delta("m", "b", "B")],
+      ["text:A", "text:AB"],
+    ],
+    [
+      "a later snapshot replaces accumulated deltas",
+      [assistant("m"), delta("m", "a", "x"), delta("m", "a", "y"), text("m", "a", "final")],
+      ["text:x", "text:xy", "text:final"],
+    ],
+    [
+      "parts keep first-seen order when an earlier one grows",
+      [assistant("m"), text("m", "a", "A"), text("m", "b", "B"), delta("m", "a", "1"), text("m", "a", "A12")],
+      ["text:A", "text:AB", "text:A1B", "text:A12B"],
+    ],
+    [
+      "text deltas of a reasoning part go to reasoning",
+      [assistant("m"), reasoning("m", "r", ""), delta("m", "r", "think"), text("m", "p", "ok")],
+      ["reasoning:", "reasoning:think", "text:ok"],
+    ],
+    [
+      "reasoning deltas keep their own order",
+      [
+        assistant("m"),
+        delta("m", "r1", "a", "reasoning"),
+        delta("m", "r2", "b", "reasoning"),
+        delta("m", "r1", "c", "text"),
+      ],
+      ["reasoning:a", "reasoning:ab", "reasoning:acb"],
+    ],
+    [
+      "text spans every assistant message of the turn",
+      [assistant("m1"), text("m1", "a", "one "), assistant("m2"), delta("m2", "b", "two")],
+      ["text:one ", "text:one two"],
+    ],
+    [
+      "tool with a status",
+      [assistant("m"), tool("m", "bash", { status: "completed" })],
+      ["tool:bash:completed"],
+    ],
+    [
+      "tool without a status runs",
+      [assistant("m"), tool("m", "edit"), tool("m", "read", { status: 3 })],
+      ["tool:edit:running", "tool:read:running"],
+    ],
+    ["tool without a name is ignored", [assistant("m"), tool("m", undefined, { status: "running" })], []],
+    [
+      "malformed deltas are ignored",
+      [
+        assistant("m"),
+        delta("m", "p", 5),
+        delta("m", 7, "x"),
+        delta("m", "p", "y", "input"),
+        delta("x", "p", "z"),
+      ],
+      [],
+    ],
+    [
+      "other event types are ignored",
+      [{ type: "session.idle", properties: { sessionID: S } }, { type: "x" }, null, "text"],
+      [],
+    ],
+    [
+      "a part without text is ignored",
+      [assistant("m"), part("m", { id: "p", type: "text" }), part("m", { type: "text", text: "no id" })],
+      [],
+    ],
+  ])("%s", (_name, events, log) => {
+    expect(run(events)).toEqual(log);
+  });
+
+  it.each<[string, unknown, string]>([
+    ["a text", "rate limited", "rate limited"],
+    ["an empty text", "", "内核返回错误"],
+    ["data.message", { name: "APIError", data: { message: "余额不足" }, message: "m" }, "余额不足"],
+    ["message", { name: "E", message: "boom" }, "boom"],
+    ["name", { name: "ProviderAuthError", data: {} }, "ProviderAuthError"],
+    ["nothing usable", { data: { message: 3 } }, "内核返回错误"],
+    ["absent", undefined, "内核返回错误"],
+  ])("session.error with %s", (_name, error, message) => {
+    expect(run([sessionError(error)])).toEqual(["error:" + message]);
+  });
+
+  it("ignores session errors of other sessions", () => {
+    expect(run([sessionError("x", "other")])).toEqual([]);
+  });
+});

@@ -1,0 +1,98 @@
+// Engine records, as far as the front end reads them; everything else passes through untouched.
+
+export interface TokenCounts {
+  input?: number;
+  output?: number;
+  reasoning?: number;
+  cache?: { read?: number; write?: number };
+}
+
+export interface EngineSession {
+  id: string;
+  title?: string;
+  /** US dollars. */
+  cost?: number;
+  tokens?: TokenCounts;
+  model?: { providerID?: string; id?: string };
+  /** Milliseconds since the epoch. */
+  time?: { created?: number; updated?: number };
+  [field: string]: unknown;
+}
+
+export interface EnginePart {
+  type?: string;
+  text?: unknown;
+  [field: string]: unknown;
+}
+
+export interface EngineMessage {
+  info?: {
+    id?: string;
+    role?: "user" | "assistant";
+    time?: { created?: number };
+    tokens?: TokenCounts;
+    error?: unknown;
+    [field: string]: unknown;
+  };
+  parts?: EnginePart[];
+  [field: string]: unknown;
+}
+
+export type PermissionReply = "once" | "always" | "reject";
+
+export interface PermissionRequest {
+  id: string;
+  sessionID: string;
+  /** "bash", "edit", "webfetch", "external_directory", "read" or another kind. */
+  permission: string;
+  patterns?: string[];
+  metadata?: { command?: string; filePath?: string; [field: string]: unknown };
+  [field: string]: unknown;
+}
+
+export interface EngineModel {
+  name?: string;
+  limit?: { context?: number };
+  [field: string]: unknown;
+}
+
+export interface EngineProvider {
+  id: string;
+  name?: string;
+  models?: Record<string, EngineModel>;
+  [field: string]: unknown;
+}
+
+export interface ProviderListing {
+  all: EngineProvider[];
+  connected: string[];
+}
+
+export interface SkillEntry {
+  name: string;
+  description: string;
+  /** A file path, or "<built-in>". */
+  location: string;
+}
+
+export interface McpStatusEntry {
+  status?: string;
+  error?: string;
+}
+
+export type McpStatus = Record<string, McpStatusEntry>;
+
+export interface EngineConfig {
+  /** A plugin spec, or a pair of spec and options. */
+  plugin?: (string | [string, unknown])[];
+  [field: string]: unknown;
+}
+
+/** Digest of a finished turn. */
+export interface SendResult {
+  text: string;
+  tools: number;
+  /** Input plus output tokens of the last assistant message. */
+  tokens: number;
+  error?: string;
+}

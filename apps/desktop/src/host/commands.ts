@@ -1,0 +1,187 @@
+// Typed wrappers of the host commands. In browser mode no host exists: each wrapper answers the
+// fixed replacement instead, so the workbench never branches on the mode itself.
+import type { EngineConnection } from "../engine/connection";
+import { invoke, type CommandName } from "./invoke";
+import { isDesktop } from "./mode";
+
+export interface WorkspaceReview {
+  is_git: boolean;
+  branch: string;
+  files: ChangedFile[];
+}
+
+export interface ChangedFile {
+  path: string;
+  status: string;
+  added: number;
+  removed: number;
+}
+
+export interface CommandOutput {
+  code: number;
+  stdout: string;
+  stderr: string;
+}
+
+export interface EngineStartArgs {
+  apiKey: string;
+  baseUrl: string;
+  model: string;
+  models: string[];
+}
+
+export const ENGINE_DESKTOP_ONLY = "OpenCode 内核只在桌面端运行";
+
+/** Runs a command; the host's error text arrives as an Error carrying that text. */
+async function call<T>(name: CommandName, args: Record<string, unknown> = {}): Promise<T> {
+  try {
+    return await invoke<T>(name, args);
+  } catch (failure) {
+    throw failure instanceof Error ? failure : new Error(String(failure));
+  }
+}
+
+function desktopOnly(message: string): Promise<never> {
+  return Promise.reject(new Error(message));
+}
+
+// Engine lifecycle.
+
+export function startEngine(args: EngineStartArgs): Promise<EngineConnection> {
+  if (!isDesktop) return desktopOnly(ENGINE_DESKTOP_ONLY);
+  return call<EngineConnection>("opencode_start", { ...args });
+}
+
+/** Stops the engine; a failure changes nothing the caller could act on. */
+export async function stopEngine(): Promise<void> {
+  if (!isDesktop) return;
+  await call("opencode_stop").catch(() => undefined);
+}
+
+/** Stops the engine and deletes its configuration (which holds the gateway key). */
+export async function forgetEngine(): Promise<void> {
+  if (!isDesktop) return;
+  await call("opencode_forget").catch(() => undefined);
+}
+
+export function mergeEngineConfig(patch: unknown): Promise<unknown> {
+  if (!isDesktop) return desktopOnly(ENGINE_DESKTOP_ONLY);
+  return call("opencode_merge_config", { patch });
+}
+
+// Workspace.
+
+export async function defaultWorkspace(): Promise<string | null> {
+  if (!isDesktop) return null;
+  try {
+    const path = await call<string | null>("default_workspace");
+    return typeof path === "string" && path ? path : null;
+  } catch {
+    return null;
+  }
+}
+
+export function workspaceReview(path: string): Promise<WorkspaceReview> {
+  if (!isDesktop) return Promise.resolve({ is_git: false, branch: "", files: [] });
+  return call("workspace_review", { path });
+}
+
+export function workspaceDiff(path: string, file: string): Promise<string> {
+  if (!isDesktop) return Promise.resolve("");
+  return call("workspace_diff", { path, file });
+}
+
+export function workspaceFiles(path: string): Promise<string[]> {
+  if (!isDesktop) return Promise.resolve([]);
+  return call("workspace_files", { path });
+}
+
+export async function workspaceInitGit(path: string): Promise<void> {
+  if (!isDesktop) return;
+  await call("workspace_init_git", { path });
+}
+
+export function readTextFile(path: string): Promise<string> {
+  if (!isDesktop) return Promise.resolve("");
+  return call("read_text_file", { path });
+}
+
+export function runCommand(path: string, command: string): Promise<CommandOutput> {
+  if (!isDesktop) return Promise.resolve({ code: 1, stdout: "", stderr: "终端只在桌面端可用" });
+  return call("run_command", { path, command });
+}
+
+// Desktop hand-offs.
+
+export async function openPath(path: string): Promise<void> {
+  if (!isDesktop) return;
+  await call("open_path", { path });
+}
+
+/** Shows a path in the file manager; nothing is sent for an empty path and failures are ignored. */
+export async function revealPath(path: string): Promise<void> {
+  if (!isDesktop || !path) return;
+  await call("reveal_path", { path }).catch(() => undefined);
+}
+
+export async function openExternal(url: string): Promise<void> {
+  if (!isDesktop) {
+    window.open(url, "_blank", "noopener,noreferrer");
+    return;
+  }
+  await call("open_external", { url });
+}
+
+export function saveSessionFile(name: string, content: string): Promise<string> {
+  if (!isDesktop) return desktopOnly("导出会话需要桌面端");
+  return call("save_session_file", { name, content });
+}
+
+export function installSkill(name: string, content: string): Promise<string> {
+  if (!isDesktop) return desktopOnly("安装技能需要桌面端");
+  return call("install_skill", { name, content });
+}
+
+// Sign-in helpers.
+
+export function googleLogin(apiBase: string): Promise<string> {
+  if (!isDesktop) return desktopOnly("Google 登录只在桌面端可用");
+  return call("google_login", { apiBase });
+}
+
+/** Browser-based Alipay sign-in; kept for the command table, the scan route replaces it. */
+export function alipayLogin(apiBase: string): Promise<string> {
+  return call("alipay_login", { apiBase });
+}
+
+/** SVG markup of a QR code for the text, drawn by the host. */
+export function qrSvg(data: string): Promise<string> {
+  if (!isDesktop) return desktopOnly("二维码只在桌面端可用");
+  return call("qr_svg", { data });
+}
+
+// Secrets: the vault (KeychainStore's backing) and the OS credential store.
+
+export function vaultGet(account: string): Promise<string | null> {
+  return call("vault_get", { account });
+}
+
+export async function vaultSet(account: string, value: string): Promise<void> {
+  await call("vault_set", { account, value });
+}
+
+export async function vaultDelete(account: string): Promise<void> {
+  await call("vault_delete", { account });
+}
+
+export function keychainGet(service: string, account: string): Promise<string | null> {
+  return call("keychain_get", { service, account });
+}
+
+export async function keychainSet(service: string, account: string, value: string): Promise<void> {
+  await call("keychain_set", { service, account, value });
+}
+
+export async function keychainDelete(service: string, account: string): Promise<void> {
+  await call("keychain_delete", { service, account });
+}
