@@ -1,0 +1,172 @@
+// The composer at the bottom of the main column.
+import { ArrowUp, Plus, Square } from "lucide-preact";
+import { useLayoutEffect, useRef } from "preact/hooks";
+
+import type { ActionContext } from "../../workbench/actions";
+import {
+  attachFile,
+  attachMention,
+  composerKey,
+  composerPlaceholder,
+  inputComposer,
+  modelChipName,
+  runSlashCommand,
+  slashMatches,
+  slashQuery,
+} from "../../workbench/composer/composer";
+import { AttachMenu } from "./AttachMenu";
+import { EffortChip } from "./EffortChip";
+import { registerComposerArea } from "./focus";
+import { SlashMenu } from "./SlashMenu";
+
+const MIN_HEIGHT = 28;
+const MAX_HEIGHT = 200;
+
+export interface ComposerProps {
+  ctx: ActionContext;
+  send(): void;
+  stop(): void;
+  pickFile(title: string): Promise<string | null>;
+}
+
+export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
+  const { wb } = ctx;
+  const { s, d } = wb;
+  const area = useRef<HTMLTextAreaElement>(null);
+  const text = s.conversation.composerText.value;
+  const mode = s.conversation.composerMode.value;
+  const busy = s.conversation.busy.value;
+  const query = slashQuery(text, mode);
+  const matches = query === null ? [] : slashMatches(query);
+
+  useLayoutEffect(() => {
+    const el = area.current;
+    if (!el) return;
+    el.style.height = "auto";
+    el.style.height = Math.min(MAX_HEIGHT, Math.max(MIN_HEIGHT, el.scrollHeight)) + "px";
+  }, [text]);
+
+  const setArea = (el: HTMLTextAreaElement | null) => {
+    area.current = el;
+    registerComposerArea(el);
+  };
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (
+      composerKey(ctx, { key: event.key, shiftKey: event.shiftKey, isComposing: event.isComposing }, send)
+    ) {
+      event.preventDefault();
+    }
+  };
+
+  const welcome = s.conversation.thread.value.length === 0 && !busy;
+  const attachOpen = s.views.attachMenu;
+  return (
+    <div class={welcome ? "composer-strip welcome" : "composer-strip"}>
+      <div class="composer-box">
+        {query !== null ? (
+          <SlashMenu
+            matches={matches}
+            highlight={s.views.slashHighlight.value}
+            onRun={(command) => runSlashCommand(ctx, command)}
+          />
+        ) : null}
+        <textarea
+          ref={setArea}
+          class="composer-input"
+          data-testid="composer-input"
+          rows={1}
+          value={text}
+          placeholder={composerPlaceholder(mode, s.conversation.thread.value.length === 0)}
+          spellcheck={mode === "normal"}
+          onInput={(event) => inputComposer(wb, (event.currentTarget as HTMLTextAreaElement).value)}
+          onKeyDown={onKeyDown}
+        />
+        <div class="composer-bar">
+          <div class="composer-left">
+            {mode === "shell" ? (
+              <>
+                <span class="shell-mode-label">Shell 命令</span>
+                <button
+                  type="button"
+                  class="chip"
+                  title="退出 Shell（Esc）"
+                  onClick={() => (s.conversation.composerMode.value = "normal")}
+                >
+                  退出 <kbd>Esc</kbd>
+                </button>
+              </>
+            ) : (
+              <div class="chip-wrap">
+                <button
+                  type="button"
+                  class="icon-chip"
+                  title="添加上下文"
+                  onClick={() => (attachOpen.value = !attachOpen.value)}
+                >
+                  <Plus size={16} />
+                </button>
+                {attachOpen.value ? (
+                  <AttachMenu
+                    on={{
+                      close: () => (attachOpen.value = false),
+                      file: () => void attachFile(wb, pickFile),
+                      command: () => {
+                        s.conversation.composerText.value = "/";
+                        ctx.focusComposer();
+                      },
+                      mention: () => {
+                        s.conversation.composerText.value = attachMention(s.conversation.composerText.value);
+                        ctx.focusComposer();
+                      },
+                      shell: () => (s.conversation.composerMode.value = "shell"),
+                    }}
+                  />
+                ) : null}
+              </div>
+            )}
+          </div>
+          <div class="composer-right">
+            <button
+              type="button"
+              class="chip"
+              title="选择模型"
+              onClick={() => (s.views.modelPicker.value = true)}
+            >
+              Vantorix /{" "}
+              {modelChipName(
+                s.engine.connection.value,
+                s.engine.engineModel.value,
+                d.models.value,
+                d.selectedChatModel.value,
+              )}
+            </button>
+            <EffortChip wb={wb} />
+            {busy ? (
+              <button
+                type="button"
+                class="send-button"
+                title="正在执行"
+                data-testid="stop-button"
+                onClick={stop}
+              >
+                <Square size={12} fill="currentColor" />
+              </button>
+            ) : (
+              <button
+                type="button"
+                class="send-button"
+                title="发送"
+                data-testid="send-button"
+                disabled={text.trim() === ""}
+                onClick={send}
+              >
+                <ArrowUp size={16} />
+              </button>
+            )}
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

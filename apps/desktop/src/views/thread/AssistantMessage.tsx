@@ -1,0 +1,45 @@
+// An assistant reply: reasoning, tool count, text, and while streaming the live content.
+import type { LiveContent, LiveReply } from "../../workbench/turns/live-reply";
+import type { ThreadMessage } from "../../workbench/types";
+import { ReplyText } from "./ReplyText";
+
+function ReplyBody({ message, live }: { message: ThreadMessage; live: LiveContent | null }) {
+  const streaming = Boolean(message.streaming);
+  const text = live?.text ?? message.text;
+  const reasoning = live?.reasoning ?? message.reasoning ?? "";
+  const tools = live?.tools ?? message.tools ?? 0;
+  return (
+    <>
+      {reasoning ? (
+        <details class="reasoning" open={streaming}>
+          <summary>思考</summary>
+          <div class="reasoning-text">{reasoning}</div>
+        </details>
+      ) : null}
+      {tools ? <div class="tool-count">使用了 {tools} 个工具</div> : null}
+      {text ? <ReplyText text={text} caret={streaming} /> : null}
+      {streaming && !text ? <div class="thinking">正在思考…</div> : null}
+    </>
+  );
+}
+
+/** Reads the live reply, so only this message redraws while the reply streams. */
+function StreamingBody({ message, live }: { message: ThreadMessage; live: LiveReply }) {
+  const shown = live.shown.value;
+  return <ReplyBody message={message} live={shown && shown.id === message.id ? shown : null} />;
+}
+
+export function AssistantMessage({ message, live }: { message: ThreadMessage; live: LiveReply }) {
+  return (
+    <div
+      class={message.error ? "message assistant failed" : "message assistant"}
+      data-testid="assistant-message"
+    >
+      {message.streaming ? (
+        <StreamingBody message={message} live={live} />
+      ) : (
+        <ReplyBody message={message} live={null} />
+      )}
+    </div>
+  );
+}

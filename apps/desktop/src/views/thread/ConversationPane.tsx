@@ -1,0 +1,29 @@
+// The main column's conversation: thread, permission cards and composer.
+import type { ActionContext } from "../../workbench/actions";
+import { answerPermission } from "../../workbench/turns/permissions";
+import type { TurnKit } from "../../workbench/turns/runtime";
+import { send } from "../../workbench/turns/send";
+import { stopTurn } from "../../workbench/turns/stop";
+import { Composer } from "../composer/Composer";
+import { PermissionCards } from "./PermissionCards";
+import { Thread } from "./Thread";
+
+export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContext }) {
+  const { wb } = kit;
+  const onStarter = (prompt: string) => {
+    wb.s.conversation.composerText.value = prompt;
+    ctx.focusComposer();
+  };
+  return (
+    <div class="conversation-pane">
+      <Thread wb={wb} live={kit.rt.live} onStarter={onStarter} />
+      <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
+      <Composer
+        ctx={ctx}
+        send={() => void send(kit)}
+        stop={() => stopTurn(kit)}
+        pickFile={(title) => kit.ports.pickFile(title)}
+      />
+    </div>
+  );
+}

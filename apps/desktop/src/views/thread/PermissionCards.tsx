@@ -1,0 +1,56 @@
+// The stack of pending permission requests above the composer.
+import type { Workbench } from "../../workbench/context";
+import { permissionDetail, permissionTitle, type PermissionRequest } from "../../workbench/turns/labels";
+import type { PermissionReply } from "../../workbench/turns/ports";
+
+export function PermissionCards({
+  wb,
+  onAnswer,
+}: {
+  wb: Workbench;
+  onAnswer(request: PermissionRequest, reply: PermissionReply): void;
+}) {
+  const pending = wb.s.conversation.pendingPermissions.value as PermissionRequest[];
+  if (pending.length === 0) return null;
+  const disabled = wb.s.conversation.answeringPermission.value !== "";
+  return (
+    <div class="permission-cards">
+      {pending.map((request) => (
+        <div key={request.id} class="permission-card" data-testid="permission-card">
+          <div class="permission-text">
+            <div class="permission-title">{permissionTitle(request)}</div>
+            <div class="permission-detail" title={permissionDetail(request)}>
+              {permissionDetail(request)}
+            </div>
+          </div>
+          <div class="permission-buttons">
+            <button
+              type="button"
+              class="perm-btn"
+              disabled={disabled}
+              onClick={() => onAnswer(request, "reject")}
+            >
+              拒绝
+            </button>
+            <button
+              type="button"
+              class="perm-btn"
+              disabled={disabled}
+              onClick={() => onAnswer(request, "always")}
+            >
+              始终允许
+            </button>
+            <button
+              type="button"
+              class="perm-btn primary"
+              disabled={disabled}
+              onClick={() => onAnswer(request, "once")}
+            >
+              允许一次
+            </button>
+          </div>
+        </div>
+      ))}
+    </div>
+  );
+}
