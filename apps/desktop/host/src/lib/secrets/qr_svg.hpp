@@ -1,0 +1,14 @@
+#pragma once
+// QR images for the scan-to-sign-in flow: level M, smallest version, quiet zone of 4 modules,
+// drawn as a single-line SVG of at least 220 px.
+#include <string>
+#include <string_view>
+
+#include "lib/core/result.hpp"
+
+namespace corvane::secrets {
+
+/// The SVG document for the UTF-8 bytes of `data`; "data too long" past a version-40 symbol.
+Result<std::string> render_qr_svg(std::string_view data);
+
+}  // namespace corvane::secrets

@@ -1,0 +1,59 @@
+#include "lib/secrets/signin_bridge.hpp"
+
+#include <algorithm>
+
+#include "lib/secrets/callback_request.hpp"
+#include "lib/secrets/signin_pages.hpp"
+#include "platform/loopback_listener.hpp"
+
+namespace corvane::secrets {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kPollInterval{120};
+constexpr milliseconds kReceiveTimeout{5000};
+constexpr std::size_t kMaxRequestBytes = 8192;
+
+}  // namespace
+
+std::string sign_in_start_address(std::string_view api_base, std::string_view provider_id, unsigned port) {
+    while (!api_base.empty() && api_base.back() == '/') api_base.remove_suffix(1);
+    std::string address(api_base);
+    address += "/api/auth/";
+    address += provider_id;
+    address += "/start?port=";
+    address += std::to_string(port);
+    return address;
+}
+
+Result<std::string> run_browser_sign_in(const SignInProvider& provider, std::string_view api_base,
+                                        const SignInOptions& options) {
+    auto listener = CORVANE_TRY(platform::open_loopback_listener());
+    std::string start = sign_in_start_address(api_base, provider.id, listener->port());
+    if (options.launch_browser) options.launch_browser(start);
+
+    const auto deadline = Clock::now() + options.deadline;
+    while (true) {
+        const auto now = Clock::now();
+        if (now >= deadline) return fail(provider.timeout_message);
+        // Wakes at once for a connection, otherwise after one poll interval (or at the deadline).
+        auto wait = std::min(kPollInterval, std::chrono::ceil<milliseconds>(deadline - now));
+        auto connection = CORVANE_TRY(listener->accept_within(wait));
+        if (!connection) continue;
+
+        std::string query = request_query(connection->receive_once(kMaxRequestBytes, kReceiveTimeout));
+        if (auto ticket = query_value(query, "ticket")) {
+            connection->send_all(success_response(provider.label));
+            return std::move(*ticket);
+        }
+        if (auto error = query_value(query, "error")) {
+            connection->send_all(failure_response(provider.label, *error));
+            return fail(std::move(*error));
+        }
+        connection->send_all(kNotFoundResponse);
+    }
+}
+
+}  // namespace corvane::secrets

@@ -1,0 +1,36 @@
+#pragma once
+// The browser sign-in bridge: a one-off loopback listener that the service sends the browser back
+// to with a one-time ticket (or an error) once the provider's authorisation is over.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "lib/core/result.hpp"
+
+namespace corvane::secrets {
+
+struct SignInProvider {
+    std::string id;               ///< path segment of the start address: "google", "alipay"
+    std::string label;            ///< shown on the pages: "Google", "支付宝"
+    std::string timeout_message;  ///< the failure when nobody calls back in time
+};
+
+/// Opens the start address for the user; a launch that fails is not an error (the wait goes on).
+using BrowserLauncher = std::function<void(const std::string& start_address)>;
+
+struct SignInOptions {
+    BrowserLauncher launch_browser;
+    /// Counted from the launch of the browser.
+    std::chrono::milliseconds deadline = std::chrono::seconds(120);
+};
+
+/// `api_base` without trailing "/" + "/api/auth/" + provider + "/start?port=" + port.
+std::string sign_in_start_address(std::string_view api_base, std::string_view provider_id, unsigned port);
+
+/// Listens on 127.0.0.1, launches the browser at the start address and waits for the callback:
+/// the ticket on success, the service's error text or the time-out message on failure.
+Result<std::string> run_browser_sign_in(const SignInProvider& provider, std::string_view api_base,
+                                        const SignInOptions& options);
+
+}  // namespace corvane::secrets

@@ -1,0 +1,30 @@
+#include "lib/secrets/vault_file.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/private_file.hpp"
+
+namespace corvane::secrets {
+
+Result<std::string> vault_file_path(const HostContext& ctx) {
+    if (ctx.folders.app_data.empty()) return fail("无法确定应用数据目录。");
+    return ctx.folders.app_data + "/vault.json";
+}
+
+Json load_vault_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Json::object();
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return Json::object();
+    Json parsed = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_object()) return Json::object();
+    return parsed;
+}
+
+Result<void> save_vault_file(const std::string& path, const Json& members) {
+    // dump(2) writes "{}" for an empty object and no final line feed.
+    return platform::replace_private_file(path, members.dump(2));
+}
+
+}  // namespace corvane::secrets
