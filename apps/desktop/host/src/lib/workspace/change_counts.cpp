@@ -1,0 +1,189 @@
+#include "lib/workspace/change_counts.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "lib/workspace/git_runner.hpp"
+#include "lib/workspace/text_rules.hpp"
+
+namespace corvane::workspace {
+namespace {
+
+// The three tries in order: HEAD against the work tree, index against the work tree, HEAD
+// against the index.
+const std::vector<std::string> kTries[3] = {
+    {"diff", "HEAD", "--numstat"},
+    {"diff", "--numstat"},
+    {"diff", "--cached", "--numstat"},
+};
+
+std::int64_t parse_count(std::string_view field) {
+    // One optional sign, "+" or "-"; from_chars knows only "-".
+    if (!field.empty() && field.front() == '+') {
+        field.remove_prefix(1);
+        if (field.empty() || field.front() == '-') return 0;
+    }
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size()) return 0;
+    return value;
+}
+
+// One try for one file: its figures, or nothing when git printed nothing.
+std::optional<LineCounts> try_one(const std::string& folder, int stage, const std::string& path) {
+    std::vector<std::string> args = kTries[stage];
+    args.push_back("--");
+    args.push_back(path);
+    auto run = try_git(folder, args);
+    if (!run) return std::nullopt;
+    auto lines = split_lines(run->out);
+    std::string_view first = lines.empty() ? std::string_view() : trim_whitespace(lines.front());
+    if (first.empty()) return std::nullopt;
+    return parse_numstat_fields(first);
+}
+
+LineCounts one_by_one_from(const std::string& folder, int stage, const std::string& path) {
+    for (; stage < 3; ++stage) {
+        if (auto counts = try_one(folder, stage, path)) return *counts;
+    }
+    return {};
+}
+
+// A path the whole-tree diff can speak for: as a pathspec it matches exactly the file of that
+// name (or files below it, checked against the output). Quoted paths, wildcard characters,
+// pathspec magic and odd components go the reference way.
+bool batchable(const std::string& path) {
+    if (path.empty() || path.front() == ':' || path.front() == '/' || path.back() == '/') return false;
+    for (unsigned char c : path) {
+        if (c <= 0x20 || c == 0x7F || c == '"' || c == '\\' || c == '*' || c == '?' || c == '[') return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string_view part(path.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Environment switches that change how every pathspec matches.
+bool pathspec_mode_overridden() {
+    for (const char* name : {"GIT_LITERAL_PATHSPECS", "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS"}) {
+        if (const char* value = std::getenv(name); value && *value) return true;
+    }
+    return false;
+}
+
+struct StageRecords {
+    std::unordered_map<std::string, std::string> first_figures;  // path → "added\tremoved"
+    std::set<std::string> paths;
+};
+
+// Reads "added\tremoved\tpath\0" records ("added\tremoved\t\0old\0new\0" for a rename).
+StageRecords parse_numstat_z(const std::string& out) {
+    StageRecords records;
+    std::size_t at = 0;
+    auto next_field = [&]() -> std::string {
+        std::size_t end = out.find('\0', at);
+        if (end == std::string::npos) end = out.size();
+        std::string field = out.substr(at, end - at);
+        at = end + 1;
+        return field;
+    };
+    while (at < out.size()) {
+        std::string record = next_field();
+        std::size_t tab1 = record.find('\t');
+        std::size_t tab2 = tab1 == std::string::npos ? tab1 : record.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos) continue;
+        std::string path = record.substr(tab2 + 1);
+        if (path.empty()) {
+            next_field();  // the old path of a rename
+            path = next_field();
+        }
+        records.first_figures.emplace(path, record.substr(0, tab2));
+        records.paths.insert(std::move(path));
+    }
+    return records;
+}
+
+bool has_files_below(const StageRecords& records, const std::string& path) {
+    std::string prefix = path + "/";
+    auto it = records.paths.lower_bound(prefix);
+    return it != records.paths.end() && it->compare(0, prefix.size(), prefix) == 0;
+}
+
+bool head_resolves(const std::string& folder) {
+    auto run = try_git(folder, {"rev-parse", "--verify", "--quiet", "HEAD"});
+    return run && run->code == 0;
+}
+
+}  // namespace
+
+LineCounts parse_numstat_fields(std::string_view line) {
+    LineCounts counts;
+    std::size_t tab = line.find('\t');
+    counts.added = parse_count(line.substr(0, tab));
+    if (tab != std::string_view::npos) {
+        std::string_view rest = line.substr(tab + 1);
+        counts.removed = parse_count(rest.substr(0, rest.find('\t')));
+    }
+    return counts;
+}
+
+LineCounts count_changes_one_by_one(const std::string& folder, const std::string& path) {
+    return one_by_one_from(folder, 0, path);
+}
+
+std::vector<LineCounts> count_changes(const std::string& folder, const std::vector<std::string>& paths) {
+    std::vector<LineCounts> counts(paths.size());
+    std::vector<std::size_t> pending;
+    const bool overridden = pathspec_mode_overridden();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!overridden && batchable(paths[i])) {
+            pending.push_back(i);
+        } else {
+            counts[i] = count_changes_one_by_one(folder, paths[i]);
+        }
+    }
+
+    for (int stage = 0; stage < 3 && !pending.empty(); ++stage) {
+        std::vector<std::string> args = kTries[stage];
+        args.insert(args.end(), {"-z", "--no-renames", "--relative"});
+        auto run = try_git(folder, args);
+        if (!run) continue;  // git could not start: every try of this stage is empty
+        std::vector<std::size_t> still_pending;
+        if (run->code != 0) {
+            // Without a first commit every try naming HEAD fails for every file alike. Any
+            // other failure is not understood, so each file asks git itself.
+            if (stage == 0 && !head_resolves(folder)) continue;
+            for (std::size_t i : pending) {
+                if (auto c = try_one(folder, stage, paths[i])) {
+                    counts[i] = *c;
+                } else {
+                    still_pending.push_back(i);
+                }
+            }
+            pending = std::move(still_pending);
+            continue;
+        }
+        StageRecords records = parse_numstat_z(run->out);
+        for (std::size_t i : pending) {
+            if (has_files_below(records, paths[i])) {
+                counts[i] = one_by_one_from(folder, stage, paths[i]);
+            } else if (auto found = records.first_figures.find(paths[i]); found != records.first_figures.end()) {
+                counts[i] = parse_numstat_fields(found->second);
+            } else {
+                still_pending.push_back(i);
+            }
+        }
+        pending = std::move(still_pending);
+    }
+    return counts;
+}
+
+}  // namespace corvane::workspace

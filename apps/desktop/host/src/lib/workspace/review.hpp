@@ -1,0 +1,34 @@
+#pragma once
+// The review record of a workspace: whether it is a repository, its branch, its changed files.
+#include <string>
+#include <vector>
+
+#include "lib/core/json.hpp"
+#include "lib/core/result.hpp"
+#include "lib/workspace/change_counts.hpp"
+
+namespace corvane::workspace {
+
+struct ChangedFile {
+    std::string path;
+    std::string status;
+    LineCounts counts;
+    bool operator==(const ChangedFile&) const = default;
+};
+
+struct WorkspaceReview {
+    bool is_git = false;
+    std::string branch;
+    std::vector<ChangedFile> files;
+    bool operator==(const WorkspaceReview&) const = default;
+};
+
+/// How the counts of tracked files are found: a few whole-tree diffs, or the tries per file.
+enum class CountWay { Batched, OneByOne };
+
+Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way = CountWay::Batched);
+
+/// The record with its keys in the order the front end reads them.
+Json review_to_json(const WorkspaceReview& review);
+
+}  // namespace corvane::workspace

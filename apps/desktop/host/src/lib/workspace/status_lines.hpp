@@ -1,0 +1,16 @@
+#pragma once
+// Reads the lines of "git status --porcelain".
+#include <string>
+#include <vector>
+
+namespace corvane::workspace {
+
+struct StatusEntry {
+    std::string status;  ///< the two-letter code without blanks: "M", "MM", "R", "??"
+    std::string path;    ///< as git prints it (quotes kept); the new path of a rename
+    bool untracked() const { return status == "??"; }
+};
+
+std::vector<StatusEntry> parse_status(const std::string& porcelain);
+
+}  // namespace corvane::workspace

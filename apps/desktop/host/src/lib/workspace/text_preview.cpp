@@ -1,0 +1,34 @@
+// read_text_file: one text file for the preview pane.
+#include <filesystem>
+
+#include "lib/workspace/file_reading.hpp"
+#include "lib/workspace/text_rules.hpp"
+#include "lib/workspace/workspace_commands.hpp"
+#include "platform/process.hpp"
+
+namespace corvane::workspace {
+namespace {
+
+constexpr std::uintmax_t kPreviewLimit = 2 * 1024 * 1024;
+
+}  // namespace
+
+Result<Json> read_text_file(HostContext&, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::file_status status = fs::status(path, error);
+    if (error) return fail("无法读取文件：" + platform::describe_os_error(error.value()));
+    if (fs::is_regular_file(status)) {
+        std::uintmax_t size = fs::file_size(path, error);
+        if (error) return fail("无法读取文件：" + platform::describe_os_error(error.value()));
+        if (size > kPreviewLimit) return fail("文件过大（超过 2 MB）");
+    }
+    // Bounded even if the file grew since it was measured.
+    auto head = read_file_head(path, kPreviewLimit);
+    if (!head) return fail("无法读取文件：" + head.error());
+    if (head->truncated) return fail("文件过大（超过 2 MB）");
+    if (looks_binary(head->bytes)) return fail("二进制文件无法预览");
+    return Json(decode_utf8_lossy(head->bytes));
+}
+
+}  // namespace corvane::workspace
