@@ -75,11 +75,17 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
           ref={setArea}
           class="composer-input"
           data-testid="composer-input"
+          data-composer-input
           rows={1}
           value={text}
           placeholder={composerPlaceholder(mode, s.conversation.thread.value.length === 0)}
           spellcheck={mode === "normal"}
-          onInput={(event) => inputComposer(wb, (event.currentTarget as HTMLTextAreaElement).value)}
+          onInput={(event) => {
+            const el = event.currentTarget as HTMLTextAreaElement;
+            inputComposer(wb, el.value);
+            // A "!" that switched to shell mode leaves the text as it was, so nothing redraws it.
+            if (el.value !== s.conversation.composerText.value) el.value = s.conversation.composerText.value;
+          }}
           onKeyDown={onKeyDown}
         />
         <div class="composer-bar">
