@@ -1,0 +1,88 @@
+import { useState } from "preact/hooks";
+
+import { saveGatewaySettings, signOut } from "../../workbench/account";
+import { useApp } from "../app-context";
+import { Modal } from "./Modal";
+
+/** The gateway key prefix the Vantorix service hands out. */
+const KEY_PREFIX = "vx-";
+
+export function GatewaySettingsDialog() {
+  const { wb } = useApp();
+  const { s, deps } = wb;
+  const [address, setAddress] = useState(s.account.gatewayAddress.value);
+  const [key, setKey] = useState(s.account.gatewayKey.value);
+  const [model, setModel] = useState(s.engine.engineModel.value);
+  const close = () => (s.views.gatewaySettings.value = false);
+  const workspace = s.workspace.workspace.value;
+  const signedIn = s.account.signIn.value === "ready" && !s.account.previewMode.value;
+  return (
+    <Modal title="连接网关" onClose={close} testId="gateway-settings">
+      <p class="form-note">
+        填入 vantorix 账号里的 <code>{KEY_PREFIX}</code> 密钥即可用真实模型对话。 登录信息保存在本机的 0600
+        文件中，登录一次 30 天内免登录。
+      </p>
+      <label class="field">
+        <span>网关地址</span>
+        <input
+          value={address}
+          placeholder={deps.serviceOrigin}
+          onInput={(e) => setAddress(e.currentTarget.value)}
+        />
+      </label>
+      <label class="field">
+        <span>API Key</span>
+        <input
+          type="password"
+          autoComplete="off"
+          value={key}
+          placeholder={KEY_PREFIX + "..."}
+          onInput={(e) => setKey(e.currentTarget.value)}
+        />
+      </label>
+      <label class="field">
+        <span>OpenCode 模型 ID</span>
+        <input value={model} placeholder="deepseek-v4-pro" onInput={(e) => setModel(e.currentTarget.value)} />
+      </label>
+      <p class="form-note">
+        Agent 会把模型名原样交给网关，请填写上游 Key 支持的模型 ID。
+        {workspace ? (
+          <>
+            {" 当前工作区："}
+            <code>{workspace}</code>
+          </>
+        ) : (
+          " 尚未选择工作区。"
+        )}
+        Agent 会在工作区内自动读写文件并执行命令，请只选择信任的目录。
+      </p>
+      <div class="dialog-actions">
+        <button type="button" class="ghost-button" onClick={() => saveGatewaySettings(wb, "", "", model)}>
+          清除密钥
+        </button>
+        <button
+          type="button"
+          class="primary-button small"
+          onClick={() => saveGatewaySettings(wb, key, address, model)}
+        >
+          保存
+        </button>
+      </div>
+      {signedIn && (
+        <div class="dialog-signout">
+          <button
+            type="button"
+            class="ghost-button danger"
+            onClick={() => {
+              close();
+              void signOut(wb);
+            }}
+          >
+            退出登录
+          </button>
+          <span class="form-note">退出后本机保存的登录信息会被删除。</span>
+        </div>
+      )}
+    </Modal>
+  );
+}

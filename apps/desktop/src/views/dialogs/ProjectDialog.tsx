@@ -1,0 +1,48 @@
+import { useEffect, useRef } from "preact/hooks";
+
+import { folderName } from "../../workbench/text";
+import { removeProject, revealWorkspace, saveProject } from "../../workbench/workspace";
+import { useApp } from "../app-context";
+import { Modal } from "./Modal";
+
+export function ProjectDialog() {
+  const { wb } = useApp();
+  const { s } = wb;
+  const workspace = s.workspace.workspace.value;
+  const name = s.views.projectDialogName;
+  const input = useRef<HTMLInputElement>(null);
+  useEffect(() => input.current?.focus(), []);
+  return (
+    <Modal title="编辑项目" onClose={() => (s.views.projectDialog.value = false)} testId="project-dialog">
+      <label class="field">
+        <span>项目名称</span>
+        <input
+          ref={input}
+          value={name.value}
+          placeholder={workspace ? folderName(workspace) : "默认项目"}
+          onInput={(e) => (name.value = e.currentTarget.value)}
+        />
+      </label>
+      <label class="field">
+        <span>项目目录</span>
+        <input class="mono" readOnly value={workspace} />
+      </label>
+      <div class="dialog-actions">
+        <button type="button" class="ghost-button" disabled={!workspace} onClick={() => revealWorkspace(wb)}>
+          在 Finder 中显示
+        </button>
+        <button
+          type="button"
+          class="ghost-button danger"
+          disabled={!workspace}
+          onClick={() => removeProject(wb)}
+        >
+          移除项目
+        </button>
+        <button type="button" class="primary-button small" onClick={() => saveProject(wb, name.value)}>
+          保存
+        </button>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,15 @@
+import { useApp } from "../app-context";
+
+export function ErrorBar() {
+  const { wb } = useApp();
+  const text = wb.s.views.errorBar.value;
+  if (!text) return null;
+  return (
+    <div class="error-bar" role="alert">
+      <span>{text}</span>
+      <button type="button" aria-label="关闭" title="关闭" onClick={() => (wb.s.views.errorBar.value = null)}>
+        ×
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,69 @@
+import { Blocks, ChevronDown, Folder, GitCompare } from "lucide-preact";
+
+import { toggleSidePanel } from "../../workbench/panels";
+import { toggleProjectMenu } from "../../workbench/workspace";
+import { useApp } from "../app-context";
+import { ProjectMenu } from "./ProjectMenu";
+import { UsageChipSlot } from "./UsageChipSlot";
+
+export function Header() {
+  const { wb, slots } = useApp();
+  const { s, d } = wb;
+  const open = s.conversation.conversations.value.find((c) => c.id === s.conversation.openId.value);
+  const workspace = s.workspace.workspace.value;
+  const panel = s.views.sidePanel.value;
+  const UsageChip = slots.UsageChip ?? UsageChipSlot;
+  return (
+    <header class="header-bar" data-drag-region>
+      <div class="project-switch">
+        <button
+          type="button"
+          class={"project-button" + (s.views.projectMenu.value ? " is-active" : "")}
+          title={workspace || "默认项目"}
+          data-testid="project-button"
+          onClick={() => toggleProjectMenu(wb)}
+        >
+          <Folder size={15} />
+          <strong>{d.projectName.value}</strong>
+          <span class="faint">/</span>
+          <span class="conversation-title">{open?.title || "新对话"}</span>
+          <ChevronDown size={14} />
+        </button>
+        {s.views.projectMenu.value && <ProjectMenu />}
+      </div>
+      <button
+        type="button"
+        class="icon-button"
+        title="设置"
+        aria-label="设置"
+        onClick={() => (s.views.gatewaySettings.value = true)}
+      >
+        …
+      </button>
+      {s.engine.connection.value && (
+        <span class="engine-dot" title="OpenCode 内核已启动" data-testid="engine-dot" />
+      )}
+      <div class="header-right">
+        <UsageChip />
+        <button
+          type="button"
+          class={"icon-button" + (panel === "extensions" ? " is-active" : "")}
+          title="拓展"
+          aria-label="拓展"
+          onClick={() => toggleSidePanel(wb, "extensions")}
+        >
+          <Blocks size={16} />
+        </button>
+        <button
+          type="button"
+          class={"icon-button" + (panel === "review" ? " is-active" : "")}
+          title="审查"
+          aria-label="审查"
+          onClick={() => toggleSidePanel(wb, "review")}
+        >
+          <GitCompare size={16} />
+        </button>
+      </div>
+    </header>
+  );
+}

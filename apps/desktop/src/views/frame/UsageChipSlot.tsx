@@ -1,0 +1,18 @@
+import { formatTokens, formatUsd } from "../../gateway/format";
+import { toggleSidePanel } from "../../workbench/panels";
+import { useApp } from "../app-context";
+
+/** Plain stand-in for the usage chip: tokens and cost of the open conversation; toggles "context". */
+export function UsageChipSlot() {
+  const { wb } = useApp();
+  const cost = wb.d.sessionCost.value;
+  return (
+    <button
+      type="button"
+      class={"usage-chip" + (wb.s.views.sidePanel.value === "context" ? " is-active" : "")}
+      onClick={() => toggleSidePanel(wb, "context")}
+    >
+      {formatTokens(wb.d.contextTokens.value)} · {cost > 0 ? formatUsd(cost) : "$0.00"}
+    </button>
+  );
+}

@@ -1,0 +1,37 @@
+import { useApp } from "../app-context";
+import { GatewaySettingsDialog } from "../dialogs/GatewaySettingsDialog";
+import { ProjectDialog } from "../dialogs/ProjectDialog";
+import { SearchPalette } from "../dialogs/SearchPalette";
+import { ErrorBar } from "./ErrorBar";
+import { Header } from "./Header";
+import { SidePanel } from "./SidePanel";
+import { TabStrip } from "./TabStrip";
+import { ThreadPlaceholder } from "./ThreadPlaceholder";
+import { useShortcuts } from "./useShortcuts";
+
+export function WorkbenchFrame() {
+  const { wb, slots } = useApp();
+  const views = wb.s.views;
+  useShortcuts();
+  const Main = slots.Main;
+  const Home = slots.HomeView;
+  const ModelPicker = slots.ModelPicker;
+  return (
+    <div class="workbench" data-testid="workbench">
+      <TabStrip />
+      <Header />
+      <div class="workbench-body">
+        <main class="main-column">
+          {views.home.value && Home && <Home />}
+          {Main ? <Main /> : <ThreadPlaceholder />}
+          {!Main && <ErrorBar />}
+        </main>
+        <SidePanel />
+      </div>
+      {views.projectDialog.value && <ProjectDialog />}
+      {views.gatewaySettings.value && <GatewaySettingsDialog />}
+      {views.palette.value && <SearchPalette />}
+      {views.modelPicker.value && ModelPicker && <ModelPicker />}
+    </div>
+  );
+}

@@ -1,0 +1,93 @@
+import type { SignInScreenModel } from "../../workbench/signin-screen";
+
+export function SignInForm({ m }: { m: SignInScreenModel }) {
+  const onCodeTab = m.tab.value === "code";
+  const countdown = m.countdown.value;
+  return (
+    <form
+      class="signin-form"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void m.submit();
+      }}
+    >
+      <div class="route-tabs" role="tablist">
+        <button type="button" role="tab" aria-selected={onCodeTab} onClick={() => (m.tab.value = "code")}>
+          邮箱验证码
+        </button>
+        <button
+          type="button"
+          role="tab"
+          aria-selected={!onCodeTab}
+          onClick={() => (m.tab.value = "password")}
+        >
+          密码
+        </button>
+      </div>
+      <label class="field">
+        <span>邮箱</span>
+        <input
+          type="email"
+          name="email"
+          autoComplete="email"
+          placeholder="name@example.com"
+          value={m.email.value}
+          onInput={(e) => (m.email.value = e.currentTarget.value)}
+        />
+      </label>
+      {onCodeTab ? (
+        <label class="field">
+          <span>验证码</span>
+          <div class="code-row">
+            <input
+              name="code"
+              inputMode="numeric"
+              autoComplete="one-time-code"
+              placeholder="邮箱收到的验证码"
+              value={m.code.value}
+              onInput={(e) => (m.code.value = e.currentTarget.value)}
+            />
+            <button
+              type="button"
+              class="ghost-button"
+              disabled={!m.canSendCode.value}
+              onClick={() => void m.sendCode()}
+            >
+              {countdown > 0 ? `${countdown}s` : "发送验证码"}
+            </button>
+          </div>
+        </label>
+      ) : (
+        <label class="field">
+          <span>密码</span>
+          <input
+            type="password"
+            name="password"
+            autoComplete="current-password"
+            placeholder="账号密码"
+            value={m.password.value}
+            onInput={(e) => (m.password.value = e.currentTarget.value)}
+          />
+        </label>
+      )}
+      <label class="remember">
+        <input
+          type="checkbox"
+          checked={m.remember.value}
+          onChange={(e) => (m.remember.value = e.currentTarget.checked)}
+        />
+        <span>
+          30 天内免登录
+          <small>
+            {m.remember.value
+              ? "本机保存登录令牌，下次打开直接进入"
+              : "只对本次打开有效，关闭应用后需重新登录"}
+          </small>
+        </span>
+      </label>
+      <button type="submit" class="primary-button wide" disabled={!m.canSubmit.value}>
+        {m.busy.value ? "正在登录…" : "登录"}
+      </button>
+    </form>
+  );
+}

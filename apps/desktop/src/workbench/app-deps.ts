@@ -1,0 +1,73 @@
+// The composition root: the real host, service client, vault and storage behind the
+// workbench's interfaces, and the turn machinery built on the same workbench.
+import * as engine from "../engine";
+import { ChatClient } from "../gateway/chat";
+import { GatewayClient } from "../gateway/client";
+import { loadPricingCatalogue } from "../gateway/catalogue";
+import { pollAlipayScan, startAlipayScan } from "../gateway/plainRequests";
+import * as commands from "../host/commands";
+import { pickFile, pickFolder } from "../host/dialogs";
+import { hostFetch } from "../host/fetch";
+import { KeychainStore } from "../host/keychain";
+import { isDesktop, serviceOrigin } from "../host/mode";
+import type { Reply, WorkbenchDeps } from "./deps";
+import { realClock, realTimers } from "./deps";
+import { browserStorage, createSettings } from "./settings";
+import type { TurnPorts } from "./turns/ports";
+
+export function createAppDeps(): WorkbenchDeps {
+  const gateway = new GatewayClient({ fetchImpl: hostFetch });
+  return {
+    isDesktop,
+    serviceOrigin,
+    host: {
+      engineStart: commands.startEngine,
+      engineStop: commands.stopEngine,
+      engineForget: commands.forgetEngine,
+      defaultWorkspace: commands.defaultWorkspace,
+      revealPath: commands.revealPath,
+      qrSvg: commands.qrSvg,
+      googleLogin: commands.googleLogin,
+      pickFolder: (title) => (isDesktop ? pickFolder(title) : Promise.resolve(null)),
+    },
+    gateway: {
+      get baseUrl() {
+        return gateway.baseUrl;
+      },
+      setToken: (token) => gateway.setToken(token),
+      login: (email, password) => gateway.login(email, password) as Promise<Reply>,
+      sendCode: (email, purpose) => gateway.sendCode(email, purpose) as Promise<Reply>,
+      loginCode: (email, code) => gateway.loginCode(email, code) as Promise<Reply>,
+      alipayTicket: (ticket) => gateway.alipayTicket(ticket) as Promise<Reply>,
+      googleTicket: (ticket) => gateway.googleTicket(ticket) as Promise<Reply>,
+      config: () => gateway.config() as Promise<Reply>,
+      account: () => gateway.account() as Promise<Reply>,
+      gatewayToken: () => gateway.gatewayToken() as Promise<Reply>,
+      usageSummary: (hours) => gateway.usageSummary(hours) as Promise<Reply>,
+      logout: () => gateway.logout(),
+      keys: () => gateway.keys() as Promise<Reply>,
+    },
+    alipay: {
+      start: () => startAlipayScan(gateway.baseUrl, hostFetch) as Promise<Reply>,
+      poll: (state) => pollAlipayScan(gateway.baseUrl, state, hostFetch) as unknown as Promise<Reply>,
+    },
+    keychain: new KeychainStore(),
+    settings: createSettings(browserStorage),
+    loadCatalogue: (address) => loadPricingCatalogue(address, hostFetch),
+    clock: realClock,
+    timers: realTimers,
+  };
+}
+
+export function createTurnPorts(): TurnPorts {
+  return {
+    engine,
+    chat: (baseUrl, apiKey) => new ChatClient({ baseUrl, apiKey, fetchImpl: hostFetch }),
+    runCommand: commands.runCommand,
+    pickFile: (title) => (isDesktop ? pickFile(title) : Promise.resolve(null)),
+    onNextFrame: (fn) => {
+      const handle = requestAnimationFrame(() => fn());
+      return () => cancelAnimationFrame(handle);
+    },
+  };
+}
