@@ -13,10 +13,16 @@ export default tseslint.config(
         {
           paths: [
             { name: "@preact/signals-core", message: "import from src/workbench/signals.ts" },
+            { name: "@preact/signals", message: "import from src/workbench/signals.ts" },
           ],
         },
       ],
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
     },
+  },
+  {
+    // The one module that may import the state library itself.
+    files: ["src/workbench/signals.ts"],
+    rules: { "no-restricted-imports": "off" },
   },
 );
