@@ -4,9 +4,26 @@ import type { SidePanel } from "./types";
 /** Header buttons toggle: pressing the button of the open panel closes it. */
 export function toggleSidePanel(wb: Workbench, panel: SidePanel): void {
   const side = wb.s.views.sidePanel;
-  side.value = side.peek() === panel ? null : panel;
+  if (side.peek() === panel) side.value = null;
+  else openSidePanel(wb, panel);
+}
+
+export function openSidePanel(wb: Workbench, panel: SidePanel): void {
+  wb.s.views.sidePanel.value = panel;
+  if (panel === "context") void loadProviderKeys(wb);
 }
 
 export function closeSidePanel(wb: Workbench): void {
   wb.s.views.sidePanel.value = null;
+}
+
+/** The context panel lists the connected provider keys; a failure leaves the old list. */
+async function loadProviderKeys(wb: Workbench): Promise<void> {
+  if (!wb.d.gatewayAvailable.peek()) return;
+  try {
+    const reply = await wb.deps.gateway.keys();
+    if (Array.isArray(reply?.keys)) wb.s.account.providerKeys.value = reply.keys;
+  } catch {
+    // ignored: the panel shows what it has
+  }
 }

@@ -1,13 +1,20 @@
 import type { ComponentChildren } from "preact";
 import { X } from "lucide-preact";
+import { useEffect } from "preact/hooks";
 
-/** A dialog over the whole window; a click beside it closes it. */
+/** A dialog over the whole window; a click beside it (or Escape) closes it. */
 export function Modal(props: {
   title: string;
   onClose(): void;
   children: ComponentChildren;
   testId?: string;
 }) {
+  const { onClose } = props;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => e.key === "Escape" && onClose();
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [onClose]);
   return (
     <div class="backdrop" onClick={(e) => e.target === e.currentTarget && props.onClose()}>
       <div class="dialog" role="dialog" aria-label={props.title} data-testid={props.testId}>
