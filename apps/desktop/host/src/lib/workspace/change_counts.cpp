@@ -1,5 +1,6 @@
 #include "lib/workspace/change_counts.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
@@ -45,28 +46,29 @@ std::optional<LineCounts> try_one(const std::string& folder, int stage, const st
     return parse_numstat_fields(first);
 }
 
-LineCounts one_by_one_from(const std::string& folder, int stage, const std::string& path) {
-    for (; stage < 3; ++stage) {
-        if (auto counts = try_one(folder, stage, path)) return *counts;
-    }
-    return {};
-}
-
-// A path the whole-tree diff can speak for: as a pathspec it matches exactly the file of that
-// name (or files below it, checked against the output). Quoted paths, wildcard characters,
-// pathspec magic and odd components go the reference way.
-bool batchable(const std::string& path) {
-    if (path.empty() || path.front() == ':' || path.front() == '/' || path.back() == '/') return false;
-    for (unsigned char c : path) {
-        if (c <= 0x20 || c == 0x7F || c == '"' || c == '\\' || c == '*' || c == '?' || c == '[') return false;
-    }
+// Whether a pathspec is free of "." and ".." components, empty components and a leading "/",
+// so git takes it as written instead of normalising it first.
+bool taken_as_written(const std::string& path) {
+    if (path.empty() || path.front() == '/') return false;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
         std::string_view part(path.data() + start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
+        if ((part.empty() && end != path.size()) || part == "." || part == "..") return false;
         start = end + 1;
+    }
+    return true;
+}
+
+bool is_glob_special(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
+
+// A path the whole-tree diff can speak for by name: as a pathspec it matches the file of that
+// name and files below it, nothing else. Quoted paths, wildcards and magic do not qualify.
+bool batchable(const std::string& path) {
+    if (!taken_as_written(path) || path.front() == ':' || path.back() == '/') return false;
+    for (unsigned char c : path) {
+        if (c <= 0x20 || c == 0x7F || c == '"' || is_glob_special(static_cast<char>(c))) return false;
     }
     return true;
 }
@@ -117,6 +119,16 @@ bool has_files_below(const StageRecords& records, const std::string& path) {
     return it != records.paths.end() && it->compare(0, prefix.size(), prefix) == 0;
 }
 
+// Whether a pathspec that is not batchable might match one of the changed paths: any match
+// must start with the pattern's literal part (up to its first wildcard). A quoted path starts
+// with a quote mark, which changed paths almost never do, so its tries can be skipped.
+bool might_match(const StageRecords& records, const std::string& path) {
+    if (!taken_as_written(path) || path.front() == ':') return true;
+    std::string literal = path.substr(0, std::find_if(path.begin(), path.end(), is_glob_special) - path.begin());
+    auto it = records.paths.lower_bound(literal);
+    return it != records.paths.end() && it->compare(0, literal.size(), literal) == 0;
+}
+
 bool head_resolves(const std::string& folder) {
     auto run = try_git(folder, {"rev-parse", "--verify", "--quiet", "HEAD"});
     return run && run->code == 0;
@@ -136,20 +148,20 @@ LineCounts parse_numstat_fields(std::string_view line) {
 }
 
 LineCounts count_changes_one_by_one(const std::string& folder, const std::string& path) {
-    return one_by_one_from(folder, 0, path);
+    for (int stage = 0; stage < 3; ++stage) {
+        if (auto counts = try_one(folder, stage, path)) return *counts;
+    }
+    return {};
 }
 
 std::vector<LineCounts> count_changes(const std::string& folder, const std::vector<std::string>& paths) {
     std::vector<LineCounts> counts(paths.size());
-    std::vector<std::size_t> pending;
-    const bool overridden = pathspec_mode_overridden();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!overridden && batchable(paths[i])) {
-            pending.push_back(i);
-        } else {
-            counts[i] = count_changes_one_by_one(folder, paths[i]);
-        }
+    if (pathspec_mode_overridden()) {
+        for (std::size_t i = 0; i < paths.size(); ++i) counts[i] = count_changes_one_by_one(folder, paths[i]);
+        return counts;
     }
+    std::vector<std::size_t> pending(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) pending[i] = i;
 
     for (int stage = 0; stage < 3 && !pending.empty(); ++stage) {
         std::vector<std::string> args = kTries[stage];
@@ -157,28 +169,34 @@ std::vector<LineCounts> count_changes(const std::string& folder, const std::vect
         auto run = try_git(folder, args);
         if (!run) continue;  // git could not start: every try of this stage is empty
         std::vector<std::size_t> still_pending;
+        auto try_alone = [&](std::size_t i) {
+            if (auto c = try_one(folder, stage, paths[i])) {
+                counts[i] = *c;
+            } else {
+                still_pending.push_back(i);
+            }
+        };
         if (run->code != 0) {
             // Without a first commit every try naming HEAD fails for every file alike. Any
             // other failure is not understood, so each file asks git itself.
             if (stage == 0 && !head_resolves(folder)) continue;
-            for (std::size_t i : pending) {
-                if (auto c = try_one(folder, stage, paths[i])) {
-                    counts[i] = *c;
-                } else {
-                    still_pending.push_back(i);
-                }
-            }
+            for (std::size_t i : pending) try_alone(i);
             pending = std::move(still_pending);
             continue;
         }
         StageRecords records = parse_numstat_z(run->out);
         for (std::size_t i : pending) {
-            if (has_files_below(records, paths[i])) {
-                counts[i] = one_by_one_from(folder, stage, paths[i]);
-            } else if (auto found = records.first_figures.find(paths[i]); found != records.first_figures.end()) {
-                counts[i] = parse_numstat_fields(found->second);
+            const std::string& path = paths[i];
+            if (batchable(path) && !has_files_below(records, path)) {
+                if (auto found = records.first_figures.find(path); found != records.first_figures.end()) {
+                    counts[i] = parse_numstat_fields(found->second);
+                } else {
+                    still_pending.push_back(i);
+                }
+            } else if (might_match(records, path)) {
+                try_alone(i);
             } else {
-                still_pending.push_back(i);
+                still_pending.push_back(i);  // provably nothing to show at this stage
             }
         }
         pending = std::move(still_pending);

@@ -20,8 +20,9 @@ LineCounts parse_numstat_fields(std::string_view line);
 /// limited to the file; the first try with output gives the figures. Up to three processes.
 LineCounts count_changes_one_by_one(const std::string& folder, const std::string& path);
 
-/// The same figures for many files from at most a few whole-tree diffs. Paths whose pathspec
-/// could match other files than themselves (quotes, wildcards, folders) take the reference way.
+/// The same figures for many files from one whole-tree diff per try (usually just the first).
+/// A path whose pathspec could match other changed files (wildcards, a folder of changed files)
+/// runs its own try; a quoted path is skipped where no changed path could match it.
 std::vector<LineCounts> count_changes(const std::string& folder, const std::vector<std::string>& paths);
 
 }  // namespace corvane::workspace

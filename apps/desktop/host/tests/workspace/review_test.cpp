@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "lib/workspace/review.hpp"
+#include "lib/workspace/workspace_commands.hpp"
+#include "workspace/workspace_fixture.hpp"
+
+namespace corvane::workspace {
+namespace {
+
+using testing::sh;
+using testing::TempFolder;
+using testing::TestHost;
+using testing::write_file;
+
+// Restores PATH when a test has hidden git.
+class ScopedPath {
+public:
+    explicit ScopedPath(const std::string& path) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        ::setenv("PATH", path.c_str(), 1);
+    }
+    ~ScopedPath() { ::setenv("PATH", saved_.c_str(), 1); }
+
+private:
+    std::string saved_;
+};
+
+TEST(WorkspaceReview, OutsideARepositoryAndWithoutGitAnswersNotGit) {
+    TempFolder dir;
+    TestHost host(dir.path());
+    const Json expected = Json::parse(R"({"is_git":false,"branch":"","files":[]})");
+    EXPECT_EQ(*workspace_review(host.ctx, dir.path()), expected);
+    EXPECT_EQ(*workspace_review(host.ctx, dir / "missing"), expected);
+
+    sh(dir.path(), "git init -q repo");
+    ScopedPath no_git(dir / "empty-bin");
+    EXPECT_EQ(*workspace_review(host.ctx, dir / "repo"), expected);
+}
+
+struct ReviewCase {
+    const char* name;
+    const char* setup;  // shell steps in a fresh repository
+    const char* branch;
+    std::vector<ChangedFile> files;
+};
+
+class ReviewCases : public ::testing::TestWithParam<ReviewCase> {};
+
+TEST_P(ReviewCases, ReportsStatusAndCounts) {
+    TempFolder dir;
+    sh(dir.path(), std::string("git init -q -b main\n") + GetParam().setup);
+    for (CountWay way : {CountWay::Batched, CountWay::OneByOne}) {
+        auto review = review_workspace(dir.path(), way);
+        ASSERT_TRUE(review.ok()) << review.error();
+        EXPECT_TRUE(review->is_git);
+        EXPECT_EQ(review->branch, GetParam().branch);
+        EXPECT_EQ(review->files, GetParam().files) << (way == CountWay::Batched ? "batched" : "one by one");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Git, ReviewCases,
+    ::testing::Values(
+        ReviewCase{"NoCommitsStagedFileCountsFromTheIndex", "printf 'a\\nb\\nc\\n' > a.txt; git add a.txt",
+                   "main", {{"a.txt", "A", {3, 0}}}},
+        ReviewCase{"RenameReportsTheNewPath",
+                   "printf '1\\n2\\n' > old.txt; git add .; git commit -qm i; git mv old.txt new.txt",
+                   "main", {{"new.txt", "R", {2, 0}}}},
+        ReviewCase{"BinaryFileCountsNothing",
+                   "printf 'a\\0b' > bin; git add .; git commit -qm i; printf 'c\\0d' > bin", "main",
+                   {{"bin", "M", {0, 0}}}},
+        ReviewCase{"UntrackedFilesCountTheirLines",
+                   "git commit -q --allow-empty -m i; printf 'one\\ntwo' > two.txt; : > empty.txt; "
+                   "mkdir -p folder; : > folder/inner; printf 'x\\r\\ny\\r\\n\\n' > crlf.txt",
+                   "main",
+                   {{"crlf.txt", "??", {3, 0}}, {"empty.txt", "??", {0, 0}}, {"folder/", "??", {0, 0}},
+                    {"two.txt", "??", {2, 0}}}},
+        ReviewCase{"DetachedHeadHasNoBranch",
+                   "echo a > a; git add a; git commit -qm 1; git checkout -q --detach; echo b >> a", "",
+                   {{"a", "M", {1, 0}}}},
+        ReviewCase{"ChangesInIndexAndWorkTree",
+                   "printf '1\\n2\\n3\\n' > f; git add f; git commit -qm i; echo 4 >> f; git add f; sed -i 1d f",
+                   "main", {{"f", "MM", {1, 1}}}},
+        // HEAD and the work tree agree, so the figures come from the second try.
+        ReviewCase{"WorkTreeBackToHead",
+                   "echo 1 > f; git add f; git commit -qm i; echo 2 >> f; git add f; echo 1 > f", "main",
+                   {{"f", "MM", {0, 1}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The batched counts must be exactly the per-file tries, file for file, in the awkward cases.
+TEST(WorkspaceReview, BatchedCountsEqualThePerFileTries) {
+    const char* kBuildTree =
+        "printf '1\\n2\\n3\\n' > plain.txt; printf '1\\n2\\n' > old.txt; printf 'a\\0b' > image.bin\n"
+        "printf 'x\\n' > 'with space.txt'; printf 'x\\n' > 'quote\"d.txt'; printf 'x\\n' > '中文.txt'\n"
+        "printf 'x\\n' > 'star*.txt'; printf 'x\\n' > 'stars.txt'; mkdir -p sub/deep; printf 'q\\n' > sub/deep/f\n"
+        "printf 'x\\n' > typechange; printf 'x\\n' > '\"lead.txt'; printf '1\\n' > 'back to head.txt'; git add -A\n";
+    const char* kChangeTree =
+        "git mv old.txt renamed.txt; printf 'c\\0d\\0e' > image.bin; printf 'x\\ny\\n' > 'with space.txt'\n"
+        "printf 'y\\n' >> 'quote\"d.txt'; printf 'y\\n' >> '中文.txt'; printf 'y\\n' >> 'star*.txt'\n"
+        "printf 'z\\nz\\n' >> stars.txt; printf 'staged\\n' > staged.txt; git add staged.txt plain.txt\n"
+        "printf 'w\\n' >> sub/deep/f; printf '4\\n' >> plain.txt; git rm -q -f typechange; mkdir typechange\n"
+        "printf 't\\n' > typechange/inside; git add typechange/inside; printf 'n\\n' > untracked.txt\n"
+        "printf 'y\\n' >> '\"lead.txt'; printf '2\\n' >> 'back to head.txt'; git add 'back to head.txt'\n"
+        "printf '1\\n' > 'back to head.txt'\n";
+
+    struct Repo {
+        const char* name;
+        std::string script;
+        const char* workspace;  // relative folder the review runs in
+    };
+    const Repo repos[] = {
+        {"with commits", std::string(kBuildTree) + "git commit -qm i\n" + kChangeTree, "."},
+        {"without commits", std::string(kBuildTree) + kChangeTree, "."},
+        {"from a subfolder", std::string(kBuildTree) + "git commit -qm i\n" + kChangeTree, "sub"},
+    };
+    for (const auto& repo : repos) {
+        SCOPED_TRACE(repo.name);
+        TempFolder dir;
+        sh(dir.path(), "git init -q -b main\n" + repo.script);
+        std::string folder = dir / repo.workspace;
+        auto batched = review_workspace(folder, CountWay::Batched);
+        auto one_by_one = review_workspace(folder, CountWay::OneByOne);
+        ASSERT_TRUE(batched.ok() && one_by_one.ok());
+        EXPECT_GE(batched->files.size(), 10u);
+        EXPECT_EQ(review_to_json(*batched).dump(1), review_to_json(*one_by_one).dump(1));
+    }
+}
+
+TEST(WorkspaceReview, QuotedPathsKeepTheirQuotes) {
+    TempFolder dir;
+    sh(dir.path(), "git init -q; git commit -q --allow-empty -m i; printf 'x\\n' > 'a b.txt'");
+    auto review = review_workspace(dir.path());
+    ASSERT_TRUE(review.ok());
+    ASSERT_EQ(review->files.size(), 1u);
+    EXPECT_EQ(review->files[0].path, "\"a b.txt\"");
+}
+
+TEST(WorkspaceReview, StatusFailureIsTheCommandsFailure) {
+    TempFolder dir;
+    sh(dir.path(), "git init -q");
+    TestHost host(dir.path());
+    // Inside .git the folder counts as a repository, but status refuses to run there.
+    auto reply = workspace_review(host.ctx, dir / ".git");
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "fatal: this operation must be run in a work tree");
+}
+
+TEST(WorkspaceReview, ReplyCarriesTheRecordFields) {
+    TempFolder dir;
+    sh(dir.path(), "git init -q -b trunk; printf 'a\\nb' > n.txt");
+    TestHost host(dir.path());
+    EXPECT_EQ(*workspace_review(host.ctx, dir.path()),
+              Json::parse(R"({"is_git":true,"branch":"trunk",
+                              "files":[{"path":"n.txt","status":"??","added":2,"removed":0}]})"));
+}
+
+}  // namespace
+}  // namespace corvane::workspace
