@@ -1,0 +1,180 @@
+#include "lib/net/http_client.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace corvane::net {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A real loopback server on a free port, running on its own thread.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        port_ = server.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~LoopbackServer() {
+        server.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    httplib::Server server;
+
+private:
+    int port_ = 0;
+    std::thread thread_;
+};
+
+Result<HttpResponseHead> send(HttpClient& client, std::uint64_t id) {
+    std::promise<Result<HttpResponseHead>> done;
+    client.send(id, [&](Result<HttpResponseHead> head) { done.set_value(std::move(head)); });
+    return done.get_future().get();
+}
+
+Result<BodyChunk> read(HttpClient& client, std::uint64_t id) {
+    std::promise<Result<BodyChunk>> done;
+    client.read(id, [&](Result<BodyChunk> chunk) { done.set_value(std::move(chunk)); });
+    return done.get_future().get();
+}
+
+std::string read_all(HttpClient& client, std::uint64_t id) {
+    std::string body;
+    for (;;) {
+        auto chunk = read(client, id);
+        if (!chunk) return "error: " + chunk.error();
+        if (chunk->end) return body;
+        body += chunk->bytes;
+    }
+}
+
+TEST(HttpClient, RefusesOutOfScopeUrlsAtOpen) {
+    HttpClient client("https://vantorix.example");
+    auto id = client.open({"GET", "https://example.org/", {}, {}});
+    ASSERT_FALSE(id);
+    EXPECT_EQ(id.error(), "url not allowed on the configured scope: https://example.org/");
+}
+
+TEST(HttpClient, SendsMethodHeadersAndBodyAndReportsTheHead) {
+    LoopbackServer loopback;
+    loopback.server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 201;
+        res.set_header("X-Seen", req.get_header_value("X-Token"));
+        res.set_content(req.body + "|" + req.get_header_value("Content-Type"), "text/plain");
+    });
+    HttpClient client("https://vantorix.example");
+    auto id = client.open({"POST", loopback.url("/echo"), {{"X-Token", "abc"}, {"Content-Type", "application/json"}},
+                           std::string("{\"a\":1}")});
+    ASSERT_TRUE(id) << id.error();
+    auto head = send(client, *id);
+    ASSERT_TRUE(head) << head.error();
+    EXPECT_EQ(head->status, 201);
+    EXPECT_EQ(head->status_text, "Created");
+    EXPECT_EQ(head->url, loopback.url("/echo"));
+    EXPECT_NE(std::find(head->headers.begin(), head->headers.end(), HttpHeader{"X-Seen", "abc"}), head->headers.end());
+    EXPECT_EQ(read_all(client, head->body_id), "{\"a\":1}|application/json");
+}
+
+TEST(HttpClient, StreamsTheBodyAsItArrives) {
+    LoopbackServer loopback;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    loopback.server.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [released](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                sink.write("first", 5);
+                return true;
+            }
+            released.wait();
+            sink.write("second", 6);
+            sink.done();
+            return true;
+        });
+    });
+    HttpClient client("https://vantorix.example");
+    auto id = client.open({"GET", loopback.url("/stream"), {}, {}});
+    ASSERT_TRUE(id);
+    auto head = send(client, *id);
+    ASSERT_TRUE(head) << head.error();
+    // The first piece arrives while the server still holds back the rest.
+    auto first = read(client, head->body_id);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->bytes, "first");
+    release.set_value();
+    EXPECT_EQ(read_all(client, head->body_id), "second");
+}
+
+TEST(HttpClient, FollowsRedirectsInsideTheScopeAndRefusesAHopOutside) {
+    LoopbackServer loopback;
+    loopback.server.Get("/final", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    loopback.server.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/final", 302); });
+    loopback.server.Get("/away", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("https://evil.example/steal", 307);
+    });
+    HttpClient client("https://vantorix.example");
+
+    auto inside = client.open({"GET", loopback.url("/hop"), {}, {}});
+    auto head = send(client, *inside);
+    ASSERT_TRUE(head) << head.error();
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->url, loopback.url("/final"));
+    EXPECT_EQ(read_all(client, head->body_id), "ok");
+
+    auto outside = client.open({"GET", loopback.url("/away"), {}, {}});
+    auto refused = send(client, *outside);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "url not allowed on the configured scope: https://evil.example/steal");
+}
+
+TEST(HttpClient, CancellingAnswersThePendingReadAndUnknownIdsFail) {
+    LoopbackServer loopback;
+    std::promise<void> cancelled;
+    auto after_cancel = cancelled.get_future().share();
+    std::promise<void> closed;
+    loopback.server.Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [&, after_cancel](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write("x", 1);
+            after_cancel.wait();
+            // Writes start failing once the client has dropped the connection.
+            for (int i = 0; i < 250 && sink.write("y", 1); ++i) std::this_thread::sleep_for(20ms);
+            closed.set_value();
+            return false;
+        });
+    });
+    HttpClient client("https://vantorix.example");
+    auto id = client.open({"GET", loopback.url("/hang"), {}, {}});
+    auto head = send(client, *id);
+    ASSERT_TRUE(head);
+    ASSERT_EQ(read(client, head->body_id)->bytes, "x");
+
+    std::promise<Result<BodyChunk>> pending;
+    client.read(head->body_id, [&](Result<BodyChunk> chunk) { pending.set_value(std::move(chunk)); });
+    client.cancel_body(head->body_id);
+    cancelled.set_value();
+    auto answer = pending.get_future().get();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "request cancelled");
+    // The connection is dropped, so the server stops writing.
+    EXPECT_EQ(closed.get_future().wait_for(10s), std::future_status::ready);
+
+    EXPECT_EQ(read(client, head->body_id).error(), "invalid body id");
+    EXPECT_EQ(send(client, 999).error(), "invalid request id");
+}
+
+TEST(HttpClient, ReportsConnectionFailures) {
+    HttpClient client("https://vantorix.example");
+    auto id = client.open({"GET", "http://127.0.0.1:1/", {}, {}});
+    auto head = send(client, *id);
+    ASSERT_FALSE(head);
+    EXPECT_FALSE(head.error().empty());
+}
+
+}  // namespace
+}  // namespace corvane::net
