@@ -5,6 +5,7 @@ import { platformTag } from "./host/mode";
 import { App } from "./views/App";
 import type { AppModel } from "./views/app-context";
 import { slots } from "./views/slots";
+import { createConversationSlot } from "./views/thread/conversation-slot";
 import { createAppDeps, createTurnPorts } from "./workbench/app-deps";
 import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
@@ -29,7 +30,7 @@ const app: AppModel = {
     compact: () => void compactConversation(kit),
     exportConversation: () => {},
   },
-  slots,
+  slots: { Main: createConversationSlot(kit), ...slots },
 };
 window.addEventListener("pagehide", () => wb.dispose());
 
