@@ -52,4 +52,6 @@ if [[ -z $keyring_pid ]]; then
   exit 1
 fi
 
+# Tells tests that touch the Secret Service that it is a throwaway one.
+export CORVANE_PRIVATE_KEYRING=1
 "$@"

@@ -18,6 +18,16 @@ constexpr std::size_t kMaxRequestBytes = 8192;
 
 }  // namespace
 
+SignInProvider google_provider() { return {"google", "Google", "Google 授权未完成，请重试。"}; }
+
+SignInProvider alipay_provider(std::string_view service_origin) {
+    std::string timeout = "支付宝授权未完成。若浏览器提示 E004，请在支付宝开放平台把「授权回调地址」\n"
+                          "                 设为 ";
+    timeout += service_origin;
+    timeout += "/api/auth/alipay/callback 后再试。";
+    return {"alipay", "支付宝", std::move(timeout)};
+}
+
 std::string sign_in_start_address(std::string_view api_base, std::string_view provider_id, unsigned port) {
     while (!api_base.empty() && api_base.back() == '/') api_base.remove_suffix(1);
     std::string address(api_base);

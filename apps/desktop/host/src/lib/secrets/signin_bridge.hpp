@@ -25,6 +25,10 @@ struct SignInOptions {
     std::chrono::milliseconds deadline = std::chrono::seconds(120);
 };
 
+SignInProvider google_provider();
+/// The Alipay time-out text names the callback address to register under `service_origin`.
+SignInProvider alipay_provider(std::string_view service_origin);
+
 /// `api_base` without trailing "/" + "/api/auth/" + provider + "/start?port=" + port.
 std::string sign_in_start_address(std::string_view api_base, std::string_view provider_id, unsigned port);
 

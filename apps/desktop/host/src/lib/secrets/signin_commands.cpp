@@ -20,15 +20,10 @@ Result<Json> sign_in(const SignInProvider& provider, const std::string& api_base
 
 }  // namespace
 
-Result<Json> google_login(HostContext&, const std::string& api_base) {
-    return sign_in({"google", "Google", "Google 授权未完成，请重试。"}, api_base);
-}
+Result<Json> google_login(HostContext&, const std::string& api_base) { return sign_in(google_provider(), api_base); }
 
 Result<Json> alipay_login(HostContext& ctx, const std::string& api_base) {
-    std::string timeout = "支付宝授权未完成。若浏览器提示 E004，请在支付宝开放平台把「授权回调地址」\n"
-                          "                 设为 " +
-                          ctx.service_origin + "/api/auth/alipay/callback 后再试。";
-    return sign_in({"alipay", "支付宝", std::move(timeout)}, api_base);
+    return sign_in(alipay_provider(ctx.service_origin), api_base);
 }
 
 }  // namespace corvane::secrets

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "lib/secrets/secrets_commands.hpp"
+#include "secrets/secrets_test_support.hpp"
+
+namespace corvane::secrets {
+namespace {
+
+struct KeychainCase {
+    const char* service;
+    const char* account;
+    std::string value;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const KeychainCase& c, std::ostream* os) { *os << c.account; }
+
+class KeychainRoundTrip : public ::testing::TestWithParam<KeychainCase> {};
+
+TEST_P(KeychainRoundTrip, StoresReplacesReadsAndDeletes) {
+    CORVANE_REQUIRE_PRIVATE_KEYRING();
+    const auto& c = GetParam();
+    AgentState agent;
+    HostContext ctx{agent, {}, "", ""};
+
+    auto missing = keychain_get(ctx, c.service, c.account);
+    ASSERT_TRUE(missing.ok()) << missing.error();
+    EXPECT_TRUE(missing->is_null());
+
+    ASSERT_TRUE(keychain_set(ctx, c.service, c.account, "first").ok());
+    auto set = keychain_set(ctx, c.service, c.account, c.value);
+    ASSERT_TRUE(set.ok()) << set.error();
+    EXPECT_TRUE(set->is_null());
+    EXPECT_EQ(*keychain_get(ctx, c.service, c.account), c.value);
+    // Same account, other service: a separate entry.
+    EXPECT_TRUE(keychain_get(ctx, std::string(c.service) + ".other", c.account)->is_null());
+
+    ASSERT_TRUE(keychain_delete(ctx, c.service, c.account).ok());
+    EXPECT_TRUE(keychain_get(ctx, c.service, c.account)->is_null());
+    auto again = keychain_delete(ctx, c.service, c.account);
+    EXPECT_TRUE(again.ok()) << again.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keychain, KeychainRoundTrip,
+                         ::testing::Values(KeychainCase{"com.vantorix.corvane", "session", "tok-1"},
+                                           KeychainCase{"corvane", "网关", "密钥 with spaces"},
+                                           KeychainCase{"corvane", "empty", ""},
+                                           KeychainCase{"corvane", "nul", std::string("a\0b", 3)}));
+
+}  // namespace
+}  // namespace corvane::secrets

@@ -1,0 +1,162 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <regex>
+#include <vector>
+
+#include "lib/secrets/signin_bridge.hpp"
+#include "lib/secrets/signin_pages.hpp"
+
+namespace corvane::secrets {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A plain HTTP client: sends the bytes as given and reads the answer until the host closes.
+std::optional<std::string> exchange(int port, const std::string& request) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!request.empty()) (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    std::string answer;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    return answer;
+}
+
+// Runs a sign-in on its own thread; the launcher hands over the start address instead of a browser.
+struct SignInRun {
+    std::promise<std::string> launched;
+    std::future<Result<std::string>> result;
+    std::string start_address;
+    std::chrono::steady_clock::time_point launched_at;
+    int port = 0;
+
+    SignInRun(SignInProvider provider, std::string api_base, std::chrono::milliseconds deadline = 10s) {
+        SignInOptions options;
+        options.deadline = deadline;
+        options.launch_browser = [this](const std::string& address) {
+            launched_at = std::chrono::steady_clock::now();
+            launched.set_value(address);
+        };
+        result = std::async(std::launch::async, [provider = std::move(provider), api_base = std::move(api_base),
+                                                 options] { return run_browser_sign_in(provider, api_base, options); });
+        start_address = launched.get_future().get();
+        port = std::stoi(start_address.substr(start_address.rfind('=') + 1));
+    }
+};
+
+std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+struct CallbackCase {
+    const char* name;
+    std::vector<std::string> requests;  ///< the last one ends the wait
+    bool succeeds;
+    std::string reply;  ///< the ticket, or the failure text
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CallbackCase& c, std::ostream* os) { *os << c.name; }
+
+class Callback : public ::testing::TestWithParam<CallbackCase> {};
+
+TEST_P(Callback, AnswersEachRequestAndEndsWithTheLastOne) {
+    const auto& c = GetParam();
+    SignInRun run(google_provider(), "https://svc.example");
+    for (std::size_t i = 0; i < c.requests.size(); ++i) {
+        auto answer = exchange(run.port, c.requests[i]);
+        ASSERT_TRUE(answer) << "request " << i;
+        if (i + 1 < c.requests.size()) {
+            EXPECT_EQ(*answer, kNotFoundResponse) << c.requests[i];
+            EXPECT_EQ(run.result.wait_for(0ms), std::future_status::timeout) << "the wait must go on";
+        } else {
+            EXPECT_EQ(status_line(*answer), "HTTP/1.1 200 OK");
+        }
+    }
+    auto result = run.result.get();
+    ASSERT_EQ(result.ok(), c.succeeds) << (result.ok() ? *result : result.error());
+    EXPECT_EQ(result.ok() ? *result : result.error(), c.reply);
+    EXPECT_FALSE(exchange(run.port, "GET /?ticket=late HTTP/1.1\r\n\r\n")) << "the listener must be closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignIn, Callback,
+    ::testing::Values(
+        CallbackCase{"IconAndOtherRequestsGet404",
+                     {"GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "GET /cb?state=1 HTTP/1.1\r\n\r\n",
+                      "GET\r\n\r\n", "", "GET /callback HTTP/1.1\r\n\r\n", "GET /cb?ticket=T-1 HTTP/1.1\r\n\r\n"},
+                     true,
+                     "T-1"},
+        CallbackCase{"TicketBeatsError", {"GET /?error=no&ticket=T-2 HTTP/1.1\r\n\r\n"}, true, "T-2"},
+        CallbackCase{"PlusAndPercentDecoded", {"GET /?ticket=a+b%41 HTTP/1.1\r\n\r\n"}, true, "a bA"},
+        CallbackCase{"InvalidPercentKept", {"GET /?ticket=%zz%4g%4 HTTP/1.1\r\n\r\n"}, true, "%zz%4g%4"},
+        CallbackCase{"FirstPairWinsAndKeysAreNotDecoded",
+                     {"GET /?%74icket=x&ticket=first&ticket=second HTTP/1.1\r\n\r\n"},
+                     true,
+                     "first"},
+        CallbackCase{"TicketWithoutEqualsIsEmpty", {"GET /?ticket&error=x HTTP/1.1\r\n\r\n"}, true, ""},
+        CallbackCase{"BadUtf8IsReplaced", {"GET /?ticket=%E4%B8%AD%FF HTTP/1.1\r\n\r\n"}, true, "中\xEF\xBF\xBD"},
+        CallbackCase{"ErrorFailsWithTheDecodedText",
+                     {"GET /?error=%E7%94%A8%E6%88%B7%E5%8F%96%E6%B6%88+(denied) HTTP/1.1\r\n\r\n"},
+                     false,
+                     "用户取消 (denied)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SignIn, StartAddressHasOneSlashBeforeApi) {
+    SignInRun run(google_provider(), "https://svc.example//");
+    EXPECT_EQ(run.start_address, "https://svc.example/api/auth/google/start?port=" + std::to_string(run.port));
+    ASSERT_TRUE(exchange(run.port, "GET /?ticket=t HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(run.result.get().ok());
+}
+
+TEST(SignIn, PagesAreExactAndTheErrorTextIsEscaped) {
+    const std::string style =
+        "<style>body{font-family:-apple-system,sans-serif;display:grid;place-items:center;height:100vh;margin:0;"
+        "color:#111}.card{text-align:center}h1{font-size:20px}p{color:#666;font-size:13px}</style>";
+    auto response = [](const std::string& page) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+               std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+    };
+
+    SignInRun ok(alipay_provider("https://svc.example"), "https://svc.example");
+    EXPECT_EQ(*exchange(ok.port, "GET /?ticket=t HTTP/1.1\r\n\r\n"),
+              response("<!doctype html><meta charset=utf-8><title>支付宝 登录成功</title>" + style +
+                       "<div class=card><h1>支付宝 登录成功</h1><p>已授权，请回到 Corvane。</p></div>"));
+
+    SignInRun bad(google_provider(), "https://svc.example");
+    EXPECT_EQ(*exchange(bad.port, "GET /?error=%3Cscript%3Ealert('x')%3C/script%3E+%26+%22q%22 HTTP/1.1\r\n\r\n"),
+              response("<!doctype html><meta charset=utf-8><title>Google 登录未完成</title>" + style +
+                       "<div class=card><h1>Google 登录未完成</h1><p>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; "
+                       "&amp; &quot;q&quot;</p></div>"));
+    EXPECT_EQ(bad.result.get().error(), "<script>alert('x')</script> & \"q\"");
+}
+
+TEST(SignIn, GivesUpAtTheDeadlineWithTheAlipayText) {
+    const auto deadline = 400ms;
+    SignInRun run(alipay_provider("https://svc.example"), "https://svc.example", deadline);
+    // A request without a ticket does not end the wait.
+    EXPECT_EQ(*exchange(run.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFoundResponse);
+    auto result = run.result.get();
+    ASSERT_FALSE(result.ok());
+    EXPECT_GE(std::chrono::steady_clock::now() - run.launched_at, deadline) << "not before the deadline";
+    EXPECT_EQ(result.error(),
+              "支付宝授权未完成。若浏览器提示 E004，请在支付宝开放平台把「授权回调地址」\n"
+              "                 设为 https://svc.example/api/auth/alipay/callback 后再试。");
+}
+
+}  // namespace
+}  // namespace corvane::secrets
