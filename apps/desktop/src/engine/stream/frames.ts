@@ -53,6 +53,14 @@ export function framePayload(frame: string): string | null {
 
 /** Parsed event of a frame, or undefined for frames without data or with broken JSON. */
 export function frameEvent(frame: string): unknown {
+  if (frame.startsWith("data:") && frame.indexOf("\n") < 0) {
+    // The common single-line frame: JSON.parse skips the blanks around the payload itself.
+    try {
+      return JSON.parse(frame.slice(5));
+    } catch {
+      // Blanks JSON does not know (or nothing at all): take the general path below.
+    }
+  }
   const payload = framePayload(frame);
   if (payload === null) return undefined;
   try {
