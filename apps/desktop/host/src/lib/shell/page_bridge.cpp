@@ -1,0 +1,21 @@
+#include "lib/shell/page_bridge.hpp"
+
+namespace corvane::shell {
+
+void PageBridge::handle(const std::string& text, std::function<void(std::string)> reply) {
+    Json call = Json::parse(text, nullptr, false);
+    Json id = call.is_object() && call.contains("id") ? call["id"] : Json(nullptr);
+    auto answer = [id, reply = std::move(reply)](bridge::CommandReply r) {
+        Json message = {{"id", id}, {"ok", r.ok}, {"value", std::move(r.value)}};
+        reply(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+    };
+    if (!call.is_object() || !call.contains("name") || !call["name"].is_string()) {
+        return answer({false, Json("malformed bridge call")});
+    }
+    std::string name = call["name"].get<std::string>();
+    Json args = call.contains("args") ? call["args"] : Json::object();
+    if (ShellOperations::is_shell_operation(name)) return shell_.call(name, args, std::move(answer));
+    commands_.call(std::move(name), std::move(args), std::move(answer));
+}
+
+}  // namespace corvane::shell

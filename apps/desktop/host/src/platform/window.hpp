@@ -1,0 +1,74 @@
+#pragma once
+// The window shell: one window with an embedded web view that shows the front end, serves it the
+// embedded files, carries its bridge calls and keeps it on its own origin. gtk.*.cpp implements it
+// on GTK 4 + WebKitGTK; a WebView2 or WKWebView shell implements the same entry points.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/core/result.hpp"
+
+namespace corvane::platform {
+
+struct PickOptions {
+    enum class Target { Folder, File };
+    std::string title;
+    Target target = Target::Folder;
+};
+
+/// Window services behind the page's shell operations. UI thread only.
+class ShellWindow {
+public:
+    virtual ~ShellWindow() = default;
+    /// Shows the system picker for one folder or file; `done` gets the path, or nothing on cancel.
+    virtual void pick_path(const PickOptions& options, std::function<void(std::optional<std::string>)> done) = 0;
+    virtual void toggle_maximize() = 0;
+};
+
+enum class NavigationVerdict { Allow, OpenExternally, Refuse };
+
+struct AssetResponse {
+    std::string mime_type;
+    std::string bytes;
+};
+
+struct AppOptions {
+    std::string title;
+    int width = 0, height = 0, min_width = 0, min_height = 0;
+    /// The custom scheme whose requests `serve_asset` answers ("corvane").
+    std::string asset_scheme;
+    /// What the view loads first.
+    std::string start_url;
+    /// Runs in the page's own world before its scripts (announces the host).
+    std::string announcement_script;
+    /// Where the web view keeps local storage and its cache.
+    std::string data_dir;
+    std::string cache_dir;
+    /// Set by the web driver that launched us; the view is then controlled by automation.
+    bool automation = false;
+    /// Prints the epoch milliseconds of the page's first paint (startup benchmark).
+    bool report_first_paint = false;
+};
+
+struct AppHooks {
+    std::function<Result<AssetResponse>(const std::string& path)> serve_asset;
+    /// Whether a page at this URL may use the bridge.
+    std::function<bool(const std::string& page_url)> bridge_allowed;
+    /// Where a navigation of the view or of a frame may go.
+    std::function<NavigationVerdict(const std::string& url, bool user_gesture)> decide_navigation;
+    /// One bridge call as JSON text; `reply` is called exactly once, on the UI thread.
+    std::function<void(const std::string& text, std::function<void(std::string)> reply)> on_call;
+    /// The window exists (and stays until the loop ends).
+    std::function<void(ShellWindow&)> on_window;
+    /// Application exit, after the last window closed.
+    std::function<void()> on_exit;
+};
+
+/// Builds the window and runs the event loop until it ends. Fails when the window cannot be built.
+Result<void> run_app(const AppOptions& options, const AppHooks& hooks);
+
+/// Queues a task onto the UI thread; callable from any thread.
+void post_to_ui(std::function<void()> task);
+
+}  // namespace corvane::platform

@@ -1,0 +1,99 @@
+#include "lib/shell/page_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "lib/shell/base64.hpp"
+
+namespace corvane::shell {
+namespace {
+
+// A window whose picker answers at once, as a user would.
+class ScriptedWindow : public platform::ShellWindow {
+public:
+    std::optional<std::string> answer;
+    platform::PickOptions seen;
+    void pick_path(const platform::PickOptions& options, std::function<void(std::optional<std::string>)> done) override {
+        seen = options;
+        done(answer);
+    }
+    void toggle_maximize() override {}
+};
+
+class PageBridgeTest : public testing::Test {
+protected:
+    PageBridgeTest() : ctx{agent, {}, "https://vantorix.example", ""} {}
+
+    // Sends one call and waits for its one reply.
+    Json call(const Json& message) {
+        std::promise<std::string> done;
+        int replies = 0;
+        page.handle(message.dump(), [&](std::string text) {
+            if (++replies == 1) done.set_value(std::move(text));
+        });
+        Json reply = Json::parse(done.get_future().get());
+        EXPECT_EQ(replies, 1);
+        return reply;
+    }
+
+    // Replies run on the calling thread, as the UI thread would run them.
+    static void run_now(std::function<void()> task) { task(); }
+
+    AgentState agent;
+    HostContext ctx;
+    net::HttpClient http{"https://vantorix.example"};
+    bridge::Dispatcher commands{ctx, &PageBridgeTest::run_now};
+    ShellOperations shell{http, &PageBridgeTest::run_now};
+    PageBridge page{commands, shell};
+};
+
+TEST_F(PageBridgeTest, RoutesCommandsAndShellOperationsWithTheirIds) {
+    EXPECT_EQ(call({{"id", 7}, {"name", "no_such_command"}, {"args", Json::object()}}),
+              Json({{"id", 7}, {"ok", false}, {"value", "Command no_such_command not found"}}));
+    EXPECT_EQ(call({{"id", 8}, {"name", "Vault_get"}, {"args", Json::object()}})["value"], "Command Vault_get not found");
+    EXPECT_EQ(call({{"id", 9}, {"name", "shell:fs_read_file"}, {"args", Json::object()}})["value"],
+              "Command shell:fs_read_file not allowed by ACL");
+    EXPECT_EQ(call({{"id", 10}, {"name", "shell:app_info"}})["value"]["identifier"], "com.vantorix.corvane");
+    EXPECT_EQ(call(Json("not an object")), Json({{"id", nullptr}, {"ok", false}, {"value", "malformed bridge call"}}));
+}
+
+TEST_F(PageBridgeTest, HttpStepsCheckTheScopeAndTheirArguments) {
+    Json open = {{"id", 1},
+                 {"name", "shell:http_open"},
+                 {"args", {{"method", "GET"}, {"url", "https://example.org/"}, {"headers", Json::array()}}}};
+    EXPECT_EQ(call(open)["value"], "url not allowed on the configured scope: https://example.org/");
+    open["args"].erase("headers");
+    EXPECT_EQ(call(open)["value"],
+              "invalid args `headers` for command `shell:http_open`: command shell:http_open missing required key headers");
+    EXPECT_EQ(call({{"id", 2}, {"name", "shell:http_read"}, {"args", {{"rid", 12345}}}})["value"], "invalid body id");
+}
+
+TEST_F(PageBridgeTest, PickerNeedsAWindowAndAnswersNullOnCancel) {
+    Json pick = {{"id", 3}, {"name", "shell:dialog_open"}, {"args", {{"title", "选择工作区"}, {"directory", true}}}};
+    EXPECT_EQ(call(pick)["value"], "Command shell:dialog_open not allowed by ACL");
+
+    ScriptedWindow window;
+    shell.attach_window(&window);
+    window.answer = "/home/u/project";
+    EXPECT_EQ(call(pick), Json({{"id", 3}, {"ok", true}, {"value", "/home/u/project"}}));
+    EXPECT_EQ(window.seen.title, "选择工作区");
+    EXPECT_EQ(window.seen.target, platform::PickOptions::Target::Folder);
+    window.answer.reset();
+    pick["args"]["directory"] = false;
+    EXPECT_EQ(call(pick)["value"], nullptr);
+    EXPECT_EQ(window.seen.target, platform::PickOptions::Target::File);
+}
+
+TEST(Base64, RoundTripsEveryLengthAndRejectsJunk) {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(base64_decode(base64_encode(bytes)), bytes);
+        bytes.push_back(static_cast<char>(i * 37));
+    }
+    EXPECT_EQ(base64_encode("hi\x01"), "aGkB");
+    EXPECT_FALSE(base64_decode("a$b="));
+}
+
+}  // namespace
+}  // namespace corvane::shell
