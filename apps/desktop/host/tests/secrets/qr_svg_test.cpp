@@ -1,3 +1,5 @@
+#include "lib/secrets/qr_svg.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <tuple>
 #include <vector>
 
-#include "lib/secrets/qr_svg.hpp"
 #include "platform/process.hpp"
 #include "secrets/secrets_test_support.hpp"
 
@@ -31,10 +32,11 @@ ParsedSvg parse(const std::string& svg) {
     EXPECT_TRUE(std::regex_search(svg, head, std::regex(R"re(width="(\d+)")re")));
     parsed.size = std::stoi(head[1]);
     std::string w = head[1];
-    std::string prefix = R"(<?xml version="1.0" standalone="yes"?><svg xmlns="http://www.w3.org/2000/svg" version="1.1" width=")" +
-                         w + R"(" height=")" + w + R"(" viewBox="0 0 )" + w + " " + w +
-                         R"(" shape-rendering="crispEdges"><rect x="0" y="0" width=")" + w + R"(" height=")" + w +
-                         R"(" fill="#fff"/><path fill="#000" d=")";
+    std::string prefix =
+        R"(<?xml version="1.0" standalone="yes"?><svg xmlns="http://www.w3.org/2000/svg" version="1.1" width=")" + w +
+        R"(" height=")" + w + R"(" viewBox="0 0 )" + w + " " + w +
+        R"(" shape-rendering="crispEdges"><rect x="0" y="0" width=")" + w + R"(" height=")" + w +
+        R"(" fill="#fff"/><path fill="#000" d=")";
     EXPECT_EQ(svg.substr(0, prefix.size()), prefix);
     EXPECT_EQ(svg.substr(svg.size() - 9), R"("/></svg>)");
     std::string d = svg.substr(prefix.size(), svg.size() - 9 - prefix.size());
@@ -140,11 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
     Qr, QrRoundTrip,
     ::testing::Values(RoundTripCase{"Ascii", "HELLO corvane 123"},
                       RoundTripCase{"Chinese", "支付宝扫码登录：请在手机上确认"},
-                      RoundTripCase{"LongUrl",
-                                    "https://openauth.alipay.example/oauth2/publicAppAuthorize.htm?app_id=2021000000000000"
-                                    "&scope=auth_user&redirect_uri=https%3A%2F%2Fsvc.example%2Fapi%2Fauth%2Falipay%2F"
-                                    "callback&state=" +
-                                        std::string(300, 'x')}),
+                      RoundTripCase{
+                          "LongUrl",
+                          "https://openauth.alipay.example/oauth2/publicAppAuthorize.htm?app_id=2021000000000000"
+                          "&scope=auth_user&redirect_uri=https%3A%2F%2Fsvc.example%2Fapi%2Fauth%2Falipay%2F"
+                          "callback&state=" +
+                              std::string(300, 'x')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,9 +41,9 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 }
 
 // with-keyring.sh sets this; without it the tests would write into the user's real keyring.
-#define CORVANE_REQUIRE_PRIVATE_KEYRING()                                                              \
-    do {                                                                                               \
-        if (!std::getenv("CORVANE_PRIVATE_KEYRING"))                                                   \
+#define CORVANE_REQUIRE_PRIVATE_KEYRING()                                                                 \
+    do {                                                                                                  \
+        if (!std::getenv("CORVANE_PRIVATE_KEYRING"))                                                      \
             GTEST_SKIP() << "run under apps/desktop/host/tests/with-keyring.sh (private Secret Service)"; \
     } while (0)
 

@@ -1,15 +1,15 @@
+#include "lib/secrets/signin_bridge.hpp"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <future>
 #include <regex>
 #include <vector>
 
-#include "lib/secrets/signin_bridge.hpp"
 #include "lib/secrets/signin_pages.hpp"
 
 namespace corvane::secrets {

@@ -58,10 +58,12 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
     std::size_t start = 0;
     while (true) {
         std::size_t end = query.find('&', start);
-        std::string_view pair = query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view pair =
+            query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         std::size_t equals = pair.find('=');
         std::string_view key = pair.substr(0, equals);
-        if (key == name) return decode_component(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
+        if (key == name)
+            return decode_component(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
         if (end == std::string_view::npos) return std::nullopt;
         start = end + 1;
     }

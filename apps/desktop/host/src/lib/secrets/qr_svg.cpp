@@ -1,11 +1,10 @@
 #include "lib/secrets/qr_svg.hpp"
 
-#include <qrcodegen/qrcodegen.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <qrcodegen/qrcodegen.hpp>
 #include <vector>
 
 #include "lib/secrets/secrets_commands.hpp"

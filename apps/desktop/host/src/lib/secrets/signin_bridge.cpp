@@ -21,8 +21,9 @@ constexpr std::size_t kMaxRequestBytes = 8192;
 SignInProvider google_provider() { return {"google", "Google", "Google 授权未完成，请重试。"}; }
 
 SignInProvider alipay_provider(std::string_view service_origin) {
-    std::string timeout = "支付宝授权未完成。若浏览器提示 E004，请在支付宝开放平台把「授权回调地址」\n"
-                          "                 设为 ";
+    std::string timeout =
+        "支付宝授权未完成。若浏览器提示 E004，请在支付宝开放平台把「授权回调地址」\n"
+        "                 设为 ";
     timeout += service_origin;
     timeout += "/api/auth/alipay/callback 后再试。";
     return {"alipay", "支付宝", std::move(timeout)};

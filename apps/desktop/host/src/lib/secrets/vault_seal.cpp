@@ -67,10 +67,10 @@ std::string seal_value(const VaultKey& key, std::string_view account, std::strin
     unsigned char* nonce = sealed.data();
     randombytes_buf(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
     unsigned long long cipher_size = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        sealed.data() + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &cipher_size,
-        reinterpret_cast<const unsigned char*>(clear.data()), clear.size(),
-        reinterpret_cast<const unsigned char*>(account.data()), account.size(), nullptr, nonce, key.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+                                               &cipher_size, reinterpret_cast<const unsigned char*>(clear.data()),
+                                               clear.size(), reinterpret_cast<const unsigned char*>(account.data()),
+                                               account.size(), nullptr, nonce, key.data());
     return std::string(kSealedPrefix) + to_base64(sealed.data(), sealed.size());
 }
 
@@ -78,15 +78,16 @@ std::optional<std::string> open_value(const VaultKey& key, std::string_view acco
     if (!is_sealed(stored)) return std::nullopt;
     ensure_sodium();
     auto sealed = from_base64(stored.substr(kSealedPrefix.size()));
-    constexpr std::size_t overhead = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES;
+    constexpr std::size_t overhead =
+        crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + crypto_aead_xchacha20poly1305_ietf_ABYTES;
     if (!sealed || sealed->size() < overhead) return std::nullopt;
     std::string clear(sealed->size() - overhead, '\0');
     unsigned long long clear_size = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(clear.data()), &clear_size, nullptr,
-            sealed->data() + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
-            sealed->size() - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
-            reinterpret_cast<const unsigned char*>(account.data()), account.size(), sealed->data(), key.data()) != 0)
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(clear.data()), &clear_size, nullptr,
+                                                   sealed->data() + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+                                                   sealed->size() - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+                                                   reinterpret_cast<const unsigned char*>(account.data()),
+                                                   account.size(), sealed->data(), key.data()) != 0)
         return std::nullopt;
     clear.resize(clear_size);
     return clear;
