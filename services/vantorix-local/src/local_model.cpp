@@ -105,7 +105,8 @@ std::string summarize_tool_results(const json& messages) {
             name = call["function"].value("name", name);
     std::vector<std::string> kept;
     std::size_t total = 0;
-    for (auto line : lines_of(message_text(msg))) {
+    const std::string result = message_text(msg);
+    for (auto line : lines_of(result)) {
       if (trim(line).empty()) continue;
       ++total;
       if (kept.size() < 3) kept.push_back(excerpt(trim(line), 120));

@@ -17,8 +17,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-RunningService::RunningService(ServiceConfig config) {
-  config.data_dir = dir_.path() / "data";
+RunningService::RunningService(ServiceConfig config, std::filesystem::path data_dir)
+    : data_dir_(data_dir.empty() ? dir_.path() / "data" : std::move(data_dir)) {
+  config.data_dir = data_dir_;
   config.host = "127.0.0.1";
   config.port = 0;
   std::string error;
@@ -43,7 +44,7 @@ std::string RunningService::sign_in(const std::string& email) {
   auto c = client();
   auto sent = c.Post("/api/auth/send-code", nlohmann::json{{"email", email}, {"purpose", "login"}}.dump(), "application/json");
   EXPECT_EQ(sent->status, 200);
-  const std::string code = read_file(data_dir() / "data" / "codes" / email);
+  const std::string code = read_file(data_dir() / "codes" / email);
   auto reply = c.Post("/api/auth/login-code", nlohmann::json{{"email", email}, {"code", code.substr(0, 6)}}.dump(),
                       "application/json");
   return body_of(reply).value("session", "");

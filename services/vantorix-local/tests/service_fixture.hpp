@@ -26,13 +26,14 @@ private:
 /// The real service on a loopback port with its own data folder and a clock tests can move.
 class RunningService {
 public:
-  explicit RunningService(ServiceConfig config = {});
+  /// `data_dir` empty: a fresh temporary folder.
+  explicit RunningService(ServiceConfig config = {}, std::filesystem::path data_dir = {});
   ~RunningService();
 
   const std::string& origin() const { return service_->origin(); }
   ShiftedClock& clock() { return clock_; }
   ServiceContext& context() { return service_->context(); }
-  const std::filesystem::path& data_dir() const { return dir_.path(); }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
   httplib::Client client() const;
 
   /// Signs in `email` with an e-mail code read from the codes folder; returns the session token.
@@ -41,6 +42,7 @@ public:
 
 private:
   TempDir dir_;
+  std::filesystem::path data_dir_;
   ShiftedClock clock_;
   std::unique_ptr<Service> service_;
   std::thread thread_;
