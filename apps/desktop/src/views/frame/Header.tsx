@@ -3,6 +3,7 @@ import { Blocks, ChevronDown, Folder, GitCompare } from "lucide-preact";
 import { toggleSidePanel } from "../../workbench/panels";
 import { toggleProjectMenu } from "../../workbench/workspace";
 import { useApp } from "../app-context";
+import { dragRegion } from "./drag-region";
 import { ProjectMenu } from "./ProjectMenu";
 import { UsageChipSlot } from "./UsageChipSlot";
 
@@ -14,7 +15,7 @@ export function Header() {
   const panel = s.views.sidePanel.value;
   const UsageChip = slots.UsageChip ?? UsageChipSlot;
   return (
-    <header class="header-bar" data-drag-region>
+    <header class="header-bar" {...dragRegion}>
       <div class="project-switch">
         <button
           type="button"

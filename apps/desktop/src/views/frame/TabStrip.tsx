@@ -2,6 +2,7 @@ import { House, Plus, Search } from "lucide-preact";
 
 import { openPalette } from "../../workbench/actions";
 import { useApp } from "../app-context";
+import { dragRegion } from "./drag-region";
 
 function avatarOf(title: string): string {
   const trimmed = title.trim();
@@ -13,7 +14,7 @@ export function TabStrip() {
   const { s } = wb;
   const openId = s.conversation.openId.value;
   return (
-    <nav class="tab-strip" data-drag-region>
+    <nav class="tab-strip" {...dragRegion}>
       <button
         type="button"
         class={"icon-button" + (s.views.home.value ? " is-active" : "")}

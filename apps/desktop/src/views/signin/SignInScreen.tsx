@@ -3,6 +3,7 @@ import { useEffect, useMemo } from "preact/hooks";
 import { enterPreview } from "../../workbench/preview";
 import { createSignInScreen } from "../../workbench/signin-screen";
 import { useApp } from "../app-context";
+import { dragRegion } from "../frame/drag-region";
 import { Logo } from "../Logo";
 import { ProviderButtons } from "./ProviderButtons";
 import { ScanOverlay } from "./ScanOverlay";
@@ -18,7 +19,7 @@ export function SignInScreen() {
   const status = m.status.value;
 
   return (
-    <div class="signin-screen" data-drag-region data-testid="signin-screen">
+    <div class="signin-screen" {...dragRegion} data-testid="signin-screen">
       <div class="signin-card">
         <Logo size={44} />
         <h1>登录 Corvane</h1>
