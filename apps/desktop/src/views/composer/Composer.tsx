@@ -62,7 +62,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
   const welcome = s.conversation.thread.value.length === 0 && !busy;
   const attachOpen = s.views.attachMenu;
   return (
-    <div class={welcome ? "composer-strip welcome" : "composer-strip"}>
+    <div class={welcome ? "composer-strip on-welcome" : "composer-strip"}>
       <div class="composer-box">
         {query !== null ? (
           <SlashMenu
