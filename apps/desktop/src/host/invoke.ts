@@ -58,7 +58,10 @@ function listen(): void {
   });
 }
 
-export function invokeRaw(name: CommandName | ShellOperation, args: Record<string, unknown> = {}): Promise<unknown> {
+export function invokeRaw(
+  name: CommandName | ShellOperation,
+  args: Record<string, unknown> = {},
+): Promise<unknown> {
   if (!isDesktop) return Promise.reject("Command " + name + " not found");
   listen();
   const id = nextId++;

@@ -1,0 +1,105 @@
+// A fetch-compatible function over the host's HTTP client, driven in its five steps: open, send,
+// read the body chunk by chunk (each chunk ends with a marker byte, 1 = the body has ended),
+// cancel the request, cancel the body. The host applies its URL scope and follows redirects.
+import { base64ToBytes, bytesToBase64 } from "./bytes";
+
+export type ShellInvoke = (name: `shell:${string}`, args: Record<string, unknown>) => Promise<unknown>;
+
+interface ResponseHead {
+  status: number;
+  statusText: string;
+  url: string;
+  headers: [string, string][];
+  rid: number;
+}
+
+const NULL_BODY_STATUSES = new Set([204, 205, 304]);
+
+function abortError(signal: AbortSignal): unknown {
+  return signal.reason ?? new DOMException("The operation was aborted.", "AbortError");
+}
+
+// Host failures reject the way a failed network request does.
+function networkError(error: unknown): TypeError {
+  return new TypeError(typeof error === "string" ? error : String(error));
+}
+
+export function createHostFetch(invoke: ShellInvoke): typeof fetch {
+  return async function hostFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
+    const request = new Request(input, init);
+    const signal = init?.signal ?? request.signal;
+    if (signal?.aborted) throw abortError(signal);
+
+    const hasBody = request.method !== "GET" && request.method !== "HEAD";
+    const body = hasBody ? new Uint8Array(await request.arrayBuffer()) : null;
+    const rid = (await invoke("shell:http_open", {
+      method: request.method,
+      url: request.url,
+      headers: [...request.headers.entries()],
+      body: body && body.length > 0 ? bytesToBase64(body) : hasBody ? "" : null,
+    }).catch((error) => {
+      throw networkError(error);
+    })) as number;
+
+    let onAbort = (): void => {
+      void invoke("shell:http_cancel", { rid });
+    };
+    signal?.addEventListener("abort", () => onAbort(), { once: true });
+
+    const head = await new Promise<ResponseHead>((resolve, reject) => {
+      onAbort = () => {
+        void invoke("shell:http_cancel", { rid });
+        reject(abortError(signal!));
+      };
+      invoke("shell:http_send", { rid }).then(
+        (value) => resolve(value as ResponseHead),
+        (error) => reject(networkError(error)),
+      );
+    });
+
+    const bodyId = head.rid;
+    let stream: ReadableStream<Uint8Array> | null = null;
+    if (NULL_BODY_STATUSES.has(head.status)) {
+      void invoke("shell:http_cancel_body", { rid: bodyId });
+    } else {
+      stream = new ReadableStream<Uint8Array>(
+        {
+          start(controller) {
+            onAbort = () => {
+              void invoke("shell:http_cancel_body", { rid: bodyId });
+              controller.error(abortError(signal!));
+            };
+          },
+          async pull(controller) {
+            let framed: Uint8Array;
+            try {
+              framed = base64ToBytes((await invoke("shell:http_read", { rid: bodyId })) as string);
+            } catch (error) {
+              controller.error(networkError(error));
+              return;
+            }
+            if (signal?.aborted) return;
+            if (framed.length === 0 || framed[framed.length - 1] === 1) {
+              controller.close();
+              return;
+            }
+            controller.enqueue(framed.subarray(0, framed.length - 1));
+          },
+          cancel() {
+            void invoke("shell:http_cancel_body", { rid: bodyId });
+          },
+        },
+        { highWaterMark: 0 },
+      );
+    }
+
+    const response = new Response(stream, {
+      status: head.status,
+      statusText: head.statusText,
+      headers: head.headers,
+    });
+    Object.defineProperty(response, "url", { value: head.url });
+    Object.defineProperty(response, "redirected", { value: head.url !== request.url });
+    return response;
+  };
+}
