@@ -13,7 +13,9 @@ export const BROWSER_KEY_PREFIX = "corvane.kc.";
 
 export const vaultBackend: SecretBackend = { get: vaultGet, set: vaultSet, delete: vaultDelete };
 
-export function browserStorageBackend(storage: Pick<Storage, "getItem" | "setItem" | "removeItem">): SecretBackend {
+export function browserStorageBackend(
+  storage: Pick<Storage, "getItem" | "setItem" | "removeItem">,
+): SecretBackend {
   return {
     get: async (account) => storage.getItem(BROWSER_KEY_PREFIX + account),
     set: async (account, value) => storage.setItem(BROWSER_KEY_PREFIX + account, value),

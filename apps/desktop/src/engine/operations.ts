@@ -1,0 +1,225 @@
+// The engine operations the workbench and the extensions panel use. Reads marked "never fails"
+// hide every failure behind an empty answer so that panels still open without an engine.
+import { mergeEngineConfig } from "../host/commands";
+import { directoryQuery, segment, type EngineConnection } from "./connection";
+import { engineRequest } from "./request";
+import type {
+  EngineConfig,
+  EngineMessage,
+  EngineProvider,
+  EngineSession,
+  McpStatus,
+  PermissionReply,
+  PermissionRequest,
+  ProviderListing,
+  SkillEntry,
+} from "./types";
+
+/** Where configuration changes are made to last beyond the running engine. */
+export interface ConfigFile {
+  merge(patch: unknown): Promise<unknown>;
+}
+
+export const hostConfigFile: ConfigFile = { merge: mergeEngineConfig };
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+export async function createSession(connection: EngineConnection, directory: string): Promise<string> {
+  const session = await engineRequest<EngineSession>(connection, "/session" + directoryQuery(directory), {
+    method: "POST",
+    body: { title: "Corvane" },
+  });
+  if (!session || typeof session.id !== "string") throw new Error("内核没有返回会话编号");
+  return session.id;
+}
+
+export async function listPermissions(
+  connection: EngineConnection,
+  directory: string,
+  sessionId?: string,
+): Promise<PermissionRequest[]> {
+  const answer = await engineRequest<unknown>(connection, "/permission" + directoryQuery(directory));
+  if (!Array.isArray(answer)) return [];
+  const requests = answer as PermissionRequest[];
+  return sessionId === undefined ? requests : requests.filter((request) => request?.sessionID === sessionId);
+}
+
+export async function replyPermission(
+  connection: EngineConnection,
+  permissionId: string,
+  directory: string,
+  reply: PermissionReply,
+): Promise<void> {
+  await engineRequest(
+    connection,
+    "/permission/" + segment(permissionId) + "/reply" + directoryQuery(directory),
+    {
+      method: "POST",
+      body: { reply },
+    },
+  );
+}
+
+export async function getSession(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+): Promise<EngineSession | null> {
+  try {
+    const session = await engineRequest<EngineSession>(
+      connection,
+      "/session/" + segment(sessionId) + directoryQuery(directory),
+    );
+    return isRecord(session) ? session : null;
+  } catch {
+    return null;
+  }
+}
+
+export async function listMessages(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+): Promise<EngineMessage[]> {
+  const answer = await engineRequest<unknown>(
+    connection,
+    "/session/" + segment(sessionId) + "/message" + directoryQuery(directory),
+  );
+  return Array.isArray(answer) ? (answer as EngineMessage[]) : [];
+}
+
+/** The session's system prompt: its "system" context entries joined by a blank line. */
+export async function getSessionContext(connection: EngineConnection, sessionId: string): Promise<string> {
+  try {
+    const answer = await engineRequest<{ data?: unknown }>(
+      connection,
+      "/api/session/" + segment(sessionId) + "/context",
+    );
+    const entries = Array.isArray(answer?.data) ? (answer.data as unknown[]) : [];
+    return entries
+      .filter((entry) => isRecord(entry) && entry.type === "system")
+      .map((entry) => {
+        const text = (entry as { text?: unknown }).text;
+        return typeof text === "string" ? text : "";
+      })
+      .join("\n\n")
+      .trim();
+  } catch {
+    return "";
+  }
+}
+
+/** Stops the session's running turn; its open prompt request then ends with the aborted message. */
+export async function abortSession(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+): Promise<void> {
+  await engineRequest(connection, "/session/" + segment(sessionId) + "/abort" + directoryQuery(directory), {
+    method: "POST",
+  });
+}
+
+export async function summarizeSession(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+  modelId: string,
+): Promise<void> {
+  await engineRequest(
+    connection,
+    "/session/" + segment(sessionId) + "/summarize" + directoryQuery(directory),
+    {
+      method: "POST",
+      body: { providerID: "vantorix", modelID: modelId },
+    },
+  );
+}
+
+export async function listSkills(connection: EngineConnection, directory: string): Promise<SkillEntry[]> {
+  const answer = await engineRequest<unknown>(connection, "/skill" + directoryQuery(directory));
+  if (!Array.isArray(answer)) return [];
+  return answer.filter(isRecord).map((entry) => ({
+    name: typeof entry.name === "string" ? entry.name : "",
+    description: typeof entry.description === "string" ? entry.description : "",
+    location: typeof entry.location === "string" ? entry.location : "",
+  }));
+}
+
+export async function getMcpStatus(connection: EngineConnection, directory: string): Promise<McpStatus> {
+  try {
+    const answer = await engineRequest<unknown>(connection, "/mcp" + directoryQuery(directory));
+    return isRecord(answer) ? (answer as McpStatus) : {};
+  } catch {
+    return {};
+  }
+}
+
+/** Adds a server to the running engine first; only an accepted server is written to the file. */
+export async function addMcpServer(
+  connection: EngineConnection,
+  directory: string,
+  name: string,
+  config: unknown,
+  configFile: ConfigFile = hostConfigFile,
+): Promise<void> {
+  await engineRequest(connection, "/mcp" + directoryQuery(directory), {
+    method: "POST",
+    body: { name, config },
+  });
+  await configFile.merge({ mcp: { [name]: config } });
+}
+
+export async function getEngineConfig(
+  connection: EngineConnection,
+  directory: string,
+): Promise<EngineConfig> {
+  try {
+    const answer = await engineRequest<unknown>(connection, "/config" + directoryQuery(directory));
+    return isRecord(answer) ? (answer as EngineConfig) : {};
+  } catch {
+    return {};
+  }
+}
+
+/** Plugin specs of a configuration; a [spec, options] pair counts as its spec. */
+export function pluginSpecs(config: EngineConfig): unknown[] {
+  const entries = Array.isArray(config.plugin) ? (config.plugin as unknown[]) : [];
+  return entries.map((entry) => (Array.isArray(entry) ? entry[0] : entry));
+}
+
+/** Writes the plugin list to the file, then to the running engine; plugins load at the next start. */
+export async function addPlugin(
+  connection: EngineConnection,
+  directory: string,
+  spec: string,
+  configFile: ConfigFile = hostConfigFile,
+): Promise<void> {
+  const plugins = pluginSpecs(await getEngineConfig(connection, directory));
+  if (!plugins.includes(spec)) plugins.push(spec);
+  await configFile.merge({ plugin: plugins });
+  await engineRequest(connection, "/config" + directoryQuery(directory), {
+    method: "PATCH",
+    body: { plugin: plugins },
+  });
+}
+
+export async function listProviders(
+  connection: EngineConnection,
+  directory: string,
+): Promise<ProviderListing> {
+  try {
+    const answer = await engineRequest<{ all?: unknown; connected?: unknown }>(
+      connection,
+      "/provider" + directoryQuery(directory),
+    );
+    return {
+      all: Array.isArray(answer?.all) ? (answer.all as EngineProvider[]) : [],
+      connected: Array.isArray(answer?.connected) ? (answer.connected as string[]) : [],
+    };
+  } catch {
+    return { all: [], connected: [] };
+  }
+}

@@ -1,0 +1,91 @@
+// One agent turn: the prompt request stays open until the engine has finished the turn, while
+// pending permission requests are polled beside it.
+import { directoryQuery, segment, type EngineConnection } from "./connection";
+import { listPermissions } from "./operations";
+import { engineRequest } from "./request";
+import type { EngineMessage, PermissionRequest, SendResult } from "./types";
+
+export type Effort = "default" | "low" | "high";
+export type AgentMode = "build" | "plan";
+
+export const PERMISSION_POLL_MS = 800;
+const ENGINE_ERROR = "内核返回错误";
+
+/** Receives every polled list, and an empty list once the turn has ended. */
+export type PermissionCallback = (requests: PermissionRequest[]) => void;
+
+function errorOf(error: unknown): string | undefined {
+  if (error === undefined || error === null) return undefined;
+  if (typeof error === "string") return error;
+  if (typeof error === "object") {
+    const message = (error as { data?: { message?: unknown } }).data?.message;
+    return typeof message === "string" ? message : ENGINE_ERROR;
+  }
+  return ENGINE_ERROR;
+}
+
+/** Digest of the turn's last assistant message. */
+export function summarizeAnswer(answer: EngineMessage | null): SendResult {
+  const parts = Array.isArray(answer?.parts) ? answer.parts : [];
+  const texts: string[] = [];
+  let tools = 0;
+  for (const part of parts) {
+    if (part?.type === "text" && typeof part.text === "string") texts.push(part.text);
+    else if (part?.type === "tool") tools++;
+  }
+  const tokens = answer?.info?.tokens;
+  const count = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : 0);
+  const result: SendResult = {
+    text: texts.join("\n"),
+    tools,
+    tokens: count(tokens?.input) + count(tokens?.output),
+  };
+  const error = errorOf(answer?.info?.error);
+  if (error !== undefined) result.error = error;
+  return result;
+}
+
+export async function sendPrompt(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+  text: string,
+  modelId: string,
+  effort: Effort = "default",
+  onPermissions?: PermissionCallback,
+  agent: AgentMode = "build",
+): Promise<SendResult> {
+  let polling = onPermissions !== undefined;
+  let timer: ReturnType<typeof setInterval> | undefined;
+  if (onPermissions) {
+    const poll = () => {
+      listPermissions(connection, directory, sessionId).then(
+        // A list that arrives after the turn ended would show a card nobody can answer.
+        (requests) => polling && onPermissions(requests),
+        () => undefined,
+      );
+    };
+    poll();
+    timer = setInterval(poll, PERMISSION_POLL_MS);
+  }
+
+  const body: Record<string, unknown> = {
+    parts: [{ type: "text", text }],
+    model: { providerID: "vantorix", modelID: modelId },
+    agent,
+  };
+  if (effort !== "default") body.variant = effort;
+
+  try {
+    const answer = await engineRequest<EngineMessage>(
+      connection,
+      "/session/" + segment(sessionId) + "/message" + directoryQuery(directory),
+      { method: "POST", body },
+    );
+    return summarizeAnswer(answer);
+  } finally {
+    if (timer !== undefined) clearInterval(timer);
+    polling = false;
+    onPermissions?.([]);
+  }
+}
