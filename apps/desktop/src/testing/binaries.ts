@@ -1,0 +1,21 @@
+// Where the integration tests find the real programs: the engine in the host's binaries folder,
+// our own programs in the build folder (CORVANE_BUILD_DIR, default /work/main/build).
+import { existsSync } from "node:fs";
+import path from "node:path";
+
+const desktopRoot = path.resolve(import.meta.dirname, "../..");
+
+export const buildDir = process.env.CORVANE_BUILD_DIR ?? "/work/main/build";
+export const engineBinary = path.join(desktopRoot, "host/binaries/opencode-x86_64-unknown-linux-gnu");
+export const serviceBinary = path.join(buildDir, "bin/vantorix-local");
+
+/** Why a real-program test cannot run here, or undefined when everything it needs exists. */
+export function missingBinaries(...binaries: string[]): string | undefined {
+  const missing = binaries.filter((binary) => !existsSync(binary));
+  if (missing.length === 0) return undefined;
+  return (
+    "skipped: missing " +
+    missing.join(", ") +
+    " (run scripts/fetch-opencode.sh / build vantorix-local, or set CORVANE_BUILD_DIR)"
+  );
+}
