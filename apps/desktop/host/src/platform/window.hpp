@@ -57,6 +57,8 @@ struct AppHooks {
     std::function<bool(const std::string& page_url)> bridge_allowed;
     /// Where a navigation of the view or of a frame may go.
     std::function<NavigationVerdict(const std::string& url, bool user_gesture)> decide_navigation;
+    /// Hands a web address to the system browser.
+    std::function<void(const std::string& url)> open_externally;
     /// One bridge call as JSON text; `reply` is called exactly once, on the UI thread.
     std::function<void(const std::string& text, std::function<void(std::string)> reply)> on_call;
     /// The window exists (and stays until the loop ends).

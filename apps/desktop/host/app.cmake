@@ -1,0 +1,55 @@
+# The desktop app: builds the front end with npm, embeds its three files Brotli-compressed, and
+# links the `corvane` executable (GTK 4 + WebKitGTK 6.0). Included when CORVANE_BUILD_APP is ON.
+pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
+find_program(NPM_PROGRAM npm REQUIRED)
+
+# A development build loads the front end from Vite's server (npm run dev) instead of the table.
+option(CORVANE_DEV_SERVER "Load the front end from http://localhost:5173 instead of the embedded files" OFF)
+
+set(WEB_ROOT ${CMAKE_SOURCE_DIR}/apps/desktop)
+set(WEB_OUT ${CMAKE_BINARY_DIR}/web)
+set(WEB_PATHS /index.html /assets/index-CLPALTUk.js /assets/index-B-MSVpp_.css)
+list(TRANSFORM WEB_PATHS PREPEND ${WEB_OUT} OUTPUT_VARIABLE WEB_FILES)
+file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS ${WEB_ROOT}/src/*)
+add_custom_command(
+  OUTPUT ${WEB_FILES}
+  COMMAND ${CMAKE_COMMAND} -E env CORVANE_WEB_OUT=${WEB_OUT} ${NPM_PROGRAM} run --silent build -- --logLevel warn
+  WORKING_DIRECTORY ${WEB_ROOT}
+  DEPENDS ${WEB_SOURCES} ${WEB_ROOT}/index.html ${WEB_ROOT}/package-lock.json ${WEB_ROOT}/vite.config.ts
+  COMMENT "Building the front end"
+  VERBATIM)
+
+add_executable(corvane-embed-assets ${CMAKE_CURRENT_SOURCE_DIR}/tools/embed_assets.cpp)
+target_compile_options(corvane-embed-assets PRIVATE ${CORVANE_WARNINGS})
+target_link_libraries(corvane-embed-assets PRIVATE PkgConfig::BROTLI)
+
+set(EMBEDDED_ASSETS ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_assets.cpp)
+add_custom_command(
+  OUTPUT ${EMBEDDED_ASSETS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND corvane-embed-assets ${EMBEDDED_ASSETS} ${WEB_OUT} ${WEB_PATHS}
+  DEPENDS corvane-embed-assets ${WEB_FILES}
+  COMMENT "Embedding the front end"
+  VERBATIM)
+
+file(GLOB GTK_SOURCES CONFIGURE_DEPENDS ${HOST_SRC}/platform/gtk.*.cpp)
+add_executable(corvane ${HOST_SRC}/main.cpp ${GTK_SOURCES} ${EMBEDDED_ASSETS})
+target_compile_options(corvane PRIVATE ${CORVANE_WARNINGS})
+target_link_libraries(corvane PRIVATE corvane_shell PkgConfig::GTK4 PkgConfig::WEBKIT)
+if(CORVANE_DEV_SERVER)
+  target_compile_definitions(corvane PRIVATE CORVANE_DEV_SERVER=1)
+endif()
+
+# The engine sits beside the executable, as it ships.
+add_custom_command(TARGET corvane POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E create_symlink
+          ${CMAKE_CURRENT_SOURCE_DIR}/binaries/opencode-x86_64-unknown-linux-gnu $<TARGET_FILE_DIR:corvane>/opencode
+  VERBATIM)
+
+# Startup benchmark floor: a bare WebKitGTK window on a blank page (bench/startup).
+if(EXISTS ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp)
+  add_executable(corvane-bench-floor ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp)
+  target_compile_options(corvane-bench-floor PRIVATE ${CORVANE_WARNINGS})
+  target_link_libraries(corvane-bench-floor PRIVATE PkgConfig::GTK4 PkgConfig::WEBKIT)
+endif()

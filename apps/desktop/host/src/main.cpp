@@ -1,0 +1,109 @@
+// Entry of the desktop app: builds the compiled configuration, the services and the command
+// bridge, opens the window and runs the event loop. `corvane --invoke NAME 'JSON'` runs one
+// command without a window instead.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "lib/bridge/dispatcher.hpp"
+#include "lib/bridge/headless.hpp"
+#include "lib/core/host_context.hpp"
+#include "lib/engine/engine_commands.hpp"
+#include "lib/shell/access_policy.hpp"
+#include "lib/shell/app_identity.hpp"
+#include "lib/shell/assets.hpp"
+#include "lib/shell/page_bridge.hpp"
+#include "platform/desktop.hpp"
+#include "platform/user_folders.hpp"
+#include "platform/window.hpp"
+
+namespace {
+
+using namespace corvane;
+
+std::string service_origin() {
+    const char* value = std::getenv("CORVANE_SERVICE_ORIGIN");
+    std::string origin = value && *value ? value : kDefaultServiceOrigin;
+    while (origin.ends_with("/")) origin.pop_back();
+    return origin;
+}
+
+std::string executable_dir() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.parent_path().string();
+}
+
+bool env_flag(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+#ifdef CORVANE_DEV_SERVER
+constexpr bool kDevelopmentBuild = true;
+#else
+constexpr bool kDevelopmentBuild = false;
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--invoke") == 0) {
+        return bridge::run_headless(argc - 2, argv + 2, std::cout, std::cerr);
+    }
+
+    AgentState agent;
+    HostContext ctx{agent, platform::detect_user_folders(), service_origin(), executable_dir()};
+    net::HttpClient http(ctx.service_origin);
+    bridge::Dispatcher commands(ctx, platform::post_to_ui);
+    shell::ShellOperations shell_operations(http, platform::post_to_ui);
+    shell::PageBridge page(commands, shell_operations);
+
+    std::vector<std::string> trusted = {shell::kAppOrigin};
+    if (kDevelopmentBuild) trusted.emplace_back(shell::kDevServerOrigin);
+    shell::AccessPolicy policy(trusted);
+
+    platform::AppOptions options;
+    options.title = shell::kWindowTitle;
+    options.width = shell::kWindowWidth;
+    options.height = shell::kWindowHeight;
+    options.min_width = shell::kWindowMinWidth;
+    options.min_height = shell::kWindowMinHeight;
+    options.asset_scheme = shell::kAppScheme;
+    options.start_url = std::string(kDevelopmentBuild ? shell::kDevServerOrigin : shell::kAppOrigin) + "/";
+    Json host = {{"serviceOrigin", ctx.service_origin}, {"os", "linux"}};
+    options.announcement_script = "window.__CORVANE_HOST__ = Object.freeze(" + host.dump() + ");";
+    options.data_dir = ctx.folders.app_data + "/webview/data";
+    options.cache_dir = ctx.folders.app_data + "/webview/cache";
+    // WebKitWebDriver starts the browser with this set; automation is allowed only then.
+    options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    options.report_first_paint = env_flag("CORVANE_REPORT_FIRST_PAINT");
+
+    platform::AppHooks hooks;
+    hooks.serve_asset = [](const std::string& path) -> Result<platform::AssetResponse> {
+        auto asset = CORVANE_TRY(shell::serve_asset(shell::embedded_assets(), path));
+        return platform::AssetResponse{std::move(asset.mime_type), std::move(asset.bytes)};
+    };
+    hooks.bridge_allowed = [&](const std::string& url) { return policy.bridge_allowed(url); };
+    hooks.decide_navigation = [&](const std::string& url, bool gesture) { return policy.decide_navigation(url, gesture); };
+    hooks.open_externally = [](const std::string& url) { (void)platform::open_with_default_handler(url); };
+    hooks.on_call = [&](const std::string& text, std::function<void(std::string)> reply) {
+        page.handle(text, std::move(reply));
+    };
+    hooks.on_window = [&](platform::ShellWindow& window) { shell_operations.attach_window(&window); };
+    hooks.on_exit = [&] {
+        shell_operations.attach_window(nullptr);
+        engine::terminate_engine_at_exit(agent);
+    };
+
+    auto result = platform::run_app(options, hooks);
+    if (!result) {
+        std::cerr << "error while building Corvane: " << result.error() << std::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,295 @@
+// The window shell on GTK 4 + WebKitGTK 6.0: one application window holding one web view.
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gtk.dialogs.hpp"
+#include "platform/gtk.object.hpp"
+#include "platform/window.hpp"
+
+namespace corvane::platform {
+namespace {
+
+// The bridge's script runs in a world of its own, so page scripts cannot reach the message
+// handler; it is injected into the top frame only and relays calls made by the page's
+// CustomEvents while the top frame shows a trusted origin.
+constexpr const char* kBridgeWorld = "corvane-bridge";
+constexpr const char* kBridgeHandler = "corvane";
+constexpr const char* kFirstPaintHandler = "corvaneFirstPaint";
+
+std::string bridge_script() {
+    return R"JS((() => {
+  const handler = window.webkit.messageHandlers.corvane;
+  const answer = (text) => document.dispatchEvent(new CustomEvent("corvane:reply", { detail: text }));
+  document.addEventListener("corvane:call", (event) => {
+    const text = event.detail;
+    if (typeof text !== "string" || window.top !== window) return;
+    let id = null;
+    try { id = JSON.parse(text).id; } catch { return; }
+    handler.postMessage(text).then(answer, (error) =>
+      answer(JSON.stringify({ id, ok: false, value: String((error && error.message) || error) })));
+  });
+})();)JS";
+}
+
+// Reports when the first frame after the page's content is on screen (startup benchmark).
+constexpr const char* kFirstPaintScript = R"JS((() => {
+  const report = () => window.webkit.messageHandlers.corvaneFirstPaint.postMessage(Date.now());
+  const afterPaint = () => requestAnimationFrame(() => setTimeout(report, 0));
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", afterPaint);
+  else afterPaint();
+})();)JS";
+
+// One pending reply to a bridge call; WebKit answers with an error if it is dropped unanswered.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(static_cast<JSCContext*>(g_object_ref(context))) {}
+    ~PendingReply() { webkit_script_message_reply_unref(reply_); }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void send(const std::string& text) {
+        GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
+        webkit_script_message_reply_return_value(reply_, value.get());
+    }
+    void refuse(const char* message) { webkit_script_message_reply_return_error_message(reply_, message); }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    GObjectPtr<JSCContext> context_;
+};
+
+class GtkShellWindow final : public ShellWindow {
+public:
+    GtkShellWindow(GtkApplication* app, const AppOptions& options, const AppHooks& hooks)
+        : options_(options), hooks_(hooks) {
+        context_.reset(webkit_web_context_new());
+        webkit_web_context_register_uri_scheme(context_.get(), options.asset_scheme.c_str(), &GtkShellWindow::on_asset_request,
+                                               this, nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+        webkit_security_manager_register_uri_scheme_as_secure(security, options.asset_scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, options.asset_scheme.c_str());
+        if (options.automation) {
+            webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+            signals_.emplace_back(context_.get(), "automation-started", G_CALLBACK(&GtkShellWindow::on_automation_started), this);
+        }
+
+        session_.reset(webkit_network_session_new(options.data_dir.c_str(), options.cache_dir.c_str()));
+        content_.reset(webkit_user_content_manager_new());
+        add_script(options.announcement_script.c_str(), nullptr);
+        add_script(bridge_script().c_str(), kBridgeWorld);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kBridgeHandler, kBridgeWorld);
+        signals_.emplace_back(content_.get(), "script-message-with-reply-received::corvane",
+                              G_CALLBACK(&GtkShellWindow::on_bridge_message), this);
+        if (options.report_first_paint) {
+            add_script(kFirstPaintScript, kBridgeWorld);
+            webkit_user_content_manager_register_script_message_handler(content_.get(), kFirstPaintHandler, kBridgeWorld);
+            signals_.emplace_back(content_.get(), "script-message-received::corvaneFirstPaint",
+                                  G_CALLBACK(&GtkShellWindow::on_first_paint), this);
+        }
+
+        GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+        webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+#ifdef CORVANE_DEV_SERVER
+        webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
+#endif
+
+        view_ = retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "network-session",
+                                                    session_.get(), "user-content-manager", content_.get(), "settings",
+                                                    settings.get(), "is-controlled-by-automation",
+                                                    static_cast<gboolean>(options.automation), nullptr)));
+        signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(&GtkShellWindow::on_decide_policy), this);
+        signals_.emplace_back(view_.get(), "script-dialog", G_CALLBACK(&GtkShellWindow::on_script_dialog), this);
+        signals_.emplace_back(view_.get(), "close", G_CALLBACK(&GtkShellWindow::on_close), this);
+        gtk_widget_set_size_request(GTK_WIDGET(view_.get()), options.min_width, options.min_height);
+
+        window_ = retain(GTK_WINDOW(gtk_application_window_new(app)));
+        gtk_window_set_title(window_.get(), options.title.c_str());
+        gtk_window_set_default_size(window_.get(), options.width, options.height);
+        gtk_window_set_child(window_.get(), GTK_WIDGET(view_.get()));
+        webkit_web_view_load_uri(view_.get(), options.start_url.c_str());
+        gtk_window_present(window_.get());
+    }
+
+    ~GtkShellWindow() override { signals_.clear(); }
+
+    void pick_path(const PickOptions& options, std::function<void(std::optional<std::string>)> done) override {
+        show_path_picker(window_.get(), options, std::move(done));
+    }
+    void toggle_maximize() override {
+        if (gtk_window_is_maximized(window_.get())) {
+            gtk_window_unmaximize(window_.get());
+        } else {
+            gtk_window_maximize(window_.get());
+        }
+    }
+
+private:
+    void add_script(const char* source, const char* world) {
+        WebKitUserScript* script =
+            world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+                  : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content_.get(), script);
+        webkit_user_script_unref(script);
+    }
+
+    static void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+        auto* self = static_cast<GtkShellWindow*>(data);
+        auto asset = self->hooks_.serve_asset(webkit_uri_scheme_request_get_path(request));
+        if (!asset) {
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        const gsize size = asset->bytes.size();
+        GBytes* bytes = g_bytes_new_take(g_memdup2(asset->bytes.data(), size), size);
+        GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+        g_bytes_unref(bytes);
+        GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+        webkit_uri_scheme_response_set_content_type(response.get(), asset->mime_type.c_str());
+        webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+        webkit_uri_scheme_request_finish_with_response(request, response.get());
+    }
+
+    static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                      gpointer data) {
+        auto* self = static_cast<GtkShellWindow*>(data);
+        auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+        const char* uri = webkit_web_view_get_uri(self->view_.get());
+        // The script only runs in the top frame; this also holds if the page moved away meanwhile.
+        if (!jsc_value_is_string(value) || !self->hooks_.bridge_allowed(uri ? uri : "")) {
+            pending->refuse("the bridge is not available to this page");
+            return TRUE;
+        }
+        char* text = jsc_value_to_string(value);
+        std::string call(text);
+        g_free(text);
+        self->hooks_.on_call(call, [pending](std::string answer) { pending->send(answer); });
+        return TRUE;
+    }
+
+    static void on_first_paint(WebKitUserContentManager*, JSCValue* value, gpointer) {
+        std::printf("first-paint-epoch-ms %.0f\n", jsc_value_to_double(value));
+        std::fflush(stdout);
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        auto* self = static_cast<GtkShellWindow*>(data);
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        std::string url = uri ? uri : "";
+        NavigationVerdict verdict = self->hooks_.decide_navigation(url, webkit_navigation_action_is_user_gesture(action));
+        // No second window: a new-window request is at most a link for the system browser.
+        if (verdict == NavigationVerdict::Allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        webkit_policy_decision_ignore(decision);
+        if (verdict == NavigationVerdict::OpenExternally) self->hooks_.open_externally(url);
+        return TRUE;
+    }
+
+    // window.close() from a web driver; the page itself cannot close a window it did not open.
+    static void on_close(WebKitWebView*, gpointer data) {
+        gtk_window_destroy(static_cast<GtkShellWindow*>(data)->window_.get());
+    }
+
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+        auto* self = static_cast<GtkShellWindow*>(data);
+        // Under a web driver the session answers dialogs itself.
+        if (self->options_.automation) return FALSE;
+        return show_script_dialog(self->window_.get(), dialog);
+    }
+
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+        auto* self = static_cast<GtkShellWindow*>(data);
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "Corvane");
+        webkit_application_info_set_version(info, 0, 1, 0);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        self->signals_.emplace_back(session, "create-web-view", G_CALLBACK(&GtkShellWindow::on_create_web_view), self);
+    }
+
+    // The session drives the one window there is.
+    static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+        return static_cast<GtkShellWindow*>(data)->view_.get();
+    }
+
+    const AppOptions& options_;
+    const AppHooks& hooks_;
+    GObjectPtr<WebKitWebContext> context_;
+    GObjectPtr<WebKitNetworkSession> session_;
+    GObjectPtr<WebKitUserContentManager> content_;
+    GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<GtkWindow> window_;
+    std::vector<ScopedSignal> signals_;
+};
+
+struct AppRun {
+    const AppOptions& options;
+    const AppHooks& hooks;
+    std::unique_ptr<GtkShellWindow> window;
+};
+
+void on_activate(GtkApplication* app, gpointer data) {
+    auto* run = static_cast<AppRun*>(data);
+    if (run->window) return;
+    run->window = std::make_unique<GtkShellWindow>(app, run->options, run->hooks);
+    run->hooks.on_window(*run->window);
+}
+
+gboolean on_terminate_signal(gpointer app) {
+    g_application_quit(G_APPLICATION(app));
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean run_task(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+Result<void> run_app(const AppOptions& options, const AppHooks& hooks) {
+    if (!gtk_init_check()) {
+        const char* display = g_getenv("WAYLAND_DISPLAY") ? g_getenv("WAYLAND_DISPLAY") : g_getenv("DISPLAY");
+        return fail(std::string("cannot open display ") + (display ? display : "(none set)"));
+    }
+    // Non-unique: a second copy runs with its own window and engine.
+    GObjectPtr<GtkApplication> app(gtk_application_new("com.vantorix.corvane", G_APPLICATION_NON_UNIQUE));
+    AppRun run{options, hooks, nullptr};
+    ScopedSignal activate(app.get(), "activate", G_CALLBACK(on_activate), &run);
+    // A terminated host still runs its exit handler, so the engine goes with it.
+    guint sigterm = g_unix_signal_add(SIGTERM, on_terminate_signal, app.get());
+    guint sigint = g_unix_signal_add(SIGINT, on_terminate_signal, app.get());
+    g_application_run(G_APPLICATION(app.get()), 0, nullptr);
+    g_source_remove(sigterm);
+    g_source_remove(sigint);
+    hooks.on_exit();
+    run.window.reset();
+    return {};
+}
+
+void post_to_ui(std::function<void()> task) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)), delete_task);
+}
+
+}  // namespace corvane::platform
