@@ -1,0 +1,62 @@
+#include "lib/engine/engine_config.hpp"
+
+#include <string_view>
+
+#include "lib/engine/json_file.hpp"
+#include "lib/engine/unicode_space.hpp"
+
+namespace corvane::engine {
+namespace {
+
+Json model_entry(const std::string& id) {
+    static const Json variants = {{"high", {{"reasoningEffort", "high"}}}, {"low", {{"reasoningEffort", "low"}}}};
+    return {{"name", id}, {"variants", variants}};
+}
+
+Json models_object(const EngineStart& start) {
+    Json models = Json::object();
+    for (const auto& id : start.models) {
+        // Ids keep their spaces as given; only blank ones are dropped.
+        if (!is_blank(id)) models[id] = model_entry(id);
+    }
+    if (!models.contains(start.model)) models[start.model] = model_entry(start.model);
+    return models;
+}
+
+}  // namespace
+
+Result<void> build_engine_config(const std::string& config_file, const EngineStart& start) {
+    Json config = read_json_file(config_file).value_or(Json::object());
+    if (!config.is_object()) return fail(kInvalidConfig);
+
+    config["$schema"] = kConfigSchema;
+    config["model"] = "vantorix/" + start.model;
+    config["permission"] = {{"bash", "ask"}, {"edit", "ask"}, {"external_directory", "ask"}, {"webfetch", "ask"}};
+    config["provider"] = {{"vantorix",
+                           {{"models", models_object(start)},
+                            {"name", "Vantorix"},
+                            {"npm", "@ai-sdk/openai-compatible"},
+                            // The key stays out of the file: the engine substitutes it from its
+                            // own environment at load.
+                            {"options",
+                             {{"apiKey", std::string("{env:") + kGatewayKeyVariable + "}"},
+                              {"baseURL", start.base_url}}}}}};
+    return write_json_file(config_file, config);
+}
+
+void deep_merge(Json& base, const Json& patch) {
+    if (base.is_object() && patch.is_object()) {
+        for (const auto& [key, value] : patch.items()) deep_merge(base[key], value);
+    } else {
+        base = patch;
+    }
+}
+
+Result<Json> merge_engine_config(const std::string& config_file, const Json& patch) {
+    Json config = read_json_file(config_file).value_or(Json::object());
+    deep_merge(config, patch);
+    CORVANE_TRY_VOID(write_json_file(config_file, config));
+    return config;
+}
+
+}  // namespace corvane::engine

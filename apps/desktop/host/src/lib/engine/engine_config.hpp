@@ -1,0 +1,35 @@
+#pragma once
+// The engine's configuration file "opencode.json": the host's four members written before every
+// start, and the front end's additions merged in between.
+#include <string>
+#include <vector>
+
+#include "lib/core/json.hpp"
+#include "lib/core/result.hpp"
+
+namespace corvane::engine {
+
+struct EngineStart {
+    std::string api_key;
+    std::string base_url;
+    std::string model;
+    std::vector<std::string> models;
+};
+
+/// The variable through which the engine gets the gateway key; the file only names it.
+inline constexpr const char* kGatewayKeyVariable = "CORVANE_GATEWAY_KEY";
+inline constexpr const char* kConfigSchema = "https://opencode.ai/config.json";
+inline constexpr const char* kInvalidConfig = "OpenCode 配置格式无效";
+
+/// Rewrites the host's members ("$schema", "model", "permission", "provider") and keeps every
+/// other member. Unreadable or unparsable content counts as {}; a non-object fails.
+Result<void> build_engine_config(const std::string& config_file, const EngineStart& start);
+
+/// Merges `patch` into the file's content (any value counts as the base) and returns the result.
+Result<Json> merge_engine_config(const std::string& config_file, const Json& patch);
+
+/// Objects merge member by member; anything else replaces. A null member sets null, it does not
+/// remove.
+void deep_merge(Json& base, const Json& patch);
+
+}  // namespace corvane::engine

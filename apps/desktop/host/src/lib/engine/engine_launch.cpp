@@ -1,0 +1,50 @@
+#include "lib/engine/engine_launch.hpp"
+
+#include <array>
+
+#include "lib/engine/engine_config.hpp"
+#include "lib/shell/app_identity.hpp"
+#include "platform/loopback_listener.hpp"
+#include "platform/secure_random.hpp"
+
+namespace corvane::engine {
+
+Result<std::uint16_t> pick_free_port() {
+    auto listener = CORVANE_TRY(platform::open_loopback_listener());
+    return listener->port();  // closed again on return
+}
+
+Result<std::string> make_engine_password() {
+    std::array<std::uint8_t, 24> bytes{};
+    CORVANE_TRY_VOID(platform::fill_secure_random(bytes));
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (auto byte : bytes) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 0xF];
+    }
+    return hex;
+}
+
+std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port) {
+    // The page reads the event stream with the web view's own requests, so the engine must
+    // allow every origin the page can be served from.
+    return {program,     "serve",      "--hostname", "127.0.0.1", "--port", std::to_string(port),
+            "--cors",    shell::kAppOrigin,        "--cors",     shell::kAppOriginHttpForm,
+            "--cors",    shell::kDevServerOrigin,  "--log-level", "WARN"};
+}
+
+std::vector<std::pair<std::string, std::string>> engine_environment(const EngineEnvironment& env) {
+    return {
+        {"OPENCODE_CONFIG", env.paths.config_file},
+        {"OPENCODE_DB", env.paths.db_file},
+        {"XDG_CONFIG_HOME", env.config_home},
+        {"OPENCODE_SERVER_PASSWORD", env.password},
+        {"OPENCODE_DISABLE_AUTOUPDATE", "1"},
+        // Every model comes from the gateway; the public model catalogue is never needed.
+        {"OPENCODE_DISABLE_MODELS_FETCH", "1"},
+        {kGatewayKeyVariable, env.gateway_key},
+    };
+}
+
+}  // namespace corvane::engine

@@ -1,0 +1,32 @@
+#pragma once
+// How one engine child is started: a fresh loopback port and password, its command line and the
+// variables added to the host's environment.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/core/result.hpp"
+#include "lib/engine/engine_paths.hpp"
+
+namespace corvane::engine {
+
+/// A port that is free on 127.0.0.1 at this moment (the engine binds it a moment later).
+Result<std::uint16_t> pick_free_port();
+
+/// 24 bytes from the OS's secure source as 48 lowercase hex digits.
+Result<std::string> make_engine_password();
+
+std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port);
+
+struct EngineEnvironment {
+    const EnginePaths& paths;
+    std::string config_home;
+    std::string password;
+    std::string gateway_key;
+};
+
+/// Added to (and overriding) the host's own environment for the child only.
+std::vector<std::pair<std::string, std::string>> engine_environment(const EngineEnvironment& env);
+
+}  // namespace corvane::engine

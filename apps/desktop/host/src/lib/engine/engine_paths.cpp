@@ -1,0 +1,34 @@
+#include "lib/engine/engine_paths.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/process.hpp"
+
+namespace corvane::engine {
+namespace fs = std::filesystem;
+
+namespace {
+std::string join(const std::string& folder, const char* name) { return (fs::path(folder) / name).string(); }
+}  // namespace
+
+Result<EnginePaths> engine_paths(const platform::UserFolders& folders) {
+    if (folders.app_data.empty()) return fail("unknown path: the app data directory cannot be determined");
+    std::string folder = join(folders.app_data, "opencode");
+    return EnginePaths{folder, join(folder, "opencode.json"), join(folder, "opencode.db")};
+}
+
+Result<void> create_engine_folder(const EnginePaths& paths) {
+    std::error_code error;
+    fs::create_directories(paths.folder, error);
+    if (error) return fail(platform::describe_os_error(error.value()));
+    return {};
+}
+
+std::string engine_config_home(const platform::UserFolders& folders) {
+    if (!folders.home.empty()) return join(folders.home, ".config");
+    if (auto paths = engine_paths(folders)) return join(paths->folder, "xdg");
+    return ".";
+}
+
+}  // namespace corvane::engine

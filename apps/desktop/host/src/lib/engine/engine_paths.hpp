@@ -1,0 +1,27 @@
+#pragma once
+// The per-user places of the engine: its folder under the app data directory, the
+// configuration and database files in it, and the configuration home handed to it.
+#include <string>
+
+#include "lib/core/result.hpp"
+#include "platform/user_folders.hpp"
+
+namespace corvane::engine {
+
+struct EnginePaths {
+    std::string folder;       ///< app data directory + "opencode"
+    std::string config_file;  ///< folder + "opencode.json"
+    std::string db_file;      ///< folder + "opencode.db"
+};
+
+/// Fails when the app data directory is unknown.
+Result<EnginePaths> engine_paths(const platform::UserFolders& folders);
+
+/// Creates the engine folder and its missing parents; failures carry the system's description.
+Result<void> create_engine_folder(const EnginePaths& paths);
+
+/// The engine's XDG_CONFIG_HOME: the user's ".config", so it shares the global configuration of
+/// an engine the user runs directly; without a home the engine folder's "xdg", else ".".
+std::string engine_config_home(const platform::UserFolders& folders);
+
+}  // namespace corvane::engine

@@ -1,0 +1,36 @@
+#include "lib/engine/json_file.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/atomic_file.hpp"
+
+namespace corvane::engine {
+
+std::string format_json(const Json& value) {
+    // Strings reaching here came from parsed JSON and are valid UTF-8; replace keeps a stray
+    // byte from turning into an exception.
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<Json> parse_json_text(std::string_view text) {
+    // The parser would skip a byte-order mark silently; a file that starts with one is not ours.
+    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+std::optional<Json> read_json_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return std::nullopt;
+    return parse_json_text(text);
+}
+
+Result<void> write_json_file(const std::string& path, const Json& value) {
+    return platform::replace_file_atomically(path, format_json(value));
+}
+
+}  // namespace corvane::engine

@@ -1,0 +1,17 @@
+#pragma once
+// Replacing a file's content so that a crash leaves either the old or the new content, never a
+// truncated file.
+#include <string>
+#include <string_view>
+
+#include "lib/core/result.hpp"
+
+namespace corvane::platform {
+
+/// Writes `bytes` to a temporary file in the target's folder, flushes it and renames it over the
+/// target. A symbolic link is followed, so the file it points to is replaced and the link stays.
+/// An existing file keeps its permissions. The parent folder must exist. Failures carry the
+/// system's description.
+Result<void> replace_file_atomically(const std::string& path, std::string_view bytes);
+
+}  // namespace corvane::platform

@@ -1,0 +1,10 @@
+#pragma once
+// Where the running executable lives: the engine is looked for beside it.
+#include <string>
+
+namespace corvane::platform {
+
+/// The folder of the running executable, or empty when it cannot be determined.
+std::string executable_dir();
+
+}  // namespace corvane::platform
