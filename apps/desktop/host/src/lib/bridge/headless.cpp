@@ -4,6 +4,8 @@
 
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/core/host_context.hpp"
+#include "lib/engine/engine_commands.hpp"
+#include "platform/executable_path.hpp"
 #include "platform/user_folders.hpp"
 
 namespace corvane::bridge {
@@ -23,8 +25,10 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     AgentState agent;
     const char* origin = std::getenv("CORVANE_SERVICE_ORIGIN");
-    HostContext ctx{agent, platform::detect_user_folders(), origin && *origin ? origin : kDefaultServiceOrigin, ""};
+    HostContext ctx{agent, platform::detect_user_folders(), origin && *origin ? origin : kDefaultServiceOrigin,
+                    platform::executable_dir()};
     CommandReply reply = invoke_now(ctx, argv[0], args);
+    engine::terminate_engine_at_exit(agent);  // the runner exits now, as the app would
     if (!reply.ok) {
         err << reply.value.get<std::string>() << "\n";
         return 1;
