@@ -80,7 +80,10 @@ async function waitUntilServing(connection: EngineConnection, output: () => stri
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     try {
-      const response = await fetch(connection.url + "/config", { headers: { Authorization: authorization } });
+      const response = await fetch(connection.url + "/config", {
+        headers: { Authorization: authorization },
+        signal: AbortSignal.timeout(10_000),
+      });
       await response.text();
       if (response.ok) return;
     } catch {
@@ -136,7 +139,7 @@ export async function startEngine(setup: EngineSetup): Promise<EngineProcess> {
     rmSync(root, { recursive: true, force: true });
   };
   try {
-    await waitUntilServing(connection, () => output, 60_000);
+    await waitUntilServing(connection, () => output, 150_000);
   } catch (failure) {
     await stop();
     throw failure;

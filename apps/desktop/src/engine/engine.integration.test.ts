@@ -1,0 +1,164 @@
+// The engine client against the real engine, configured as the host configures it, with the real
+// local Vantorix service as its gateway.
+import { rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { GatewayClient } from "../gateway/client";
+import { engineBinary, missingBinaries, serviceBinary } from "../testing/binaries";
+import { startEngine, type EngineProcess } from "../testing/engineProcess";
+import { startLocalService, type LocalService } from "../testing/localService";
+import {
+  addPlugin,
+  createSession,
+  getEngineConfig,
+  getMcpStatus,
+  getSession,
+  getSessionContext,
+  listMessages,
+  listProviders,
+  listSkills,
+  openEventStream,
+  replyPermission,
+  sendPrompt,
+  type ConfigFile,
+  type PermissionRequest,
+} from "./index";
+
+const missing = missingBinaries(engineBinary, serviceBinary);
+
+async function until(condition: () => boolean, timeoutMs = 5_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition() && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
+}
+const MODEL = "deepseek-v4-pro";
+
+describe.skipIf(missing)("engine client against the real engine" + (missing ? " — " + missing : ""), () => {
+  let service: LocalService;
+  let engine: EngineProcess;
+  let plugin: string;
+
+  beforeAll(async () => {
+    service = await startLocalService();
+    const gateway = new GatewayClient({ baseUrl: service.origin, fetchImpl: fetch });
+    await gateway.sendCode("engine@corvane.test");
+    const session = await gateway.loginCode(
+      "engine@corvane.test",
+      await service.codeFor("engine@corvane.test"),
+    );
+    gateway.setToken(session!.session!);
+    const token = await gateway.gatewayToken();
+
+    plugin =
+      "file://" + path.join(process.env.TMPDIR ?? "/tmp", "corvane-test-plugin-" + process.pid + ".js");
+    writeFileSync(new URL(plugin), "export const CorvaneTestPlugin = async () => ({});\n");
+    engine = await startEngine({
+      gatewayKey: token!.token!,
+      baseUrl: token!.base_url!,
+      model: MODEL,
+      models: [MODEL, "qwen3-coder"],
+      extra: { plugin: [plugin] },
+    });
+  }, 180_000);
+
+  afterAll(async () => {
+    await engine?.stop();
+    await service?.stop();
+    if (plugin) rmSync(new URL(plugin), { force: true });
+  });
+
+  it("streams a reply and returns the turn's digest", async () => {
+    const { connection, workspace } = engine;
+    const sessionId = await createSession(connection, workspace);
+    expect(sessionId).toMatch(/^ses/);
+
+    const texts: string[] = [];
+    const errors: string[] = [];
+    const stream = openEventStream(connection, workspace, sessionId, {
+      onText: (text) => texts.push(text),
+      onError: (message) => errors.push(message),
+    });
+    await stream.opened;
+    // "slow:" makes the local model pause before each piece, so the reply streams while the turn runs.
+    const result = await sendPrompt(connection, sessionId, workspace, "slow: 20\n你好，Corvane", MODEL);
+    // The prompt's answer may overtake the last events of the stream.
+    await until(() => texts[texts.length - 1] === result.text);
+    stream.close();
+
+    expect(result.error).toBeUndefined();
+    expect(result.text).toContain("你好，Corvane");
+    expect(result.tokens).toBeGreaterThan(0);
+    expect(texts.length).toBeGreaterThan(10);
+    expect(texts[texts.length - 1]).toBe(result.text);
+    // Every report is the whole text so far, growing.
+    expect(texts.every((text, i) => i === 0 || text.startsWith(texts[i - 1]))).toBe(true);
+    expect(errors).toEqual([]);
+
+    const session = await getSession(connection, sessionId, workspace);
+    expect(session?.id).toBe(sessionId);
+    const messages = await listMessages(connection, sessionId, workspace);
+    expect(messages.map((m) => m.info?.role)).toEqual(["user", "assistant"]);
+    expect(typeof (await getSessionContext(connection, sessionId))).toBe("string");
+  }, 60_000);
+
+  it("asks permission for a shell command and finishes after the reply", async () => {
+    const { connection, workspace } = engine;
+    const sessionId = await createSession(connection, workspace);
+    const tools: string[] = [];
+    const stream = openEventStream(connection, workspace, sessionId, {
+      onTool: (tool, status) => tools.push(tool + ":" + status),
+    });
+    await stream.opened;
+
+    const lists: PermissionRequest[][] = [];
+    const answered = new Set<string>();
+    const result = await sendPrompt(
+      connection,
+      sessionId,
+      workspace,
+      "run: echo corvane-ok",
+      MODEL,
+      "high",
+      (list) => {
+        lists.push(list);
+        for (const request of list) {
+          if (answered.has(request.id)) continue;
+          answered.add(request.id);
+          void replyPermission(connection, request.id, workspace, "once");
+        }
+      },
+    );
+    stream.close();
+
+    const asked = lists.flat();
+    expect(asked.length).toBeGreaterThan(0);
+    expect(asked[0]).toMatchObject({ sessionID: sessionId, permission: "bash" });
+    expect(lists[lists.length - 1]).toEqual([]);
+    expect(result.error).toBeUndefined();
+    expect(result.text).toContain("corvane-ok");
+    expect(tools).toContain("bash:completed");
+  }, 90_000);
+
+  it("answers the extension reads", async () => {
+    const { connection, workspace } = engine;
+    const skills = await listSkills(connection, workspace);
+    expect(skills.length).toBeGreaterThan(0);
+    expect(Object.keys(skills[0]).sort()).toEqual(["description", "location", "name"]);
+    expect(await getMcpStatus(connection, workspace)).toEqual({});
+    const config = await getEngineConfig(connection, workspace);
+    expect(config.model).toBe("vantorix/" + MODEL);
+    const providers = await listProviders(connection, workspace);
+    expect(providers.connected).toContain("vantorix");
+    const vantorix = providers.all.find((p) => p.id === "vantorix");
+    expect(Object.keys(vantorix?.models ?? {}).sort()).toEqual([MODEL, "qwen3-coder"]);
+  }, 60_000);
+
+  it("leaves the plugin list unchanged when the spec is already there", async () => {
+    const { connection, workspace } = engine;
+    const patches: unknown[] = [];
+    const file: ConfigFile = { merge: async (patch) => patches.push(patch) };
+    await addPlugin(connection, workspace, plugin, file);
+    expect(patches).toEqual([{ plugin: [plugin] }]);
+    expect((await getEngineConfig(connection, workspace)).plugin).toEqual([plugin]);
+  }, 60_000);
+});
