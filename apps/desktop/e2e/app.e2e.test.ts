@@ -1,0 +1,137 @@
+// The desktop app end to end: the embedded page, the bridge, the host HTTP client and its scope,
+// the navigation policy and the window's lifecycle.
+import { createServer, type IncomingMessage, type Server } from "node:http";
+
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import {
+  APP_ORIGIN,
+  type AppSession,
+  callBridge,
+  launchApp,
+  processRunning,
+  waitForPage,
+} from "./support/harness";
+
+// A loopback server the page reaches: a streamed body, a CORS echo and an "outside" page.
+let server: Server;
+let origin = "";
+const seen: { path: string; origin?: string }[] = [];
+let app: AppSession;
+
+beforeAll(async () => {
+  server = createServer((req: IncomingMessage, res) => {
+    seen.push({ path: req.url ?? "", origin: req.headers.origin });
+    if (req.url === "/stream") {
+      res.writeHead(200, {
+        "Content-Type": "text/event-stream",
+        "Access-Control-Allow-Origin": req.headers.origin ?? "*",
+      });
+      res.write("data: one\n\n");
+      setTimeout(() => res.end("data: two\n\n"), 200);
+      return;
+    }
+    res.writeHead(200, { "Content-Type": "text/html" });
+    res.end("<title>outside</title>");
+  });
+  await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+  origin = `http://127.0.0.1:${(server.address() as { port: number }).port}`;
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: "https://vantorix.example" } });
+});
+
+afterAll(async () => {
+  await app?.quit();
+  server?.close();
+});
+
+describe("desktop app", () => {
+  it("serves the page at the root and at an unknown path, announcing the host", async () => {
+    expect(await waitForPage(app.driver)).toBe("Corvane");
+    expect(await app.driver.getCurrentUrl()).toBe(APP_ORIGIN + "/");
+    expect(await app.driver.executeScript("return window.__CORVANE_HOST__")).toEqual({
+      serviceOrigin: "https://vantorix.example",
+      os: "linux",
+    });
+    await app.screenshot("root");
+
+    await app.driver.get(APP_ORIGIN + "/settings/unknown/path");
+    expect(await waitForPage(app.driver)).toBe("Corvane");
+    expect(await app.driver.executeScript("return document.documentElement.lang")).toBe("zh-CN");
+  });
+
+  it("answers an unknown command with the not-found text", async () => {
+    expect(await callBridge(app.driver, "no_such_command")).toEqual({
+      ok: false,
+      value: "Command no_such_command not found",
+    });
+    expect(await callBridge(app.driver, "shell:fs_read_file", { path: "/etc/passwd" })).toEqual({
+      ok: false,
+      value: "Command shell:fs_read_file not allowed by ACL",
+    });
+  });
+
+  it("reads a loopback server through the host HTTP client and refuses other hosts", async () => {
+    const body = await app.driver.executeAsyncScript<string>(
+      `const [url, done] = arguments;
+       const call = (name, args) => new Promise((resolve, reject) => {
+         const id = Math.random();
+         const onReply = (event) => {
+           const reply = JSON.parse(event.detail);
+           if (reply.id !== id) return;
+           document.removeEventListener("corvane:reply", onReply);
+           reply.ok ? resolve(reply.value) : reject(reply.value);
+         };
+         document.addEventListener("corvane:reply", onReply);
+         document.dispatchEvent(new CustomEvent("corvane:call", { detail: JSON.stringify({ id, name, args }) }));
+       });
+       (async () => {
+         const rid = await call("shell:http_open", { method: "GET", url, headers: [], body: null });
+         const head = await call("shell:http_send", { rid });
+         let text = head.status + " ";
+         for (;;) {
+           const framed = Uint8Array.from(atob(await call("shell:http_read", { rid: head.rid })), (c) => c.charCodeAt(0));
+           if (framed[framed.length - 1] === 1) break;
+           text += new TextDecoder().decode(framed.subarray(0, framed.length - 1)) + "|";
+         }
+         done(text);
+       })().catch((error) => done("error: " + error));`,
+      origin + "/stream",
+    );
+    expect(body).toBe("200 data: one\n\n|data: two\n\n|");
+
+    expect(
+      await callBridge(app.driver, "shell:http_open", {
+        method: "GET",
+        url: "https://example.org/",
+        headers: [],
+        body: null,
+      }),
+    ).toEqual({ ok: false, value: "url not allowed on the configured scope: https://example.org/" });
+  });
+
+  it("lets the page's own fetch stream from loopback with its app origin", async () => {
+    const text = await app.driver.executeAsyncScript<string>(
+      `const [url, done] = arguments;
+       fetch(url).then((r) => r.text()).then(done, (e) => done("error: " + e));`,
+      origin + "/stream",
+    );
+    expect(text).toBe("data: one\n\ndata: two\n\n");
+    expect(seen.filter((s) => s.path === "/stream").at(-1)?.origin).toBe(APP_ORIGIN);
+  });
+
+  it("refuses to navigate to another origin", async () => {
+    await app.driver.executeScript(`location.href = arguments[0]`, origin + "/outside");
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(await app.driver.getCurrentUrl()).toMatch(/^corvane:\/\/localhost\//);
+    expect(await app.driver.getTitle()).toBe("Corvane");
+    expect(seen.some((s) => s.path === "/outside")).toBe(false);
+  });
+
+  it("ends the process when the window closes", async () => {
+    expect(processRunning(app.pid)).toBe(true);
+    await app.driver.close();
+    const deadline = Date.now() + 10000;
+    while (processRunning(app.pid) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    expect(processRunning(app.pid)).toBe(false);
+  });
+});

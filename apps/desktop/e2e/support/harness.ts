@@ -1,0 +1,238 @@
+// Drives the real desktop app under WebKitWebDriver. Each launch gets its own driver, a fresh
+// home with XDG folders, and (once per process) an X display and a private D-Bus session when
+// the machine has none. Reuse: `const app = await launchApp({ env })`, `app.driver`,
+// `await app.screenshot("name")`, `await app.quit()`.
+import { type ChildProcess, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../../..");
+
+/** The app under test: $CORVANE_BIN, else <CORVANE_BUILD_DIR or build>/bin/corvane. */
+export const appBinary =
+  process.env.CORVANE_BIN ?? join(process.env.CORVANE_BUILD_DIR ?? join(repoRoot, "build"), "bin", "corvane");
+
+/** Screenshots land here (kept after the run for a look). */
+export const screenshotDir = process.env.CORVANE_E2E_SCREENSHOTS ?? join(tmpdir(), "corvane-e2e-screenshots");
+
+/** The app's origin in the web view. */
+export const APP_ORIGIN = "corvane://localhost";
+
+export interface LaunchOptions {
+  /** Extra environment for the app (e.g. CORVANE_SERVICE_ORIGIN). */
+  env?: Record<string, string>;
+  /** Reuse a home folder from an earlier launch (settings survive restarts). */
+  home?: string;
+}
+
+export interface AppSession {
+  driver: WebDriver;
+  /** The fake home folder the app runs with. */
+  home: string;
+  /** Process id of the app, found under its driver. */
+  pid: number;
+  screenshot(name: string): Promise<string>;
+  /** Ends the session and the driver; the app goes with them. */
+  quit(): Promise<void>;
+}
+
+const owned: ChildProcess[] = [];
+let sharedEnv: Promise<Record<string, string>> | undefined;
+
+function killOwned(): void {
+  for (const child of owned) if (child.exitCode === null) child.kill("SIGTERM");
+}
+process.on("exit", killOwned);
+
+export function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address() as { port: number };
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// Starts a helper and resolves with the first line it prints on standard output.
+function startWithFirstLine(command: string, args: string[]): Promise<string> {
+  return new Promise((resolveLine, reject) => {
+    const child = spawn(command, args, { stdio: ["ignore", "pipe", "ignore"] });
+    owned.push(child);
+    let text = "";
+    child.once("error", reject);
+    child.stdout!.on("data", (data: Buffer) => {
+      text += data.toString();
+      const newline = text.indexOf("\n");
+      if (newline >= 0) resolveLine(text.slice(0, newline).trim());
+    });
+    child.once("exit", (code) => reject(new Error(`${command} ended early (${code})`)));
+  });
+}
+
+async function displayAndBus(): Promise<Record<string, string>> {
+  const env: Record<string, string> = {};
+  if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) {
+    const display = await startWithFirstLine("Xvfb", [
+      "-displayfd",
+      "1",
+      "-screen",
+      "0",
+      "1400x1000x24",
+      "-nolisten",
+      "tcp",
+    ]);
+    env.DISPLAY = ":" + display;
+  }
+  {
+    // A bus of our own, so nothing leaks into (or from) the desktop session.
+    env.DBUS_SESSION_BUS_ADDRESS = await startWithFirstLine("dbus-daemon", [
+      "--session",
+      "--nofork",
+      "--print-address=1",
+    ]);
+  }
+  return env;
+}
+
+async function waitFor<T>(
+  probe: () => Promise<T | undefined> | T | undefined,
+  what: string,
+  ms = 20000,
+): Promise<T> {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined) return value;
+    if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** Processes whose parent is `pid`, with their executable paths. */
+function childrenOf(pid: number): { pid: number; exe: string }[] {
+  const found: { pid: number; exe: string }[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (parent === pid) found.push({ pid: Number(entry), exe: readlinkSync(`/proc/${entry}/exe`) });
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return found;
+}
+
+/** Whether a process is still running (a zombie counts as ended). */
+export function processRunning(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
+  sharedEnv ??= displayAndBus();
+  const base = await sharedEnv;
+  const home = options.home ?? mkdtempSync(join(tmpdir(), "corvane-e2e-home-"));
+  for (const folder of [".local/share", ".config", ".cache", "runtime"])
+    mkdirSync(join(home, folder), { recursive: true });
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    ...base,
+    HOME: home,
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    XDG_RUNTIME_DIR: join(home, "runtime"),
+    GTK_A11Y: "none",
+    NO_AT_BRIDGE: "1",
+    ...options.env,
+  };
+  // The driver starts the app with its own environment plus WEBKIT_INSPECTOR_SERVER.
+  const webDriver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
+  owned.push(webDriver);
+  const url = `http://127.0.0.1:${port}`;
+  await waitFor(
+    async () => ((await fetch(url + "/status").catch(() => undefined))?.ok ? true : undefined),
+    "WebKitWebDriver",
+  );
+
+  const capabilities = new Capabilities({
+    "webkitgtk:browserOptions": { binary: appBinary, args: [] },
+  });
+  const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+  const pid = await waitFor(
+    () => childrenOf(webDriver.pid!).find((c) => c.exe === appBinary || c.exe.endsWith("/corvane"))?.pid,
+    "the app process",
+  );
+
+  return {
+    driver,
+    home,
+    pid,
+    async screenshot(name) {
+      mkdirSync(screenshotDir, { recursive: true });
+      const file = join(screenshotDir, name.replace(/[^\w.-]+/g, "-") + ".png");
+      writeFileSync(file, await driver.takeScreenshot(), "base64");
+      return file;
+    },
+    async quit() {
+      await driver.quit().catch(() => {});
+      webDriver.kill("SIGTERM");
+      await waitFor(() => (processRunning(pid) ? undefined : true), "the app to end", 10000).catch(() => {
+        process.kill(pid, "SIGKILL");
+      });
+    },
+  };
+}
+
+/** Waits until the page has drawn into #root and returns the page's title. */
+export async function waitForPage(driver: WebDriver): Promise<string> {
+  await driver.wait(
+    async () =>
+      (await driver.executeScript<boolean>(
+        "return document.readyState === 'complete' && !!document.getElementById('root')?.childElementCount",
+      )) === true,
+    20000,
+    "the page to render",
+  );
+  return driver.getTitle();
+}
+
+/**
+ * Calls the host bridge from the page the way src/host/invoke.ts does, and resolves with
+ * { ok, value }.
+ */
+export async function callBridge(
+  driver: WebDriver,
+  name: string,
+  args: Record<string, unknown> = {},
+): Promise<{ ok: boolean; value: unknown }> {
+  return driver.executeAsyncScript(
+    `const [name, args, done] = arguments;
+     const id = 1e9 + Math.floor(Math.random() * 1e6);
+     const onReply = (event) => {
+       const reply = JSON.parse(event.detail);
+       if (reply.id !== id) return;
+       document.removeEventListener("corvane:reply", onReply);
+       done({ ok: reply.ok, value: reply.value });
+     };
+     document.addEventListener("corvane:reply", onReply);
+     document.dispatchEvent(new CustomEvent("corvane:call", { detail: JSON.stringify({ id, name, args }) }));`,
+    name,
+    args,
+  );
+}
