@@ -207,6 +207,13 @@ describe("extensions", () => {
     expect(file.patches).toHaveLength(1);
   });
 
+  it("addPlugin leaves the file alone when the engine cannot tell its plugins", async () => {
+    const file = recordingConfigFile();
+    routes({ ["GET /config" + Q]: { status: 500, body: "" } });
+    await expect(addPlugin(connection, DIR, "a", file)).rejects.toThrow("内核请求失败（HTTP 500）");
+    expect(file.patches).toEqual([]);
+  });
+
   it.each<[string, unknown, string, unknown[]]>([
     ["appends a new spec", { plugin: ["a", ["b", { x: 1 }]] }, "c", ["a", "b", "c"]],
     ["keeps the list when the spec is present", { plugin: ["a", ["b", {}]] }, "b", ["a", "b"]],

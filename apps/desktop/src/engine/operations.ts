@@ -197,7 +197,10 @@ export async function addPlugin(
   spec: string,
   configFile: ConfigFile = hostConfigFile,
 ): Promise<void> {
-  const plugins = pluginSpecs(await getEngineConfig(connection, directory));
+  // Read strictly: an engine that does not answer would look like an empty list, and writing that
+  // to the file would drop every plugin already configured.
+  const current = await engineRequest<unknown>(connection, "/config" + directoryQuery(directory));
+  const plugins = pluginSpecs(isRecord(current) ? (current as EngineConfig) : {});
   if (!plugins.includes(spec)) plugins.push(spec);
   await configFile.merge({ plugin: plugins });
   await engineRequest(connection, "/config" + directoryQuery(directory), {

@@ -13,9 +13,10 @@ export const serviceBinary = path.join(buildDir, "bin/vantorix-local");
 export function missingBinaries(...binaries: string[]): string | undefined {
   const missing = binaries.filter((binary) => !existsSync(binary));
   if (missing.length === 0) return undefined;
-  return (
+  const reason =
     "skipped: missing " +
     missing.join(", ") +
-    " (run scripts/fetch-opencode.sh / build vantorix-local, or set CORVANE_BUILD_DIR)"
-  );
+    " (run scripts/fetch-opencode.sh / build vantorix-local, or set CORVANE_BUILD_DIR)";
+  console.warn(reason);
+  return reason;
 }
