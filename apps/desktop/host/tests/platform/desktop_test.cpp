@@ -1,3 +1,5 @@
+#include "platform/desktop.hpp"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/desktop.hpp"
 #include "platform/fake_opener.hpp"
 #include "platform/process.hpp"
 
@@ -32,8 +33,8 @@ TEST(OpenWithDefaultHandler, PassesTheTargetAsOneArgumentWithoutAShell) {
 class FakeFileManager {
 public:
     FakeFileManager() {
-        auto daemon = run_captured({.argv = {"dbus-daemon", "--session", "--fork", "--print-address=1",
-                                             "--print-pid=1"}});
+        auto daemon =
+            run_captured({.argv = {"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}});
         if (!daemon || daemon->code != 0) return;
         std::istringstream lines(daemon->out);
         std::getline(lines, address_);
@@ -41,11 +42,11 @@ public:
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
 
         context_ = g_main_context_new();
-        connection_ = g_dbus_connection_new_for_address_sync(
-            address_.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
+        connection_ =
+            g_dbus_connection_new_for_address_sync(address_.c_str(),
+                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                   nullptr, nullptr, nullptr);
         if (!connection_) return;
         g_main_context_push_thread_default(context_);
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
@@ -53,14 +54,14 @@ public:
             "<arg type='as' direction='in'/><arg type='s' direction='in'/></method></interface></node>",
             nullptr);
         static const GDBusInterfaceVTable vtable = {&FakeFileManager::on_call, nullptr, nullptr, {}};
-        g_dbus_connection_register_object(connection_, "/org/freedesktop/FileManager1", node->interfaces[0],
-                                          &vtable, this, nullptr, nullptr);
+        g_dbus_connection_register_object(connection_, "/org/freedesktop/FileManager1", node->interfaces[0], &vtable,
+                                          this, nullptr, nullptr);
         g_dbus_node_info_unref(node);
         g_main_context_pop_thread_default(context_);
-        GVariant* reply = g_dbus_connection_call_sync(
-            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.freedesktop.FileManager1", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-            nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "RequestName",
+                                                      g_variant_new("(su)", "org.freedesktop.FileManager1", 0u),
+                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         if (reply) g_variant_unref(reply);
         loop_ = g_main_loop_new(context_, FALSE);
         thread_ = std::thread([this] { g_main_loop_run(loop_); });
@@ -85,8 +86,8 @@ public:
     }
 
 private:
-    static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+    static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                        GDBusMethodInvocation* invocation, gpointer self) {
         auto* manager = static_cast<FakeFileManager*>(self);
         GVariantIter* uris = nullptr;
         const gchar* startup = nullptr;

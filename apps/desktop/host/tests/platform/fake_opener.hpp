@@ -21,7 +21,8 @@ public:
         std::string script = bin_ + "/xdg-open";
         std::ofstream(script) << "#!/bin/sh\n"
                                  "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.tmp\"\n"
-                                 "mv \"$0.tmp\" '" << log_ << "'\n";
+                                 "mv \"$0.tmp\" '"
+                              << log_ << "'\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
         ::setenv("PATH", (bin_ + ":" + saved_path_).c_str(), 1);

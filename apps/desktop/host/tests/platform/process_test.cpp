@@ -1,8 +1,8 @@
+#include "platform/process.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "platform/process.hpp"
 
 namespace corvane::platform {
 namespace {
@@ -10,8 +10,10 @@ namespace {
 TEST(Spawn, PassesArgumentsEnvironmentAndFolder) {
     ::setenv("CORVANE_KEPT", "host", 1);
     ::setenv("CORVANE_REPLACED", "old", 1);
-    auto out = run_captured({.argv = {"sh", "-c", "pwd; printf '%s|' \"$0\" \"$CORVANE_KEPT\" \"$CORVANE_REPLACED\" "
-                                                  "\"$CORVANE_ADDED\"", "a b"},
+    auto out = run_captured({.argv = {"sh", "-c",
+                                      "pwd; printf '%s|' \"$0\" \"$CORVANE_KEPT\" \"$CORVANE_REPLACED\" "
+                                      "\"$CORVANE_ADDED\"",
+                                      "a b"},
                              .cwd = "/usr",
                              .extra_env = {{"CORVANE_REPLACED", "new"}, {"CORVANE_ADDED", "x=y"}}});
     ASSERT_TRUE(out.ok()) << out.error();
@@ -21,8 +23,9 @@ TEST(Spawn, PassesArgumentsEnvironmentAndFolder) {
 
 TEST(Spawn, CollectsLargeOutputOnBothStreamsAndTheExitCode) {
     // Both streams well past a pipe buffer, interleaved, so a reader of one stream alone would stall.
-    auto out = run_captured({.argv = {"sh", "-c", "i=0; while [ $i -lt 3000 ]; do echo oooooooooooooooooooooooooooooooo; "
-                                                  "echo eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee >&2; i=$((i+1)); done; exit 3"}});
+    auto out = run_captured({.argv = {"sh", "-c",
+                                      "i=0; while [ $i -lt 3000 ]; do echo oooooooooooooooooooooooooooooooo; "
+                                      "echo eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee >&2; i=$((i+1)); done; exit 3"}});
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(out->out.size(), 3000u * 33);
     EXPECT_EQ(out->err.size(), 3000u * 33);

@@ -66,13 +66,12 @@ TEST_P(NewFileBounds, AppliesTheSizeAndBinaryLimits) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Diff, NewFileBounds,
-    ::testing::Values(BoundCase{"ExactlyOneMiB", 1048576, std::string::npos, nullptr},
-                      BoundCase{"OneByteMore", 1048577, std::string::npos, "文件过大，无法预览"},
-                      BoundCase{"ZeroAt7999", 9000, 7999, "二进制文件无法预览"},
-                      BoundCase{"ZeroAt8000", 9000, 8000, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Diff, NewFileBounds,
+                         ::testing::Values(BoundCase{"ExactlyOneMiB", 1048576, std::string::npos, nullptr},
+                                           BoundCase{"OneByteMore", 1048577, std::string::npos, "文件过大，无法预览"},
+                                           BoundCase{"ZeroAt7999", 9000, 7999, "二进制文件无法预览"},
+                                           BoundCase{"ZeroAt8000", 9000, 8000, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorkspaceDiff, UnreadableNewFileNamesTheCause) {
     TempFolder dir;

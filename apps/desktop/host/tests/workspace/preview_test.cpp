@@ -35,13 +35,13 @@ TEST_P(PreviewBounds, AppliesTheSizeAndBinaryLimits) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Preview, PreviewBounds,
-    ::testing::Values(PreviewCase{"ExactlyTwoMiB", 2097152, std::string::npos, nullptr},
-                      PreviewCase{"OneByteMore", 2097153, std::string::npos, "文件过大（超过 2 MB）"},
-                      PreviewCase{"ZeroAt7999", 9000, 7999, "二进制文件无法预览"},
-                      PreviewCase{"ZeroAt8000", 9000, 8000, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Preview, PreviewBounds,
+                         ::testing::Values(PreviewCase{"ExactlyTwoMiB", 2097152, std::string::npos, nullptr},
+                                           PreviewCase{"OneByteMore", 2097153, std::string::npos,
+                                                       "文件过大（超过 2 MB）"},
+                                           PreviewCase{"ZeroAt7999", 9000, 7999, "二进制文件无法预览"},
+                                           PreviewCase{"ZeroAt8000", 9000, 8000, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadTextFile, ReplacesInvalidUtf8AndNamesReadFailures) {
     TempFolder dir;

@@ -1,8 +1,9 @@
+#include "lib/workspace/review.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "lib/workspace/review.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 #include "workspace/workspace_fixture.hpp"
 
@@ -61,31 +62,40 @@ TEST_P(ReviewCases, ReportsStatusAndCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Git, ReviewCases,
-    ::testing::Values(
-        ReviewCase{"NoCommitsStagedFileCountsFromTheIndex", "printf 'a\\nb\\nc\\n' > a.txt; git add a.txt",
-                   "main", {{"a.txt", "A", {3, 0}}}},
-        ReviewCase{"RenameReportsTheNewPath",
-                   "printf '1\\n2\\n' > old.txt; git add .; git commit -qm i; git mv old.txt new.txt",
-                   "main", {{"new.txt", "R", {2, 0}}}},
-        ReviewCase{"BinaryFileCountsNothing",
-                   "printf 'a\\0b' > bin; git add .; git commit -qm i; printf 'c\\0d' > bin", "main",
-                   {{"bin", "M", {0, 0}}}},
-        ReviewCase{"UntrackedFilesCountTheirLines",
-                   "git commit -q --allow-empty -m i; printf 'one\\ntwo' > two.txt; : > empty.txt; "
-                   "mkdir -p folder; : > folder/inner; printf 'x\\r\\ny\\r\\n\\n' > crlf.txt",
-                   "main",
-                   {{"crlf.txt", "??", {3, 0}}, {"empty.txt", "??", {0, 0}}, {"folder/", "??", {0, 0}},
-                    {"two.txt", "??", {2, 0}}}},
-        ReviewCase{"DetachedHeadHasNoBranch",
-                   "echo a > a; git add a; git commit -qm 1; git checkout -q --detach; echo b >> a", "",
-                   {{"a", "M", {1, 0}}}},
-        ReviewCase{"ChangesInIndexAndWorkTree",
-                   "printf '1\\n2\\n3\\n' > f; git add f; git commit -qm i; echo 4 >> f; git add f; sed -i 1d f",
-                   "main", {{"f", "MM", {1, 1}}}},
-        // HEAD and the work tree agree, so the figures come from the second try.
-        ReviewCase{"WorkTreeBackToHead",
-                   "echo 1 > f; git add f; git commit -qm i; echo 2 >> f; git add f; echo 1 > f", "main",
-                   {{"f", "MM", {0, 1}}}}),
+    ::testing::Values(ReviewCase{"NoCommitsStagedFileCountsFromTheIndex",
+                                 "printf 'a\\nb\\nc\\n' > a.txt; git add a.txt",
+                                 "main",
+                                 {{"a.txt", "A", {3, 0}}}},
+                      ReviewCase{"RenameReportsTheNewPath",
+                                 "printf '1\\n2\\n' > old.txt; git add .; git commit -qm i; git mv old.txt new.txt",
+                                 "main",
+                                 {{"new.txt", "R", {2, 0}}}},
+                      ReviewCase{"BinaryFileCountsNothing",
+                                 "printf 'a\\0b' > bin; git add .; git commit -qm i; printf 'c\\0d' > bin",
+                                 "main",
+                                 {{"bin", "M", {0, 0}}}},
+                      ReviewCase{"UntrackedFilesCountTheirLines",
+                                 "git commit -q --allow-empty -m i; printf 'one\\ntwo' > two.txt; : > empty.txt; "
+                                 "mkdir -p folder; : > folder/inner; printf 'x\\r\\ny\\r\\n\\n' > crlf.txt",
+                                 "main",
+                                 {{"crlf.txt", "??", {3, 0}},
+                                  {"empty.txt", "??", {0, 0}},
+                                  {"folder/", "??", {0, 0}},
+                                  {"two.txt", "??", {2, 0}}}},
+                      ReviewCase{"DetachedHeadHasNoBranch",
+                                 "echo a > a; git add a; git commit -qm 1; git checkout -q --detach; echo b >> a",
+                                 "",
+                                 {{"a", "M", {1, 0}}}},
+                      ReviewCase{
+                          "ChangesInIndexAndWorkTree",
+                          "printf '1\\n2\\n3\\n' > f; git add f; git commit -qm i; echo 4 >> f; git add f; sed -i 1d f",
+                          "main",
+                          {{"f", "MM", {1, 1}}}},
+                      // HEAD and the work tree agree, so the figures come from the second try.
+                      ReviewCase{"WorkTreeBackToHead",
+                                 "echo 1 > f; git add f; git commit -qm i; echo 2 >> f; git add f; echo 1 > f",
+                                 "main",
+                                 {{"f", "MM", {0, 1}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The batched counts must be exactly the per-file tries, file for file, in the awkward cases.
@@ -150,8 +160,7 @@ TEST(WorkspaceReview, ReplyCarriesTheRecordFields) {
     TempFolder dir;
     sh(dir.path(), "git init -q -b trunk; printf 'a\\nb' > n.txt");
     TestHost host(dir.path());
-    EXPECT_EQ(*workspace_review(host.ctx, dir.path()),
-              Json::parse(R"({"is_git":true,"branch":"trunk",
+    EXPECT_EQ(*workspace_review(host.ctx, dir.path()), Json::parse(R"({"is_git":true,"branch":"trunk",
                               "files":[{"path":"n.txt","status":"??","added":2,"removed":0}]})"));
 }
 

@@ -42,10 +42,12 @@ TEST(RunCommand, TwoCallsAtOnceBothAnswer) {
     TestHost host(dir.path());
     // The first waits for a file only the second creates, so they must run side by side.
     auto first = std::async(std::launch::async, [&] {
-        return run_command(host.ctx, dir.path(), "i=0; until [ -e flag ]; do i=$((i+1)); [ $i -lt 500 ] || exit 9; "
-                                                 "sleep 0.01; done; echo first");
+        return run_command(host.ctx, dir.path(),
+                           "i=0; until [ -e flag ]; do i=$((i+1)); [ $i -lt 500 ] || exit 9; "
+                           "sleep 0.01; done; echo first");
     });
-    auto second = std::async(std::launch::async, [&] { return run_command(host.ctx, dir.path(), "touch flag; echo second"); });
+    auto second =
+        std::async(std::launch::async, [&] { return run_command(host.ctx, dir.path(), "touch flag; echo second"); });
     auto a = first.get();
     auto b = second.get();
     ASSERT_TRUE(a.ok() && b.ok());

@@ -1,7 +1,8 @@
+#include "lib/workspace/text_rules.hpp"
+
 #include <gtest/gtest.h>
 
 #include "lib/workspace/file_reading.hpp"
-#include "lib/workspace/text_rules.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {
@@ -18,12 +19,14 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidRunOnce) {
     const DecodeCase cases[] = {
         {"plain \xE4\xB8\xAD\xF0\x9F\x98\x80", "plain \xE4\xB8\xAD\xF0\x9F\x98\x80"},
         {"\xFF\n", R + "\n"},
-        {"\xE4\xB8\n", R + "\n"},           // a cut-off character, then the line feed survives
-        {"\xC0\xAF", R + R},                 // overlong lead bytes are never valid
-        {"\xED\xA0\x80", R + R + R},         // a surrogate
-        {"\xF4\x90\x80\x80", R + R + R + R}, // above U+10FFFF
-        {"\xF0\x9F\x98", R},                 // truncated at the end
-        {"a\x80" "b", "a" + R + "b"},
+        {"\xE4\xB8\n", R + "\n"},             // a cut-off character, then the line feed survives
+        {"\xC0\xAF", R + R},                  // overlong lead bytes are never valid
+        {"\xED\xA0\x80", R + R + R},          // a surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+        {"\xF0\x9F\x98", R},                  // truncated at the end
+        {"a\x80"
+         "b",
+         "a" + R + "b"},
     };
     for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << c.bytes;
 }

@@ -45,9 +45,9 @@ inline void sh(const std::string& folder, const std::string& script) {
     platform::SpawnOptions options;
     options.argv = {"/bin/sh", "-ec", script};
     options.cwd = folder;
-    options.extra_env = {{"GIT_AUTHOR_NAME", "t"},         {"GIT_AUTHOR_EMAIL", "t@example.com"},
-                         {"GIT_COMMITTER_NAME", "t"},      {"GIT_COMMITTER_EMAIL", "t@example.com"},
-                         {"GIT_CONFIG_NOSYSTEM", "1"},     {"GIT_CONFIG_GLOBAL", "/dev/null"}};
+    options.extra_env = {{"GIT_AUTHOR_NAME", "t"},     {"GIT_AUTHOR_EMAIL", "t@example.com"},
+                         {"GIT_COMMITTER_NAME", "t"},  {"GIT_COMMITTER_EMAIL", "t@example.com"},
+                         {"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}};
     auto out = platform::run_captured(options);
     ASSERT_TRUE(out.ok()) << out.error();
     ASSERT_EQ(out->code, 0) << script << "\n" << out->out << out->err;

@@ -75,7 +75,8 @@ bool batchable(const std::string& path) {
 
 // Environment switches that change how every pathspec matches.
 bool pathspec_mode_overridden() {
-    for (const char* name : {"GIT_LITERAL_PATHSPECS", "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS"}) {
+    for (const char* name :
+         {"GIT_LITERAL_PATHSPECS", "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS"}) {
         if (const char* value = std::getenv(name); value && *value) return true;
     }
     return false;

@@ -15,8 +15,8 @@ Result<std::string> new_file_diff(const std::string& full_path, const std::strin
     std::string text = decode_utf8_lossy(head->bytes);
     auto lines = split_lines(text);
     std::string diff = "diff --git a/" + display_name + " b/" + display_name + "\n" +
-                       "new file mode 100644\n--- /dev/null\n+++ b/" + display_name + "\n" +
-                       "@@ -0,0 +1," + std::to_string(lines.size()) + " @@\n";
+                       "new file mode 100644\n--- /dev/null\n+++ b/" + display_name + "\n" + "@@ -0,0 +1," +
+                       std::to_string(lines.size()) + " @@\n";
     diff.reserve(diff.size() + text.size() + lines.size() * 2);
     for (auto line : lines) {
         diff += '+';

@@ -42,7 +42,8 @@ Result<void> write_whole_file(const std::string& path, const std::string& conten
 Result<Json> default_workspace(HostContext& ctx) {
     auto home = profile_folder(ctx);
     if (!home) return fail("无法定位用户目录：" + home.error());
-    fs::path documents = ctx.folders.documents.empty() ? fs::path(*home) / "Documents" : fs::path(ctx.folders.documents);
+    fs::path documents =
+        ctx.folders.documents.empty() ? fs::path(*home) / "Documents" : fs::path(ctx.folders.documents);
     fs::path folder = documents / "Corvane";
     std::error_code error;
     fs::create_directories(folder, error);
