@@ -123,6 +123,11 @@ TEST(WorkspaceReview, BatchedCountsEqualThePerFileTries) {
         {"with commits", std::string(kBuildTree) + "git commit -qm i\n" + kChangeTree, "."},
         {"without commits", std::string(kBuildTree) + kChangeTree, "."},
         {"from a subfolder", std::string(kBuildTree) + "git commit -qm i\n" + kChangeTree, "sub"},
+        {"in a merge conflict",
+         std::string(kBuildTree) + "printf '1\\n' > both; git add -A; git commit -qm i; git checkout -qb other\n" +
+             "printf '2\\n' > both; git commit -qam o; git checkout -q main; printf '3\\n3\\n' > both\n" +
+             "git commit -qam m; git merge -q other >/dev/null 2>&1 || true\n" + kChangeTree,
+         "."},
     };
     for (const auto& repo : repos) {
         SCOPED_TRACE(repo.name);
