@@ -19,8 +19,11 @@ Result<EnginePaths> engine_paths(const platform::UserFolders& folders) {
 }
 
 Result<void> create_engine_folder(const EnginePaths& paths) {
+    // The folder itself by a plain mkdir, so a file in its place reports what the system says.
     std::error_code error;
-    fs::create_directories(paths.folder, error);
+    fs::path folder(paths.folder);
+    if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), error);
+    if (!error) fs::create_directory(folder, error);
     if (error) return fail(platform::describe_os_error(error.value()));
     return {};
 }

@@ -1,7 +1,7 @@
 #include "lib/engine/json_file.hpp"
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "platform/atomic_file.hpp"
 
@@ -24,9 +24,10 @@ std::optional<Json> parse_json_text(std::string_view text) {
 std::optional<Json> read_json_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return parse_json_text(text);
+    // Streaming the buffer turns a read error (a folder, say) into a failed copy, not a throw.
+    std::ostringstream text;
+    if (!(text << file.rdbuf())) return std::nullopt;
+    return parse_json_text(text.str());
 }
 
 Result<void> write_json_file(const std::string& path, const Json& value) {

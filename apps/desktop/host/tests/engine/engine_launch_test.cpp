@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/engine_test_support.hpp"
+#include "lib/engine/engine_candidates.hpp"
+#include "lib/engine/engine_launch.hpp"
+#include "lib/engine/engine_paths.hpp"
+
+namespace corvane::engine {
+namespace {
+using testing::TempFolder;
+using testing::write_file;
+
+TEST(EngineLaunch, PasswordsAre48LowercaseHexAndFreshEachTime) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        auto password = make_engine_password();
+        ASSERT_TRUE(password.ok()) << password.error();
+        ASSERT_EQ(password->size(), 48u);
+        EXPECT_EQ(password->find_first_not_of("0123456789abcdef"), std::string::npos) << *password;
+        seen.insert(*password);
+    }
+    EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(EngineLaunch, CommandLineServesOnLoopbackForTheThreePageOrigins) {
+    EXPECT_EQ(engine_command_line("/opt/opencode", 4321),
+              (std::vector<std::string>{"/opt/opencode", "serve", "--hostname", "127.0.0.1", "--port", "4321",
+                                        "--cors", "corvane://localhost", "--cors", "http://corvane.localhost",
+                                        "--cors", "http://localhost:5173", "--log-level", "WARN"}));
+}
+
+TEST(EngineCandidates, BesideTheExecutableFirstThenTheBinariesFolder) {
+    EXPECT_EQ(engine_candidates("/app", "/src/binaries"),
+              (std::vector<std::string>{
+                  "/app/opencode", "/app/opencode.exe", "/app/opencode-aarch64-apple-darwin",
+                  "/app/opencode-x86_64-apple-darwin", "/app/opencode-x86_64-pc-windows-msvc.exe",
+                  "/src/binaries/opencode-aarch64-apple-darwin", "/src/binaries/opencode-x86_64-apple-darwin",
+                  "/src/binaries/opencode-x86_64-pc-windows-msvc.exe",
+                  "/src/binaries/opencode-x86_64-unknown-linux-gnu"}));
+    EXPECT_EQ(engine_candidates("", "/b").size(), 4u) << "an unknown executable folder leaves out rows 1-5";
+    EXPECT_EQ(development_binaries_dir(), std::string(CORVANE_SOURCE_DIR) + "/apps/desktop/host/binaries");
+}
+
+TEST(EngineCandidates, TheFirstRegularFileWinsLinksFollowed) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir / "a");                  // a folder is no engine
+    std::filesystem::create_symlink(dir / "missing", dir / "b");     // nor is a dangling link
+    write_file(dir / "real", "#!");
+    std::filesystem::create_symlink(dir / "real", dir / "c");        // a link to a file is
+    write_file(dir / "d", "#!");
+    EXPECT_EQ(first_regular_file({dir / "none", dir / "a", dir / "b", dir / "c", dir / "d"}), dir / "c");
+    EXPECT_EQ(first_regular_file({dir / "none", dir / "a"}), std::nullopt);
+    EXPECT_EQ(first_regular_file({}), std::nullopt);
+}
+
+TEST(EnginePaths, FoldersAndTheConfigurationHomeFallbacks) {
+    auto paths = engine_paths({"/home/u", "/home/u/.local/share/com.vantorix.corvane", "", ""});
+    ASSERT_TRUE(paths.ok());
+    EXPECT_EQ(paths->folder, "/home/u/.local/share/com.vantorix.corvane/opencode");
+    EXPECT_EQ(paths->config_file, "/home/u/.local/share/com.vantorix.corvane/opencode/opencode.json");
+    EXPECT_EQ(paths->db_file, "/home/u/.local/share/com.vantorix.corvane/opencode/opencode.db");
+    EXPECT_FALSE(engine_paths({"/home/u", "", "", ""}).ok());
+
+    EXPECT_EQ(engine_config_home({"/home/u", "/data/app", "", ""}), "/home/u/.config");
+    EXPECT_EQ(engine_config_home({"", "/data/app", "", ""}), "/data/app/opencode/xdg");
+    EXPECT_EQ(engine_config_home({"", "", "", ""}), ".");
+}
+
+TEST(EnginePaths, AFileWhereTheFolderShouldBeIsTheSystemsError) {
+    TempFolder dir;
+    write_file(dir / "opencode", "not a folder");
+    auto created = create_engine_folder({dir / "opencode", "", ""});
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error(), "File exists (os error 17)");
+    EXPECT_TRUE(create_engine_folder({dir / "x/y/opencode", "", ""}).ok()) << "missing parents are created";
+}
+
+TEST(EngineLaunch, PortsAreFreeLoopbackPorts) {
+    auto port = pick_free_port();
+    ASSERT_TRUE(port.ok()) << port.error();
+    EXPECT_GT(*port, 0);
+}
+
+}  // namespace
+}  // namespace corvane::engine
