@@ -1,5 +1,6 @@
 // The desktop app end to end: the embedded page, the bridge, the host HTTP client and its scope,
-// the navigation policy and the window's lifecycle.
+// the page's own fetch and clipboard, the navigation policy and the window's lifecycle. (Local
+// storage persistence is not covered: a view controlled by the driver keeps it in memory only.)
 import { createServer, type IncomingMessage, type Server } from "node:http";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -117,6 +118,14 @@ describe("desktop app", () => {
     );
     expect(text).toBe("data: one\n\ndata: two\n\n");
     expect(seen.filter((s) => s.path === "/stream").at(-1)?.origin).toBe(APP_ORIGIN);
+  });
+
+  it("writes to the clipboard", async () => {
+    const result = await app.driver.executeAsyncScript<string>(
+      `const done = arguments[0];
+       navigator.clipboard.writeText("复制的文字").then(() => done("ok"), (e) => done(String(e)));`,
+    );
+    expect(result).toBe("ok");
   });
 
   it("refuses to navigate to another origin", async () => {
