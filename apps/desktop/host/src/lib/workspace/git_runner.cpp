@@ -10,6 +10,9 @@ Result<platform::ChildProcess::Output> start_git(const std::string& folder, cons
     platform::SpawnOptions options;
     options.argv = {"git", "-C", folder};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
+    // The review polls while the agent may run git in the same repository: never take the
+    // index lock just to refresh cached file stats, so the agent's own commands do not fail.
+    options.extra_env = {{"GIT_OPTIONAL_LOCKS", "0"}};
     return platform::run_captured(std::move(options));
 }
 
