@@ -15,6 +15,9 @@ import type {
   UsageSummaryReply,
 } from "./types";
 
+/** A reply whose fields the front end does not rely on. */
+export type ServiceRecord = Record<string, unknown>;
+
 export interface GatewayClientOptions {
   baseUrl?: string;
   fetchImpl?: FetchFunction;
@@ -105,7 +108,7 @@ export class GatewayClient {
     return this.post("/api/auth/login", { email, password }, true);
   }
 
-  sendCode(email: string, purpose = "login"): Promise<unknown> {
+  sendCode(email: string, purpose = "login"): Promise<ServiceRecord | undefined> {
     return this.post("/api/auth/send-code", { email, purpose });
   }
 
@@ -164,7 +167,7 @@ export class GatewayClient {
     return this.request("/api/tm/keys/" + keyId + "/models");
   }
 
-  verifyKey(keyId: string): Promise<unknown> {
+  verifyKey(keyId: string): Promise<ServiceRecord | undefined> {
     return this.post("/api/tm/keys/" + keyId + "/verify", {});
   }
 

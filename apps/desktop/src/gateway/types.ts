@@ -1,9 +1,10 @@
 // Records of the Vantorix service as the front end reads them. Every field may be missing in a
-// reply; callers treat a missing field as absent.
+// reply; callers treat a missing field as absent. Type aliases (not interfaces) so that replies
+// also pass where a plain record is expected.
 
 export type FetchFunction = typeof fetch;
 
-export interface ModelEntry {
+export type ModelEntry = {
   id: string;
   name: string;
   vendor: string;
@@ -15,37 +16,37 @@ export interface ModelEntry {
   recommended?: boolean;
   badge?: string;
   free?: boolean;
-}
+};
 
-export interface SessionReply {
+export type SessionReply = {
   session?: string;
-}
+};
 
-export interface ServiceConfig {
+export type ServiceConfig = {
   alipay_login?: boolean;
   google_login?: boolean;
-}
+};
 
-export interface AccountReply {
+export type AccountReply = {
   user?: { id?: string; email?: string; name?: string };
   subscription?: { plan?: string; active?: boolean; expires_at?: string | number | null };
   plans?: { id?: string; name?: string }[];
-}
+};
 
-export interface GatewayTokenReply {
+export type GatewayTokenReply = {
   token?: string;
   base_url?: string;
-}
+};
 
-export interface UsageModelRow {
+export type UsageModelRow = {
   provider?: string;
   model?: string;
   requests?: number;
   total_tokens?: number;
   cost_micro_usd?: number;
-}
+};
 
-export interface UsageSummary {
+export type UsageSummary = {
   total_tokens?: number;
   requests?: number;
   input_tokens?: number;
@@ -62,24 +63,24 @@ export interface UsageSummary {
   error_rate?: number;
   avg_output_tokens?: number;
   models?: UsageModelRow[];
-}
+};
 
-export interface UsageSummaryReply {
+export type UsageSummaryReply = {
   summary?: UsageSummary;
-}
+};
 
-export interface ServiceProvider {
+export type ServiceProvider = {
   id?: string;
   name?: string;
   region?: string;
   prefixes?: string[];
-}
+};
 
-export interface ProvidersReply {
+export type ProvidersReply = {
   providers?: ServiceProvider[];
-}
+};
 
-export interface ProviderKey {
+export type ProviderKey = {
   id: string;
   provider: string;
   provider_name?: string;
@@ -87,42 +88,42 @@ export interface ProviderKey {
   status?: string;
   verify_state?: string;
   verify_detail?: string;
-}
+};
 
-export interface KeysReply {
+export type KeysReply = {
   keys?: ProviderKey[];
-}
+};
 
-export interface NewProviderKey {
+export type NewProviderKey = {
   key: string;
   /** Default "auto": the service files the key by its prefix. */
   provider?: string;
   label?: string;
   baseUrl?: string;
-}
+};
 
-export interface CreateKeyReply {
+export type CreateKeyReply = {
   message?: string;
-}
+};
 
-export interface KeyModelsReply {
+export type KeyModelsReply = {
   plan?: string;
   models?: { id?: string; name?: string }[];
-}
+};
 
-export interface AlipayQrStart {
+export type AlipayQrStart = {
   url?: string;
   state?: string;
   message?: string;
-}
+};
 
-export interface AlipayQrPoll {
+export type AlipayQrPoll = {
   status?: string;
   ticket?: string;
   error?: string;
-}
+};
 
-export interface MarketRow {
+export type MarketRow = {
   rank?: number;
   model?: string;
   name?: string;
@@ -132,9 +133,9 @@ export interface MarketRow {
   share?: string;
   spark?: number[];
   wow?: string;
-}
+};
 
-export interface MarketRanking {
+export type MarketRanking = {
   rows?: MarketRow[];
   fx?: number;
-}
+};
