@@ -1,7 +1,9 @@
 #include "crypto.hpp"
 
 #include <sodium.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -66,13 +68,11 @@ std::optional<SecretBox> SecretBox::open_or_create(const std::filesystem::path& 
   }
   box.key_.resize(crypto_secretbox_KEYBYTES);
   crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(box.key_.data()));
-  // Create with 0600 from the start so the key is never readable by others.
-  mode_t old = ::umask(077);
-  std::ofstream out(key_file, std::ios::binary | std::ios::trunc);
-  out.write(box.key_.data(), static_cast<std::streamsize>(box.key_.size()));
-  out.close();
-  ::umask(old);
-  if (!out) {
+  // Created 0600 from the start so the key is never readable by others, even briefly.
+  const int fd = ::open(key_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const bool written = fd >= 0 && ::write(fd, box.key_.data(), box.key_.size()) == static_cast<ssize_t>(box.key_.size());
+  if (fd >= 0) ::close(fd);
+  if (!written) {
     if (error) *error = "cannot write " + key_file.string();
     return std::nullopt;
   }

@@ -121,6 +121,8 @@ TEST(Service, SessionsAndGatewayKeySurviveRestart) {
   EXPECT_EQ(token["base_url"], svc.origin() + "/v1");
   // The database keeps only digests and sealed values, never the key itself.
   EXPECT_EQ(read_file(dir.path() / "vantorix.db").find(key), std::string::npos);
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(dir.path() / "master.key").permissions() & perms::all, perms::owner_read | perms::owner_write);
 }
 
 TEST(Service, ConfigFlagsAndCors) {

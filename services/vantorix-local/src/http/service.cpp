@@ -40,6 +40,8 @@ std::unique_ptr<Service> Service::create(ServiceConfig config, const Clock& cloc
   service->server_ = std::make_unique<httplib::Server>();
   auto& server = *service->server_;
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  // The engine reuses its connections for every model step.
+  server.set_keep_alive_max_count(1000);
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
     std::string what = "internal error";
     try {
