@@ -59,11 +59,11 @@ export async function sendPrompt(
   let timer: ReturnType<typeof setInterval> | undefined;
   if (onPermissions) {
     const poll = () => {
-      listPermissions(connection, directory, sessionId).then(
+      listPermissions(connection, directory, sessionId)
         // A list that arrives after the turn ended would show a card nobody can answer.
-        (requests) => polling && onPermissions(requests),
-        () => undefined,
-      );
+        .then((requests) => polling && onPermissions(requests))
+        // A failed poll, or a callback that threw, must not end the turn; the next poll retries.
+        .catch(() => undefined);
     };
     poll();
     timer = setInterval(poll, PERMISSION_POLL_MS);

@@ -91,7 +91,11 @@ export function openEventStream(
     if (closed) return;
     const error = failure instanceof Error ? failure : new Error(messageOf(failure));
     settle(error);
-    callbacks.onError?.(error.message);
+    try {
+      callbacks.onError?.(error.message);
+    } catch {
+      // The reading task always resolves; a throwing handler has nowhere else to go.
+    }
   });
 
   return {
