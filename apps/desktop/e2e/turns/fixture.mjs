@@ -72,8 +72,31 @@ async function startDriver() {
       args: ["--automation", "--geometry=1280x860"],
     },
   };
-  const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities(capabilities)
+    .build();
   return { driver, stop: () => driverProcess.kill() };
+}
+
+/** Waits until the engine answers requests: its first one waits for the engine's own start-up work. */
+export async function waitForEngine(host, timeoutMs = 150_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const connection = host.connection();
+    if (connection) {
+      const auth = "Basic " + Buffer.from("opencode:" + connection.password).toString("base64");
+      const ok = await fetch(connection.url + "/config", {
+        headers: { Authorization: auth },
+        signal: AbortSignal.timeout(5_000),
+      })
+        .then((r) => r.ok)
+        .catch(() => false);
+      if (ok) return;
+    }
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  throw new Error("the engine did not answer");
 }
 
 /** Starts everything, signed in (the stored sign-in is in the vault), with `workspace` as the default workspace. */
@@ -84,7 +107,9 @@ export async function startApp({ signedIn = true } = {}) {
   const dist = join(root, "dist");
   buildPage(dist);
   const service = await startService(join(root, "service"));
-  const vault = signedIn ? { session: service.session, "session.expires": String(Date.now() + 2_592_000_000) } : {};
+  const vault = signedIn
+    ? { session: service.session, "session.expires": String(Date.now() + 2_592_000_000) }
+    : {};
   const host = await startStandInHost({
     dist,
     engineBinary: ENGINE_BINARY,

@@ -5,7 +5,7 @@ import { spawn, spawnSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { createServer } from "node:http";
 import { mkdirSync, readFileSync, writeFileSync, existsSync } from "node:fs";
-import { createServer as createNetServer } from "node:net";
+import { connect, createServer as createNetServer } from "node:net";
 import { join, extname } from "node:path";
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml" };
@@ -21,16 +21,21 @@ function freePort() {
   });
 }
 
-async function waitForPort(url, tries = 100) {
+// A TCP connect, not an HTTP request: unknown paths of the engine are proxied to the network.
+async function waitForPort(port, tries = 300) {
   for (let i = 0; i < tries; i++) {
-    try {
-      await fetch(url);
-      return;
-    } catch {
-      await new Promise((r) => setTimeout(r, 100));
-    }
+    const open = await new Promise((resolve) => {
+      const socket = connect(port, "127.0.0.1");
+      socket.once("connect", () => {
+        socket.destroy();
+        resolve(true);
+      });
+      socket.once("error", () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error("nothing listens at " + url);
+  throw new Error("nothing listens on port " + port);
 }
 
 // The page-side half of the bridge: calls travel to the stand-in over HTTP.
@@ -49,12 +54,20 @@ document.addEventListener("corvane:call", async (event) => {
 });
 </script>`;
 
-export async function startStandInHost({ dist, engineBinary, serviceOrigin, home, vault = {}, defaultWorkspace }) {
+export async function startStandInHost({
+  dist,
+  engineBinary,
+  serviceOrigin,
+  home,
+  vault = {},
+  defaultWorkspace,
+}) {
   const port = 5173;
   const engineFolder = join(home, "engine");
   mkdirSync(engineFolder, { recursive: true });
   const secrets = new Map(Object.entries(vault));
   let engine = null;
+  let connection = null;
   const calls = [];
 
   function stopEngine() {
@@ -88,7 +101,17 @@ export async function startStandInHost({ dist, engineBinary, serviceOrigin, home
       const password = randomBytes(24).toString("hex");
       engine = spawn(
         engineBinary,
-        ["serve", "--hostname", "127.0.0.1", "--port", String(enginePort), "--cors", `http://localhost:${port}`, "--log-level", "WARN"],
+        [
+          "serve",
+          "--hostname",
+          "127.0.0.1",
+          "--port",
+          String(enginePort),
+          "--cors",
+          `http://localhost:${port}`,
+          "--log-level",
+          "WARN",
+        ],
         {
           env: {
             ...process.env,
@@ -103,8 +126,9 @@ export async function startStandInHost({ dist, engineBinary, serviceOrigin, home
         },
       );
       const url = "http://127.0.0.1:" + enginePort;
-      await waitForPort(url);
-      return { url, password };
+      await waitForPort(enginePort);
+      connection = { url, password };
+      return connection;
     },
     opencode_stop: async () => stopEngine(),
     opencode_forget: async () => stopEngine(),
@@ -129,7 +153,9 @@ export async function startStandInHost({ dist, engineBinary, serviceOrigin, home
       const command = commands[call.name];
       let reply;
       try {
-        reply = command ? { ok: true, value: (await command(call.args)) ?? null } : { ok: false, value: "Command " + call.name + " not found" };
+        reply = command
+          ? { ok: true, value: (await command(call.args)) ?? null }
+          : { ok: false, value: "Command " + call.name + " not found" };
       } catch (error) {
         reply = { ok: false, value: String(error?.message ?? error) };
       }
@@ -145,7 +171,8 @@ export async function startStandInHost({ dist, engineBinary, serviceOrigin, home
       return;
     }
     let content = readFileSync(file);
-    if (path === "/index.html") content = content.toString().replace("<head>", "<head>" + PAGE_BRIDGE(serviceOrigin));
+    if (path === "/index.html")
+      content = content.toString().replace("<head>", "<head>" + PAGE_BRIDGE(serviceOrigin));
     res.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
     res.end(content);
   });
@@ -153,6 +180,8 @@ export async function startStandInHost({ dist, engineBinary, serviceOrigin, home
   return {
     url: `http://localhost:${port}/`,
     calls,
+    /** The engine connection handed to the page last. */
+    connection: () => connection,
     async close() {
       stopEngine();
       await new Promise((resolve) => server.close(resolve));
