@@ -1,0 +1,48 @@
+// The startup floor: a bare WebKitGTK window on a blank page, reporting its first paint the same
+// way the app does (CORVANE_REPORT_FIRST_PAINT), so bench/startup/run can compare the two.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kFirstPaintScript = R"JS((() => {
+  const report = () => window.webkit.messageHandlers.corvaneFirstPaint.postMessage(Date.now());
+  const afterPaint = () => requestAnimationFrame(() => setTimeout(report, 0));
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", afterPaint);
+  else afterPaint();
+})();)JS";
+
+void on_first_paint(WebKitUserContentManager*, JSCValue* value, gpointer) {
+    std::printf("first-paint-epoch-ms %.0f\n", jsc_value_to_double(value));
+    std::fflush(stdout);
+}
+
+void on_activate(GtkApplication* app, gpointer) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserScript* script = webkit_user_script_new(kFirstPaintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler(content, "corvaneFirstPaint", nullptr);
+    g_signal_connect(content, "script-message-received::corvaneFirstPaint", G_CALLBACK(on_first_paint), nullptr);
+
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    GtkWidget* window = gtk_application_window_new(app);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1180, 800);
+    gtk_window_set_child(GTK_WINDOW(window), view);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>", nullptr);
+    gtk_window_present(GTK_WINDOW(window));
+}
+
+}  // namespace
+
+int main() {
+    GtkApplication* app = gtk_application_new("com.vantorix.corvane.benchfloor", G_APPLICATION_NON_UNIQUE);
+    g_signal_connect(app, "activate", G_CALLBACK(on_activate), nullptr);
+    int code = g_application_run(G_APPLICATION(app), 0, nullptr);
+    g_object_unref(app);
+    return code;
+}
