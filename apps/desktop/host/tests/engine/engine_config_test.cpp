@@ -78,6 +78,8 @@ struct ConfigCase {
     std::vector<std::string> host_ids;
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 Json host_members(const std::string& model, const std::vector<std::string>& ids) {
     Json models = Json::object();
     for (const auto& id : ids) {

@@ -1,0 +1,265 @@
+// Against the real engine from binaries/. Each start costs the engine's start-up time, so the
+// cases share starts where they can.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "engine/engine_test_support.hpp"
+#include "lib/bridge/dispatcher.hpp"
+#include "lib/engine/engine_candidates.hpp"
+#include "lib/engine/engine_commands.hpp"
+#include "lib/engine/engine_supervisor.hpp"
+#include "platform/process.hpp"
+
+namespace corvane::engine {
+namespace {
+using namespace std::chrono_literals;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+struct HttpReply {
+    int status = 0;  // 0: no answer
+    std::string headers;
+    std::string body;
+};
+
+HttpReply http_get(const std::string& url, std::vector<std::string> options, int max_seconds = 10) {
+    platform::SpawnOptions spawn;
+    spawn.argv = {"curl", "-s", "-i", "--max-time", std::to_string(max_seconds)};
+    spawn.argv.insert(spawn.argv.end(), options.begin(), options.end());
+    spawn.argv.push_back(url);
+    auto output = platform::run_captured(spawn);
+    HttpReply reply;
+    if (!output || output->out.rfind("HTTP/", 0) != 0) return reply;
+    reply.status = std::stoi(output->out.substr(output->out.find(' ') + 1, 3));
+    auto end = output->out.find("\r\n\r\n");
+    reply.headers = output->out.substr(0, end);
+    std::transform(reply.headers.begin(), reply.headers.end(), reply.headers.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (end != std::string::npos) reply.body = output->out.substr(end + 4);
+    return reply;
+}
+
+std::string basic(const std::string& password) { return "opencode:" + password; }
+
+// Polls until the engine answers an authorised request; the time it took.
+std::chrono::milliseconds wait_until_serving(const std::string& url, const std::string& password) {
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 120s) {
+        if (http_get(url + "/config", {"-u", basic(password)}, 5).status == 200) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+bool process_exists(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+std::string environment_of(int pid) {
+    std::string env = read_file("/proc/" + std::to_string(pid) + "/environ");
+    std::replace(env.begin(), env.end(), '\0', '\n');
+    return "\n" + env;
+}
+
+class EngineSupervisor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The engine inherits this environment: keep everything it writes in the temp folder and
+        // its background package install off the network.
+        ::setenv("HOME", (root / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "users-own-config").c_str(), 1);
+        ::setenv("npm_config_offline", "true", 1);
+    }
+    void TearDown() override { (void)stop_engine(agent); }
+
+    int engine_pid() {
+        auto pid = agent.with_engine([](AgentState::EngineSlot& slot) -> Result<int> { return slot ? slot->pid() : 0; });
+        return pid.ok() ? *pid : -1;
+    }
+    Json start_args(const std::string& key) const {
+        return {{"apiKey", key}, {"baseUrl", "http://127.0.0.1:9/v1"}, {"model", "m1"}, {"models", {"m1", "m2"}}};
+    }
+
+    TempFolder root;
+    AgentState agent;
+    HostContext ctx{agent, {root / "home", root / "data/com.vantorix.corvane", "", ""}, "", ""};
+    std::string config_file = root / "data/com.vantorix.corvane/opencode/opencode.json";
+};
+
+TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfiguration) {
+    auto reply = bridge::invoke_now(ctx, "opencode_start", start_args("gw-secret-1"));
+    ASSERT_TRUE(reply.ok) << reply.value;
+    const std::string url = reply.value["url"], password = reply.value["password"];
+    EXPECT_TRUE(std::regex_match(url, std::regex(R"(http://127\.0\.0\.1:[1-9][0-9]*)"))) << url;
+    EXPECT_TRUE(std::regex_match(password, std::regex("[0-9a-f]{48}"))) << password;
+    EXPECT_EQ(read_file(config_file).find("gw-secret-1"), std::string::npos) << "the key stays off the disk";
+
+    const int pid = engine_pid();
+    const std::string env = environment_of(pid);
+    for (const std::string& line :
+         {"OPENCODE_CONFIG=" + config_file, "OPENCODE_DB=" + (root / "data/com.vantorix.corvane/opencode/opencode.db"),
+          "XDG_CONFIG_HOME=" + (root / "home/.config"), "OPENCODE_SERVER_PASSWORD=" + password,
+          std::string("OPENCODE_DISABLE_AUTOUPDATE=1"), std::string("CORVANE_GATEWAY_KEY=gw-secret-1")}) {
+        EXPECT_NE(env.find("\n" + line + "\n"), std::string::npos) << line;
+    }
+    EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), root / "users-own-config") << "overridden for the child only";
+
+    auto ready_after = wait_until_serving(url, password);
+    std::cout << "engine serving " << ready_after.count() << " ms after the start reply\n";
+
+    EXPECT_EQ(http_get(url + "/config", {}).status, 401);
+    EXPECT_EQ(http_get(url + "/config", {"-u", "opencode:" + std::string(48, '0')}).status, 401);
+    auto config = http_get(url + "/config", {"-u", basic(password)});
+    ASSERT_EQ(config.status, 200);
+    Json served = Json::parse(config.body);
+    EXPECT_EQ(served["model"], "vantorix/m1");
+    EXPECT_EQ(served["provider"]["vantorix"]["options"]["apiKey"], "gw-secret-1") << "substituted from the environment";
+    EXPECT_EQ(served["provider"]["vantorix"]["models"].size(), 2u);
+
+    for (const char* origin : {"corvane://localhost", "http://corvane.localhost", "http://localhost:5173"}) {
+        // The event stream never ends by itself; the headers arrive at once.
+        auto events = http_get(url + "/event", {"-u", basic(password), "-H", std::string("Origin: ") + origin}, 2);
+        EXPECT_EQ(events.status, 200) << origin;
+        EXPECT_NE(events.headers.find(std::string("access-control-allow-origin: ") + origin), std::string::npos)
+            << origin << "\n" << events.headers;
+    }
+
+    // A badly typed call is refused before the body runs: the engine keeps serving.
+    Json bad = start_args("gw-secret-2");
+    bad["models"] = "m1";
+    auto refused = bridge::invoke_now(ctx, "opencode_start", bad);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value, "invalid args `models` for command `opencode_start`: invalid type: string \"m1\", "
+                             "expected a sequence");
+    EXPECT_EQ(engine_pid(), pid);
+    EXPECT_EQ(http_get(url + "/config", {"-u", basic(password)}).status, 200);
+
+    auto forgot = bridge::invoke_now(ctx, "opencode_forget", Json::object());
+    EXPECT_TRUE(forgot.ok);
+    EXPECT_TRUE(forgot.value.is_null());
+    EXPECT_FALSE(process_exists(pid));
+    EXPECT_FALSE(std::filesystem::exists(config_file));
+    EXPECT_TRUE(std::filesystem::exists(root / "data/com.vantorix.corvane/opencode/opencode.db"))
+        << "the database stays";
+    EXPECT_TRUE(bridge::invoke_now(ctx, "opencode_forget", Json::object()).value.is_null()) << "no engine, no file";
+}
+
+TEST_F(EngineSupervisor, ASecondStartEndsTheFirstAndUsesAFreshPortAndPassword) {
+    auto first = opencode_start(ctx, "k", "http://127.0.0.1:9/v1", "m1", {"m1"});
+    ASSERT_TRUE(first.ok()) << first.error();
+    const int first_pid = engine_pid();
+
+    auto second = opencode_start(ctx, "k", "http://127.0.0.1:9/v1", "m1", {"m1"});
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_FALSE(process_exists(first_pid)) << "terminated and waited for";
+    EXPECT_NE((*second)["url"], (*first)["url"]);
+    EXPECT_NE((*second)["password"], (*first)["password"]);
+    wait_until_serving((*second)["url"], (*second)["password"]);
+    EXPECT_EQ(http_get((*second)["url"].get<std::string>() + "/config", {"-u", basic((*second)["password"])}).status,
+              200);
+    EXPECT_EQ(http_get((*first)["url"].get<std::string>() + "/config", {"-u", basic((*first)["password"])}, 3).status,
+              0)
+        << "the first connection is gone";
+
+    const int second_pid = engine_pid();
+    EXPECT_TRUE(opencode_stop(ctx)->is_null());
+    EXPECT_FALSE(process_exists(second_pid));
+    EXPECT_EQ(engine_pid(), 0);
+    EXPECT_TRUE(opencode_stop(ctx)->is_null()) << "stopping without an engine";
+}
+
+TEST_F(EngineSupervisor, WithoutACandidateTheMessageSaysSoAndNoFileIsWritten) {
+    TempFolder empty;
+    std::filesystem::create_directories(empty / "opencode");  // a folder is not an engine
+    auto started = start_engine(ctx, {"k", "b", "m", {"m"}}, engine_candidates(empty.str(), empty.str()));
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), "OpenCode 内核未随应用打包（运行 scripts/fetch-opencode.sh）");
+    EXPECT_FALSE(std::filesystem::exists(config_file));
+}
+
+TEST_F(EngineSupervisor, AFileInTheEngineFoldersPlaceFailsAfterTheRunningEngineStopped) {
+    ASSERT_TRUE(opencode_start(ctx, "k", "b", "m", {"m"}).ok());
+    const int pid = engine_pid();
+
+    TempFolder blocked;
+    write_file(blocked / "opencode", "a file, not a folder");
+    HostContext other{agent, {root / "home", blocked.str(), "", ""}, "", ""};
+    auto started = opencode_start(other, "k", "b", "m", {"m"});
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), "File exists (os error 17)");
+    EXPECT_FALSE(process_exists(pid));
+    EXPECT_EQ(engine_pid(), 0);
+}
+
+TEST_F(EngineSupervisor, APoisonedLockRefusesStartAndStopButForgetStillDeletes) {
+    write_file(config_file, "{}");
+    try {
+        (void)agent.with_engine([](AgentState::EngineSlot&) -> Result<int> { throw std::runtime_error("boom"); });
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(opencode_start(ctx, "k", "b", "m", {"m"}).error(), "agent lock poisoned");
+    EXPECT_EQ(opencode_stop(ctx).error(), "agent lock poisoned");
+    EXPECT_TRUE(opencode_forget(ctx)->is_null());
+    EXPECT_FALSE(std::filesystem::exists(config_file));
+    terminate_engine_at_exit(agent);  // does nothing, and does not throw
+}
+
+TEST_F(EngineSupervisor, KillingTheHostLeavesNoEngineBehind) {
+    // Orphans are re-parented to this process, so the engine's end can be awaited here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        // The stand-in host: starts an engine, reports it and waits to be killed.
+        ::close(channel[0]);
+        auto started = opencode_start(ctx, "k", "http://127.0.0.1:9/v1", "m1", {"m1"});
+        int report[2] = {started.ok() ? engine_pid() : -1, 0};
+        std::string url = started.ok() ? (*started)["url"].get<std::string>() : "";
+        report[1] = url.empty() ? 0 : std::stoi(url.substr(url.rfind(':') + 1));
+        if (::write(channel[1], report, sizeof report) != sizeof report) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(channel[1]);
+    int report[2] = {-1, 0};
+    ASSERT_EQ(::read(channel[0], report, sizeof report), static_cast<ssize_t>(sizeof report));
+    ::close(channel[0]);
+    const int engine = report[0];
+    ASSERT_GT(engine, 0);
+
+    // Let it come up fully (it answers 401 without a password) before the host dies.
+    const std::string url = "http://127.0.0.1:" + std::to_string(report[1]);
+    for (int i = 0; i < 1200 && http_get(url + "/config", {}, 5).status != 401; ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(::kill(host, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+        ended = ::waitpid(engine, &status, WNOHANG) == engine;
+        if (!ended) std::this_thread::sleep_for(100ms);
+    }
+    if (!ended) {
+        ::kill(engine, SIGKILL);
+        ::waitpid(engine, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the engine outlived its host";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+}  // namespace
+}  // namespace corvane::engine
