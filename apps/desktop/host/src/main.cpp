@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
         return platform::AssetResponse{std::move(asset.mime_type), std::move(asset.bytes)};
     };
     hooks.bridge_allowed = [&](const std::string& url) { return policy.bridge_allowed(url); };
-    hooks.decide_navigation = [&](const std::string& url, bool gesture) { return policy.decide_navigation(url, gesture); };
+    hooks.decide_navigation = [&](const std::string& url, bool gesture) {
+        return policy.decide_navigation(url, gesture);
+    };
     hooks.open_externally = [](const std::string& url) { (void)platform::open_with_default_handler(url); };
     hooks.on_call = [&](const std::string& text, std::function<void(std::string)> reply) {
         page.handle(text, std::move(reply));

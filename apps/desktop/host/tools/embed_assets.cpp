@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         out << "\n};\n";
         table << "    {\"" << path << "\", kFile" << i << ", sizeof kFile" << i << ", " << content.size() << "},\n";
     }
-    out << "const EmbeddedAsset kTable[] = {\n" << table.str() << "};\n}  // namespace\n\n"
+    out << "const EmbeddedAsset kTable[] = {\n"
+        << table.str() << "};\n}  // namespace\n\n"
         << "std::span<const EmbeddedAsset> embedded_assets() { return kTable; }\n\n}  // namespace corvane::shell\n";
 
     // Rewrite only on change, so an unchanged front end does not rebuild the app.

@@ -72,26 +72,29 @@ public:
     GtkShellWindow(GtkApplication* app, const AppOptions& options, const AppHooks& hooks)
         : options_(options), hooks_(hooks) {
         context_.reset(webkit_web_context_new());
-        webkit_web_context_register_uri_scheme(context_.get(), options.asset_scheme.c_str(), &GtkShellWindow::on_asset_request,
-                                               this, nullptr);
+        webkit_web_context_register_uri_scheme(context_.get(), options.asset_scheme.c_str(),
+                                               &GtkShellWindow::on_asset_request, this, nullptr);
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
         webkit_security_manager_register_uri_scheme_as_secure(security, options.asset_scheme.c_str());
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, options.asset_scheme.c_str());
         if (options.automation) {
             webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-            signals_.emplace_back(context_.get(), "automation-started", G_CALLBACK(&GtkShellWindow::on_automation_started), this);
+            signals_.emplace_back(context_.get(), "automation-started",
+                                  G_CALLBACK(&GtkShellWindow::on_automation_started), this);
         }
 
         session_.reset(webkit_network_session_new(options.data_dir.c_str(), options.cache_dir.c_str()));
         content_.reset(webkit_user_content_manager_new());
         add_script(options.announcement_script.c_str(), nullptr);
         add_script(bridge_script().c_str(), kBridgeWorld);
-        webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kBridgeHandler, kBridgeWorld);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kBridgeHandler,
+                                                                               kBridgeWorld);
         signals_.emplace_back(content_.get(), "script-message-with-reply-received::corvane",
                               G_CALLBACK(&GtkShellWindow::on_bridge_message), this);
         if (options.report_first_paint) {
             add_script(kFirstPaintScript, kBridgeWorld);
-            webkit_user_content_manager_register_script_message_handler(content_.get(), kFirstPaintHandler, kBridgeWorld);
+            webkit_user_content_manager_register_script_message_handler(content_.get(), kFirstPaintHandler,
+                                                                        kBridgeWorld);
             signals_.emplace_back(content_.get(), "script-message-received::corvaneFirstPaint",
                                   G_CALLBACK(&GtkShellWindow::on_first_paint), this);
         }
@@ -103,10 +106,10 @@ public:
         webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
 #endif
 
-        view_ = retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "network-session",
-                                                    session_.get(), "user-content-manager", content_.get(), "settings",
-                                                    settings.get(), "is-controlled-by-automation",
-                                                    static_cast<gboolean>(options.automation), nullptr)));
+        view_ = retain(WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "network-session", session_.get(),
+                         "user-content-manager", content_.get(), "settings", settings.get(),
+                         "is-controlled-by-automation", static_cast<gboolean>(options.automation), nullptr)));
         signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(&GtkShellWindow::on_decide_policy), this);
         signals_.emplace_back(view_.get(), "script-dialog", G_CALLBACK(&GtkShellWindow::on_script_dialog), this);
         signals_.emplace_back(view_.get(), "close", G_CALLBACK(&GtkShellWindow::on_close), this);
@@ -136,10 +139,11 @@ public:
 private:
     void add_script(const char* source, const char* world) {
         WebKitUserScript* script =
-            world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-                  : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            world
+                ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+                : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content_.get(), script);
         webkit_user_script_unref(script);
     }
@@ -157,7 +161,8 @@ private:
         GBytes* bytes = g_bytes_new_take(g_memdup2(asset->bytes.data(), size), size);
         GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
         g_bytes_unref(bytes);
-        GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+        GObjectPtr<WebKitURISchemeResponse> response(
+            webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
         webkit_uri_scheme_response_set_content_type(response.get(), asset->mime_type.c_str());
         webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
         webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -193,7 +198,8 @@ private:
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         std::string url = uri ? uri : "";
-        NavigationVerdict verdict = self->hooks_.decide_navigation(url, webkit_navigation_action_is_user_gesture(action));
+        NavigationVerdict verdict =
+            self->hooks_.decide_navigation(url, webkit_navigation_action_is_user_gesture(action));
         // No second window: a new-window request is at most a link for the system browser.
         if (verdict == NavigationVerdict::Allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
             webkit_policy_decision_use(decision);

@@ -54,8 +54,8 @@ void show_path_picker(GtkWindow* parent, const PickOptions& options,
     const bool folder = options.target == PickOptions::Target::Folder;
     auto* request = new PickerRequest{
         GObjectPtr<GtkFileChooserNative>(gtk_file_chooser_native_new(
-            options.title.c_str(), parent, folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-            "选择", "取消")),
+            options.title.c_str(), parent,
+            folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "选择", "取消")),
         std::move(done)};
     GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(request->chooser.get());
     gtk_native_dialog_set_modal(dialog, TRUE);
@@ -68,10 +68,10 @@ bool show_script_dialog(GtkWindow* parent, WebKitScriptDialog* dialog) {
     auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return false;
     const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
-    GtkWidget* box = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                            confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                                            confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                            webkit_script_dialog_get_message(dialog));
+    GtkWidget* box = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+        webkit_script_dialog_get_message(dialog));
     auto* request = new ScriptDialogRequest{webkit_script_dialog_ref(dialog)};
     g_signal_connect(box, "response", G_CALLBACK(on_script_dialog_response), request);
     gtk_window_present(GTK_WINDOW(box));

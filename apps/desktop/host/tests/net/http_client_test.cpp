@@ -70,7 +70,9 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReportsTheHead) {
         res.set_content(req.body + "|" + req.get_header_value("Content-Type"), "text/plain");
     });
     HttpClient client("https://vantorix.example");
-    auto id = client.open({"POST", loopback.url("/echo"), {{"X-Token", "abc"}, {"Content-Type", "application/json"}},
+    auto id = client.open({"POST",
+                           loopback.url("/echo"),
+                           {{"X-Token", "abc"}, {"Content-Type", "application/json"}},
                            std::string("{\"a\":1}")});
     ASSERT_TRUE(id) << id.error();
     auto head = send(client, *id);
@@ -113,8 +115,10 @@ TEST(HttpClient, StreamsTheBodyAsItArrives) {
 
 TEST(HttpClient, FollowsRedirectsInsideTheScopeAndRefusesAHopOutside) {
     LoopbackServer loopback;
-    loopback.server.Get("/final", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    loopback.server.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/final", 302); });
+    loopback.server.Get("/final",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    loopback.server.Get("/hop",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/final", 302); });
     loopback.server.Get("/away", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("https://evil.example/steal", 307);
     });
@@ -139,14 +143,16 @@ TEST(HttpClient, CancellingAnswersThePendingReadAndUnknownIdsFail) {
     auto after_cancel = cancelled.get_future().share();
     std::promise<void> closed;
     loopback.server.Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/event-stream", [&, after_cancel](size_t offset, httplib::DataSink& sink) {
-            if (offset == 0) return sink.write("x", 1);
-            after_cancel.wait();
-            // Writes start failing once the client has dropped the connection.
-            for (int i = 0; i < 250 && sink.write("y", 1); ++i) std::this_thread::sleep_for(20ms);
-            closed.set_value();
-            return false;
-        });
+        res.set_chunked_content_provider("text/event-stream",
+                                         [&, after_cancel](size_t offset, httplib::DataSink& sink) {
+                                             if (offset == 0) return sink.write("x", 1);
+                                             after_cancel.wait();
+                                             // Writes start failing once the client has dropped the connection.
+                                             for (int i = 0; i < 250 && sink.write("y", 1); ++i)
+                                                 std::this_thread::sleep_for(20ms);
+                                             closed.set_value();
+                                             return false;
+                                         });
     });
     HttpClient client("https://vantorix.example");
     auto id = client.open({"GET", loopback.url("/hang"), {}, {}});

@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"http://127.0.0.1:4096/session", true}, ScopeCase{"http://127.0.0.1/", true},
         ScopeCase{"http://localhost:5173/x", true}, ScopeCase{"http://user:pw@127.0.0.1:9/", true},
         // Look-alikes: userinfo, suffixes, other schemes and ports.
-        ScopeCase{"http://127.0.0.1:1@evil.example/", false}, ScopeCase{"https://vantorix.example.evil.example/", false},
+        ScopeCase{"http://127.0.0.1:1@evil.example/", false},
+        ScopeCase{"https://vantorix.example.evil.example/", false},
         ScopeCase{"https://vantorix.example@evil.example/", false}, ScopeCase{"https://evilvantorix.example/", false},
         ScopeCase{"http://vantorix.example/", false}, ScopeCase{"https://vantorix.example:8443/", false},
         ScopeCase{"https://127.0.0.1/", false}, ScopeCase{"http://127.0.0.2/", false},

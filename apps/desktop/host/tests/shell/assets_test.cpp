@@ -22,7 +22,8 @@ public:
             compressed_.push_back(std::move(out));
         }
         for (size_t i = 0; i < files_.size(); ++i) {
-            entries_.push_back({files_[i].first.c_str(), compressed_[i].data(), compressed_[i].size(), files_[i].second.size()});
+            entries_.push_back(
+                {files_[i].first.c_str(), compressed_[i].data(), compressed_[i].size(), files_[i].second.size()});
         }
     }
     std::span<const EmbeddedAsset> entries() const { return entries_; }

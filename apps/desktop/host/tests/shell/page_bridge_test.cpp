@@ -14,7 +14,8 @@ class ScriptedWindow : public platform::ShellWindow {
 public:
     std::optional<std::string> answer;
     platform::PickOptions seen;
-    void pick_path(const platform::PickOptions& options, std::function<void(std::optional<std::string>)> done) override {
+    void pick_path(const platform::PickOptions& options,
+                   std::function<void(std::optional<std::string>)> done) override {
         seen = options;
         done(answer);
     }
@@ -51,7 +52,8 @@ protected:
 TEST_F(PageBridgeTest, RoutesCommandsAndShellOperationsWithTheirIds) {
     EXPECT_EQ(call({{"id", 7}, {"name", "no_such_command"}, {"args", Json::object()}}),
               Json({{"id", 7}, {"ok", false}, {"value", "Command no_such_command not found"}}));
-    EXPECT_EQ(call({{"id", 8}, {"name", "Vault_get"}, {"args", Json::object()}})["value"], "Command Vault_get not found");
+    EXPECT_EQ(call({{"id", 8}, {"name", "Vault_get"}, {"args", Json::object()}})["value"],
+              "Command Vault_get not found");
     EXPECT_EQ(call({{"id", 9}, {"name", "shell:fs_read_file"}, {"args", Json::object()}})["value"],
               "Command shell:fs_read_file not allowed by ACL");
     EXPECT_EQ(call({{"id", 10}, {"name", "shell:app_info"}})["value"]["identifier"], "com.vantorix.corvane");
@@ -64,8 +66,9 @@ TEST_F(PageBridgeTest, HttpStepsCheckTheScopeAndTheirArguments) {
                  {"args", {{"method", "GET"}, {"url", "https://example.org/"}, {"headers", Json::array()}}}};
     EXPECT_EQ(call(open)["value"], "url not allowed on the configured scope: https://example.org/");
     open["args"].erase("headers");
-    EXPECT_EQ(call(open)["value"],
-              "invalid args `headers` for command `shell:http_open`: command shell:http_open missing required key headers");
+    EXPECT_EQ(
+        call(open)["value"],
+        "invalid args `headers` for command `shell:http_open`: command shell:http_open missing required key headers");
     EXPECT_EQ(call({{"id", 2}, {"name", "shell:http_read"}, {"args", {{"rid", 12345}}}})["value"], "invalid body id");
 }
 

@@ -42,7 +42,8 @@ AccessPolicy::AccessPolicy(std::vector<std::string> trusted_origins) {
 
 bool AccessPolicy::trusted(const std::string& url) const {
     std::string origin = origin_of(url);
-    return !origin.empty() && std::find(trusted_origins_.begin(), trusted_origins_.end(), origin) != trusted_origins_.end();
+    return !origin.empty() &&
+           std::find(trusted_origins_.begin(), trusted_origins_.end(), origin) != trusted_origins_.end();
 }
 
 bool AccessPolicy::bridge_allowed(const std::string& page_url) const { return trusted(page_url); }

@@ -152,10 +152,10 @@ void ShellOperations::pick_path(const std::string& name, const Json& args, Reply
     auto title = string_arg(name, args, "title");
     if (!title) return reply(failure(title.error()));
     const bool folder = args.is_object() && args.value("directory", false);
-    platform::PickOptions options{*title, folder ? platform::PickOptions::Target::Folder : platform::PickOptions::Target::File};
-    window_->pick_path(options, [reply](std::optional<std::string> path) {
-        reply(success(path ? Json(*path) : Json(nullptr)));
-    });
+    platform::PickOptions options{*title,
+                                  folder ? platform::PickOptions::Target::Folder : platform::PickOptions::Target::File};
+    window_->pick_path(
+        options, [reply](std::optional<std::string> path) { reply(success(path ? Json(*path) : Json(nullptr))); });
 }
 
 }  // namespace corvane::shell
