@@ -1,3 +1,5 @@
+#include "lib/engine/engine_config.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <variant>
 
 #include "engine/engine_test_support.hpp"
-#include "lib/engine/engine_config.hpp"
 #include "lib/engine/json_file.hpp"
 
 namespace corvane::engine {
@@ -114,8 +115,10 @@ TEST_P(ConfigCases, LeaveTheExpectedFile) {
         } else {
             Json patch = Json::parse(std::get<Merge>(step.action).patch);
             auto merged = merge_engine_config(file, patch);
-            if (!merged) error = merged.error();
-            else EXPECT_EQ(*merged, read_json_file(file)) << "the reply is the whole file";
+            if (!merged)
+                error = merged.error();
+            else
+                EXPECT_EQ(*merged, read_json_file(file)) << "the reply is the whole file";
         }
         if (step.error) {
             EXPECT_EQ(error.value_or("<success>"), step.error);
@@ -142,44 +145,70 @@ const char* kOtherProvider = R"({"mcp":{"fs":{"type":"local","command":["mcp-fs"
 INSTANTIATE_TEST_SUITE_P(
     EngineConfig, ConfigCases,
     ::testing::Values(
-        ConfigCase{"start_keeps_mcp_plugin_and_unknown_members_and_drops_other_providers", kOtherProvider,
+        ConfigCase{"start_keeps_mcp_plugin_and_unknown_members_and_drops_other_providers",
+                   kOtherProvider,
                    {{Start{"m1", {"m1", "m2"}}}},
                    R"({"mcp":{"fs":{"type":"local","command":["mcp-fs"]}},"plugin":["p@1"],"theme":"dark"})",
-                   "m1", {"m1", "m2"}},
+                   "m1",
+                   {"m1", "m2"}},
         ConfigCase{"start_over_an_empty_array_fails", "[]", {{Start{"m1", {"m1"}}, kInvalidConfig}}, "[]"},
         ConfigCase{"start_over_a_string_fails", "\"x\"", {{Start{"m1", {"m1"}}, kInvalidConfig}}, "\"x\""},
-        ConfigCase{"start_over_a_comment_starts_afresh", "{\"mcp\":{} // mine\n}", {{Start{"m1", {"m1"}}}}, "{}",
-                   "m1", {"m1"}},
-        ConfigCase{"start_over_a_syntax_error_starts_afresh", "{\"mcp\":", {{Start{"m1", {"m1"}}}}, "{}", "m1",
+        ConfigCase{"start_over_a_comment_starts_afresh",
+                   "{\"mcp\":{} // mine\n}",
+                   {{Start{"m1", {"m1"}}}},
+                   "{}",
+                   "m1",
                    {"m1"}},
-        ConfigCase{"start_over_a_byte_order_mark_starts_afresh", "\xEF\xBB\xBF{\"mcp\":{}}", {{Start{"m1", {"m1"}}}},
-                   "{}", "m1", {"m1"}},
-        ConfigCase{"blank_empty_and_repeated_ids_are_dropped_and_the_model_added", std::nullopt,
-                   {{Start{"chosen", {"a", "  ", "", "a", "\u3000\u00a0\t"}}}}, "{}", "chosen", {"a", "chosen"}},
-        ConfigCase{"ids_keep_their_spaces", std::nullopt, {{Start{" a ", {" a ", "b"}}}}, "{}", " a ",
-                   {" a ", "b"}},
+        ConfigCase{"start_over_a_syntax_error_starts_afresh", "{\"mcp\":", {{Start{"m1", {"m1"}}}}, "{}", "m1", {"m1"}},
+        ConfigCase{"start_over_a_byte_order_mark_starts_afresh",
+                   "\xEF\xBB\xBF{\"mcp\":{}}",
+                   {{Start{"m1", {"m1"}}}},
+                   "{}",
+                   "m1",
+                   {"m1"}},
+        ConfigCase{"blank_empty_and_repeated_ids_are_dropped_and_the_model_added",
+                   std::nullopt,
+                   {{Start{"chosen", {"a", "  ", "", "a", "\u3000\u00a0\t"}}}},
+                   "{}",
+                   "chosen",
+                   {"a", "chosen"}},
+        ConfigCase{"ids_keep_their_spaces", std::nullopt, {{Start{" a ", {" a ", "b"}}}}, "{}", " a ", {" a ", "b"}},
         ConfigCase{"an_empty_model_still_gets_an_entry", std::nullopt, {{Start{"", {"a"}}}}, "{}", "", {"a", ""}},
-        ConfigCase{"non_ascii_ids_stay_unescaped", std::nullopt, {{Start{"通义", {"通义"}}}}, "{}", "通义",
-                   {"通义"}},
-        ConfigCase{"merge_adds_a_server_beside_the_existing_one", R"({"mcp":{"a":{"type":"local"}}})",
+        ConfigCase{"non_ascii_ids_stay_unescaped", std::nullopt, {{Start{"通义", {"通义"}}}}, "{}", "通义", {"通义"}},
+        ConfigCase{"merge_adds_a_server_beside_the_existing_one",
+                   R"({"mcp":{"a":{"type":"local"}}})",
                    {{Merge{R"({"mcp":{"b":{"type":"remote","url":"http://x"}}})"}}},
                    R"({"mcp":{"a":{"type":"local"},"b":{"type":"remote","url":"http://x"}}})"},
-        ConfigCase{"merge_replaces_arrays", R"({"plugin":["old"]})", {{Merge{R"({"plugin":["new"]})"}}},
+        ConfigCase{"merge_replaces_arrays",
+                   R"({"plugin":["old"]})",
+                   {{Merge{R"({"plugin":["new"]})"}}},
                    R"({"plugin":["new"]})"},
-        ConfigCase{"merge_null_member_sets_null", R"({"mcp":{"a":{}},"x":1})", {{Merge{R"({"mcp":null})"}}},
+        ConfigCase{"merge_null_member_sets_null",
+                   R"({"mcp":{"a":{}},"x":1})",
+                   {{Merge{R"({"mcp":null})"}}},
                    R"({"mcp":null,"x":1})"},
-        ConfigCase{"merge_null_replaces_everything_and_the_next_start_fails", R"({"mcp":{}})",
-                   {{Merge{"null"}}, {Start{"m1", {"m1"}}, kInvalidConfig}}, "null"},
-        ConfigCase{"merge_over_a_non_object_takes_the_patch", "[1,2]", {{Merge{R"({"a":{"b":1}})"}}},
-                   R"({"a":{"b":1}})"},
-        ConfigCase{"merge_before_any_start_then_a_start_adds_the_host_members", std::nullopt,
-                   {{Merge{R"({"plugin":["p"],"model":"mine"})"}}, {Start{"m1", {"m1"}}}}, R"({"plugin":["p"]})",
-                   "m1", {"m1"}},
-        ConfigCase{"merge_writes_keys_sorted_whatever_the_patch_order", std::nullopt,
+        ConfigCase{"merge_null_replaces_everything_and_the_next_start_fails",
+                   R"({"mcp":{}})",
+                   {{Merge{"null"}}, {Start{"m1", {"m1"}}, kInvalidConfig}},
+                   "null"},
+        ConfigCase{
+            "merge_over_a_non_object_takes_the_patch", "[1,2]", {{Merge{R"({"a":{"b":1}})"}}}, R"({"a":{"b":1}})"},
+        ConfigCase{"merge_before_any_start_then_a_start_adds_the_host_members",
+                   std::nullopt,
+                   {{Merge{R"({"plugin":["p"],"model":"mine"})"}}, {Start{"m1", {"m1"}}}},
+                   R"({"plugin":["p"]})",
+                   "m1",
+                   {"m1"}},
+        ConfigCase{"merge_writes_keys_sorted_whatever_the_patch_order",
+                   std::nullopt,
                    {{Merge{R"({"z":1,"a":{"d":[{"y":1,"b":2}],"c":"é"}})"}}},
                    R"({"a":{"c":"é","d":[{"b":2,"y":1}]},"z":1})"},
-        ConfigCase{"a_later_start_replaces_the_model_list", std::nullopt,
-                   {{Start{"m1", {"m1", "m2"}}}, {Start{"m3", {"m3"}}}}, "{}", "m3", {"m3"}}),
+        ConfigCase{"a_later_start_replaces_the_model_list",
+                   std::nullopt,
+                   {{Start{"m1", {"m1", "m2"}}}, {Start{"m3", {"m3"}}}},
+                   "{}",
+                   "m3",
+                   {"m3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineConfig, DeepMergeCombinesObjectsAtEveryDepthOnly) {

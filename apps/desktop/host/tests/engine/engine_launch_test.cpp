@@ -1,3 +1,5 @@
+#include "lib/engine/engine_launch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 
 #include "engine/engine_test_support.hpp"
 #include "lib/engine/engine_candidates.hpp"
-#include "lib/engine/engine_launch.hpp"
 #include "lib/engine/engine_paths.hpp"
 
 namespace corvane::engine {
@@ -27,29 +28,29 @@ TEST(EngineLaunch, PasswordsAre48LowercaseHexAndFreshEachTime) {
 
 TEST(EngineLaunch, CommandLineServesOnLoopbackForTheThreePageOrigins) {
     EXPECT_EQ(engine_command_line("/opt/opencode", 4321),
-              (std::vector<std::string>{"/opt/opencode", "serve", "--hostname", "127.0.0.1", "--port", "4321",
-                                        "--cors", "corvane://localhost", "--cors", "http://corvane.localhost",
-                                        "--cors", "http://localhost:5173", "--log-level", "WARN"}));
+              (std::vector<std::string>{"/opt/opencode", "serve", "--hostname", "127.0.0.1", "--port", "4321", "--cors",
+                                        "corvane://localhost", "--cors", "http://corvane.localhost", "--cors",
+                                        "http://localhost:5173", "--log-level", "WARN"}));
 }
 
 TEST(EngineCandidates, BesideTheExecutableFirstThenTheBinariesFolder) {
-    EXPECT_EQ(engine_candidates("/app", "/src/binaries"),
-              (std::vector<std::string>{
-                  "/app/opencode", "/app/opencode.exe", "/app/opencode-aarch64-apple-darwin",
-                  "/app/opencode-x86_64-apple-darwin", "/app/opencode-x86_64-pc-windows-msvc.exe",
-                  "/src/binaries/opencode-aarch64-apple-darwin", "/src/binaries/opencode-x86_64-apple-darwin",
-                  "/src/binaries/opencode-x86_64-pc-windows-msvc.exe",
-                  "/src/binaries/opencode-x86_64-unknown-linux-gnu"}));
+    EXPECT_EQ(
+        engine_candidates("/app", "/src/binaries"),
+        (std::vector<std::string>{
+            "/app/opencode", "/app/opencode.exe", "/app/opencode-aarch64-apple-darwin",
+            "/app/opencode-x86_64-apple-darwin", "/app/opencode-x86_64-pc-windows-msvc.exe",
+            "/src/binaries/opencode-aarch64-apple-darwin", "/src/binaries/opencode-x86_64-apple-darwin",
+            "/src/binaries/opencode-x86_64-pc-windows-msvc.exe", "/src/binaries/opencode-x86_64-unknown-linux-gnu"}));
     EXPECT_EQ(engine_candidates("", "/b").size(), 4u) << "an unknown executable folder leaves out rows 1-5";
     EXPECT_EQ(development_binaries_dir(), std::string(CORVANE_SOURCE_DIR) + "/apps/desktop/host/binaries");
 }
 
 TEST(EngineCandidates, TheFirstRegularFileWinsLinksFollowed) {
     TempFolder dir;
-    std::filesystem::create_directories(dir / "a");                  // a folder is no engine
-    std::filesystem::create_symlink(dir / "missing", dir / "b");     // nor is a dangling link
+    std::filesystem::create_directories(dir / "a");               // a folder is no engine
+    std::filesystem::create_symlink(dir / "missing", dir / "b");  // nor is a dangling link
     write_file(dir / "real", "#!");
-    std::filesystem::create_symlink(dir / "real", dir / "c");        // a link to a file is
+    std::filesystem::create_symlink(dir / "real", dir / "c");  // a link to a file is
     write_file(dir / "d", "#!");
     EXPECT_EQ(first_regular_file({dir / "none", dir / "a", dir / "b", dir / "c", dir / "d"}), dir / "c");
     EXPECT_EQ(first_regular_file({dir / "none", dir / "a"}), std::nullopt);

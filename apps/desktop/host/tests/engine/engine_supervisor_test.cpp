@@ -1,5 +1,7 @@
 // Against the real engine from binaries/. Each start costs the engine's start-up time, so the
 // cases share starts where they can.
+#include "lib/engine/engine_supervisor.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,7 +20,6 @@
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_commands.hpp"
-#include "lib/engine/engine_supervisor.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::engine {
@@ -86,7 +87,8 @@ protected:
     void TearDown() override { (void)stop_engine(agent); }
 
     int engine_pid() {
-        auto pid = agent.with_engine([](AgentState::EngineSlot& slot) -> Result<int> { return slot ? slot->pid() : 0; });
+        auto pid =
+            agent.with_engine([](AgentState::EngineSlot& slot) -> Result<int> { return slot ? slot->pid() : 0; });
         return pid.ok() ? *pid : -1;
     }
     Json start_args(const std::string& key) const {
@@ -115,7 +117,8 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
           std::string("OPENCODE_DISABLE_AUTOUPDATE=1"), std::string("CORVANE_GATEWAY_KEY=gw-secret-1")}) {
         EXPECT_NE(env.find("\n" + line + "\n"), std::string::npos) << line;
     }
-    EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), root / "users-own-config") << "overridden for the child only";
+    EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), root / "users-own-config")
+        << "overridden for the child only";
 
     auto ready_after = wait_until_serving(url, password);
     std::cout << "engine serving " << ready_after.count() << " ms after the start reply\n";
@@ -134,7 +137,8 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
         auto events = http_get(url + "/event", {"-u", basic(password), "-H", std::string("Origin: ") + origin}, 2);
         EXPECT_EQ(events.status, 200) << origin;
         EXPECT_NE(events.headers.find(std::string("access-control-allow-origin: ") + origin), std::string::npos)
-            << origin << "\n" << events.headers;
+            << origin << "\n"
+            << events.headers;
     }
 
     // A badly typed call is refused before the body runs: the engine keeps serving.
@@ -142,8 +146,9 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
     bad["models"] = "m1";
     auto refused = bridge::invoke_now(ctx, "opencode_start", bad);
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.value, "invalid args `models` for command `opencode_start`: invalid type: string \"m1\", "
-                             "expected a sequence");
+    EXPECT_EQ(refused.value,
+              "invalid args `models` for command `opencode_start`: invalid type: string \"m1\", "
+              "expected a sequence");
     EXPECT_EQ(engine_pid(), pid);
     EXPECT_EQ(http_get(url + "/config", {"-u", basic(password)}).status, 200);
 

@@ -1,10 +1,11 @@
+#include "lib/engine/json_file.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "engine/engine_test_support.hpp"
-#include "lib/engine/json_file.hpp"
 
 namespace corvane::engine {
 namespace {
@@ -25,8 +26,16 @@ TEST(JsonFile, FormatsWithSortedKeysTwoSpacesAndNoTrailingNewline) {
 }
 
 TEST(JsonFile, NumbersReadBackUnchanged) {
-    const char* numbers[] = {"0.1", "1.5", "1.0", "-0.0", "1e300", "2.5e-8", "3.141592653589793",
-                             "18446744073709551615", "-9223372036854775808", "123456789012345678901234"};
+    const char* numbers[] = {"0.1",
+                             "1.5",
+                             "1.0",
+                             "-0.0",
+                             "1e300",
+                             "2.5e-8",
+                             "3.141592653589793",
+                             "18446744073709551615",
+                             "-9223372036854775808",
+                             "123456789012345678901234"};
     for (const char* text : numbers) {
         Json original = Json::parse(text);
         auto again = parse_json_text(format_json(original));
@@ -46,13 +55,13 @@ TEST(JsonFile, OnlyStrictJsonParses) {
         {" [] \n", true},
         {"null", true},
         {"{\"a\":\"中文\"}", true},
-        {"\xEF\xBB\xBF{}", false},                // byte-order mark
-        {"{\"a\":1} // note", false},              // line comment
-        {"/* note */ {}", false},                  // block comment
-        {"{\"a\":\"\xFF\"}", false},               // invalid UTF-8
-        {"{\"a\":\"\xC3\"}", false},               // truncated sequence
-        {"{\"a\":1,}", false},                     // trailing comma
-        {"{\"a\":1} {}", false},                   // two values
+        {"\xEF\xBB\xBF{}", false},     // byte-order mark
+        {"{\"a\":1} // note", false},  // line comment
+        {"/* note */ {}", false},      // block comment
+        {"{\"a\":\"\xFF\"}", false},   // invalid UTF-8
+        {"{\"a\":\"\xC3\"}", false},   // truncated sequence
+        {"{\"a\":1,}", false},         // trailing comma
+        {"{\"a\":1} {}", false},       // two values
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_json_text(c.text).has_value(), c.parses) << c.text;

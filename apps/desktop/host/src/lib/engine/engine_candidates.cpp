@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 std::string development_binaries_dir() { return CORVANE_ENGINE_BINARIES_DIR; }
 
 std::vector<std::string> engine_candidates(const std::string& executable_dir, const std::string& binaries_dir) {
-    static const char* const kBesideExecutable[] = {
-        "opencode", "opencode.exe", "opencode-aarch64-apple-darwin", "opencode-x86_64-apple-darwin",
-        "opencode-x86_64-pc-windows-msvc.exe"};
+    static const char* const kBesideExecutable[] = {"opencode", "opencode.exe", "opencode-aarch64-apple-darwin",
+                                                    "opencode-x86_64-apple-darwin",
+                                                    "opencode-x86_64-pc-windows-msvc.exe"};
     static const char* const kInBinaries[] = {"opencode-aarch64-apple-darwin", "opencode-x86_64-apple-darwin",
                                               "opencode-x86_64-pc-windows-msvc.exe",
                                               "opencode-x86_64-unknown-linux-gnu"};

@@ -32,15 +32,14 @@ Result<void> build_engine_config(const std::string& config_file, const EngineSta
     config["$schema"] = kConfigSchema;
     config["model"] = "vantorix/" + start.model;
     config["permission"] = {{"bash", "ask"}, {"edit", "ask"}, {"external_directory", "ask"}, {"webfetch", "ask"}};
-    config["provider"] = {{"vantorix",
-                           {{"models", models_object(start)},
-                            {"name", "Vantorix"},
-                            {"npm", "@ai-sdk/openai-compatible"},
-                            // The key stays out of the file: the engine substitutes it from its
-                            // own environment at load.
-                            {"options",
-                             {{"apiKey", std::string("{env:") + kGatewayKeyVariable + "}"},
-                              {"baseURL", start.base_url}}}}}};
+    config["provider"] = {
+        {"vantorix",
+         {{"models", models_object(start)},
+          {"name", "Vantorix"},
+          {"npm", "@ai-sdk/openai-compatible"},
+          // The key stays out of the file: the engine substitutes it from its
+          // own environment at load.
+          {"options", {{"apiKey", std::string("{env:") + kGatewayKeyVariable + "}"}, {"baseURL", start.base_url}}}}}};
     return write_json_file(config_file, config);
 }
 

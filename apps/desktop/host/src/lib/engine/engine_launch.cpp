@@ -29,9 +29,13 @@ Result<std::string> make_engine_password() {
 std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port) {
     // The page reads the event stream with the web view's own requests, so the engine must
     // allow every origin the page can be served from.
-    return {program,     "serve",      "--hostname", "127.0.0.1", "--port", std::to_string(port),
-            "--cors",    shell::kAppOrigin,        "--cors",     shell::kAppOriginHttpForm,
-            "--cors",    shell::kDevServerOrigin,  "--log-level", "WARN"};
+    return {program,       "serve",
+            "--hostname",  "127.0.0.1",
+            "--port",      std::to_string(port),
+            "--cors",      shell::kAppOrigin,
+            "--cors",      shell::kAppOriginHttpForm,
+            "--cors",      shell::kDevServerOrigin,
+            "--log-level", "WARN"};
 }
 
 std::vector<std::pair<std::string, std::string>> engine_environment(const EngineEnvironment& env) {

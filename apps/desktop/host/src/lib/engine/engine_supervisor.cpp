@@ -20,8 +20,8 @@ void end_and_wait(AgentState::EngineSlot& slot) {
 }
 
 Result<std::unique_ptr<platform::ChildProcess>> launch(HostContext& ctx, const EngineStart& start,
-                                                       const std::vector<std::string>& candidates,
-                                                       std::string& url, std::string& password) {
+                                                       const std::vector<std::string>& candidates, std::string& url,
+                                                       std::string& password) {
     auto program = first_regular_file(candidates);
     if (!program) return fail(kEngineNotPackaged);
     auto paths = CORVANE_TRY(engine_paths(ctx.folders));
