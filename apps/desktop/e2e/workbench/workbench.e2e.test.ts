@@ -41,7 +41,12 @@ describe("workbench in the desktop app", () => {
 
     await fill(driver, "input[name=email]", "e2e@example.com");
     await clickText(driver, "发送验证码");
-    const code = await service.codeFor("e2e@example.com");
+    const code = await service.codeFor("e2e@example.com").catch(async (error) => {
+      const status = await driver.executeScript(
+        "return document.querySelector('.signin-status')?.textContent",
+      );
+      throw new Error(error.message + "; the screen says: " + status);
+    });
     await fill(driver, "input[name=code]", code);
     await click(driver, "button[type=submit]");
 
@@ -56,7 +61,7 @@ describe("workbench in the desktop app", () => {
 
     await click(driver, '[data-testid="project-button"]');
     await waitForTestId(driver, "project-menu");
-    await clickText(driver, "项目目录");
+    await click(driver, '[data-testid="project-menu"] [aria-expanded]');
     await waitForTestId(driver, "project-dir-list");
     expect(await texts(driver, '[data-testid="project-dir-list"] .menu-label')).toEqual([
       "Corvane",
