@@ -93,11 +93,15 @@ export function createHostFetch(invoke: ShellInvoke): typeof fetch {
       );
     }
 
-    const response = new Response(stream, {
-      status: head.status,
-      statusText: head.statusText,
-      headers: head.headers,
-    });
+    const headers = new Headers();
+    for (const [name, value] of head.headers) {
+      try {
+        headers.append(name, value);
+      } catch {
+        // A header the page's Headers cannot hold (e.g. raw non-Latin-1 bytes) is left out.
+      }
+    }
+    const response = new Response(stream, { status: head.status, statusText: head.statusText, headers });
     Object.defineProperty(response, "url", { value: head.url });
     Object.defineProperty(response, "redirected", { value: head.url !== request.url });
     return response;
