@@ -113,6 +113,8 @@ public:
         signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(&GtkShellWindow::on_decide_policy), this);
         signals_.emplace_back(view_.get(), "script-dialog", G_CALLBACK(&GtkShellWindow::on_script_dialog), this);
         signals_.emplace_back(view_.get(), "close", G_CALLBACK(&GtkShellWindow::on_close), this);
+        signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(&GtkShellWindow::on_web_process_ended),
+                              this);
         gtk_widget_set_size_request(GTK_WIDGET(view_.get()), options.min_width, options.min_height);
 
         window_ = retain(GTK_WINDOW(gtk_application_window_new(app)));
@@ -213,6 +215,11 @@ private:
     // window.close() from a web driver; the page itself cannot close a window it did not open.
     static void on_close(WebKitWebView*, gpointer data) {
         gtk_window_destroy(static_cast<GtkShellWindow*>(data)->window_.get());
+    }
+
+    // A crashed page comes back instead of leaving an empty window.
+    static void on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+        if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
     }
 
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
