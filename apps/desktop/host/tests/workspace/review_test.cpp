@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstdlib>
 
 #include "lib/workspace/workspace_commands.hpp"
@@ -142,13 +144,21 @@ TEST(WorkspaceReview, BatchedCountsEqualThePerFileTries) {
     }
 }
 
-TEST(WorkspaceReview, QuotedPathsKeepTheirQuotes) {
+TEST(WorkspaceReview, QuotedPathsNameTheRealFile) {
     TempFolder dir;
-    sh(dir.path(), "git init -q; git commit -q --allow-empty -m i; printf 'x\\n' > 'a b.txt'");
+    sh(dir.path(), "git init -q; git commit -q --allow-empty -m i; printf 'x\\ny\\n' > 'a b.txt'; "
+                   "printf 'z\\n' > '\xe4\xb8\xad\xe6\x96\x87.txt'; printf 'q\\n' > 'q\"x.txt'");
     auto review = review_workspace(dir.path());
     ASSERT_TRUE(review.ok());
-    ASSERT_EQ(review->files.size(), 1u);
-    EXPECT_EQ(review->files[0].path, "\"a b.txt\"");
+    ASSERT_EQ(review->files.size(), 3u);
+    std::map<std::string, int> added;
+    for (const auto& file : review->files) added[file.path] = static_cast<int>(file.counts.added);
+    EXPECT_EQ(added, (std::map<std::string, int>{{"a b.txt", 2}, {"q\"x.txt", 1}, {"\xe4\xb8\xad\xe6\x96\x87.txt", 1}}));
+
+    TestHost host(dir.path());
+    auto diff = workspace_diff(host.ctx, dir.path(), "a b.txt");
+    ASSERT_TRUE(diff.ok()) << diff.error();
+    EXPECT_NE(diff->get<std::string>().find("+y"), std::string::npos);
 }
 
 TEST(WorkspaceReview, StatusFailureIsTheCommandsFailure) {

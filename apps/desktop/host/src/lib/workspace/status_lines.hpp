@@ -7,7 +7,7 @@ namespace corvane::workspace {
 
 struct StatusEntry {
     std::string status;  ///< the two-letter code without blanks: "M", "MM", "R", "??"
-    std::string path;    ///< as git prints it (quotes kept); the new path of a rename
+    std::string path;    ///< the real path (git's quoting undone); the new path of a rename
     bool untracked() const { return status == "??"; }
 };
 
