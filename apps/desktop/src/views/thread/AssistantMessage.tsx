@@ -23,9 +23,13 @@ function ReplyBody({ message, live }: { message: ThreadMessage; live: LiveConten
   );
 }
 
-/** Reads the live reply, so only this message redraws while the reply streams. */
-function StreamingBody({ message, live }: { message: ThreadMessage; live: LiveReply }) {
-  const shown = live.shown.value;
+/**
+ * Reads the live reply while the message streams, so only this message redraws per frame. The
+ * same component draws the finished reply, so finishing changes the text in place instead of
+ * building the whole reply again.
+ */
+function ReplyContent({ message, live }: { message: ThreadMessage; live: LiveReply | null }) {
+  const shown = live ? live.shown.value : null;
   return <ReplyBody message={message} live={shown && shown.id === message.id ? shown : null} />;
 }
 
@@ -35,11 +39,7 @@ export function AssistantMessage({ message, live }: { message: ThreadMessage; li
       class={message.error ? "message assistant failed" : "message assistant"}
       data-testid="assistant-message"
     >
-      {message.streaming ? (
-        <StreamingBody message={message} live={live} />
-      ) : (
-        <ReplyBody message={message} live={null} />
-      )}
+      <ReplyContent message={message} live={message.streaming ? live : null} />
     </div>
   );
 }
