@@ -1,0 +1,27 @@
+import { describe, expect, it } from "vitest";
+
+import { createDerived } from "./derived";
+import { toggleSidePanel } from "./panels";
+import { readInitialSettings } from "./settings";
+import { createWorkbenchState } from "./state";
+import { fakeWorld, settle } from "./testing/fakes";
+
+describe("side panels", () => {
+  it("the header buttons toggle; opening the context panel loads the provider keys", async () => {
+    const world = fakeWorld();
+    const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
+    const wb = { s, d: createDerived(s), deps: world.deps };
+    s.account.gatewayKey.value = "vx-1";
+    let keyRequests = 0;
+    world.gateway.keys = async () => (keyRequests++, { keys: [{ id: "pk_1" }] });
+
+    toggleSidePanel(wb, "review");
+    expect([s.views.sidePanel.value, keyRequests]).toEqual(["review", 0]);
+    toggleSidePanel(wb, "context");
+    await settle();
+    expect([s.views.sidePanel.value, keyRequests]).toEqual(["context", 1]);
+    expect(s.account.providerKeys.value).toEqual([{ id: "pk_1" }]);
+    toggleSidePanel(wb, "context");
+    expect([s.views.sidePanel.value, keyRequests]).toEqual([null, 1]);
+  });
+});
