@@ -195,6 +195,15 @@ TEST_F(EngineSupervisor, WithoutACandidateTheMessageSaysSoAndNoFileIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(config_file));
 }
 
+TEST_F(EngineSupervisor, AProgramThatCannotRunGivesTheStartMessageAndNoEngine) {
+    TempFolder dir;
+    write_file(dir / "opencode", "not a program");  // a regular file without execute permission
+    auto started = start_engine(ctx, {"k", "b", "m", {"m"}}, {dir / "opencode"});
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), "无法启动 OpenCode 内核：Permission denied (os error 13)");
+    EXPECT_EQ(engine_pid(), 0);
+}
+
 TEST_F(EngineSupervisor, AFileInTheEngineFoldersPlaceFailsAfterTheRunningEngineStopped) {
     ASSERT_TRUE(opencode_start(ctx, "k", "b", "m", {"m"}).ok());
     const int pid = engine_pid();

@@ -19,16 +19,19 @@ void end_and_wait(AgentState::EngineSlot& slot) {
     (void)engine->wait();
 }
 
-Result<std::unique_ptr<platform::ChildProcess>> launch(HostContext& ctx, const EngineStart& start,
-                                                       const std::vector<std::string>& candidates, std::string& url,
-                                                       std::string& password) {
+struct Launched {
+    std::unique_ptr<platform::ChildProcess> child;
+    Json connection;  // {url, password}
+};
+
+Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::vector<std::string>& candidates) {
     auto program = first_regular_file(candidates);
     if (!program) return fail(kEngineNotPackaged);
     auto paths = CORVANE_TRY(engine_paths(ctx.folders));
     CORVANE_TRY_VOID(create_engine_folder(paths));
     CORVANE_TRY_VOID(build_engine_config(paths.config_file, start));
     std::uint16_t port = CORVANE_TRY(pick_free_port());
-    password = CORVANE_TRY(make_engine_password());
+    std::string password = CORVANE_TRY(make_engine_password());
 
     platform::SpawnOptions options;
     options.argv = engine_command_line(*program, port);
@@ -38,8 +41,8 @@ Result<std::unique_ptr<platform::ChildProcess>> launch(HostContext& ctx, const E
     options.die_with_host = true;
     auto child = platform::spawn(options);
     if (!child) return fail(kEngineStartFailed + child.error());
-    url = "http://127.0.0.1:" + std::to_string(port);
-    return std::move(child).value();
+    return Launched{std::move(child).value(),
+                    Json{{"password", password}, {"url", "http://127.0.0.1:" + std::to_string(port)}}};
 }
 
 }  // namespace
@@ -47,9 +50,9 @@ Result<std::unique_ptr<platform::ChildProcess>> launch(HostContext& ctx, const E
 Result<Json> start_engine(HostContext& ctx, const EngineStart& start, const std::vector<std::string>& candidates) {
     return ctx.agent.with_engine([&](AgentState::EngineSlot& slot) -> Result<Json> {
         end_and_wait(slot);
-        std::string url, password;
-        slot = CORVANE_TRY(launch(ctx, start, candidates, url, password));
-        return Json{{"password", password}, {"url", url}};
+        Launched engine = CORVANE_TRY(launch(ctx, start, candidates));
+        slot = std::move(engine.child);
+        return std::move(engine.connection);
     });
 }
 
