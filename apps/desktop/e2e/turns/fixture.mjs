@@ -9,6 +9,17 @@ import { Builder } from "selenium-webdriver";
 
 import { startStandInHost } from "./stand-in-host.mjs";
 
+// Children die with the run even when it is cut short.
+const children = new Set();
+process.on("exit", () => {
+  for (const child of children) child.kill("SIGKILL");
+});
+function track(child) {
+  children.add(child);
+  child.on("exit", () => children.delete(child));
+  return child;
+}
+
 const DESKTOP = resolve(import.meta.dirname, "../..");
 const REPO = resolve(DESKTOP, "../..");
 export const ENGINE_BINARY = join(DESKTOP, "host/binaries/opencode-x86_64-unknown-linux-gnu");
@@ -50,7 +61,9 @@ export function buildPage(out) {
 async function startService(dataDir) {
   const binary = findServiceBinary();
   execFileSync(binary, ["user", "add", "e2e@example.com", "--data", dataDir], { input: "e2e-password\n" });
-  const child = spawn(binary, ["--port", "0", "--data", dataDir], { stdio: ["ignore", "pipe", "ignore"] });
+  const child = track(
+    spawn(binary, ["--port", "0", "--data", dataDir], { stdio: ["ignore", "pipe", "ignore"] }),
+  );
   const lines = createInterface({ input: child.stdout });
   const origin = await new Promise((resolve) => lines.once("line", resolve));
   const login = await fetch(origin + "/api/auth/login", {
@@ -63,7 +76,7 @@ async function startService(dataDir) {
 
 async function startDriver() {
   const port = 4400 + Math.floor(Math.random() * 500);
-  const driverProcess = spawn("WebKitWebDriver", ["--port=" + port], { stdio: "ignore" });
+  const driverProcess = track(spawn("WebKitWebDriver", ["--port=" + port], { stdio: "ignore" }));
   await new Promise((r) => setTimeout(r, 500));
   const capabilities = {
     browserName: "MiniBrowser",

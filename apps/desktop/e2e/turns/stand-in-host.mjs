@@ -54,6 +54,11 @@ document.addEventListener("corvane:call", async (event) => {
 });
 </script>`;
 
+const engines = new Set();
+process.on("exit", () => {
+  for (const child of engines) child.kill("SIGKILL");
+});
+
 export async function startStandInHost({
   dist,
   engineBinary,
@@ -125,6 +130,7 @@ export async function startStandInHost({
           stdio: "ignore",
         },
       );
+      engines.add(engine);
       const url = "http://127.0.0.1:" + enginePort;
       await waitForPort(enginePort);
       connection = { url, password };
