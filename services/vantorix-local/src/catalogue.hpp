@@ -8,20 +8,20 @@ namespace vx {
 
 /// One model of the public price list; prices in US dollars per million tokens.
 struct CatalogueModel {
-  std::string id;
-  std::string name;
-  std::string vendor;
-  std::string context;
-  double input_usd = 0;
-  double output_usd = 0;
+    std::string id;
+    std::string name;
+    std::string vendor;
+    std::string context;
+    double input_usd = 0;
+    double output_usd = 0;
 };
 
 struct Provider {
-  std::string id;
-  std::string name;
-  std::string region;  // "cn" or "global"
-  std::vector<std::string> prefixes;
-  std::string default_base_url;
+    std::string id;
+    std::string name;
+    std::string region;  // "cn" or "global"
+    std::vector<std::string> prefixes;
+    std::string default_base_url;
 };
 
 /// Cached input tokens are billed at this share of the input price.

@@ -22,12 +22,12 @@ bool verify_password(std::string_view stored_hash, std::string_view password);
 /// Symmetric encryption of secrets at rest with a key kept in the data folder (mode 0600).
 class SecretBox {
 public:
-  static std::optional<SecretBox> open_or_create(const std::filesystem::path& key_file, std::string* error);
-  std::string seal(std::string_view plain) const;
-  std::optional<std::string> unseal(std::string_view sealed) const;
+    static std::optional<SecretBox> open_or_create(const std::filesystem::path& key_file, std::string* error);
+    std::string seal(std::string_view plain) const;
+    std::optional<std::string> unseal(std::string_view sealed) const;
 
 private:
-  std::string key_;
+    std::string key_;
 };
 
 }  // namespace vx

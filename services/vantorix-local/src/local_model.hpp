@@ -8,23 +8,23 @@
 namespace vx {
 
 struct LocalToolCall {
-  std::string id;
-  std::string name;
-  std::string arguments;  // JSON text
+    std::string id;
+    std::string name;
+    std::string arguments;  // JSON text
 };
 
 /// What the built-in model answers to one chat-completions request, before streaming.
 struct LocalReply {
-  int status = 200;
-  std::string error_message;
-  std::vector<std::string> reasoning;  // streamed first, piece by piece
-  std::vector<std::string> content;    // then the answer, piece by piece
-  std::vector<LocalToolCall> tool_calls;
-  int delay_ms = 0;                    // pause before each piece
-  std::string finish_reason = "stop";
+    int status = 200;
+    std::string error_message;
+    std::vector<std::string> reasoning;  // streamed first, piece by piece
+    std::vector<std::string> content;    // then the answer, piece by piece
+    std::vector<LocalToolCall> tool_calls;
+    int delay_ms = 0;  // pause before each piece
+    std::string finish_reason = "stop";
 
-  std::string reasoning_text() const;
-  std::string content_text() const;
+    std::string reasoning_text() const;
+    std::string content_text() const;
 };
 
 /// The deterministic built-in model (behaviour documented in the service README).

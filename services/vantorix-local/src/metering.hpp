@@ -17,12 +17,12 @@ bool is_error_status(int status);
 nlohmann::json usage_summary(const std::vector<CallRecord>& calls);
 
 struct RankingQuery {
-  std::int64_t now_ms = 0;
-  std::int64_t window_ms = 24LL * 3600 * 1000;
-  std::int64_t interval_ms = 15LL * 60 * 1000;
-  int limit = 8;
-  int offset = 0;
-  double fx = 7.2;
+    std::int64_t now_ms = 0;
+    std::int64_t window_ms = 24LL * 3600 * 1000;
+    std::int64_t interval_ms = 15LL * 60 * 1000;
+    int limit = 8;
+    int offset = 0;
+    double fx = 7.2;
 };
 
 /// Market ranking rows over the window ending now, from calls reaching back at least 7 days + window.

@@ -9,9 +9,9 @@ namespace vx {
 enum class Command { serve, add_user, help };
 
 struct Options {
-  Command command = Command::serve;
-  ServiceConfig service;
-  std::string email;  // for add_user
+    Command command = Command::serve;
+    ServiceConfig service;
+    std::string email;  // for add_user
 };
 
 /// Parses the command line; false with `error` set when it cannot be understood.

@@ -13,141 +13,145 @@ using nlohmann::json;
 /// Stands in for the desktop host's loopback listener: records the query of the first callback.
 class CallbackListener {
 public:
-  CallbackListener() {
-    server_.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard guard(mutex_);
-      params_ = req.params;
-      got_ = true;
-      changed_.notify_all();
-      res.set_content("ok", "text/plain");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~CallbackListener() {
-    server_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
-  httplib::Params wait() {
-    std::unique_lock guard(mutex_);
-    changed_.wait_for(guard, std::chrono::seconds(10), [&] { return got_; });
-    return params_;
-  }
+    CallbackListener() {
+        server_.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard guard(mutex_);
+            params_ = req.params;
+            got_ = true;
+            changed_.notify_all();
+            res.set_content("ok", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~CallbackListener() {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    httplib::Params wait() {
+        std::unique_lock guard(mutex_);
+        changed_.wait_for(guard, std::chrono::seconds(10), [&] { return got_; });
+        return params_;
+    }
 
 private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  httplib::Params params_;
-  bool got_ = false;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    httplib::Params params_;
+    bool got_ = false;
 };
 
 /// Does what the browser does with the service's redirect: opens the Location on the loopback listener.
 void follow_redirect(const httplib::Result& reply, int port) {
-  ASSERT_TRUE(reply);
-  ASSERT_EQ(reply->status, 302);
-  const std::string location = reply->get_header_value("Location");
-  const std::string prefix = "http://127.0.0.1:" + std::to_string(port) + "/";
-  ASSERT_TRUE(location.starts_with(prefix)) << location;
-  httplib::Client browser("127.0.0.1", port);
-  ASSERT_TRUE(browser.Get(location.substr(prefix.size() - 1)));
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 302);
+    const std::string location = reply->get_header_value("Location");
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(port) + "/";
+    ASSERT_TRUE(location.starts_with(prefix)) << location;
+    httplib::Client browser("127.0.0.1", port);
+    ASSERT_TRUE(browser.Get(location.substr(prefix.size() - 1)));
 }
 
 std::string param(const httplib::Params& params, const char* name) {
-  auto it = params.find(name);
-  return it == params.end() ? "<absent>" : it->second;
+    auto it = params.find(name);
+    return it == params.end() ? "<absent>" : it->second;
 }
 
 TEST(BrowserSignIn, GoogleConsentRedirectsTicketToLoopbackListener) {
-  RunningService svc;
-  CallbackListener listener;
-  auto c = svc.client();
+    RunningService svc;
+    CallbackListener listener;
+    auto c = svc.client();
 
-  auto page = c.Get("/api/auth/google/start?port=" + std::to_string(listener.port()));
-  ASSERT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("name=email"), std::string::npos);
-  EXPECT_NE(page->body.find("Google"), std::string::npos);
+    auto page = c.Get("/api/auth/google/start?port=" + std::to_string(listener.port()));
+    ASSERT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("name=email"), std::string::npos);
+    EXPECT_NE(page->body.find("Google"), std::string::npos);
 
-  follow_redirect(c.Post("/api/auth/google/consent", httplib::Params{{"port", std::to_string(listener.port())},
-                                                                    {"email", "g@x.io"}, {"decision", "approve"}}),
-                  listener.port());
-  const std::string ticket = param(listener.wait(), "ticket");
-  ASSERT_TRUE(ticket.starts_with("tk_")) << ticket;
+    follow_redirect(c.Post("/api/auth/google/consent", httplib::Params{{"port", std::to_string(listener.port())},
+                                                                       {"email", "g@x.io"},
+                                                                       {"decision", "approve"}}),
+                    listener.port());
+    const std::string ticket = param(listener.wait(), "ticket");
+    ASSERT_TRUE(ticket.starts_with("tk_")) << ticket;
 
-  // A Google ticket is not an Alipay ticket, and it works only once.
-  EXPECT_EQ(c.Post("/api/auth/alipay/ticket", json{{"ticket", ticket}}.dump(), "application/json")->status, 400);
-  auto exchanged = c.Post("/api/auth/google/ticket", {{"X-Corvane-App", "1"}}, json{{"ticket", ticket}}.dump(), "application/json");
-  ASSERT_EQ(exchanged->status, 200);
-  EXPECT_EQ(body_of(c.Get("/api/account", bearer(body_of(exchanged)["session"])))["user"]["email"], "g@x.io");
-  EXPECT_EQ(c.Post("/api/auth/google/ticket", json{{"ticket", ticket}}.dump(), "application/json")->status, 400);
+    // A Google ticket is not an Alipay ticket, and it works only once.
+    EXPECT_EQ(c.Post("/api/auth/alipay/ticket", json{{"ticket", ticket}}.dump(), "application/json")->status, 400);
+    auto exchanged = c.Post("/api/auth/google/ticket", {{"X-Corvane-App", "1"}}, json{{"ticket", ticket}}.dump(),
+                            "application/json");
+    ASSERT_EQ(exchanged->status, 200);
+    EXPECT_EQ(body_of(c.Get("/api/account", bearer(body_of(exchanged)["session"])))["user"]["email"], "g@x.io");
+    EXPECT_EQ(c.Post("/api/auth/google/ticket", json{{"ticket", ticket}}.dump(), "application/json")->status, 400);
 }
 
 TEST(BrowserSignIn, RefusalSendsErrorAndBadPortsAreRejected) {
-  RunningService svc;
-  CallbackListener listener;
-  auto c = svc.client();
-  follow_redirect(
-      c.Post("/api/auth/alipay/consent", httplib::Params{{"port", std::to_string(listener.port())}, {"decision", "refuse"}}),
-      listener.port());
-  const auto params = listener.wait();
-  EXPECT_EQ(param(params, "ticket"), "<absent>");
-  EXPECT_NE(param(params, "error").find("支付宝"), std::string::npos);
+    RunningService svc;
+    CallbackListener listener;
+    auto c = svc.client();
+    follow_redirect(c.Post("/api/auth/alipay/consent",
+                           httplib::Params{{"port", std::to_string(listener.port())}, {"decision", "refuse"}}),
+                    listener.port());
+    const auto params = listener.wait();
+    EXPECT_EQ(param(params, "ticket"), "<absent>");
+    EXPECT_NE(param(params, "error").find("支付宝"), std::string::npos);
 
-  for (const char* port : {"", "0", "70000", "80abc"})
-    EXPECT_EQ(c.Get(std::string("/api/auth/google/start?port=") + port)->status, 400) << port;
+    for (const char* port : {"", "0", "70000", "80abc"})
+        EXPECT_EQ(c.Get(std::string("/api/auth/google/start?port=") + port)->status, 400) << port;
 }
 
 TEST(BrowserSignIn, TicketsExpire) {
-  RunningService svc;
-  const std::string ticket = svc.context().accounts.issue_ticket("google", "late@x.io");
-  svc.clock().advance_ms(5 * 60 * 1000);
-  auto c = svc.client();
-  auto reply = c.Post("/api/auth/google/ticket", json{{"ticket", ticket}}.dump(), "application/json");
-  EXPECT_EQ(reply->status, 400);
-  EXPECT_EQ(body_of(reply)["error"], "invalid_ticket");
+    RunningService svc;
+    const std::string ticket = svc.context().accounts.issue_ticket("google", "late@x.io");
+    svc.clock().advance_ms(5 * 60 * 1000);
+    auto c = svc.client();
+    auto reply = c.Post("/api/auth/google/ticket", json{{"ticket", ticket}}.dump(), "application/json");
+    EXPECT_EQ(reply->status, 400);
+    EXPECT_EQ(body_of(reply)["error"], "invalid_ticket");
 }
 
 TEST(AlipayScan, PollMovesFromWaitingToReadyOnce) {
-  RunningService svc;
-  auto c = svc.client();
-  auto start = body_of(c.Get("/api/auth/alipay/qr/start"));
-  const std::string state = start["state"];
-  const std::string url = start["url"];
-  ASSERT_TRUE(url.starts_with(svc.origin() + "/")) << url;
-  const std::string poll = "/api/auth/alipay/qr/poll?state=" + state;
-  EXPECT_EQ(body_of(c.Get(poll))["status"], "waiting");
+    RunningService svc;
+    auto c = svc.client();
+    auto start = body_of(c.Get("/api/auth/alipay/qr/start"));
+    const std::string state = start["state"];
+    const std::string url = start["url"];
+    ASSERT_TRUE(url.starts_with(svc.origin() + "/")) << url;
+    const std::string poll = "/api/auth/alipay/qr/poll?state=" + state;
+    EXPECT_EQ(body_of(c.Get(poll))["status"], "waiting");
 
-  auto scan_page = c.Get(url.substr(svc.origin().size()));
-  ASSERT_EQ(scan_page->status, 200);
-  c.Post("/api/auth/alipay/qr/scan", httplib::Params{{"state", state}, {"email", "ali@x.io"}, {"decision", "approve"}});
+    auto scan_page = c.Get(url.substr(svc.origin().size()));
+    ASSERT_EQ(scan_page->status, 200);
+    c.Post("/api/auth/alipay/qr/scan",
+           httplib::Params{{"state", state}, {"email", "ali@x.io"}, {"decision", "approve"}});
 
-  auto ready = body_of(c.Get(poll));
-  ASSERT_EQ(ready["status"], "ready");
-  auto session = body_of(c.Post("/api/auth/alipay/ticket", json{{"ticket", ready["ticket"]}}.dump(), "application/json"));
-  EXPECT_EQ(body_of(c.Get("/api/account", bearer(session["session"])))["user"]["email"], "ali@x.io");
-  EXPECT_EQ(body_of(c.Get(poll))["status"], "error");  // a scan signs in once
+    auto ready = body_of(c.Get(poll));
+    ASSERT_EQ(ready["status"], "ready");
+    auto session =
+        body_of(c.Post("/api/auth/alipay/ticket", json{{"ticket", ready["ticket"]}}.dump(), "application/json"));
+    EXPECT_EQ(body_of(c.Get("/api/account", bearer(session["session"])))["user"]["email"], "ali@x.io");
+    EXPECT_EQ(body_of(c.Get(poll))["status"], "error");  // a scan signs in once
 }
 
 TEST(AlipayScan, RefusedUnknownAndExpiredStates) {
-  RunningService svc;
-  auto c = svc.client();
-  const std::string refused = body_of(c.Get("/api/auth/alipay/qr/start"))["state"];
-  c.Post("/api/auth/alipay/qr/scan", httplib::Params{{"state", refused}, {"decision", "refuse"}});
-  auto r = body_of(c.Get("/api/auth/alipay/qr/poll?state=" + refused));
-  EXPECT_EQ(r["status"], "error");
-  EXPECT_FALSE(r["error"].get<std::string>().empty());
+    RunningService svc;
+    auto c = svc.client();
+    const std::string refused = body_of(c.Get("/api/auth/alipay/qr/start"))["state"];
+    c.Post("/api/auth/alipay/qr/scan", httplib::Params{{"state", refused}, {"decision", "refuse"}});
+    auto r = body_of(c.Get("/api/auth/alipay/qr/poll?state=" + refused));
+    EXPECT_EQ(r["status"], "error");
+    EXPECT_FALSE(r["error"].get<std::string>().empty());
 
-  EXPECT_EQ(body_of(c.Get("/api/auth/alipay/qr/poll?state=unknown"))["status"], "error");
+    EXPECT_EQ(body_of(c.Get("/api/auth/alipay/qr/poll?state=unknown"))["status"], "error");
 
-  const std::string late = body_of(c.Get("/api/auth/alipay/qr/start"))["state"];
-  svc.clock().advance_ms(3 * 60 * 1000);
-  EXPECT_EQ(body_of(c.Get("/api/auth/alipay/qr/poll?state=" + late))["status"], "expired");
-  // Approving after expiry changes nothing.
-  c.Post("/api/auth/alipay/qr/scan", httplib::Params{{"state", late}, {"email", "x@x.io"}, {"decision", "approve"}});
-  EXPECT_EQ(body_of(c.Get("/api/auth/alipay/qr/poll?state=" + late))["status"], "expired");
+    const std::string late = body_of(c.Get("/api/auth/alipay/qr/start"))["state"];
+    svc.clock().advance_ms(3 * 60 * 1000);
+    EXPECT_EQ(body_of(c.Get("/api/auth/alipay/qr/poll?state=" + late))["status"], "expired");
+    // Approving after expiry changes nothing.
+    c.Post("/api/auth/alipay/qr/scan", httplib::Params{{"state", late}, {"email", "x@x.io"}, {"decision", "approve"}});
+    EXPECT_EQ(body_of(c.Get("/api/auth/alipay/qr/poll?state=" + late))["status"], "expired");
 }
 
 }  // namespace

@@ -17,46 +17,46 @@
 namespace vx {
 
 struct ServiceConfig {
-  std::filesystem::path data_dir;
-  std::string host = "127.0.0.1";
-  int port = 0;
-  std::string public_origin;  // empty: http://<host>:<port>
-  bool alipay_login = true;
-  bool google_login = true;
-  double fx = 7.2;
-  std::filesystem::path request_log;  // empty: gateway requests are not logged
+    std::filesystem::path data_dir;
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string public_origin;  // empty: http://<host>:<port>
+    bool alipay_login = true;
+    bool google_login = true;
+    double fx = 7.2;
+    std::filesystem::path request_log;  // empty: gateway requests are not logged
 };
 
 /// Everything the route handlers share. Built once by `Service`.
 struct ServiceContext {
-  ServiceConfig config;
-  std::string origin;
-  const Clock& clock;
-  SecretBox box;
-  std::unique_ptr<Database> db;
-  AccountStore accounts;
-  ApprovalStore approvals;
-  ProviderKeyStore keys;
-  CallStore calls;
-  AppSessionStore app_sessions;
-  PrefixCache prefix_cache;
-  /// Writes one line to the operator (standard output in the program).
-  std::function<void(const std::string&)> announce;
+    ServiceConfig config;
+    std::string origin;
+    const Clock& clock;
+    SecretBox box;
+    std::unique_ptr<Database> db;
+    AccountStore accounts;
+    ApprovalStore approvals;
+    ProviderKeyStore keys;
+    CallStore calls;
+    AppSessionStore app_sessions;
+    PrefixCache prefix_cache;
+    /// Writes one line to the operator (standard output in the program).
+    std::function<void(const std::string&)> announce;
 
-  ServiceContext(ServiceConfig cfg, const Clock& c, SecretBox b, std::unique_ptr<Database> database,
-                 std::function<void(const std::string&)> out)
-      : config(std::move(cfg)),
-        clock(c),
-        box(std::move(b)),
-        db(std::move(database)),
-        accounts(*db, clock, box),
-        approvals(*db, clock),
-        keys(*db, clock, box),
-        calls(*db),
-        app_sessions(*db, clock),
-        announce(std::move(out)) {}
+    ServiceContext(ServiceConfig cfg, const Clock& c, SecretBox b, std::unique_ptr<Database> database,
+                   std::function<void(const std::string&)> out)
+        : config(std::move(cfg)),
+          clock(c),
+          box(std::move(b)),
+          db(std::move(database)),
+          accounts(*db, clock, box),
+          approvals(*db, clock),
+          keys(*db, clock, box),
+          calls(*db),
+          app_sessions(*db, clock),
+          announce(std::move(out)) {}
 
-  std::string gateway_base() const { return origin + "/v1"; }
+    std::string gateway_base() const { return origin + "/v1"; }
 };
 
 }  // namespace vx

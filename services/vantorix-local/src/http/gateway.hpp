@@ -11,13 +11,13 @@ namespace vx {
 
 /// What every gateway call carries from arrival to its metering record.
 struct GatewayCall {
-  User user;
-  std::string model;
-  nlohmann::json request;
-  bool stream = false;
-  bool include_usage = false;
-  std::int64_t started_at = 0;  // service clock, for the record
-  std::chrono::steady_clock::time_point started;  // for latencies
+    User user;
+    std::string model;
+    nlohmann::json request;
+    bool stream = false;
+    bool include_usage = false;
+    std::int64_t started_at = 0;                    // service clock, for the record
+    std::chrono::steady_clock::time_point started;  // for latencies
 };
 
 /// OpenAI-style error body.

@@ -18,40 +18,54 @@ constexpr const char* kHead =
 }  // namespace
 
 std::string html_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out.push_back(c);
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 std::string approval_page(const ApprovalPage& page) {
-  std::string out = kHead;
-  out += "<title>" + html_escape(page.title) + "</title><div class=card><h1>" + html_escape(page.title) + "</h1>";
-  out += "<p>" + html_escape(page.lead) + "</p>";
-  if (!page.error.empty()) out += "<p class=error>" + html_escape(page.error) + "</p>";
-  out += "<form method=post action=\"" + html_escape(page.action) + "\">";
-  for (const auto& [name, value] : page.hidden)
-    out += "<input type=hidden name=\"" + html_escape(name) + "\" value=\"" + html_escape(value) + "\">";
-  out += "<label for=email>账号邮箱</label><input id=email type=email name=email autofocus placeholder=\"you@example.com\" "
-         "value=\"" + html_escape(page.email) + "\">";
-  out += "<div class=row><button type=submit name=decision value=refuse>" + html_escape(page.refuse_label) +
-         "</button><button class=primary type=submit name=decision value=approve>" + html_escape(page.approve_label) +
-         "</button></div></form></div>";
-  return out;
+    std::string out = kHead;
+    out += "<title>" + html_escape(page.title) + "</title><div class=card><h1>" + html_escape(page.title) + "</h1>";
+    out += "<p>" + html_escape(page.lead) + "</p>";
+    if (!page.error.empty()) out += "<p class=error>" + html_escape(page.error) + "</p>";
+    out += "<form method=post action=\"" + html_escape(page.action) + "\">";
+    for (const auto& [name, value] : page.hidden)
+        out += "<input type=hidden name=\"" + html_escape(name) + "\" value=\"" + html_escape(value) + "\">";
+    out +=
+        "<label for=email>账号邮箱</label><input id=email type=email name=email autofocus "
+        "placeholder=\"you@example.com\" "
+        "value=\"" +
+        html_escape(page.email) + "\">";
+    out += "<div class=row><button type=submit name=decision value=refuse>" + html_escape(page.refuse_label) +
+           "</button><button class=primary type=submit name=decision value=approve>" + html_escape(page.approve_label) +
+           "</button></div></form></div>";
+    return out;
 }
 
 std::string message_page(std::string_view title, std::string_view message) {
-  return std::string(kHead) + "<title>" + html_escape(title) + "</title><div class=card><h1>" + html_escape(title) +
-         "</h1><p>" + html_escape(message) + "</p></div>";
+    return std::string(kHead) + "<title>" + html_escape(title) + "</title><div class=card><h1>" + html_escape(title) +
+           "</h1><p>" + html_escape(message) + "</p></div>";
 }
 
 }  // namespace vx

@@ -7,50 +7,57 @@ using nlohmann::json;
 std::string dump_json(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 void send_json(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_content(dump_json(body), "application/json; charset=utf-8");
+    res.status = status;
+    res.set_content(dump_json(body), "application/json; charset=utf-8");
 }
 
 void send_error(httplib::Response& res, int status, const std::string& code, const std::string& message) {
-  send_json(res, status, {{"error", code}, {"message", message}});
+    send_json(res, status, {{"error", code}, {"message", message}});
 }
 
 std::optional<json> read_json_object(const httplib::Request& req, httplib::Response& res) {
-  if (req.body.empty()) return json::object();
-  auto body = json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    send_error(res, 400, "bad_request", "请求格式无效");
-    return std::nullopt;
-  }
-  return body;
+    if (req.body.empty()) return json::object();
+    auto body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+        send_error(res, 400, "bad_request", "请求格式无效");
+        return std::nullopt;
+    }
+    return body;
 }
 
 std::string bearer_token(const httplib::Request& req) {
-  const auto header = req.get_header_value("Authorization");
-  constexpr std::string_view kPrefix = "Bearer ";
-  if (header.size() <= kPrefix.size() || header.compare(0, kPrefix.size(), kPrefix) != 0) return {};
-  return header.substr(kPrefix.size());
+    const auto header = req.get_header_value("Authorization");
+    constexpr std::string_view kPrefix = "Bearer ";
+    if (header.size() <= kPrefix.size() || header.compare(0, kPrefix.size(), kPrefix) != 0) return {};
+    return header.substr(kPrefix.size());
 }
 
 std::optional<User> require_user(ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
-  const auto token = bearer_token(req);
-  if (token.empty()) {
-    send_error(res, 401, "unauthorized", "请先登录");
+    const auto token = bearer_token(req);
+    if (token.empty()) {
+        send_error(res, 401, "unauthorized", "请先登录");
+        return std::nullopt;
+    }
+    auto check = ctx.accounts.check_session(token);
+    switch (check.state) {
+        case SessionState::ok:
+            return check.user;
+        case SessionState::expired:
+            send_error(res, 401, "session_expired", "登录已过期，请重新登录");
+            break;
+        case SessionState::revoked:
+            send_error(res, 401, "session_revoked", "登录已退出，请重新登录");
+            break;
+        case SessionState::unknown:
+            send_error(res, 401, "invalid_session", "登录已失效，请重新登录");
+            break;
+    }
     return std::nullopt;
-  }
-  auto check = ctx.accounts.check_session(token);
-  switch (check.state) {
-    case SessionState::ok: return check.user;
-    case SessionState::expired: send_error(res, 401, "session_expired", "登录已过期，请重新登录"); break;
-    case SessionState::revoked: send_error(res, 401, "session_revoked", "登录已退出，请重新登录"); break;
-    case SessionState::unknown: send_error(res, 401, "invalid_session", "登录已失效，请重新登录"); break;
-  }
-  return std::nullopt;
 }
 
 std::string text_field(const json& body, const char* name) {
-  auto it = body.find(name);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    auto it = body.find(name);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace vx

@@ -9,30 +9,31 @@ using nlohmann::json;
 namespace {
 
 json plans_json() {
-  return json::array({{{"id", "free"}, {"name", "Free"}}, {{"id", "pro"}, {"name", "Pro"}}, {{"id", "team"}, {"name", "Team"}}});
+    return json::array(
+        {{{"id", "free"}, {"name", "Free"}}, {{"id", "pro"}, {"name", "Pro"}}, {{"id", "team"}, {"name", "Team"}}});
 }
 
 }  // namespace
 
 void register_account_routes(httplib::Server& server, ServiceContext& ctx) {
-  server.Get("/api/config", [&ctx](const httplib::Request&, httplib::Response& res) {
-    send_json(res, 200, {{"alipay_login", ctx.config.alipay_login}, {"google_login", ctx.config.google_login}});
-  });
+    server.Get("/api/config", [&ctx](const httplib::Request&, httplib::Response& res) {
+        send_json(res, 200, {{"alipay_login", ctx.config.alipay_login}, {"google_login", ctx.config.google_login}});
+    });
 
-  server.Get("/api/account", [&ctx](const httplib::Request& req, httplib::Response& res) {
-    auto user = require_user(ctx, req, res);
-    if (!user) return;
-    send_json(res, 200,
-              {{"user", user_json(*user)},
-               {"subscription", {{"plan", user->plan}, {"active", true}, {"expires_at", nullptr}}},
-               {"plans", plans_json()}});
-  });
+    server.Get("/api/account", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        auto user = require_user(ctx, req, res);
+        if (!user) return;
+        send_json(res, 200,
+                  {{"user", user_json(*user)},
+                   {"subscription", {{"plan", user->plan}, {"active", true}, {"expires_at", nullptr}}},
+                   {"plans", plans_json()}});
+    });
 
-  server.Get("/api/tm/token", [&ctx](const httplib::Request& req, httplib::Response& res) {
-    auto user = require_user(ctx, req, res);
-    if (!user) return;
-    send_json(res, 200, {{"token", ctx.accounts.gateway_key(user->id)}, {"base_url", ctx.gateway_base()}});
-  });
+    server.Get("/api/tm/token", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        auto user = require_user(ctx, req, res);
+        if (!user) return;
+        send_json(res, 200, {{"token", ctx.accounts.gateway_key(user->id)}, {"base_url", ctx.gateway_base()}});
+    });
 }
 
 }  // namespace vx

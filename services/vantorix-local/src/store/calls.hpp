@@ -10,29 +10,29 @@ namespace vx {
 
 /// One metered gateway call.
 struct CallRecord {
-  std::int64_t user_id = 0;
-  std::string model;
-  std::string provider;
-  std::int64_t started_at = 0;
-  std::int64_t input_tokens = 0;
-  std::int64_t cached_tokens = 0;
-  std::int64_t output_tokens = 0;
-  std::int64_t reasoning_tokens = 0;
-  std::int64_t cost_micro_usd = 0;
-  std::int64_t latency_ms = 0;
-  std::int64_t ttft_ms = 0;
-  int status = 200;
+    std::int64_t user_id = 0;
+    std::string model;
+    std::string provider;
+    std::int64_t started_at = 0;
+    std::int64_t input_tokens = 0;
+    std::int64_t cached_tokens = 0;
+    std::int64_t output_tokens = 0;
+    std::int64_t reasoning_tokens = 0;
+    std::int64_t cost_micro_usd = 0;
+    std::int64_t latency_ms = 0;
+    std::int64_t ttft_ms = 0;
+    int status = 200;
 };
 
 class CallStore {
 public:
-  explicit CallStore(Database& db) : db_(db) {}
-  void record(const CallRecord& call);
-  /// Calls started at or after `from_ms`, of one user or of everyone.
-  std::vector<CallRecord> since(std::int64_t from_ms, std::optional<std::int64_t> user_id) const;
+    explicit CallStore(Database& db) : db_(db) {}
+    void record(const CallRecord& call);
+    /// Calls started at or after `from_ms`, of one user or of everyone.
+    std::vector<CallRecord> since(std::int64_t from_ms, std::optional<std::int64_t> user_id) const;
 
 private:
-  Database& db_;
+    Database& db_;
 };
 
 }  // namespace vx
