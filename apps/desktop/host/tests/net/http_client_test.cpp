@@ -70,10 +70,9 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReportsTheHead) {
         res.set_content(req.body + "|" + req.get_header_value("Content-Type"), "text/plain");
     });
     HttpClient client("https://vantorix.example");
-    auto id = client.open({"POST",
-                           loopback.url("/echo"),
-                           {{"X-Token", "abc"}, {"Content-Type", "application/json"}},
-                           std::string("{\"a\":1}")});
+    // Large enough to live on the heap: a body copied into a temporary would be sent after it was freed.
+    const std::string body = "{\"a\":\"" + std::string(64 * 1024, 'x') + "\"}";
+    auto id = client.open({"POST", loopback.url("/echo"), {{"X-Token", "abc"}, {"Content-Type", "application/json"}}, body});
     ASSERT_TRUE(id) << id.error();
     auto head = send(client, *id);
     ASSERT_TRUE(head) << head.error();
@@ -81,7 +80,7 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReportsTheHead) {
     EXPECT_EQ(head->status_text, "Created");
     EXPECT_EQ(head->url, loopback.url("/echo"));
     EXPECT_NE(std::find(head->headers.begin(), head->headers.end(), HttpHeader{"X-Seen", "abc"}), head->headers.end());
-    EXPECT_EQ(read_all(client, head->body_id), "{\"a\":1}|application/json");
+    EXPECT_EQ(read_all(client, head->body_id), body + "|application/json");
 }
 
 TEST(HttpClient, StreamsTheBodyAsItArrives) {

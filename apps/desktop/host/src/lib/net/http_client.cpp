@@ -249,7 +249,9 @@ void HttpClient::Transfer::run() {
         // POST through curl's own path so a 303 turns it into a GET as browsers do.
         if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (request.body || method == "POST") {
-            const std::string& body = request.body ? *request.body : std::string();
+            // Both arms are lvalues, so `body` refers to storage that outlives the transfer.
+            static const std::string kNoBody;
+            const std::string& body = request.body ? *request.body : kNoBody;
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
         }
