@@ -158,6 +158,10 @@ TEST(Service, ConfigFlagsAndCors) {
             EXPECT_NE(pre->get_header_value("Access-Control-Allow-Headers").find("X-Corvane-App"), std::string::npos);
         }
     }
+    // A switched-off route refuses its start and consent pages too.
+    EXPECT_EQ(c.Get("/api/auth/google/start?port=4000")->status, 403);
+    EXPECT_EQ(c.Post("/api/auth/google/consent", httplib::Params{{"port", "4000"}, {"decision", "approve"}})->status,
+              403);
     auto get = c.Get("/api/config", {{"Origin", "corvane://localhost"}});
     EXPECT_EQ(get->get_header_value("Access-Control-Allow-Origin"), "corvane://localhost");
 }

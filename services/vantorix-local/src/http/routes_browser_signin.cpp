@@ -82,6 +82,9 @@ void register_browser_signin_routes(httplib::Server& server, ServiceContext& ctx
 
     server.Post(R"(/api/auth/(google|alipay)/consent)", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string provider = req.matches[1];
+        if (!(provider == "google" ? ctx.config.google_login : ctx.config.alipay_login))
+            return send_html(res, 403,
+                             message_page("无法登录", std::string(provider_label(provider)) + " 登录未开启。"));
         const int port = parse_port(req.get_param_value("port"));
         if (port == 0) return send_html(res, 400, message_page("无法登录", "缺少有效的回调端口。"));
         // The callback always goes to the loopback listener of the desktop app, never elsewhere.
