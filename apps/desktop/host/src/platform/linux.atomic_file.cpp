@@ -64,7 +64,7 @@ private:
     bool kept_ = false;
 };
 
-Result<std::unique_ptr<TempFile>> create_temp_beside(const std::string& target) {
+Result<std::unique_ptr<TempFile>> create_temp_beside(const std::string& target, mode_t mode) {
     const std::string base = folder_of(target) + "/." + target.substr(target.rfind('/') + 1) + ".";
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::uint8_t raw[6];
@@ -72,8 +72,7 @@ Result<std::unique_ptr<TempFile>> create_temp_beside(const std::string& target) 
         std::string name = base;
         for (auto byte : raw) name += "0123456789abcdef"[byte % 16];
         name += ".tmp";
-        // 0666 under the user's umask: the same mode a plain create would give.
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return std::make_unique<TempFile>(fd, name);
         if (errno != EEXIST) return os_error(errno);
     }
@@ -82,12 +81,16 @@ Result<std::unique_ptr<TempFile>> create_temp_beside(const std::string& target) 
 
 }  // namespace
 
-Result<void> replace_file_atomically(const std::string& path, std::string_view bytes) {
+Result<void> replace_file_atomically(const std::string& path, std::string_view bytes, FileAccess access) {
     std::string target = CORVANE_TRY(resolve_links(path));
-    auto temp = CORVANE_TRY(create_temp_beside(target));
+    // 0666 under the user's umask is the mode a plain create would give; 0600 is born private,
+    // so the secret is never readable by others, not even for a moment.
+    const bool owner_only = access == FileAccess::OwnerOnly;
+    auto temp = CORVANE_TRY(create_temp_beside(target, owner_only ? 0600 : 0666));
 
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && ::fchmod(temp->fd(), existing.st_mode & 07777) != 0) {
+    if (!owner_only && ::stat(target.c_str(), &existing) == 0 &&
+        ::fchmod(temp->fd(), existing.st_mode & 07777) != 0) {
         return os_error(errno);
     }
     while (!bytes.empty()) {

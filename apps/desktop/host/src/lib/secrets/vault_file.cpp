@@ -1,9 +1,12 @@
 #include "lib/secrets/vault_file.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
-#include "platform/private_file.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/process.hpp"
 
 namespace corvane::secrets {
 
@@ -23,8 +26,12 @@ Json load_vault_file(const std::string& path) {
 }
 
 Result<void> save_vault_file(const std::string& path, const Json& members) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (ec) return fail(platform::describe_os_error(ec.value()));
     // dump(2) writes "{}" for an empty object and no final line feed.
-    return platform::replace_private_file(path, members.dump(2));
+    return platform::replace_file_atomically(path, members.dump(2), platform::FileAccess::OwnerOnly);
 }
 
 }  // namespace corvane::secrets
