@@ -1,6 +1,6 @@
 #include "lib/secrets/callback_request.hpp"
 
-#include "lib/secrets/utf8_lossy.hpp"
+#include "lib/core/utf8.hpp"
 
 namespace corvane::secrets {
 namespace {
@@ -28,13 +28,13 @@ std::string decode_component(std::string_view raw) {
             bytes += c;
         }
     }
-    return utf8_lossy(bytes);
+    return decode_utf8_lossy(bytes);
 }
 
 }  // namespace
 
 std::string request_query(std::string_view request_bytes) {
-    std::string text = utf8_lossy(request_bytes);
+    std::string text = decode_utf8_lossy(request_bytes);
     std::string_view line(text);
     line = line.substr(0, line.find('\n'));
 

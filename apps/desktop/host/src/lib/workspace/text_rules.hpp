@@ -1,18 +1,17 @@
 #pragma once
-// Text rules shared by the workspace commands: lossy UTF-8 decoding, trimming, lines, the
-// binary test.
+// Text rules shared by the workspace commands: trimming, lines, the binary test (lossy UTF-8
+// decoding lives in the core).
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lib/core/utf8.hpp"
+
 namespace corvane::workspace {
 
 /// A file is binary when one of its first this many bytes is zero.
 inline constexpr std::size_t kBinaryProbeBytes = 8000;
-
-/// Decodes bytes as UTF-8; each maximal invalid subsequence becomes one U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
 
 /// Removes surrounding Unicode white space (the characters with the White_Space property).
 std::string_view trim_whitespace(std::string_view text);
