@@ -1,16 +1,14 @@
 // Entry of the desktop app: builds the compiled configuration, the services and the command
 // bridge, opens the window and runs the event loop. `corvane --invoke NAME 'JSON'` runs one
 // command without a window instead.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/headless.hpp"
+#include "lib/bridge/process_context.hpp"
 #include "lib/core/host_context.hpp"
 #include "lib/engine/engine_commands.hpp"
 #include "lib/shell/access_policy.hpp"
@@ -18,25 +16,11 @@
 #include "lib/shell/assets.hpp"
 #include "lib/shell/page_bridge.hpp"
 #include "platform/desktop.hpp"
-#include "platform/user_folders.hpp"
 #include "platform/window.hpp"
 
 namespace {
 
 using namespace corvane;
-
-std::string service_origin() {
-    const char* value = std::getenv("CORVANE_SERVICE_ORIGIN");
-    std::string origin = value && *value ? value : kDefaultServiceOrigin;
-    while (origin.ends_with("/")) origin.pop_back();
-    return origin;
-}
-
-std::string executable_dir() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.parent_path().string();
-}
 
 bool env_flag(const char* name) {
     const char* value = std::getenv(name);
@@ -57,7 +41,7 @@ int main(int argc, char** argv) {
     }
 
     AgentState agent;
-    HostContext ctx{agent, platform::detect_user_folders(), service_origin(), executable_dir()};
+    HostContext ctx = bridge::make_host_context(agent);
     net::HttpClient http(ctx.service_origin);
     bridge::Dispatcher commands(ctx, platform::post_to_ui);
     shell::ShellOperations shell_operations(http, platform::post_to_ui);

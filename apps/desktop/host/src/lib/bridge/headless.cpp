@@ -1,12 +1,9 @@
 #include "lib/bridge/headless.hpp"
 
-#include <cstdlib>
-
 #include "lib/bridge/dispatcher.hpp"
+#include "lib/bridge/process_context.hpp"
 #include "lib/core/host_context.hpp"
 #include "lib/engine/engine_commands.hpp"
-#include "platform/executable_path.hpp"
-#include "platform/user_folders.hpp"
 
 namespace corvane::bridge {
 
@@ -24,9 +21,7 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
     }
     AgentState agent;
-    const char* origin = std::getenv("CORVANE_SERVICE_ORIGIN");
-    HostContext ctx{agent, platform::detect_user_folders(), origin && *origin ? origin : kDefaultServiceOrigin,
-                    platform::executable_dir()};
+    HostContext ctx = make_host_context(agent);
     CommandReply reply = invoke_now(ctx, argv[0], args);
     engine::terminate_engine_at_exit(agent);  // the runner exits now, as the app would
     if (!reply.ok) {

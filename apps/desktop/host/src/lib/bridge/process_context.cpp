@@ -1,0 +1,22 @@
+#include "lib/bridge/process_context.hpp"
+
+#include <cstdlib>
+
+#include "platform/executable_path.hpp"
+#include "platform/user_folders.hpp"
+
+namespace corvane::bridge {
+
+std::string configured_service_origin() {
+    const char* value = std::getenv("CORVANE_SERVICE_ORIGIN");
+    std::string origin = value && *value ? value : kDefaultServiceOrigin;
+    while (origin.ends_with("/")) origin.pop_back();
+    return origin;
+}
+
+HostContext make_host_context(AgentState& agent) {
+    return HostContext{agent, platform::detect_user_folders(), configured_service_origin(),
+                       platform::executable_dir()};
+}
+
+}  // namespace corvane::bridge
