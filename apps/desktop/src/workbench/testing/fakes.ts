@@ -150,7 +150,7 @@ export class FakeGateway implements GatewayPort {
   async logout() {
     this.calls.push("logout");
   }
-  async keys() {
+  async keys(): Promise<Reply> {
     return { keys: [] };
   }
 }
