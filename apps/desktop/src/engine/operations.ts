@@ -2,6 +2,7 @@
 // hide every failure behind an empty answer so that panels still open without an engine.
 import { mergeEngineConfig } from "../host/commands";
 import { directoryQuery, segment, type EngineConnection } from "./connection";
+import { whenServing } from "./readiness";
 import { engineRequest } from "./request";
 import type {
   EngineConfig,
@@ -27,6 +28,7 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 }
 
 export async function createSession(connection: EngineConnection, directory: string): Promise<string> {
+  await whenServing(connection);
   const session = await engineRequest<EngineSession>(connection, "/session" + directoryQuery(directory), {
     method: "POST",
     body: { title: "Corvane" },

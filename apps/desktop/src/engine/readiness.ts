@@ -1,0 +1,44 @@
+// The host answers a start as soon as the engine process exists; the engine binds its port a
+// moment later. A session created in that gap would fail with a connection error, so the first
+// session of a connection waits until the engine answers at all (any HTTP status will do).
+import { hostFetch } from "../host/fetch";
+import { engineAuthorization, type EngineConnection } from "./connection";
+
+export interface ReadinessOptions {
+  /** How long to keep trying before letting the caller's own request fail. */
+  timeoutMs?: number;
+  /** Pause between tries. */
+  intervalMs?: number;
+}
+
+const serving = new Map<string, Promise<void>>();
+
+async function probe(connection: EngineConnection): Promise<boolean> {
+  try {
+    const response = await hostFetch(connection.url + "/config", {
+      headers: { Authorization: engineAuthorization(connection) },
+    });
+    await response.body?.cancel();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Resolves once the engine answers HTTP, or when the time is up; never rejects. */
+export function whenServing(connection: EngineConnection, options: ReadinessOptions = {}): Promise<void> {
+  const key = connection.url + "#" + connection.password;
+  let waiting = serving.get(key);
+  if (!waiting) {
+    const timeoutMs = options.timeoutMs ?? 60_000;
+    const intervalMs = options.intervalMs ?? 250;
+    waiting = (async () => {
+      const deadline = Date.now() + timeoutMs;
+      while (!(await probe(connection)) && Date.now() < deadline) {
+        await new Promise((resolve) => setTimeout(resolve, intervalMs));
+      }
+    })();
+    serving.set(key, waiting);
+  }
+  return waiting;
+}
