@@ -153,7 +153,7 @@ describe.skipIf(missing)("engine client against the real engine" + (missing ? " 
     expect(Object.keys(vantorix?.models ?? {}).sort()).toEqual([MODEL, "qwen3-coder"]);
   }, 60_000);
 
-  it("leaves the plugin list unchanged when the spec is already there", async () => {
+  it("leaves the plugin list unchanged when the plugin is already listed", async () => {
     const { connection, workspace } = engine;
     const patches: unknown[] = [];
     const file: ConfigFile = { merge: async (patch) => patches.push(patch) };

@@ -216,7 +216,7 @@ describe("extensions", () => {
 
   it.each<[string, unknown, string, unknown[]]>([
     ["appends a new spec", { plugin: ["a", ["b", { x: 1 }]] }, "c", ["a", "b", "c"]],
-    ["keeps the list when the spec is present", { plugin: ["a", ["b", {}]] }, "b", ["a", "b"]],
+    ["keeps the list when the plugin is present", { plugin: ["a", ["b", {}]] }, "b", ["a", "b"]],
     ["starts from none", {}, "a", ["a"]],
   ])("addPlugin %s", async (_name, current, spec, list) => {
     const file = recordingConfigFile();
