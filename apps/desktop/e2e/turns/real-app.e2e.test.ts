@@ -1,91 +1,119 @@
-// A turn through the real desktop app: sign in, ask for a command, approve it from the card,
-// watch the reply stream, and stop a long turn. The local service's built-in model answers.
+// Turns through the real desktop app: sign in, watch a reply stream and the conversation get its
+// title, approve or refuse a command from its card, run a shell-mode command, and stop a long
+// turn. The real engine runs in the default workspace; the local service's built-in model answers
+// ("run: CMD" asks to run CMD, "long: N" streams N words, "slow: MS" paces them).
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
-import { click, clickText, fill, waitForTestId } from "../workbench/page";
+import { click, texts } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
+import { count, idle, lastReply, newConversation, send, signIn, typeInComposer, until } from "./turn-page";
 
 let service: LocalService;
 let app: AppSession;
+let workspace = "";
 
-async function send(text: string): Promise<void> {
-  await app.driver.executeScript(
-    `const el = document.querySelector("[data-testid=composer-input]");
-     el.value = arguments[0];
-     el.dispatchEvent(new InputEvent("input", { bubbles: true }));
-     el.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));`,
-    text,
+const SHELL_PLACEHOLDER = "输入 shell 命令… 例如 git status";
+
+const cardShown = async () => (await count(app, "[data-testid=permission-card]")) === 1;
+
+/** Presses one of the card's three replies by its label. */
+async function answerCard(label: string): Promise<void> {
+  const pressed = await app.driver.executeScript<boolean>(
+    `const hit = [...document.querySelectorAll("[data-testid=permission-card] button")]
+       .find((b) => b.textContent.trim() === arguments[0]);
+     hit?.click();
+     return !!hit;`,
+    label,
   );
+  expect(pressed, "the card has a button " + label).toBe(true);
 }
-
-const lastReply = () =>
-  app.driver.executeScript<string>(
-    "const m = [...document.querySelectorAll('[data-testid=assistant-message]')].pop(); return m ? m.textContent : '';",
-  );
-
-async function until(check: () => Promise<boolean>, what: string, ms = 60_000): Promise<void> {
-  try {
-    await app.driver.wait(check, ms, "timed out waiting for " + what);
-  } catch (error) {
-    await app.screenshot("turns-timeout-" + what.replace(/\W+/g, "-"));
-    throw error;
-  }
-}
-
-const idle = async () => (await app.driver.findElements({ css: "[data-testid=send-button]" })).length === 1;
 
 beforeAll(async () => {
   service = await startLocalService();
   app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+  workspace = join(app.home, "Documents/Corvane");
   await waitForPage(app.driver);
-  await waitForTestId(app.driver, "signin-screen", 30_000).catch(() => undefined);
-  await fill(app.driver, "input[name=email]", "turns@example.com");
-  await clickText(app.driver, "发送验证码");
-  await fill(app.driver, "input[name=code]", await service.codeFor("turns@example.com"));
-  await click(app.driver, "button[type=submit]");
-  await waitForTestId(app.driver, "engine-dot", 60_000);
-  // The host answers the start before the engine listens, and the engine's first request waits
-  // for its own start-up work: warm up with a prompt until one is answered.
-  for (let attempt = 0; attempt < 30; attempt++) {
-    await send("hello");
-    await until(idle, "the warm-up turn", 300_000);
-    if ((await lastReply()).includes("vantorix-local")) break;
-    await new Promise((resolve) => setTimeout(resolve, 3_000));
+  await signIn(app, service, "turns@example.com");
+  // A freshly started engine's first turn waits for the engine's own start-up work, which can
+  // outlast a turn's patience on a loaded machine: warm up until one short turn is answered.
+  for (let attempt = 0; attempt < 3; attempt++) {
+    await send(app, "hello");
+    const answered = await app.driver
+      .wait(async () => (await idle(app)) && (await lastReply(app)).includes("vantorix-local"), 150_000)
+      .then(() => true)
+      .catch(() => false);
+    if (answered) break;
+    if (!(await idle(app))) await click(app.driver, "[data-testid=stop-button]");
+    await until(app, () => idle(app), "the warm-up turn to stop");
   }
-  await click(app.driver, "button[title='新建对话']");
-}, 900_000);
+}, 600_000);
 
 afterAll(async () => {
   await app?.quit();
   service?.stop();
 });
 
+it("streams a reply into the thread and titles the conversation", async () => {
+  await newConversation(app);
+  await app.screenshot("turns-welcome");
+  await send(app, "hello from the e2e test");
+  await until(app, async () => (await lastReply(app)).includes("vantorix-local"), "the streamed reply");
+  await until(app, () => idle(app), "the end of the turn");
+  expect(await texts(app.driver, "[data-testid=tab] .tab-title")).toContain("hello from the e2e test");
+  expect(await count(app, ".caret")).toBe(0);
+  expect(await count(app, ".message.assistant.failed")).toBe(0);
+}, 120_000);
+
 it("approves a command from its card, streams the reply, and the file exists in the workspace", async () => {
-  await send("run: echo hello > note.txt");
-  await until(
-    async () => (await app.driver.findElements({ css: "[data-testid=permission-card]" })).length === 1,
-    "the card",
-    150_000,
-  );
+  await send(app, "run: echo hello > note.txt");
+  await until(app, cardShown, "the card", 150_000);
+  const card = (await texts(app.driver, "[data-testid=permission-card]"))[0];
+  expect(card).toMatch(/运行命令[\s\S]*echo hello > note\.txt/);
   await app.screenshot("turns-permission-card");
-  await click(app.driver, "[data-testid=permission-card] .perm-btn.primary");
-  await until(idle, "the end of the turn");
-  expect(await lastReply()).toMatch(/工具 bash 已完成/);
-  const workspace = join(app.home, "Documents/Corvane");
+  await answerCard("允许一次");
+  await until(app, () => idle(app), "the end of the turn");
+  expect(await count(app, "[data-testid=permission-card]")).toBe(0);
+  expect(await lastReply(app)).toMatch(/工具 bash 已完成/);
   expect(readFileSync(join(workspace, "note.txt"), "utf8")).toBe("hello\n");
 }, 240_000);
 
+it("拒绝 ends the turn without running the command", async () => {
+  await send(app, "run: echo no > refused.txt");
+  await until(app, cardShown, "the card", 150_000);
+  await answerCard("拒绝");
+  await until(app, () => idle(app), "the end of the refused turn");
+  expect(await count(app, "[data-testid=permission-card]")).toBe(0);
+  expect(existsSync(join(workspace, "refused.txt"))).toBe(false);
+}, 240_000);
+
+it("runs a shell-mode command and shows its shell block with the exit code and output", async () => {
+  const placeholder = () =>
+    app.driver.executeScript<string>(
+      "return document.querySelector('[data-testid=composer-input]').placeholder",
+    );
+  await typeInComposer(app, "!");
+  expect(await placeholder()).toBe(SHELL_PLACEHOLDER);
+  await typeInComposer(app, "echo shell-out && exit 3", "Enter");
+  await until(app, async () => (await count(app, "[data-testid=shell-block]")) === 1, "the shell block");
+  const [block] = await texts(app.driver, "[data-testid=shell-block]");
+  expect(block).toMatch(/Shell[\s\S]*echo shell-out && exit 3[\s\S]*exit 3[\s\S]*shell-out/);
+  // Escape leaves shell mode, so the next prompt goes to the agent again.
+  await typeInComposer(app, "", "Escape");
+  expect(await placeholder()).not.toBe(SHELL_PLACEHOLDER);
+});
+
 it("stops a long turn as stopped, keeping what had streamed", async () => {
-  await send("slow: 20\nlong: 5000");
-  await until(async () => (await lastReply()).includes("the local model streams"), "streamed text");
+  await send(app, "slow: 20\nlong: 5000");
+  await until(app, async () => (await lastReply(app)).includes("the local model streams"), "streamed text");
   await click(app.driver, "[data-testid=stop-button]");
-  await until(idle, "the stopped turn");
-  const reply = await lastReply();
+  const kept = await lastReply(app);
+  await until(app, () => idle(app), "the stopped turn");
+  const reply = await lastReply(app);
+  expect(reply.startsWith(kept.slice(0, 40))).toBe(true);
   expect(reply.split(" ").length).toBeLessThan(5000);
-  expect(await app.driver.findElements({ css: ".message.assistant.failed" })).toHaveLength(0);
-  expect(existsSync(join(app.home, "Documents/Corvane/note.txt"))).toBe(true);
+  expect(await count(app, ".message.assistant.failed")).toBe(0);
 }, 120_000);

@@ -1,0 +1,79 @@
+// Turn helpers over the real app's page: sign in with an e-mail code, type into the composer,
+// read the thread. Input goes through the page: WebKitGTK's driver refuses pointer and keyboard
+// actions under Xvfb.
+import type { AppSession } from "../support/harness";
+import { click, clickText, fill, waitForTestId } from "../workbench/page";
+import type { LocalService } from "../workbench/service";
+
+/** Signs in through the sign-in screen and waits until the engine runs. */
+export async function signIn(app: AppSession, service: LocalService, email: string): Promise<void> {
+  const { driver } = app;
+  await waitForTestId(driver, "signin-screen", 30_000);
+  await fill(driver, "input[name=email]", email);
+  await clickText(driver, "发送验证码");
+  await fill(driver, "input[name=code]", await service.codeFor(email));
+  await click(driver, "button[type=submit]");
+  await waitForTestId(driver, "engine-dot", 60_000);
+}
+
+/** Puts `text` into the composer at once and presses Enter. */
+export async function send(app: AppSession, text: string): Promise<void> {
+  await app.driver.executeScript(
+    `const el = document.querySelector("[data-testid=composer-input]");
+     el.value = arguments[0];
+     el.dispatchEvent(new InputEvent("input", { bubbles: true }));
+     el.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));`,
+    text,
+  );
+}
+
+/** Types `text` character by character (so "!" can switch modes), then presses `key` if given. */
+export async function typeInComposer(app: AppSession, text: string, key = ""): Promise<void> {
+  await app.driver.executeScript(
+    `const el = document.querySelector("[data-testid=composer-input]");
+     el.focus();
+     for (const ch of arguments[0]) {
+       el.value += ch;
+       el.dispatchEvent(new InputEvent("input", { bubbles: true, data: ch }));
+     }
+     if (arguments[1]) el.dispatchEvent(new KeyboardEvent("keydown", { key: arguments[1], bubbles: true, cancelable: true }));`,
+    text,
+    key,
+  );
+}
+
+/** The text of the last assistant message, "" when there is none. */
+export function lastReply(app: AppSession): Promise<string> {
+  return app.driver.executeScript<string>(
+    "const m = [...document.querySelectorAll('[data-testid=assistant-message]')].pop(); return m ? m.textContent : '';",
+  );
+}
+
+export async function count(app: AppSession, selector: string): Promise<number> {
+  return (await app.driver.findElements({ css: selector })).length;
+}
+
+/** No turn is running: the send button is back in place of the stop mark. */
+export async function idle(app: AppSession): Promise<boolean> {
+  return (await count(app, "[data-testid=send-button]")) === 1;
+}
+
+/** Waits for `check`, leaving a screenshot named after `what` when the time runs out. */
+export async function until(
+  app: AppSession,
+  check: () => Promise<boolean>,
+  what: string,
+  ms = 60_000,
+): Promise<void> {
+  try {
+    await app.driver.wait(check, ms, "timed out waiting for " + what);
+  } catch (error) {
+    await app.screenshot("turns-timeout-" + what.replace(/\W+/g, "-"));
+    throw error;
+  }
+}
+
+export async function newConversation(app: AppSession): Promise<void> {
+  await click(app.driver, "button[title='新建对话']");
+  await until(app, async () => (await count(app, "[data-testid=welcome]")) === 1, "the welcome", 10_000);
+}

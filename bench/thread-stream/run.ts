@@ -1,0 +1,166 @@
+// Frame time while a long reply streams into the thread: the real desktop app, the real engine
+// and the local service's built-in model ("long: N" streams N words, one per delta; "slow: MS"
+// paces them, so the engine passes them on as they come instead of in one burst at the end).
+// Prints the longest frame and the count of frames over 50 ms, idle and while streaming.
+// Run from apps/desktop (after building corvane and vantorix-local):
+//   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/thread-stream/run.ts [words] [slow-ms]
+// (defaults 200000 words, about 1 MB, and 1 ms)
+import { launchApp, waitForPage } from "../../apps/desktop/e2e/support/harness";
+import {
+  idle,
+  lastReply,
+  send,
+  signIn,
+  until,
+} from "../../apps/desktop/e2e/turns/turn-page";
+import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+
+const words = Number(process.argv[2] ?? 200_000);
+const slowMs = Number(process.argv[3] ?? 1);
+const LONG_FRAME_MS = 50;
+
+interface EngineConnection {
+  url: string;
+  password: string;
+}
+
+// Frame gaps from a requestAnimationFrame loop, and the script time of every other frame
+// callback (the live reply's flush) up to the end of the redraw it queued.
+const RECORDER = `
+  window.__frames = { gaps: [], last: 0, on: true, script: [] };
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (cb) => raf((t) => {
+    const t0 = performance.now();
+    cb(t);
+    queueMicrotask(() => queueMicrotask(() => window.__frames.script.push(performance.now() - t0)));
+  });
+  const step = (t) => {
+    const f = window.__frames;
+    if (f.last) f.gaps.push(t - f.last);
+    f.last = t;
+    if (f.on) raf(step);
+  };
+  raf(step);`;
+
+// The engine's address and password come back to the page in the host's answer to the start;
+// the benchmark listens for it to count the deltas the engine sends.
+const CONNECTION_SPY = `
+  document.addEventListener("corvane:reply", (event) => {
+    const reply = JSON.parse(event.detail);
+    if (reply.ok && reply.value && reply.value.url && reply.value.password) window.__engine = reply.value;
+  });`;
+
+function summary(gaps: number[]) {
+  const sorted = [...gaps].sort((a, b) => a - b);
+  const pick = (q: number) =>
+    sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? 0;
+  return {
+    frames: gaps.length,
+    longestMs: Math.round(sorted[sorted.length - 1] ?? 0),
+    over50ms: gaps.filter((g) => g > LONG_FRAME_MS).length,
+    p50Ms: Math.round(pick(0.5) * 10) / 10,
+    p99Ms: Math.round(pick(0.99) * 10) / 10,
+  };
+}
+
+async function countDeltas(
+  connection: EngineConnection,
+  workspace: string,
+  onDelta: () => void,
+  signal: AbortSignal,
+): Promise<void> {
+  const auth =
+    "Basic " +
+    Buffer.from("opencode:" + connection.password).toString("base64");
+  try {
+    const response = await fetch(
+      connection.url + "/event?directory=" + encodeURIComponent(workspace),
+      {
+        headers: { Authorization: auth, Accept: "text/event-stream" },
+        signal,
+      },
+    );
+    const decoder = new TextDecoder();
+    for await (const chunk of response.body as unknown as AsyncIterable<Uint8Array>) {
+      const text = decoder.decode(chunk, { stream: true });
+      for (
+        let i = text.indexOf("message.part.delta");
+        i >= 0;
+        i = text.indexOf("message.part.delta", i + 1)
+      )
+        onDelta();
+    }
+  } catch {
+    // aborted at the end
+  }
+}
+
+const service = await startLocalService();
+const app = await launchApp({
+  env: { CORVANE_SERVICE_ORIGIN: service.origin },
+});
+const { driver } = app;
+try {
+  await waitForPage(driver);
+  await driver.executeScript(CONNECTION_SPY);
+  await signIn(app, service, "bench@example.com");
+  const connection = await driver.wait(
+    () =>
+      driver.executeScript<EngineConnection | null>(
+        "return window.__engine ?? null",
+      ),
+    30_000,
+    "the engine's connection",
+  );
+  const workspace = await driver.executeScript<string>(
+    `return document.querySelector('[data-testid="project-button"]').title`,
+  );
+
+  // One short turn first, so the figures leave out the engine's own start-up work.
+  await send(app, "hello");
+  await until(
+    app,
+    async () => (await lastReply(app)).includes("vantorix-local"),
+    "the warm-up reply",
+    240_000,
+  );
+  await until(app, () => idle(app), "the end of the warm-up turn");
+
+  await driver.executeScript(RECORDER);
+  await new Promise((r) => setTimeout(r, 3000));
+  const idleGaps = await driver.executeScript<number[]>(
+    "const g = window.__frames.gaps; window.__frames.gaps = []; window.__frames.script = []; return g;",
+  );
+
+  let deltas = 0;
+  const stop = new AbortController();
+  void countDeltas(connection!, workspace, () => deltas++, stop.signal);
+  const started = Date.now();
+  await send(app, `slow: ${slowMs}\nlong: ${words}`);
+  await until(app, async () => !(await idle(app)), "the turn to start", 30_000);
+  await until(app, () => idle(app), "the end of the long turn", 30 * 60_000);
+  const seconds = (Date.now() - started) / 1000;
+  stop.abort();
+  const streaming = await driver.executeScript<number[]>(
+    "window.__frames.on = false; return window.__frames.gaps;",
+  );
+  const script = await driver.executeScript<number[]>(
+    "return window.__frames.script;",
+  );
+  const replyChars = await driver.executeScript<number>(
+    "const m = [...document.querySelectorAll('[data-testid=assistant-message]')].pop(); return m ? m.textContent.length : 0;",
+  );
+  console.log(
+    `reply: ${replyChars} characters in ${deltas} deltas over ${seconds.toFixed(1)} s`,
+  );
+  console.log("idle     ", JSON.stringify(summary(idleGaps)));
+  console.log("streaming", JSON.stringify(summary(streaming)));
+  console.log(
+    "redraw   ",
+    JSON.stringify(summary(script)),
+    "(script time of the thread's frame callbacks)",
+  );
+} finally {
+  await app.quit();
+  service.stop();
+}
