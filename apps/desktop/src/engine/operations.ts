@@ -196,14 +196,14 @@ export function pluginSpecs(config: EngineConfig): unknown[] {
 export async function addPlugin(
   connection: EngineConnection,
   directory: string,
-  spec: string,
+  plugin: string,
   configFile: ConfigFile = hostConfigFile,
 ): Promise<void> {
   // Read strictly: an engine that does not answer would look like an empty list, and writing that
   // to the file would drop every plugin already configured.
   const current = await engineRequest<unknown>(connection, "/config" + directoryQuery(directory));
   const plugins = pluginSpecs(isRecord(current) ? (current as EngineConfig) : {});
-  if (!plugins.includes(spec)) plugins.push(spec);
+  if (!plugins.includes(plugin)) plugins.push(plugin);
   await configFile.merge({ plugin: plugins });
   await engineRequest(connection, "/config" + directoryQuery(directory), {
     method: "PATCH",
