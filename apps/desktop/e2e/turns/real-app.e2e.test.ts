@@ -38,19 +38,7 @@ beforeAll(async () => {
   workspace = join(app.home, "Documents/Corvane");
   await waitForPage(app.driver);
   await signIn(app, service, "turns@example.com");
-  // A freshly started engine's first turn waits for the engine's own start-up work, which can
-  // outlast a turn's patience on a loaded machine: warm up until one short turn is answered.
-  for (let attempt = 0; attempt < 3; attempt++) {
-    await send(app, "hello");
-    const answered = await app.driver
-      .wait(async () => (await idle(app)) && (await lastReply(app)).includes("vantorix-local"), 150_000)
-      .then(() => true)
-      .catch(() => false);
-    if (answered) break;
-    if (!(await idle(app))) await click(app.driver, "[data-testid=stop-button]");
-    await until(app, () => idle(app), "the warm-up turn to stop");
-  }
-}, 600_000);
+});
 
 afterAll(async () => {
   await app?.quit();

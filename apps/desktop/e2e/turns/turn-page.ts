@@ -2,7 +2,7 @@
 // read the thread. Input goes through the page: WebKitGTK's driver refuses pointer and keyboard
 // actions under Xvfb.
 import type { AppSession } from "../support/harness";
-import { click, clickText, fill, waitForTestId } from "../workbench/page";
+import { click, clickText, clickWhenEnabled, fill, waitForTestId } from "../workbench/page";
 import type { LocalService } from "../workbench/service";
 
 /** Signs in through the sign-in screen and waits until the engine runs. */
@@ -12,8 +12,13 @@ export async function signIn(app: AppSession, service: LocalService, email: stri
   await fill(driver, "input[name=email]", email);
   await clickText(driver, "发送验证码");
   await fill(driver, "input[name=code]", await service.codeFor(email));
-  await click(driver, "button[type=submit]");
-  await waitForTestId(driver, "engine-dot", 60_000);
+  // The code can arrive before the app has the reply to its request, which keeps 登录 disabled.
+  await clickWhenEnabled(driver, "button[type=submit]");
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=engine-dot]")) === 1,
+    "the engine dot after sign-in",
+  );
 }
 
 /** Puts `text` into the composer at once and presses Enter. */

@@ -29,6 +29,22 @@ export async function click(driver: WebDriver, selector: string): Promise<void> 
   await driver.executeScript(`document.querySelector(arguments[0]).click()`, selector);
 }
 
+/** Clicks a button once it is enabled (a screen keeps its buttons disabled while a request runs). */
+export async function clickWhenEnabled(driver: WebDriver, selector: string, ms = 30000): Promise<void> {
+  await driver.wait(
+    async () =>
+      driver.executeScript<boolean>(
+        `const button = document.querySelector(arguments[0]);
+         if (!button || button.disabled) return false;
+         button.click();
+         return true;`,
+        selector,
+      ),
+    ms,
+    "waiting for " + selector + " to be enabled",
+  );
+}
+
 export async function clickText(driver: WebDriver, text: string): Promise<void> {
   const clicked = await driver.executeScript<boolean>(
     `const hit = [...document.querySelectorAll("button, a")].find((b) => b.textContent.trim() === arguments[0]);

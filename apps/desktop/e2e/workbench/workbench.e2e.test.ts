@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { type AppSession, callBridge, launchApp, waitForPage } from "../support/harness";
-import { click, clickText, fill, hasTestId, texts, waitForTestId } from "./page";
+import { click, clickText, clickWhenEnabled, fill, hasTestId, texts, waitForTestId } from "./page";
 import { type LocalService, startLocalService } from "./service";
 
 let service: LocalService;
@@ -48,7 +48,8 @@ describe("workbench in the desktop app", () => {
       throw new Error(error.message + "; the screen says: " + status);
     });
     await fill(driver, "input[name=code]", code);
-    await click(driver, "button[type=submit]");
+    // The code can arrive before the app has the reply to its request, which keeps 登录 disabled.
+    await clickWhenEnabled(driver, "button[type=submit]");
 
     await waitForTestId(driver, "workbench");
     await waitForTestId(driver, "engine-dot", 60000);

@@ -30,6 +30,24 @@ describe("a freshly started engine", () => {
     }
   });
 
+  it("asks the health route again when a try gets no answer", async () => {
+    const paths: string[] = [];
+    const server = http.createServer((req, res) => {
+      paths.push(req.url ?? "");
+      if (paths.length > 1) res.end("{}"); // the first request is left hanging
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const { port } = server.address() as AddressInfo;
+    const connection = { url: "http://127.0.0.1:" + port, password: "c".repeat(48) };
+    try {
+      await whenServing(connection, { timeoutMs: 20_000, intervalMs: 20, tryMs: 200 });
+      expect(paths).toEqual(["/global/health", "/global/health"]);
+    } finally {
+      server.closeAllConnections();
+      server.close();
+    }
+  });
+
   it("stops waiting when the time is up and lets the request fail on its own", async () => {
     const port = await freePort();
     const connection = { url: "http://127.0.0.1:" + port, password: "b".repeat(48) };

@@ -1,6 +1,8 @@
 // The host answers a start as soon as the engine process exists; the engine binds its port a
 // moment later. A session created in that gap would fail with a connection error, so the first
 // session of a connection waits until the engine answers at all (any HTTP status will do).
+// The probe asks the engine's health route: it answers without preparing a project, whereas a
+// project route without a folder would make the engine prepare its own working folder first.
 import { hostFetch } from "../host/fetch";
 import { engineAuthorization, type EngineConnection } from "./connection";
 
@@ -9,14 +11,17 @@ export interface ReadinessOptions {
   timeoutMs?: number;
   /** Pause between tries. */
   intervalMs?: number;
+  /** How long one try may take before it counts as no answer. */
+  tryMs?: number;
 }
 
 const serving = new Map<string, Promise<void>>();
 
-async function probe(connection: EngineConnection): Promise<boolean> {
+async function probe(connection: EngineConnection, tryMs: number): Promise<boolean> {
   try {
-    const response = await hostFetch(connection.url + "/config", {
+    const response = await hostFetch(connection.url + "/global/health", {
       headers: { Authorization: engineAuthorization(connection) },
+      signal: AbortSignal.timeout(tryMs),
     });
     await response.body?.cancel();
     return true;
@@ -32,9 +37,10 @@ export function whenServing(connection: EngineConnection, options: ReadinessOpti
   if (!waiting) {
     const timeoutMs = options.timeoutMs ?? 60_000;
     const intervalMs = options.intervalMs ?? 250;
+    const tryMs = options.tryMs ?? 5_000;
     waiting = (async () => {
       const deadline = Date.now() + timeoutMs;
-      while (!(await probe(connection)) && Date.now() < deadline) {
+      while (!(await probe(connection, tryMs)) && Date.now() < deadline) {
         await new Promise((resolve) => setTimeout(resolve, intervalMs));
       }
     })();

@@ -2,9 +2,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -187,6 +189,10 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
     for (auto& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
     const pid_t parent = ::getpid();
+    rlimit open_files{};
+    const int fd_limit = ::getrlimit(RLIMIT_NOFILE, &open_files) == 0 && open_files.rlim_cur != RLIM_INFINITY
+                             ? static_cast<int>(std::min<rlim_t>(open_files.rlim_cur, 65536))
+                             : 65536;
 
     pid_t pid = ::fork();
     if (pid < 0) return os_error(errno);
@@ -209,6 +215,11 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
         redirect(in_null.get(), 0);
         redirect(out.write.get() >= 0 ? out.write.get() : out_null.get(), 1);
         redirect(err.write.get() >= 0 ? err.write.get() : err_null.get(), 2);
+        // Descriptors other threads opened without close-on-exec (sockets of HTTP transfers,
+        // listeners) must not outlive the exec in a long-lived child such as the engine.
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = 3; fd < fd_limit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
         if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) report(errno);
         ::execvpe(argv[0], argv.data(), envp.data());
         report(errno);

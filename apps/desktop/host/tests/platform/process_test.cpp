@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace corvane::platform {
@@ -30,6 +33,19 @@ TEST(Spawn, CollectsLargeOutputOnBothStreamsAndTheExitCode) {
     EXPECT_EQ(out->out.size(), 3000u * 33);
     EXPECT_EQ(out->err.size(), 3000u * 33);
     EXPECT_EQ(out->code, 3);
+}
+
+TEST(Spawn, ChildKeepsOnlyItsStandardStreams) {
+    // Another thread's descriptor opened without close-on-exec, as some libraries leave theirs.
+    // A high number, so ls's own descriptor for the folder cannot take it.
+    int opened = ::open("/dev/null", O_RDONLY);
+    int leaked = ::fcntl(opened, F_DUPFD, 200);
+    ::close(opened);
+    ASSERT_GE(leaked, 200);
+    auto out = run_captured({.argv = {"sh", "-c", "ls /proc/self/fd"}});
+    ::close(leaked);
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(out->out.find(std::to_string(leaked) + "\n"), std::string::npos) << out->out;
 }
 
 TEST(Spawn, ReportsWhyAChildCouldNotStart) {
