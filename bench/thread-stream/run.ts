@@ -1,10 +1,10 @@
 // Frame time while a long reply streams into the thread: the real desktop app, the real engine
-// and the local service's built-in model ("long: N" streams N words, one per delta; "slow: MS"
-// paces them, so the engine passes them on as they come instead of in one burst at the end).
-// Prints the longest frame and the count of frames over 50 ms, idle and while streaming.
+// and the local service's built-in model ("long: N" streams N words, "piece: K" K words per delta;
+// "slow: MS" paces them, so the engine passes them on as they come instead of in one burst at the
+// end). Prints the longest frame and the count of frames over 50 ms, idle and while streaming.
 // Run from apps/desktop (after building corvane and vantorix-local):
-//   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/thread-stream/run.ts [words] [slow-ms]
-// (defaults 200000 words, about 1 MB, and 1 ms)
+//   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/thread-stream/run.ts [words] [per-delta] [slow-ms]
+// (defaults 200000 words in deltas of 10, about 1 MB in 20,000 deltas, and 1 ms)
 import { launchApp, waitForPage } from "../../apps/desktop/e2e/support/harness";
 import {
   idle,
@@ -16,7 +16,8 @@ import {
 import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
 
 const words = Number(process.argv[2] ?? 200_000);
-const slowMs = Number(process.argv[3] ?? 1);
+const perDelta = Number(process.argv[3] ?? 10);
+const slowMs = Number(process.argv[4] ?? 1);
 const LONG_FRAME_MS = 50;
 
 interface EngineConnection {
@@ -27,12 +28,17 @@ interface EngineConnection {
 // Frame gaps from a requestAnimationFrame loop, and the script time of every other frame
 // callback (the live reply's flush) up to the end of the redraw it queued.
 const RECORDER = `
-  window.__frames = { gaps: [], last: 0, on: true, script: [] };
+  window.__frames = { gaps: [], last: 0, on: true, script: [], layout: [] };
   const raf = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (cb) => raf((t) => {
     const t0 = performance.now();
     cb(t);
-    queueMicrotask(() => queueMicrotask(() => window.__frames.script.push(performance.now() - t0)));
+    queueMicrotask(() => queueMicrotask(() => {
+      const t1 = performance.now();
+      window.__frames.script.push(t1 - t0);
+      void document.body.offsetHeight; // the layout the redraw needs, forced here to time it
+      window.__frames.layout.push(performance.now() - t1);
+    }));
   });
   const step = (t) => {
     const f = window.__frames;
@@ -67,6 +73,7 @@ async function countDeltas(
   connection: EngineConnection,
   workspace: string,
   onDelta: () => void,
+  onBytes: (count: number) => void,
   signal: AbortSignal,
 ): Promise<void> {
   const auth =
@@ -82,6 +89,7 @@ async function countDeltas(
     );
     const decoder = new TextDecoder();
     for await (const chunk of response.body as unknown as AsyncIterable<Uint8Array>) {
+      onBytes(chunk.length);
       const text = decoder.decode(chunk, { stream: true });
       for (
         let i = text.indexOf("message.part.delta");
@@ -116,7 +124,7 @@ try {
     `return document.querySelector('[data-testid="project-button"]').title`,
   );
 
-  // One short turn first, so the figures leave out the engine's own start-up work.
+  // One short turn first, so the figures leave out the engine's first session and model load.
   await send(app, "hello");
   await until(
     app,
@@ -129,14 +137,21 @@ try {
   await driver.executeScript(RECORDER);
   await new Promise((r) => setTimeout(r, 3000));
   const idleGaps = await driver.executeScript<number[]>(
-    "const g = window.__frames.gaps; window.__frames.gaps = []; window.__frames.script = []; return g;",
+    "const g = window.__frames.gaps; window.__frames.gaps = []; window.__frames.script = []; window.__frames.layout = []; return g;",
   );
 
   let deltas = 0;
+  let eventBytes = 0;
   const stop = new AbortController();
-  void countDeltas(connection!, workspace, () => deltas++, stop.signal);
+  void countDeltas(
+    connection!,
+    workspace,
+    () => deltas++,
+    (n) => (eventBytes += n),
+    stop.signal,
+  );
   const started = Date.now();
-  await send(app, `slow: ${slowMs}\nlong: ${words}`);
+  await send(app, `slow: ${slowMs}\npiece: ${perDelta}\nlong: ${words}`);
   await until(app, async () => !(await idle(app)), "the turn to start", 30_000);
   await until(app, () => idle(app), "the end of the long turn", 30 * 60_000);
   const seconds = (Date.now() - started) / 1000;
@@ -147,11 +162,15 @@ try {
   const script = await driver.executeScript<number[]>(
     "return window.__frames.script;",
   );
+  const layout = await driver.executeScript<number[]>(
+    "return window.__frames.layout;",
+  );
   const replyChars = await driver.executeScript<number>(
     "const m = [...document.querySelectorAll('[data-testid=assistant-message]')].pop(); return m ? m.textContent.length : 0;",
   );
   console.log(
-    `reply: ${replyChars} characters in ${deltas} deltas over ${seconds.toFixed(1)} s`,
+    `reply: ${replyChars} characters in ${deltas} deltas over ${seconds.toFixed(1)} s; ` +
+      `event stream ${(eventBytes / 1e6).toFixed(1)} MB`,
   );
   console.log("idle     ", JSON.stringify(summary(idleGaps)));
   console.log("streaming", JSON.stringify(summary(streaming)));
@@ -159,6 +178,11 @@ try {
     "redraw   ",
     JSON.stringify(summary(script)),
     "(script time of the thread's frame callbacks)",
+  );
+  console.log(
+    "layout   ",
+    JSON.stringify(summary(layout)),
+    "(the layout each of those redraws needs)",
   );
 } finally {
   await app.quit();

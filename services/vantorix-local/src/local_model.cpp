@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kMaxLongWords = 200000;
 constexpr int kMaxSlowMs = 60000;
+constexpr int kMaxPieceWords = 10000;
 constexpr std::size_t kExcerptChars = 60;
 
 std::string_view trim(std::string_view s) {
@@ -77,6 +78,18 @@ std::vector<std::string> reasoning_for(const std::string& effort, std::string_vi
     std::string text;
     for (std::size_t i = 0; i < count; ++i) text += sentences[i];
     return split_pieces(text);
+}
+
+// Joins every `size` pieces into one, so a long reply can arrive in fewer, larger deltas.
+std::vector<std::string> group_pieces(std::vector<std::string> pieces, int size) {
+    if (size <= 1) return pieces;
+    std::vector<std::string> grouped;
+    grouped.reserve(pieces.size() / size + 1);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i % size == 0) grouped.emplace_back();
+        grouped.back() += pieces[i];
+    }
+    return grouped;
 }
 
 std::string long_text(int words) {
@@ -212,6 +225,7 @@ LocalReply local_model_reply(const json& request) {
     const auto lines = lines_of(prompt);
     std::string text;
     int long_words = -1;
+    int piece_words = 1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view value;
         auto add_tool = [&](const std::string& name, json arguments) {
@@ -229,6 +243,8 @@ LocalReply local_model_reply(const json& request) {
             return reply;
         } else if (directive(lines[i], "slow", value)) {
             reply.delay_ms = std::clamp(to_int(value, 0), 0, kMaxSlowMs);
+        } else if (directive(lines[i], "piece", value)) {
+            piece_words = std::clamp(to_int(value, 1), 1, kMaxPieceWords);
         } else if (directive(lines[i], "long", value)) {
             long_words = std::clamp(to_int(value, 0), 0, kMaxLongWords);
         } else if (directive(lines[i], "run", value)) {
@@ -257,7 +273,7 @@ LocalReply local_model_reply(const json& request) {
     else if (text.empty())
         text = "收到：「" + excerpt(trim(prompt), kExcerptChars) +
                "」。这是 vantorix-local 内置本地模型的回复，逐词流式输出，用于离线演示与测试。";
-    reply.content = split_pieces(text);
+    reply.content = group_pieces(split_pieces(text), piece_words);
     return reply;
 }
 

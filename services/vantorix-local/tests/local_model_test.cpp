@@ -90,6 +90,12 @@ TEST(LocalModel, LongSlowFailAndEffort) {
     EXPECT_EQ(long_reply.delay_ms, 7);
     EXPECT_TRUE(long_reply.reasoning.empty());
 
+    // Grouped pieces carry the same text; the last chunk holds the remainder.
+    const auto grouped = local_model_reply(request_with("long: 25\npiece: 10"));
+    ASSERT_EQ(grouped.content.size(), 3u);
+    EXPECT_EQ(grouped.content_text(), local_model_reply(request_with("long: 25")).content_text());
+    EXPECT_EQ(grouped.content[2], "a time. the local model");
+
     const auto failed = local_model_reply(request_with("fail: 503"));
     EXPECT_EQ(failed.status, 503);
     EXPECT_FALSE(failed.error_message.empty());

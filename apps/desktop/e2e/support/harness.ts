@@ -50,6 +50,14 @@ function killOwned(): void {
 }
 process.on("exit", killOwned);
 
+// Helpers are started under setpriv so they end with this process even when it is killed
+// (a test worker stopped by its runner never gets to its exit handlers).
+function spawnOwned(command: string, args: string[], options: Parameters<typeof spawn>[2]): ChildProcess {
+  const child = spawn("setpriv", ["--pdeathsig", "TERM", "--", command, ...args], options);
+  owned.push(child);
+  return child;
+}
+
 export function freePort(): Promise<number> {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
@@ -64,14 +72,17 @@ export function freePort(): Promise<number> {
 // Starts a helper and resolves with the first line it prints on standard output.
 function startWithFirstLine(command: string, args: string[]): Promise<string> {
   return new Promise((resolveLine, reject) => {
-    const child = spawn(command, args, { stdio: ["ignore", "pipe", "ignore"] });
-    owned.push(child);
+    const child = spawnOwned(command, args, { stdio: ["ignore", "pipe", "ignore"] });
     let text = "";
     child.once("error", reject);
     child.stdout!.on("data", (data: Buffer) => {
       text += data.toString();
       const newline = text.indexOf("\n");
-      if (newline >= 0) resolveLine(text.slice(0, newline).trim());
+      if (newline < 0) return;
+      resolveLine(text.slice(0, newline).trim());
+      // The helper lives on for the whole run but must not keep a finished script waiting.
+      child.unref();
+      (child.stdout as unknown as { unref(): void }).unref();
     });
     child.once("exit", (code) => reject(new Error(`${command} ended early (${code})`)));
   });
@@ -162,8 +173,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     ...options.env,
   };
   // The driver starts the app with its own environment plus WEBKIT_INSPECTOR_SERVER.
-  const webDriver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
-  owned.push(webDriver);
+  const webDriver = spawnOwned("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
   const url = `http://127.0.0.1:${port}`;
   await waitFor(
     async () => ((await fetch(url + "/status").catch(() => undefined))?.ok ? true : undefined),
