@@ -43,6 +43,19 @@ void send_html(httplib::Response& res, int status, const std::string& html) {
     res.set_content(html, "text/html; charset=utf-8");
 }
 
+/// The callback port of a browser sign-in that may go ahead; 0 once a refusal page has been sent
+/// (the provider's sign-in is switched off, or the port is missing or not a port).
+int browser_signin_port(const ServiceContext& ctx, const std::string& provider, const httplib::Request& req,
+                        httplib::Response& res) {
+    if (!(provider == "google" ? ctx.config.google_login : ctx.config.alipay_login)) {
+        send_html(res, 403, message_page("无法登录", std::string(provider_label(provider)) + " 登录未开启。"));
+        return 0;
+    }
+    const int port = parse_port(req.get_param_value("port"));
+    if (port == 0) send_html(res, 400, message_page("无法登录", "缺少有效的回调端口。"));
+    return port;
+}
+
 ApprovalPage consent_page(const std::string& provider, int port, const std::string& email, const std::string& error) {
     ApprovalPage page;
     page.title = std::string(provider_label(provider)) + " 授权登录";
@@ -72,21 +85,15 @@ ApprovalPage scan_page(const std::string& state, const std::string& email, const
 void register_browser_signin_routes(httplib::Server& server, ServiceContext& ctx) {
     server.Get(R"(/api/auth/(google|alipay)/start)", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string provider = req.matches[1];
-        if (!(provider == "google" ? ctx.config.google_login : ctx.config.alipay_login))
-            return send_html(res, 403,
-                             message_page("无法登录", std::string(provider_label(provider)) + " 登录未开启。"));
-        const int port = parse_port(req.get_param_value("port"));
-        if (port == 0) return send_html(res, 400, message_page("无法登录", "缺少有效的回调端口。"));
+        const int port = browser_signin_port(ctx, provider, req, res);
+        if (port == 0) return;
         send_html(res, 200, approval_page(consent_page(provider, port, "", "")));
     });
 
     server.Post(R"(/api/auth/(google|alipay)/consent)", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string provider = req.matches[1];
-        if (!(provider == "google" ? ctx.config.google_login : ctx.config.alipay_login))
-            return send_html(res, 403,
-                             message_page("无法登录", std::string(provider_label(provider)) + " 登录未开启。"));
-        const int port = parse_port(req.get_param_value("port"));
-        if (port == 0) return send_html(res, 400, message_page("无法登录", "缺少有效的回调端口。"));
+        const int port = browser_signin_port(ctx, provider, req, res);
+        if (port == 0) return;
         // The callback always goes to the loopback listener of the desktop app, never elsewhere.
         const std::string callback = "http://127.0.0.1:" + std::to_string(port) + "/";
         if (req.get_param_value("decision") != "approve") {

@@ -3,6 +3,12 @@
 #include "crypto.hpp"
 
 namespace vx {
+namespace {
+
+// Columns in the order "id, title, created_at, updated_at".
+AppSession session_at(Statement& s) { return {s.text_at(0), s.text_at(1), s.int_at(2), s.int_at(3)}; }
+
+}  // namespace
 
 AppSession AppSessionStore::create(std::int64_t user_id, std::string_view title) {
     AppSession s{random_token("as_", 8), std::string(title), clock_.now_ms(), 0};
@@ -23,7 +29,7 @@ std::vector<AppSession> AppSessionStore::list(std::int64_t user_id) {
         "SELECT id, title, created_at, updated_at FROM app_sessions WHERE user_id = ?1 ORDER BY updated_at DESC, id");
     s.bind(1, user_id);
     std::vector<AppSession> out;
-    while (s.step()) out.push_back({s.text_at(0), s.text_at(1), s.int_at(2), s.int_at(3)});
+    while (s.step()) out.push_back(session_at(s));
     return out;
 }
 
@@ -32,7 +38,7 @@ std::optional<AppSession> AppSessionStore::get(std::int64_t user_id, std::string
     auto s = db_.prepare("SELECT id, title, created_at, updated_at FROM app_sessions WHERE user_id = ?1 AND id = ?2");
     s.bind(1, user_id).bind(2, id);
     if (!s.step()) return std::nullopt;
-    return AppSession{s.text_at(0), s.text_at(1), s.int_at(2), s.int_at(3)};
+    return session_at(s);
 }
 
 bool AppSessionStore::remove(std::int64_t user_id, std::string_view id) {

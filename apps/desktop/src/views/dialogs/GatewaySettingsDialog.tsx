@@ -2,6 +2,7 @@ import { useState } from "preact/hooks";
 
 import { saveGatewaySettings, signOut } from "../../workbench/account";
 import { useApp } from "../app-context";
+import { TextField } from "../TextField";
 import { Modal } from "./Modal";
 
 /** The gateway key prefix the Vantorix service hands out. */
@@ -22,28 +23,16 @@ export function GatewaySettingsDialog() {
         填入 vantorix 账号里的 <code>{KEY_PREFIX}</code> 密钥即可用真实模型对话。 登录信息保存在本机的 0600
         文件中，登录一次 30 天内免登录。
       </p>
-      <label class="field">
-        <span>网关地址</span>
-        <input
-          value={address}
-          placeholder={deps.serviceOrigin}
-          onInput={(e) => setAddress(e.currentTarget.value)}
-        />
-      </label>
-      <label class="field">
-        <span>API Key</span>
-        <input
-          type="password"
-          autoComplete="off"
-          value={key}
-          placeholder={KEY_PREFIX + "..."}
-          onInput={(e) => setKey(e.currentTarget.value)}
-        />
-      </label>
-      <label class="field">
-        <span>OpenCode 模型 ID</span>
-        <input value={model} placeholder="deepseek-v4-pro" onInput={(e) => setModel(e.currentTarget.value)} />
-      </label>
+      <TextField label="网关地址" value={address} placeholder={deps.serviceOrigin} onValue={setAddress} />
+      <TextField
+        label="API Key"
+        type="password"
+        autoComplete="off"
+        value={key}
+        placeholder={KEY_PREFIX + "..."}
+        onValue={setKey}
+      />
+      <TextField label="OpenCode 模型 ID" value={model} placeholder="deepseek-v4-pro" onValue={setModel} />
       <p class="form-note">
         Agent 会把模型名原样交给网关，请填写上游 Key 支持的模型 ID。
         {workspace ? (

@@ -3,6 +3,7 @@ import { useEffect, useRef } from "preact/hooks";
 import { folderName } from "../../workbench/text";
 import { removeProject, revealWorkspace, saveProject } from "../../workbench/workspace";
 import { useApp } from "../app-context";
+import { TextField } from "../TextField";
 import { Modal } from "./Modal";
 
 export function ProjectDialog() {
@@ -14,19 +15,14 @@ export function ProjectDialog() {
   useEffect(() => input.current?.focus(), []);
   return (
     <Modal title="编辑项目" onClose={() => (s.views.projectDialog.value = false)} testId="project-dialog">
-      <label class="field">
-        <span>项目名称</span>
-        <input
-          ref={input}
-          value={name.value}
-          placeholder={workspace ? folderName(workspace) : "默认项目"}
-          onInput={(e) => (name.value = e.currentTarget.value)}
-        />
-      </label>
-      <label class="field">
-        <span>项目目录</span>
-        <input class="mono" readOnly value={workspace} />
-      </label>
+      <TextField
+        label="项目名称"
+        inputRef={input}
+        value={name.value}
+        placeholder={workspace ? folderName(workspace) : "默认项目"}
+        onValue={(value) => (name.value = value)}
+      />
+      <TextField label="项目目录" class="mono" readOnly value={workspace} />
       <div class="dialog-actions">
         <button type="button" class="ghost-button" disabled={!workspace} onClick={() => revealWorkspace(wb)}>
           在 Finder 中显示

@@ -1,4 +1,5 @@
 import type { SignInScreenModel } from "../../workbench/signin-screen";
+import { TextField } from "../TextField";
 
 export function SignInForm({ m }: { m: SignInScreenModel }) {
   const onCodeTab = m.tab.value === "code";
@@ -24,17 +25,15 @@ export function SignInForm({ m }: { m: SignInScreenModel }) {
           密码
         </button>
       </div>
-      <label class="field">
-        <span>邮箱</span>
-        <input
-          type="email"
-          name="email"
-          autoComplete="email"
-          placeholder="name@example.com"
-          value={m.email.value}
-          onInput={(e) => (m.email.value = e.currentTarget.value)}
-        />
-      </label>
+      <TextField
+        label="邮箱"
+        type="email"
+        name="email"
+        autoComplete="email"
+        placeholder="name@example.com"
+        value={m.email.value}
+        onValue={(value) => (m.email.value = value)}
+      />
       {onCodeTab ? (
         <label class="field">
           <span>验证码</span>
@@ -58,17 +57,15 @@ export function SignInForm({ m }: { m: SignInScreenModel }) {
           </div>
         </label>
       ) : (
-        <label class="field">
-          <span>密码</span>
-          <input
-            type="password"
-            name="password"
-            autoComplete="current-password"
-            placeholder="账号密码"
-            value={m.password.value}
-            onInput={(e) => (m.password.value = e.currentTarget.value)}
-          />
-        </label>
+        <TextField
+          label="密码"
+          type="password"
+          name="password"
+          autoComplete="current-password"
+          placeholder="账号密码"
+          value={m.password.value}
+          onValue={(value) => (m.password.value = value)}
+        />
       )}
       <label class="remember">
         <input

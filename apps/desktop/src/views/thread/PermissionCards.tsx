@@ -3,6 +3,13 @@ import type { Workbench } from "../../workbench/context";
 import { permissionDetail, permissionTitle, type PermissionRequest } from "../../workbench/turns/labels";
 import type { PermissionReply } from "../../workbench/turns/ports";
 
+/** The three replies in their on-screen order; the last one is the suggested answer. */
+const REPLIES: [PermissionReply, string][] = [
+  ["reject", "拒绝"],
+  ["always", "始终允许"],
+  ["once", "允许一次"],
+];
+
 export function PermissionCards({
   wb,
   onAnswer,
@@ -24,30 +31,17 @@ export function PermissionCards({
             </div>
           </div>
           <div class="permission-buttons">
-            <button
-              type="button"
-              class="perm-btn"
-              disabled={disabled}
-              onClick={() => onAnswer(request, "reject")}
-            >
-              拒绝
-            </button>
-            <button
-              type="button"
-              class="perm-btn"
-              disabled={disabled}
-              onClick={() => onAnswer(request, "always")}
-            >
-              始终允许
-            </button>
-            <button
-              type="button"
-              class="perm-btn primary"
-              disabled={disabled}
-              onClick={() => onAnswer(request, "once")}
-            >
-              允许一次
-            </button>
+            {REPLIES.map(([reply, label]) => (
+              <button
+                key={reply}
+                type="button"
+                class={reply === "once" ? "perm-btn primary" : "perm-btn"}
+                disabled={disabled}
+                onClick={() => onAnswer(request, reply)}
+              >
+                {label}
+              </button>
+            ))}
           </div>
         </div>
       ))}
