@@ -1,6 +1,7 @@
 // The engine operations the workbench and the extensions panel use. Reads marked "never fails"
 // hide every failure behind an empty answer so that panels still open without an engine.
 import { mergeEngineConfig } from "../host/commands";
+import { looseRecord } from "../host/json-reply";
 import { directoryQuery, segment, type EngineConnection } from "./connection";
 import { whenServing } from "./readiness";
 import { engineRequest } from "./request";
@@ -22,10 +23,6 @@ export interface ConfigFile {
 }
 
 export const hostConfigFile: ConfigFile = { merge: mergeEngineConfig };
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
 
 export async function createSession(connection: EngineConnection, directory: string): Promise<string> {
   await whenServing(connection);
@@ -74,7 +71,7 @@ export async function getSession(
       connection,
       "/session/" + segment(sessionId) + directoryQuery(directory),
     );
-    return isRecord(session) ? session : null;
+    return looseRecord(session) ? session : null;
   } catch {
     return null;
   }
@@ -101,11 +98,9 @@ export async function getSessionContext(connection: EngineConnection, sessionId:
     );
     const entries = Array.isArray(answer?.data) ? (answer.data as unknown[]) : [];
     return entries
-      .filter((entry) => isRecord(entry) && entry.type === "system")
-      .map((entry) => {
-        const text = (entry as { text?: unknown }).text;
-        return typeof text === "string" ? text : "";
-      })
+      .map(looseRecord)
+      .filter((entry) => entry?.type === "system")
+      .map((entry) => (typeof entry?.text === "string" ? entry.text : ""))
       .join("\n\n")
       .trim();
   } catch {
@@ -143,17 +138,19 @@ export async function summarizeSession(
 export async function listSkills(connection: EngineConnection, directory: string): Promise<SkillEntry[]> {
   const answer = await engineRequest<unknown>(connection, "/skill" + directoryQuery(directory));
   if (!Array.isArray(answer)) return [];
-  return answer.filter(isRecord).map((entry) => ({
-    name: typeof entry.name === "string" ? entry.name : "",
-    description: typeof entry.description === "string" ? entry.description : "",
-    location: typeof entry.location === "string" ? entry.location : "",
-  }));
+  const text = (value: unknown) => (typeof value === "string" ? value : "");
+  return answer.flatMap((element: unknown) => {
+    const entry = looseRecord(element);
+    return entry
+      ? [{ name: text(entry.name), description: text(entry.description), location: text(entry.location) }]
+      : [];
+  });
 }
 
 export async function getMcpStatus(connection: EngineConnection, directory: string): Promise<McpStatus> {
   try {
     const answer = await engineRequest<unknown>(connection, "/mcp" + directoryQuery(directory));
-    return isRecord(answer) ? (answer as McpStatus) : {};
+    return (looseRecord(answer) as McpStatus | undefined) ?? {};
   } catch {
     return {};
   }
@@ -180,7 +177,7 @@ export async function getEngineConfig(
 ): Promise<EngineConfig> {
   try {
     const answer = await engineRequest<unknown>(connection, "/config" + directoryQuery(directory));
-    return isRecord(answer) ? (answer as EngineConfig) : {};
+    return (looseRecord(answer) as EngineConfig | undefined) ?? {};
   } catch {
     return {};
   }
@@ -202,7 +199,7 @@ export async function addPlugin(
   // Read strictly: an engine that does not answer would look like an empty list, and writing that
   // to the file would drop every plugin already configured.
   const current = await engineRequest<unknown>(connection, "/config" + directoryQuery(directory));
-  const plugins = pluginSpecs(isRecord(current) ? (current as EngineConfig) : {});
+  const plugins = pluginSpecs((looseRecord(current) as EngineConfig | undefined) ?? {});
   if (!plugins.includes(plugin)) plugins.push(plugin);
   await configFile.merge({ plugin: plugins });
   await engineRequest(connection, "/config" + directoryQuery(directory), {

@@ -1,4 +1,5 @@
 // The public pricing catalogue: the model list with dollar prices per million tokens.
+import { looseRecord, readJsonReply } from "../host/json-reply";
 import { serviceOrigin } from "../host/mode";
 import type { FetchFunction, ModelEntry } from "./types";
 
@@ -8,11 +9,11 @@ export function catalogueUrl(base: string): string {
 }
 
 export function parseCatalogue(reply: unknown): ModelEntry[] {
-  const models = (reply as { models?: unknown } | null | undefined)?.models;
+  const models = looseRecord(reply)?.models;
   const seen = new Set<string>();
   const entries: ModelEntry[] = [];
   for (const element of Array.isArray(models) ? models : []) {
-    const item = (element ?? {}) as Record<string, unknown>;
+    const item = looseRecord(element) ?? {};
     const id = typeof item.match === "string" ? item.match.trim() : "";
     if (!id || seen.has(id)) continue;
     if (typeof item.input !== "number" || typeof item.output !== "number") continue;
@@ -42,15 +43,9 @@ export async function loadPricingCatalogue(
     method: "GET",
     headers: { Accept: "application/json" },
   });
-  if (response.status < 200 || response.status > 299) {
-    throw new Error("无法读取模型目录（HTTP " + response.status + "）");
-  }
-  const text = await response.text();
-  let reply: unknown;
-  try {
-    reply = text ? JSON.parse(text) : undefined;
-  } catch {
-    reply = undefined;
-  }
+  const reply = await readJsonReply(
+    response,
+    ({ status }) => new Error("无法读取模型目录（HTTP " + status + "）"),
+  );
   return parseCatalogue(reply);
 }

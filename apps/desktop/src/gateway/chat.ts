@@ -1,4 +1,5 @@
 // Direct chat completions against the gateway, used while no engine runs.
+import { looseRecord, readJsonReply, type RefusedReply } from "../host/json-reply";
 import { serviceOrigin } from "../host/mode";
 import type { FetchFunction } from "./types";
 
@@ -30,6 +31,13 @@ export interface ChatResult {
   model: string | undefined;
 }
 
+/** The completion as the service sends it; only these fields are read. */
+interface CompletionReply {
+  choices?: { message?: { content?: unknown } }[];
+  usage?: ChatUsage;
+  model?: string;
+}
+
 export interface ChatClientOptions {
   baseUrl?: string;
   apiKey: string;
@@ -43,16 +51,16 @@ export function chatEndpoint(base: string): string {
   return (trimmed.endsWith("/v1") ? trimmed : trimmed + "/v1") + "/chat/completions";
 }
 
-function failureMessage(body: unknown, raw: string, status: number): string {
-  const record = (body !== null && typeof body === "object" ? body : {}) as Record<string, unknown>;
+/** The reply's own text (error, error.message, message), else the start of its body, else the status. */
+function refusalError({ body, raw, status }: RefusedReply): Error {
+  const record = looseRecord(body) ?? {};
   const error = record.error;
-  if (typeof error === "string" && error) return error;
-  const nested =
-    error !== null && typeof error === "object" ? (error as { message?: unknown }).message : undefined;
-  if (typeof nested === "string" && nested) return nested;
-  if (typeof record.message === "string" && record.message) return record.message;
-  if (raw.slice(0, 200)) return raw.slice(0, 200);
-  return "网关请求失败（HTTP " + status + "）";
+  if (typeof error === "string" && error) return new Error(error);
+  const nested = looseRecord(error)?.message;
+  if (typeof nested === "string" && nested) return new Error(nested);
+  if (typeof record.message === "string" && record.message) return new Error(record.message);
+  if (raw.slice(0, 200)) return new Error(raw.slice(0, 200));
+  return new Error("网关请求失败（HTTP " + status + "）");
 }
 
 export class ChatClient {
@@ -82,21 +90,7 @@ export class ChatClient {
       body: JSON.stringify(body),
       signal: request.signal,
     });
-    const raw = await response.text();
-    let reply: unknown;
-    try {
-      reply = raw ? JSON.parse(raw) : undefined;
-    } catch {
-      reply = undefined;
-    }
-    if (response.status < 200 || response.status > 299) {
-      throw new Error(failureMessage(reply, raw, response.status));
-    }
-    const record = (reply ?? {}) as {
-      choices?: { message?: { content?: unknown } }[];
-      usage?: ChatUsage;
-      model?: string;
-    };
+    const record = (await readJsonReply<CompletionReply>(response, refusalError)) ?? {};
     const content = Array.isArray(record.choices) ? record.choices[0]?.message?.content : undefined;
     if (typeof content !== "string" || !content) throw new Error(EMPTY_REPLY);
     return { text: content, usage: record.usage ?? {}, model: record.model };

@@ -1,4 +1,5 @@
 // Client of the Vantorix service: account and sign-in, gateway key, provider keys, usage.
+import { looseRecord, nonEmptyText, readJsonReply, type RefusedReply } from "../host/json-reply";
 import { serviceOrigin } from "../host/mode";
 import { CorvaneError, NETWORK_UNAVAILABLE, REQUEST_FAILED } from "./errors";
 import type {
@@ -32,17 +33,14 @@ interface RequestOptions {
   marked?: boolean;
 }
 
-function parseJson(text: string): unknown {
-  if (!text) return undefined;
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
-
-function nonEmptyText(value: unknown): string | undefined {
-  return typeof value === "string" && value !== "" ? value : undefined;
+/** The reply's `error` as the code, its `message`, else the status text, as the message. */
+function refusalError({ body, status, statusText }: RefusedReply): CorvaneError {
+  const record = looseRecord(body) ?? {};
+  return new CorvaneError(
+    status,
+    nonEmptyText(record.error) ?? "http_" + status,
+    nonEmptyText(record.message) ?? nonEmptyText(statusText) ?? REQUEST_FAILED,
+  );
 }
 
 export class GatewayClient {
@@ -72,30 +70,18 @@ export class GatewayClient {
     if (hasBody) headers["Content-Type"] = "application/json";
     if (this.currentToken) headers["Authorization"] = "Bearer " + this.currentToken;
 
-    let response: Response;
-    let text: string;
     try {
-      response = await this.fetchImpl(this.baseUrl + path, {
+      const response = await this.fetchImpl(this.baseUrl + path, {
         method: options.method ?? "GET",
         headers,
         body: hasBody ? JSON.stringify(options.body) : undefined,
       });
-      text = await response.text();
+      return await readJsonReply<T>(response, refusalError);
     } catch (error) {
+      if (error instanceof CorvaneError) throw error;
       const message = error instanceof Error && error.message ? error.message : NETWORK_UNAVAILABLE;
       throw new CorvaneError(0, "network_error", message);
     }
-
-    const value = parseJson(text);
-    if (response.status < 200 || response.status > 299) {
-      const body = (value !== null && typeof value === "object" ? value : {}) as Record<string, unknown>;
-      throw new CorvaneError(
-        response.status,
-        nonEmptyText(body.error) ?? "http_" + response.status,
-        nonEmptyText(body.message) ?? nonEmptyText(response.statusText) ?? REQUEST_FAILED,
-      );
-    }
-    return value as T | undefined;
   }
 
   private post<T>(path: string, body: unknown = {}, marked = false): Promise<T | undefined> {

@@ -1,4 +1,5 @@
 // Service requests made without GatewayClient: no session token, no Accept header.
+import { looseRecord, readJsonReply, type RefusedReply } from "../host/json-reply";
 import type { AlipayQrPoll, FetchFunction, MarketRow } from "./types";
 
 const QR_START_FAILED = "二维码生成失败，请稍后重试";
@@ -8,25 +9,19 @@ function trimSlashes(address: string): string {
   return address.replace(/\/+$/, "");
 }
 
-async function getJson(
+/** GETs the URL; `record` is undefined unless the reply is a JSON object. */
+async function getRecord(
   fetchImpl: FetchFunction,
   url: string,
-): Promise<{ status: number; ok: boolean; body: unknown }> {
+  refuse: (reply: RefusedReply) => Error,
+): Promise<{ status: number; record: Record<string, unknown> | undefined }> {
   const response = await fetchImpl(url, { method: "GET" });
-  const text = await response.text();
-  let body: unknown;
-  try {
-    body = text ? JSON.parse(text) : undefined;
-  } catch {
-    body = undefined;
-  }
-  return { status: response.status, ok: response.status >= 200 && response.status <= 299, body };
+  return { status: response.status, record: looseRecord(await readJsonReply(response, refuse)) };
 }
 
-function asRecord(value: unknown): Record<string, unknown> | undefined {
-  return value !== null && typeof value === "object" && !Array.isArray(value)
-    ? (value as Record<string, unknown>)
-    : undefined;
+function scanStartError(body: unknown): Error {
+  const message = looseRecord(body)?.message;
+  return new Error(typeof message === "string" && message ? message : QR_START_FAILED);
 }
 
 /** Starts an Alipay scan: the text to show as QR and the state to poll with. */
@@ -34,11 +29,12 @@ export async function startAlipayScan(
   baseUrl: string,
   fetchImpl: FetchFunction,
 ): Promise<{ url: string; state: string }> {
-  const reply = await getJson(fetchImpl, trimSlashes(baseUrl) + "/api/auth/alipay/qr/start");
-  const body = asRecord(reply.body) ?? {};
-  if (!reply.ok || typeof body.url !== "string" || !body.url) {
-    throw new Error(typeof body.message === "string" && body.message ? body.message : QR_START_FAILED);
-  }
+  const { record: body = {} } = await getRecord(
+    fetchImpl,
+    trimSlashes(baseUrl) + "/api/auth/alipay/qr/start",
+    (refused) => scanStartError(refused.body),
+  );
+  if (typeof body.url !== "string" || !body.url) throw scanStartError(body);
   return { url: body.url, state: typeof body.state === "string" ? body.state : "" };
 }
 
@@ -48,13 +44,14 @@ export async function pollAlipayScan(
   state: string,
   fetchImpl: FetchFunction,
 ): Promise<AlipayQrPoll> {
-  const reply = await getJson(
+  const unreadable = (status: number) => new Error("unreadable poll reply (HTTP " + status + ")");
+  const { status, record } = await getRecord(
     fetchImpl,
     trimSlashes(baseUrl) + "/api/auth/alipay/qr/poll?state=" + encodeURIComponent(state),
+    (refused) => unreadable(refused.status),
   );
-  const body = asRecord(reply.body);
-  if (!body) throw new Error("unreadable poll reply (HTTP " + reply.status + ")");
-  return body as AlipayQrPoll;
+  if (!record) throw unreadable(status);
+  return record as AlipayQrPoll;
 }
 
 /** Today's market ranking from the gateway address; `fx` is the dollar-to-yuan rate (7.2 when unusable). */
@@ -62,12 +59,13 @@ export async function loadMarketRanking(
   gatewayAddress: string,
   fetchImpl: FetchFunction,
 ): Promise<{ rows: MarketRow[]; fx: number }> {
-  const reply = await getJson(
+  const failed = (status: number) => new Error("market ranking failed (HTTP " + status + ")");
+  const { status, record: body } = await getRecord(
     fetchImpl,
     trimSlashes(gatewayAddress) + "/api/market/index/ranking?scope=day&limit=8&offset=0&interval=15m",
+    (refused) => failed(refused.status),
   );
-  const body = asRecord(reply.body);
-  if (!reply.ok || !body) throw new Error("market ranking failed (HTTP " + reply.status + ")");
+  if (!body) throw failed(status);
   const fx = typeof body.fx === "number" && Number.isFinite(body.fx) && body.fx !== 0 ? body.fx : DEFAULT_FX;
   return { rows: Array.isArray(body.rows) ? (body.rows as MarketRow[]) : [], fx };
 }

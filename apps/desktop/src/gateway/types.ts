@@ -28,7 +28,7 @@ export type ServiceConfig = {
 };
 
 export type AccountReply = {
-  user?: { id?: string; email?: string; name?: string };
+  user?: { id?: string | number; email?: string; name?: string };
   subscription?: { plan?: string; active?: boolean; expires_at?: string | number | null };
   plans?: { id?: string; name?: string }[];
 };

@@ -2,7 +2,7 @@
 // gateway settings. The session token lives in the vault; the key in use always comes from the
 // service (or the settings dialog) for the current run.
 import type { Workbench } from "./context";
-import type { Reply } from "./deps";
+import type { AccountReply, GatewayTokenReply, UsageSummaryReply } from "../gateway/types";
 import { gatewayBase } from "./derived";
 import { BUILTIN_MODELS } from "./preview-data";
 import { DEFAULT_ENGINE_MODEL, SettingKey } from "./settings";
@@ -21,50 +21,39 @@ export function maskKey(key: string | null | undefined): string {
   return key.slice(0, 10) + "••••••" + key.slice(-4);
 }
 
-function record(value: unknown): Record<string, unknown> {
-  return value !== null && typeof value === "object" ? (value as Record<string, unknown>) : {};
-}
-
-function text(value: unknown): string {
-  return typeof value === "string" ? value : "";
-}
-
 export function buildAccountSnapshot(
-  accountReply: Reply,
-  tokenReply: Reply,
-  usageReply: Reply,
+  accountReply: AccountReply | null | undefined,
+  tokenReply: GatewayTokenReply | null | undefined,
+  usageReply: UsageSummaryReply | null | undefined,
   fallbackGatewayBase: string,
 ): AccountSnapshot {
-  const user = record(accountReply?.user);
-  const subscription = record(accountReply?.subscription);
-  const plans = Array.isArray(accountReply?.plans) ? (accountReply.plans as unknown[]) : [];
-  const email = text(user.email);
-  const plan = text(subscription.plan) || "free";
-  const planName = text(plans.map(record).find((p) => p.id === plan)?.name);
-  const summary = record(usageReply?.summary);
-  const key = text(tokenReply?.token);
+  const user = accountReply?.user;
+  const subscription = accountReply?.subscription;
+  const email = user?.email ?? "";
+  const plan = subscription?.plan || "free";
+  const planName = accountReply?.plans?.find((p) => p.id === plan)?.name ?? "";
+  const summary = usageReply?.summary;
+  const key = tokenReply?.token ?? "";
   return {
     user: {
-      id: (user.id as string | number | undefined) ?? "",
+      id: user?.id ?? "",
       email,
-      name: text(user.name) || email.split("@")[0],
+      name: user?.name || email.split("@")[0],
     },
     subscription: {
       plan,
       name: planName || plan.charAt(0).toUpperCase() + plan.slice(1),
-      active: Boolean(subscription.active),
-      expires_at: (subscription.expires_at as string | number | undefined) ?? null,
+      active: Boolean(subscription?.active),
+      expires_at: subscription?.expires_at ?? null,
     },
     usage: {
       currency: "USD",
-      month_tokens: typeof summary.total_tokens === "number" ? summary.total_tokens : 0,
-      month_cost_cents: Math.round(
-        (typeof summary.cost_micro_usd === "number" ? summary.cost_micro_usd : 0) / 10000,
-      ),
+      month_tokens: summary?.total_tokens ?? 0,
+      month_cost_cents: Math.round((summary?.cost_micro_usd ?? 0) / 10000),
     },
     models: [...BUILTIN_MODELS],
     gateway: {
-      base_url: text(tokenReply?.base_url) || fallbackGatewayBase,
+      base_url: tokenReply?.base_url || fallbackGatewayBase,
       key,
       key_masked: maskKey(key),
     },

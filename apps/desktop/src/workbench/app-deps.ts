@@ -10,7 +10,7 @@ import { pickFile, pickFolder } from "../host/dialogs";
 import { hostFetch } from "../host/fetch";
 import { KeychainStore } from "../host/keychain";
 import { isDesktop, serviceOrigin } from "../host/mode";
-import type { Reply, WorkbenchDeps } from "./deps";
+import type { WorkbenchDeps } from "./deps";
 import { realClock, realTimers } from "./deps";
 import { browserStorage, createSettings } from "./settings";
 import type { TurnPorts } from "./turns/ports";
@@ -30,26 +30,10 @@ export function createAppDeps(): WorkbenchDeps {
       googleLogin: commands.googleLogin,
       pickFolder: (title) => (isDesktop ? pickFolder(title) : Promise.resolve(null)),
     },
-    gateway: {
-      get baseUrl() {
-        return gateway.baseUrl;
-      },
-      setToken: (token) => gateway.setToken(token),
-      login: (email, password) => gateway.login(email, password) as Promise<Reply>,
-      sendCode: (email, purpose) => gateway.sendCode(email, purpose) as Promise<Reply>,
-      loginCode: (email, code) => gateway.loginCode(email, code) as Promise<Reply>,
-      alipayTicket: (ticket) => gateway.alipayTicket(ticket) as Promise<Reply>,
-      googleTicket: (ticket) => gateway.googleTicket(ticket) as Promise<Reply>,
-      config: () => gateway.config() as Promise<Reply>,
-      account: () => gateway.account() as Promise<Reply>,
-      gatewayToken: () => gateway.gatewayToken() as Promise<Reply>,
-      usageSummary: (hours) => gateway.usageSummary(hours) as Promise<Reply>,
-      logout: () => gateway.logout(),
-      keys: () => gateway.keys() as Promise<Reply>,
-    },
+    gateway,
     alipay: {
-      start: () => startAlipayScan(gateway.baseUrl, hostFetch) as Promise<Reply>,
-      poll: (state) => pollAlipayScan(gateway.baseUrl, state, hostFetch) as unknown as Promise<Reply>,
+      start: () => startAlipayScan(gateway.baseUrl, hostFetch),
+      poll: (state) => pollAlipayScan(gateway.baseUrl, state, hostFetch),
     },
     keychain: new KeychainStore(),
     settings: createSettings(browserStorage),

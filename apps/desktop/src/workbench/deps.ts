@@ -1,5 +1,14 @@
 // What the workbench's steps need from the outside, as small interfaces: the composition root
 // (app-deps.ts) wires the real host, gateway and storage; tests pass small fakes.
+import type {
+  AccountReply,
+  AlipayQrPoll,
+  GatewayTokenReply,
+  KeysReply,
+  ServiceConfig,
+  SessionReply,
+  UsageSummaryReply,
+} from "../gateway/types";
 import type { Settings } from "./settings";
 import type { EngineConnection, ModelEntry } from "./types";
 
@@ -24,29 +33,29 @@ export interface HostPort {
   pickFolder(title: string): Promise<string | null>;
 }
 
-/** Replies of the service are read loosely: every field may be absent. */
-export type Reply = Record<string, unknown> | null | undefined;
-
+/** The service's replies as the client reads them; undefined when a reply had no JSON body. */
 export interface GatewayPort {
   readonly baseUrl: string;
   setToken(token: string | null): void;
-  login(email: string, password: string): Promise<Reply>;
-  sendCode(email: string, purpose?: string): Promise<Reply>;
-  loginCode(email: string, code: string): Promise<Reply>;
-  alipayTicket(ticket: string): Promise<Reply>;
-  googleTicket(ticket: string): Promise<Reply>;
-  config(): Promise<Reply>;
-  account(): Promise<Reply>;
-  gatewayToken(): Promise<Reply>;
-  usageSummary(hours?: number): Promise<Reply>;
+  login(email: string, password: string): Promise<SessionReply | undefined>;
+  sendCode(email: string, purpose?: string): Promise<unknown>;
+  loginCode(email: string, code: string): Promise<SessionReply | undefined>;
+  alipayTicket(ticket: string): Promise<SessionReply | undefined>;
+  googleTicket(ticket: string): Promise<SessionReply | undefined>;
+  config(): Promise<ServiceConfig | undefined>;
+  account(): Promise<AccountReply | undefined>;
+  gatewayToken(): Promise<GatewayTokenReply | undefined>;
+  usageSummary(hours?: number): Promise<UsageSummaryReply | undefined>;
   logout(): Promise<unknown>;
-  keys(): Promise<Reply>;
+  keys(): Promise<KeysReply | undefined>;
 }
 
 /** Alipay scan requests, made without the client object. */
 export interface AlipayScanPort {
-  start(): Promise<Reply>;
-  poll(state: string): Promise<Reply>;
+  /** Rejects with the text to show when the service gave no scan address. */
+  start(): Promise<{ url: string; state: string }>;
+  /** Rejects when the reply is unreadable; the next tick tries again. */
+  poll(state: string): Promise<AlipayQrPoll>;
 }
 
 export interface KeychainPort {

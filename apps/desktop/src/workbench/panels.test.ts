@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import type { KeysReply } from "../gateway/types";
 import { createDerived } from "./derived";
 import { toggleSidePanel } from "./panels";
 import { readInitialSettings } from "./settings";
@@ -13,7 +14,7 @@ describe("side panels", () => {
     const wb = { s, d: createDerived(s), deps: world.deps };
     s.account.gatewayKey.value = "vx-1";
     let keyRequests = 0;
-    world.gateway.keys = async () => (keyRequests++, { keys: [{ id: "pk_1" }] });
+    world.gateway.keys = async () => (keyRequests++, { keys: [{ id: "pk_1" }] } as KeysReply);
 
     toggleSidePanel(wb, "review");
     expect([s.views.sidePanel.value, keyRequests]).toEqual(["review", 0]);

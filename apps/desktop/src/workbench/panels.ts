@@ -22,7 +22,7 @@ async function loadProviderKeys(wb: Workbench): Promise<void> {
   if (!wb.d.gatewayAvailable.peek()) return;
   try {
     const reply = await wb.deps.gateway.keys();
-    if (Array.isArray(reply?.keys)) wb.s.account.providerKeys.value = reply.keys;
+    if (reply?.keys) wb.s.account.providerKeys.value = reply.keys;
   } catch {
     // ignored: the panel shows what it has
   }

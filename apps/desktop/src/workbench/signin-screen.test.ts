@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import type { ServiceConfig } from "../gateway/types";
 import type { Workbench } from "./context";
 import { createDerived } from "./derived";
 import { readInitialSettings } from "./settings";
@@ -41,7 +42,7 @@ describe("sign-in screen", () => {
     [{ alipay_login: "no", google_login: "yes" }, true, false],
   ])("config %j → alipay %s, google %s", async (config, alipay, google) => {
     const { world, m } = setup();
-    world.gateway.config = async () => config as Record<string, unknown>;
+    world.gateway.config = async () => config as ServiceConfig;
     await m.loadConfig();
     expect([m.alipayEnabled.value, m.googleEnabled.value]).toEqual([alipay, google]);
   });
@@ -103,7 +104,7 @@ describe("sign-in screen", () => {
     world.deps.alipay.poll = async (state) => {
       polls.push(state);
       const answer = answers.shift();
-      if (answer === null) throw new Error("offline");
+      if (!answer) throw new Error("offline");
       return answer;
     };
     await m.startAlipay();

@@ -1,25 +1,18 @@
-// State and steps of the sign-in screen: e-mail code, password, Alipay scan and Google routes.
-// One busy flag covers the whole screen; timers stop when the screen goes.
+// State and steps of the sign-in screen: the e-mail code and password form, and the Alipay scan
+// and Google routes. One busy flag covers the whole screen; timers stop when the screen goes.
+import type { SessionReply } from "../gateway/types";
 import { signedIn } from "./account";
 import type { Workbench } from "./context";
-import type { Reply } from "./deps";
 import { errorText } from "./error-text";
+import { createScanFlow, type ScanOverlay } from "./signin-scan";
 import { SettingKey } from "./settings";
 import { batch, computed, signal, type ReadonlySignal, type Signal } from "./signals";
 
 export const CODE_COUNTDOWN_SECONDS = 60;
-export const SCAN_POLL_MS = 2000;
 export const NO_SESSION_TEXT = "登录成功，但服务端没有返回会话令牌；请更新服务端后重试。";
 export const CODE_SENT_TEXT = "验证码已发送，请查收邮箱（也看一下垃圾箱）。";
 
 export type SignInTab = "code" | "password";
-
-export interface ScanOverlay {
-  svg: string;
-  state: string;
-  status: "pending" | "ready" | "error";
-  error: string;
-}
 
 export interface SignInScreenModel {
   tab: Signal<SignInTab>;
@@ -45,17 +38,11 @@ export interface SignInScreenModel {
   dispose(): void;
 }
 
-function session(reply: Reply): string {
-  const token = reply?.session;
-  return typeof token === "string" ? token : "";
-}
-
 export function createSignInScreen(wb: Workbench, enterPreview: () => void): SignInScreenModel {
   const { deps } = wb;
   const { timers } = deps;
   let gone = false;
   let countdownTimer: unknown = null;
-  let pollTimer: unknown = null;
 
   const m = {
     tab: signal<SignInTab>("code"),
@@ -68,16 +55,11 @@ export function createSignInScreen(wb: Workbench, enterPreview: () => void): Sig
     countdown: signal(0),
     alipayEnabled: signal(true),
     googleEnabled: signal(false),
-    overlay: signal<ScanOverlay | null>(null),
   };
+  const scan = createScanFlow(wb, m.remember, m.status);
 
   const info = (text: string) => (m.status.value = { text, error: false });
   const fail = (error: unknown) => (m.status.value = { text: errorText(error), error: true });
-
-  const stopPoll = () => {
-    if (pollTimer !== null) timers.clearInterval(pollTimer);
-    pollTimer = null;
-  };
 
   const canSubmit = computed(
     () =>
@@ -103,43 +85,15 @@ export function createSignInScreen(wb: Workbench, enterPreview: () => void): Sig
     }
   }
 
-  async function finish(reply: Reply): Promise<void> {
-    const token = session(reply);
+  async function finish(reply: SessionReply | undefined): Promise<void> {
+    const token = reply?.session;
     if (!token) return void info(NO_SESSION_TEXT);
     await signedIn(wb, token, m.remember.peek());
   }
 
-  async function pollOnce(state: string): Promise<void> {
-    let reply: Reply;
-    try {
-      reply = await deps.alipay.poll(state);
-    } catch {
-      return; // the next tick tries again
-    }
-    const status = reply?.status;
-    if (status === "ready" && typeof reply?.ticket === "string") {
-      stopPoll();
-      const overlay = m.overlay.peek();
-      if (overlay) m.overlay.value = { ...overlay, status: "ready" };
-      try {
-        const ticketReply = await deps.gateway.alipayTicket(reply.ticket);
-        if (session(ticketReply)) {
-          await signedIn(wb, session(ticketReply), m.remember.peek());
-          m.overlay.value = null;
-        }
-      } catch {
-        // the overlay keeps its "ready" text until cancelled
-      }
-    } else if (status === "error" || status === "expired") {
-      stopPoll();
-      const overlay = m.overlay.peek();
-      const text = typeof reply?.error === "string" && reply.error ? reply.error : "二维码已过期，请重新生成";
-      if (overlay) m.overlay.value = { ...overlay, status: "error", error: text };
-    }
-  }
-
   return {
     ...m,
+    overlay: scan.overlay,
     canSubmit,
     canSendCode,
 
@@ -186,30 +140,11 @@ export function createSignInScreen(wb: Workbench, enterPreview: () => void): Sig
     },
 
     async startAlipay() {
-      await route("正在生成支付宝二维码…", async () => {
-        m.overlay.value = null;
-        stopPoll();
-        const start = await deps.alipay.start();
-        const url = start?.url;
-        if (typeof url !== "string" || !url) {
-          const message = start?.message;
-          throw new Error(typeof message === "string" && message ? message : "二维码生成失败，请稍后重试");
-        }
-        const svg = await deps.host.qrSvg(url);
-        if (gone) return;
-        const state = typeof start?.state === "string" ? start.state : "";
-        batch(() => {
-          m.overlay.value = { svg, state, status: "pending", error: "" };
-          m.status.value = null;
-        });
-        stopPoll();
-        pollTimer = timers.setInterval(() => void pollOnce(state), SCAN_POLL_MS);
-      });
+      await route("正在生成支付宝二维码…", scan.start);
     },
 
     cancelScan() {
-      stopPoll();
-      m.overlay.value = null;
+      scan.cancel();
     },
 
     async signInWithGoogle() {
@@ -225,7 +160,7 @@ export function createSignInScreen(wb: Workbench, enterPreview: () => void): Sig
 
     dispose() {
       gone = true;
-      stopPoll();
+      scan.dispose();
       if (countdownTimer !== null) timers.clearInterval(countdownTimer);
     },
   };

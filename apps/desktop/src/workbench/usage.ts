@@ -7,18 +7,16 @@ export async function loadUsage(wb: Workbench): Promise<void> {
   s.account.usageLoading.value = true;
   try {
     const reply = await deps.gateway.usageSummary(720);
-    const summary = (reply?.summary ?? null) as Record<string, unknown> | null;
+    const summary = reply?.summary ?? null;
     s.account.usageSummary.value = summary;
     const account = s.account.account.peek();
     if (account && summary) {
-      const tokens = summary.total_tokens;
-      const micro = summary.cost_micro_usd;
       s.account.account.value = {
         ...account,
         usage: {
           ...account.usage,
-          month_tokens: typeof tokens === "number" ? tokens : account.usage.month_tokens,
-          month_cost_cents: Math.round((typeof micro === "number" ? micro : 0) / 10000),
+          month_tokens: summary.total_tokens ?? account.usage.month_tokens,
+          month_cost_cents: Math.round((summary.cost_micro_usd ?? 0) / 10000),
         },
       };
     }

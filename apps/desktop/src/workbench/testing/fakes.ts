@@ -1,6 +1,13 @@
 // Small fakes of the outside world for the workbench's unit tests.
 import { createSettings, type KeyValueStore } from "../settings";
-import type { EngineStartArgs, GatewayPort, HostPort, KeychainPort, Reply, WorkbenchDeps } from "../deps";
+import type {
+  AccountReply,
+  GatewayTokenReply,
+  KeysReply,
+  ServiceConfig,
+  SessionReply,
+} from "../../gateway/types";
+import type { EngineStartArgs, GatewayPort, HostPort, KeychainPort, WorkbenchDeps } from "../deps";
 import { realTimers } from "../deps";
 import type { EngineConnection, ModelEntry } from "../types";
 
@@ -103,13 +110,13 @@ export class FakeGateway implements GatewayPort {
   token: string | null = null;
   accountFailure: unknown = null;
   calls: string[] = [];
-  sessionReply: Reply = { session: "sess-1" };
-  accountReply: Reply = {
+  sessionReply: SessionReply = { session: "sess-1" };
+  accountReply: AccountReply = {
     user: { id: 7, email: "lin@example.com" },
     subscription: { plan: "pro", active: true },
     plans: [{ id: "pro", name: "Pro 月付" }],
   };
-  tokenReply: Reply = { token: "vx-abcdefghijklmnop", base_url: "http://service.test/v1" };
+  tokenReply: GatewayTokenReply = { token: "vx-abcdefghijklmnop", base_url: "http://service.test/v1" };
 
   setToken(token: string | null) {
     this.token = token;
@@ -133,7 +140,7 @@ export class FakeGateway implements GatewayPort {
   async googleTicket() {
     return this.sessionReply;
   }
-  async config(): Promise<Reply> {
+  async config(): Promise<ServiceConfig | undefined> {
     return { alipay_login: true, google_login: true };
   }
   async account() {
@@ -150,7 +157,7 @@ export class FakeGateway implements GatewayPort {
   async logout() {
     this.calls.push("logout");
   }
-  async keys(): Promise<Reply> {
+  async keys(): Promise<KeysReply | undefined> {
     return { keys: [] };
   }
 }
