@@ -1,11 +1,7 @@
-// Address and credentials of the running engine, as the host's opencode_start returns them.
+// Addressing the running engine: its authorisation, the workspace query and path segments.
+import type { EngineConnection } from "../host/commands";
 
-export interface EngineConnection {
-  /** "http://127.0.0.1:" + port, no trailing slash. */
-  url: string;
-  /** The per-start server password (48 hex characters). */
-  password: string;
-}
+export type { EngineConnection };
 
 /** The engine's Basic authorisation; the user name is always "opencode". */
 export function engineAuthorization(connection: EngineConnection): string {

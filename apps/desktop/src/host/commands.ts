@@ -1,6 +1,5 @@
 // Typed wrappers of the host commands. In browser mode no host exists: each wrapper answers the
 // fixed replacement instead, so the workbench never branches on the mode itself.
-import type { EngineConnection } from "../engine/connection";
 import { invoke, type CommandName } from "./invoke";
 import { isDesktop } from "./mode";
 
@@ -21,6 +20,14 @@ export interface CommandOutput {
   code: number;
   stdout: string;
   stderr: string;
+}
+
+/** Address and credentials of the running engine, as opencode_start returns them. */
+export interface EngineConnection {
+  /** "http://127.0.0.1:" + port, no trailing slash. */
+  url: string;
+  /** The per-start server password (48 hex characters). */
+  password: string;
 }
 
 export interface EngineStartArgs {

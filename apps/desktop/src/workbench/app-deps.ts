@@ -10,6 +10,7 @@ import { pickFile, pickFolder } from "../host/dialogs";
 import { hostFetch } from "../host/fetch";
 import { KeychainStore } from "../host/keychain";
 import { isDesktop, serviceOrigin } from "../host/mode";
+import { toggleMaximize } from "../host/window";
 import type { WorkbenchDeps } from "./deps";
 import { realClock, realTimers } from "./deps";
 import { browserStorage, createSettings } from "./settings";
@@ -29,6 +30,7 @@ export function createAppDeps(): WorkbenchDeps {
       qrSvg: commands.qrSvg,
       googleLogin: commands.googleLogin,
       pickFolder: (title) => (isDesktop ? pickFolder(title) : Promise.resolve(null)),
+      toggleMaximize,
     },
     gateway,
     alipay: {

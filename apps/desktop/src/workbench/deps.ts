@@ -9,15 +9,11 @@ import type {
   SessionReply,
   UsageSummaryReply,
 } from "../gateway/types";
+import type { EngineStartArgs } from "../host/commands";
 import type { Settings } from "./settings";
 import type { EngineConnection, ModelEntry } from "./types";
 
-export interface EngineStartArgs {
-  apiKey: string;
-  baseUrl: string;
-  model: string;
-  models: string[];
-}
+export type { EngineStartArgs };
 
 export interface HostPort {
   engineStart(args: EngineStartArgs): Promise<EngineConnection>;
@@ -31,6 +27,8 @@ export interface HostPort {
   googleLogin(apiBase: string): Promise<string>;
   /** The platform's folder dialog; null when cancelled or unavailable. */
   pickFolder(title: string): Promise<string | null>;
+  /** Maximises or restores the window; failures are ignored by the wrapper. */
+  toggleMaximize(): Promise<void>;
 }
 
 /** The service's replies as the client reads them; undefined when a reply had no JSON body. */

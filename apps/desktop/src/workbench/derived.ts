@@ -4,7 +4,7 @@ import { engineGatewayBase } from "../gateway/gatewayBase";
 import { folderName } from "./text";
 import { computed, type ReadonlySignal } from "./signals";
 import type { WorkbenchState } from "./state";
-import type { AccountSnapshot, ModelEntry, ProjectEntry, ThreadMessage } from "./types";
+import type { AccountSnapshot, EngineConnection, ModelEntry, ProjectEntry, ThreadMessage } from "./types";
 
 export function modelsList(catalogue: ModelEntry[], account: AccountSnapshot | null): ModelEntry[] {
   if (catalogue.length) return catalogue;
@@ -36,6 +36,20 @@ export function gatewayBase(account: AccountSnapshot | null, gatewayAddress: str
 
 export function gatewayAvailable(gatewayKey: string, previewMode: boolean): boolean {
   return gatewayKey.trim() !== "" && !previewMode;
+}
+
+/** Who answers the next turn: the engine in the workspace, else the gateway's chat, else the preview. */
+export type TurnPath = "engine" | "direct" | "preview";
+
+export function turnPath(
+  connection: EngineConnection | null,
+  workspace: string,
+  gatewayUp: boolean,
+  chatModel: ModelEntry | null,
+): TurnPath {
+  if (connection && workspace) return "engine";
+  if (gatewayUp && chatModel) return "direct";
+  return "preview";
 }
 
 export function contextTokens(thread: ThreadMessage[]): number {
@@ -78,6 +92,7 @@ export interface Derived {
   engineModelList: ReadonlySignal<string[]>;
   gatewayBase: ReadonlySignal<string>;
   gatewayAvailable: ReadonlySignal<boolean>;
+  turnPath: ReadonlySignal<TurnPath>;
   contextTokens: ReadonlySignal<number>;
   sessionCost: ReadonlySignal<number>;
   contextPercentage: ReadonlySignal<number>;
@@ -89,14 +104,16 @@ export function createDerived(s: WorkbenchState): Derived {
   const selected = computed(() => selectedChatModel(models.value, s.engine.chatModel.value));
   const entry = computed(() => engineModelEntry(models.value, s.engine.engineModel.value, selected.value));
   const tokens = computed(() => contextTokens(s.conversation.thread.value));
+  const gatewayUp = computed(() => gatewayAvailable(s.account.gatewayKey.value, s.account.previewMode.value));
   return {
     models,
     selectedChatModel: selected,
     engineModelEntry: entry,
     engineModelList: computed(() => engineModelList(models.value, s.engine.engineModel.value)),
     gatewayBase: computed(() => gatewayBase(s.account.account.value, s.account.gatewayAddress.value)),
-    gatewayAvailable: computed(() =>
-      gatewayAvailable(s.account.gatewayKey.value, s.account.previewMode.value),
+    gatewayAvailable: gatewayUp,
+    turnPath: computed(() =>
+      turnPath(s.engine.connection.value, s.workspace.workspace.value, gatewayUp.value, selected.value),
     ),
     contextTokens: tokens,
     sessionCost: computed(() =>

@@ -1,7 +1,8 @@
 // Records shared by the workbench's stores, steps and views.
+import type { EngineConnection } from "../engine/connection";
 import type { ModelEntry } from "../gateway/types";
 
-export type { ModelEntry };
+export type { EngineConnection, ModelEntry };
 
 export type SignInState = "loading" | "anon" | "ready";
 export type Effort = "default" | "low" | "high";
@@ -44,11 +45,6 @@ export interface ProjectEntry {
   path: string;
   /** "" means: show the folder's name. */
   name: string;
-}
-
-export interface EngineConnection {
-  url: string;
-  password: string;
 }
 
 /** The signed-in account as the workbench shows it. */

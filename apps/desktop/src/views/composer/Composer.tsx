@@ -2,7 +2,7 @@
 import { ArrowUp, Plus, Square } from "lucide-preact";
 import { useLayoutEffect, useRef } from "preact/hooks";
 
-import type { ActionContext } from "../../workbench/actions";
+import { actionById, type ActionContext } from "../../workbench/actions";
 import {
   attachFile,
   attachMention,
@@ -97,7 +97,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                   type="button"
                   class="chip"
                   title="退出 Shell（Esc）"
-                  onClick={() => (s.conversation.composerMode.value = "normal")}
+                  onClick={() => actionById("toggle-shell").perform(ctx)}
                 >
                   退出 <kbd>Esc</kbd>
                 </button>
@@ -125,7 +125,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                         s.conversation.composerText.value = attachMention(s.conversation.composerText.value);
                         ctx.focusComposer();
                       },
-                      shell: () => (s.conversation.composerMode.value = "shell"),
+                      shell: () => actionById("shell-mode").perform(ctx),
                     }}
                   />
                 ) : null}
@@ -137,7 +137,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
               type="button"
               class="chip"
               title="选择模型"
-              onClick={() => (s.views.modelPicker.value = true)}
+              onClick={() => actionById("choose-model").perform(ctx)}
             >
               Vantorix /{" "}
               {modelChipName(

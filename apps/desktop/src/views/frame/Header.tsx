@@ -15,7 +15,7 @@ export function Header() {
   const panel = s.views.sidePanel.value;
   const UsageChip = slots.UsageChip ?? UsageChipSlot;
   return (
-    <header class="header-bar" {...dragRegion}>
+    <header class="header-bar" {...dragRegion(wb)}>
       <div class="project-switch">
         <button
           type="button"

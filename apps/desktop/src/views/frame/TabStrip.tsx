@@ -14,7 +14,7 @@ export function TabStrip() {
   const { s } = wb;
   const openId = s.conversation.openId.value;
   return (
-    <nav class="tab-strip" {...dragRegion}>
+    <nav class="tab-strip" {...dragRegion(wb)}>
       <button
         type="button"
         class={"icon-button" + (s.views.home.value ? " is-active" : "")}

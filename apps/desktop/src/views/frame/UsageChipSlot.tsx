@@ -1,4 +1,4 @@
-import { formatTokens, formatUsd } from "../../gateway/format";
+import { formatTokens, formatUsd } from "../../workbench/format";
 import { toggleSidePanel } from "../../workbench/panels";
 import { useApp } from "../app-context";
 

@@ -19,7 +19,7 @@ export function SignInScreen() {
   const status = m.status.value;
 
   return (
-    <div class="signin-screen" {...dragRegion} data-testid="signin-screen">
+    <div class="signin-screen" {...dragRegion(wb)} data-testid="signin-screen">
       <div class="signin-card">
         <Logo size={44} />
         <h1>登录 Corvane</h1>

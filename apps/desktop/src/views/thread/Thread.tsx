@@ -39,11 +39,7 @@ function MessageView({ message, live }: { message: ThreadMessage; live: LiveRepl
 }
 
 function workingLabel(wb: Workbench): string {
-  const { s } = wb;
-  return (
-    s.conversation.activity.value ??
-    (s.engine.connection.value && s.workspace.workspace.value ? "工作中" : "正在回复")
-  );
+  return wb.s.conversation.activity.value ?? (wb.d.turnPath.value === "engine" ? "工作中" : "正在回复");
 }
 
 /** The working line shows while busy and no streaming reply has text yet. */

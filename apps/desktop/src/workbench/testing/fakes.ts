@@ -75,6 +75,9 @@ export class RecordedHost implements HostPort {
     this.log.push("pick " + title);
     return this.folderChoice;
   }
+  async toggleMaximize() {
+    this.log.push("toggle maximize");
+  }
 }
 
 export class MemoryKeychain implements KeychainPort {

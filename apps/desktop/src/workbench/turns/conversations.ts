@@ -1,8 +1,7 @@
 // Opening, creating and closing conversations (the tabs).
 import type { EngineConnection } from "../types";
 import { batch } from "../signals";
-import { makeConversation } from "./send";
-import { saveOpenThread } from "./thread-ops";
+import { makeConversation, saveOpenThread } from "./thread-ops";
 import { closeCurrentStream, nowSeconds, type TurnKit } from "./runtime";
 
 function recordEngineCost(k: TurnKit, connection: EngineConnection, conversationId: string): void {

@@ -1,13 +1,10 @@
 // A turn answered by the engine in the workspace: session, placeholder, event stream, prompt.
 import type { EngineConnection } from "../types";
 import { applyTitle, addMessage, patchMessage } from "./thread-ops";
-import { toolActivityLabel } from "./labels";
+import { NO_TEXT_REPLY, toolActivityLabel } from "./labels";
 import { acceptPermissions } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { randomId } from "../text";
-
-export const NO_TEXT_REPLY = "（模型没有返回文本）";
-export const STOPPED_REPLY = "（已停止）";
 
 export async function runEngineTurn(
   k: TurnKit,

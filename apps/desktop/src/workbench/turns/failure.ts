@@ -1,7 +1,7 @@
 // How a turn that failed, or that the user stopped, ends in the thread.
 import { errorText } from "../error-text";
 import { randomId } from "../text";
-import { STOPPED_REPLY } from "./engine-path";
+import { STOPPED_REPLY } from "./labels";
 import { addMessage, patchMessage } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 

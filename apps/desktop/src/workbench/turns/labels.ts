@@ -1,4 +1,7 @@
-// Fixed texts shown for tool steps and permission requests.
+// Fixed texts shown for replies without text, tool steps and permission requests.
+
+export const NO_TEXT_REPLY = "（模型没有返回文本）";
+export const STOPPED_REPLY = "（已停止）";
 
 const TOOL_LABELS: Record<string, string> = {
   bash: "运行命令…",

@@ -1,28 +1,17 @@
 // Send: the composer's text as a turn, answered by the engine, the gateway or the preview.
+import type { TurnPath } from "../derived";
 import { batch } from "../signals";
 import { randomId } from "../text";
-import type { Conversation } from "../types";
 import { runDirectTurn } from "./direct-path";
 import { runEngineTurn } from "./engine-path";
 import { endTurnAsStopped, endTurnWithFailure } from "./failure";
 import { runPreviewTurn } from "./preview-path";
 import { runShellStep } from "./shell-step";
-import { addMessage, isUntitled, saveOpenThread } from "./thread-ops";
+import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 
-export const NEW_CONVERSATION_TITLE = "新的对话";
-
-export function makeConversation(nowSeconds: number): Conversation {
-  return { id: randomId("local-", 8), title: NEW_CONVERSATION_TITLE, updated_at: nowSeconds, messages: [] };
-}
-
-export type TurnPath = "engine" | "direct" | "preview";
-
 export function chooseTurnPath(k: TurnKit): TurnPath {
-  const { s, d } = k.wb;
-  if (s.engine.connection.value && s.workspace.workspace.value) return "engine";
-  if (d.gatewayAvailable.value && d.selectedChatModel.value) return "direct";
-  return "preview";
+  return k.wb.d.turnPath.value;
 }
 
 export async function send(k: TurnKit): Promise<void> {

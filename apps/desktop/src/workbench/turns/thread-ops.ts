@@ -2,7 +2,14 @@
 // record otherwise, so a turn that ends after the user switched tabs still lands in its own
 // conversation, and coming back shows the thread again.
 import type { WorkbenchState } from "../state";
+import { randomId } from "../text";
 import type { Conversation, ThreadMessage } from "../types";
+
+export const NEW_CONVERSATION_TITLE = "新的对话";
+
+export function makeConversation(nowSeconds: number): Conversation {
+  return { id: randomId("local-", 8), title: NEW_CONVERSATION_TITLE, updated_at: nowSeconds, messages: [] };
+}
 
 function updateRecord(s: WorkbenchState, id: string, change: (c: Conversation) => Conversation): void {
   s.conversation.conversations.value = s.conversation.conversations.value.map((c) =>

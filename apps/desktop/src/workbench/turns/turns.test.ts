@@ -4,7 +4,7 @@ import type { ModelEntry } from "../types";
 import { compactConversation, NOTHING_TO_COMPACT } from "./compaction";
 import { closeConversation, newConversation, openConversation } from "./conversations";
 import { directMessages, directUsage, DIRECT_SYSTEM_PROMPT } from "./direct-path";
-import { NO_TEXT_REPLY } from "./engine-path";
+import { NO_TEXT_REPLY } from "./labels";
 import { answerPermission } from "./permissions";
 import { chooseTurnPath, send } from "./send";
 import { NO_FOLDER_FOR_SHELL, NO_OUTPUT } from "./shell-step";
