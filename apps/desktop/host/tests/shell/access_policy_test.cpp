@@ -7,14 +7,6 @@ namespace {
 
 using platform::NavigationVerdict;
 
-TEST(Origin, IsSchemeHostAndNonDefaultPort) {
-    EXPECT_EQ(origin_of("corvane://localhost/index.html?x#y"), "corvane://localhost");
-    EXPECT_EQ(origin_of("HTTP://LocalHost:5173/src/main.tsx"), "http://localhost:5173");
-    EXPECT_EQ(origin_of("https://vantorix.example:443/a"), "https://vantorix.example");
-    EXPECT_EQ(origin_of("http://localhost:5173@evil.example/"), "http://evil.example");
-    EXPECT_EQ(origin_of("about:blank"), "");
-}
-
 struct NavigationCase {
     const char* url;
     bool gesture;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "lib/net/url.hpp"
 #include "lib/net/url_scope.hpp"
 
 namespace corvane::net {
@@ -30,20 +31,6 @@ bool iequals(std::string_view a, std::string_view b) {
             return false;
     }
     return true;
-}
-
-// Resolves a Location value against the URL it came from.
-std::string resolve_location(const std::string& base, const std::string& location) {
-    CURLU* url = curl_url();
-    std::string resolved;
-    if (url && curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
-        char* text = nullptr;
-        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) resolved = text;
-        curl_free(text);
-    }
-    curl_url_cleanup(url);
-    return resolved.empty() ? location : resolved;
 }
 
 }  // namespace
@@ -158,7 +145,7 @@ size_t HttpClient::Transfer::on_header(char* data, size_t size, size_t count, vo
         if (t->hop_status / 100 == 1) return line.size();
         if (t->hop_status / 100 == 3 && t->hop_location) {
             // Refuse the hop before curl connects to it.
-            if (!t->allowed(resolve_location(t->effective_url(), *t->hop_location))) return 0;
+            if (!t->allowed(resolve_url(t->effective_url(), *t->hop_location))) return 0;
             return line.size();
         }
         std::unique_lock lock(t->mutex);

@@ -3,19 +3,7 @@
 // its subdomains, and plain http to loopback on any port.
 #include <string>
 
-#include "lib/core/result.hpp"
-
 namespace corvane::net {
-
-/// The parts of a URL the scope looks at, as the HTTP client itself reads them.
-struct UrlParts {
-    std::string scheme;  ///< lower case
-    std::string host;    ///< lower case; IPv6 in brackets
-    int port = 0;        ///< explicit, or the scheme's default
-};
-
-/// Parses an absolute URL; fails on anything the HTTP client could not request.
-Result<UrlParts> parse_url(const std::string& url);
 
 /// True when the URL is inside the scope for the given service origin.
 bool url_in_scope(const std::string& url, const std::string& service_origin);

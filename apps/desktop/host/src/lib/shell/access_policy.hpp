@@ -9,10 +9,6 @@
 
 namespace corvane::shell {
 
-/// "scheme://host[:port]" in lower case, the port only when not the scheme's default; "" when
-/// the URL has no host.
-std::string origin_of(const std::string& url);
-
 class AccessPolicy {
 public:
     explicit AccessPolicy(std::vector<std::string> trusted_origins);
