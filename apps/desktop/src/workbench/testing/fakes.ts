@@ -9,23 +9,10 @@ import type {
 } from "../../gateway/types";
 import type { EngineStartArgs, GatewayPort, HostPort, KeychainPort, WorkbenchDeps } from "../deps";
 import { realTimers } from "../deps";
+import { deferred, type Deferred } from "./async";
 import type { EngineConnection, ModelEntry } from "../types";
 
-export interface Deferred<T> {
-  promise: Promise<T>;
-  resolve(value: T): void;
-  reject(error: unknown): void;
-}
-
-export function deferred<T>(): Deferred<T> {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+export { deferred, settle, type Deferred } from "./async";
 
 export function memoryStore(
   initial: Record<string, string> = {},
@@ -209,9 +196,4 @@ export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
       timers: realTimers,
     },
   };
-}
-
-/** Lets queued promise callbacks run. */
-export async function settle(): Promise<void> {
-  for (let i = 0; i < 10; i++) await Promise.resolve();
 }

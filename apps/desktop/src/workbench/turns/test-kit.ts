@@ -14,24 +14,11 @@ import type {
   TurnPorts,
 } from "./ports";
 import { createTurnKit, type TurnKit } from "./runtime";
+import { deferred, type Deferred } from "../testing/async";
 
 export const CONNECTION: EngineConnection = { url: "http://127.0.0.1:1", password: "p".repeat(48) };
 
-interface Deferred<T> {
-  promise: Promise<T>;
-  resolve(value: T): void;
-  reject(error: unknown): void;
-}
-
-export function deferred<T>(): Deferred<T> {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+export { deferred, settle } from "../testing/async";
 
 /** An engine whose prompt answers when the test says so; every call is recorded. */
 export class ScriptedEngine implements EnginePort {
@@ -159,6 +146,3 @@ export function harness(): Harness {
   h.k = createTurnKit({ s, d: createDerived(s), deps }, ports);
   return h;
 }
-
-/** Lets pending promise callbacks run. */
-export const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
