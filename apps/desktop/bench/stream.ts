@@ -1,8 +1,8 @@
 // Event stream benchmark: time per delta through decoding, framing, JSON and dispatch, for 20,000
 // and 40,000 deltas, against the floor of plain JSON.parse of the same frames.
 // Run: npx vite-node bench/stream.ts   (from apps/desktop)
-import { EventStreamReader } from "../src/engine/stream/eventStream";
-import { TurnDispatcher } from "../src/engine/stream/turnDispatcher";
+import { EventStreamReader } from "../src/engine/stream/event-stream";
+import { TurnDispatcher } from "../src/engine/stream/turn-dispatcher";
 
 const SESSION = "ses_d90227fbdffedCdschJDhsM974";
 const MESSAGE = "msg_26fdd869b001HAddVgemqQUu08";

@@ -6,8 +6,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { GatewayClient } from "../gateway/client";
 import { engineBinary, missingBinaries, serviceBinary } from "../testing/binaries";
-import { startEngine, type EngineProcess } from "../testing/engineProcess";
-import { startLocalService, type LocalService } from "../testing/localService";
+import { startEngine, type EngineProcess } from "../testing/engine-process";
+import { startLocalService, type LocalService } from "../testing/local-service";
 import {
   addPlugin,
   createSession,

@@ -4,4 +4,4 @@ export * from "./types";
 export { engineRequest, type EngineRequestOptions } from "./request";
 export * from "./operations";
 export * from "./prompt";
-export { openEventStream, type EventStreamHandle, type StreamCallbacks } from "./stream/eventStream";
+export { openEventStream, type EventStreamHandle, type StreamCallbacks } from "./stream/event-stream";

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
-import { startLoopbackServer, type CannedReply, type LoopbackServer } from "../testing/loopbackServer";
+import { startLoopbackServer, type CannedReply, type LoopbackServer } from "../testing/loopback-server";
 import type { EngineConnection } from "./connection";
 import {
   abortSession,

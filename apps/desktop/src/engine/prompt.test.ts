@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { startLoopbackServer, type LoopbackServer } from "../testing/loopbackServer";
+import { startLoopbackServer, type LoopbackServer } from "../testing/loopback-server";
 import type { EngineConnection } from "./connection";
 import { sendPrompt, summarizeAnswer } from "./prompt";
 import type { EngineMessage, PermissionRequest } from "./types";

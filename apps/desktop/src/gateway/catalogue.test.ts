@@ -1,8 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { startLoopbackServer, type LoopbackServer } from "../testing/loopbackServer";
+import { startLoopbackServer, type LoopbackServer } from "../testing/loopback-server";
 import { catalogueUrl, loadPricingCatalogue, parseCatalogue } from "./catalogue";
-import { engineGatewayBase } from "./gatewayBase";
+import { engineGatewayBase } from "./gateway-base";
 
 describe("catalogueUrl", () => {
   it.each([

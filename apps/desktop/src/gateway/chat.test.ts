@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { startLoopbackServer, type LoopbackServer } from "../testing/loopbackServer";
+import { startLoopbackServer, type LoopbackServer } from "../testing/loopback-server";
 import { chatEndpoint, ChatClient } from "./chat";
 
 let server: LoopbackServer;

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
-import { closedPortOrigin, startLoopbackServer, type LoopbackServer } from "../testing/loopbackServer";
+import { closedPortOrigin, startLoopbackServer, type LoopbackServer } from "../testing/loopback-server";
 import { GatewayClient } from "./client";
 import { CorvaneError } from "./errors";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { parseContextLimit } from "./contextLimit";
+import { parseContextLimit } from "./context-limit";
 import { toFixedHalfUp } from "./decimal";
 import {
   formatCents,

@@ -2,12 +2,12 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { missingBinaries, serviceBinary } from "../testing/binaries";
-import { startLocalService, type LocalService } from "../testing/localService";
+import { startLocalService, type LocalService } from "../testing/local-service";
 import { catalogueUrl, loadPricingCatalogue } from "./catalogue";
 import { ChatClient } from "./chat";
 import { GatewayClient } from "./client";
 import { CorvaneError } from "./errors";
-import { loadMarketRanking, pollAlipayScan, startAlipayScan } from "./plainRequests";
+import { loadMarketRanking, pollAlipayScan, startAlipayScan } from "./plain-requests";
 
 const missing = missingBinaries(serviceBinary);
 

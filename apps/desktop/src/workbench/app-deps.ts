@@ -4,7 +4,7 @@ import * as engine from "../engine";
 import { ChatClient } from "../gateway/chat";
 import { GatewayClient } from "../gateway/client";
 import { loadPricingCatalogue } from "../gateway/catalogue";
-import { pollAlipayScan, startAlipayScan } from "../gateway/plainRequests";
+import { pollAlipayScan, startAlipayScan } from "../gateway/plain-requests";
 import * as commands from "../host/commands";
 import { pickFile, pickFolder } from "../host/dialogs";
 import { hostFetch } from "../host/fetch";

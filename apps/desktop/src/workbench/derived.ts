@@ -1,6 +1,6 @@
 // Values derived from the state: pure functions (tested as tables) and their computed signals.
-import { parseContextLimit } from "../gateway/contextLimit";
-import { engineGatewayBase } from "../gateway/gatewayBase";
+import { parseContextLimit } from "../gateway/context-limit";
+import { engineGatewayBase } from "../gateway/gateway-base";
 import { folderName } from "./text";
 import { computed, type ReadonlySignal } from "./signals";
 import type { WorkbenchState } from "./state";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { EventStreamReader } from "./eventStream";
+import { EventStreamReader } from "./event-stream";
 import { framePayload } from "./frames";
 
 const encoder = new TextEncoder();

@@ -7,7 +7,7 @@ import { Header } from "./Header";
 import { SidePanel } from "./SidePanel";
 import { TabStrip } from "./TabStrip";
 import { ThreadPlaceholder } from "./ThreadPlaceholder";
-import { useShortcuts } from "./useShortcuts";
+import { useShortcuts } from "./use-shortcuts";
 
 export function WorkbenchFrame() {
   const { wb, slots } = useApp();

@@ -1,6 +1,6 @@
 // A reply's text as paragraphs and code blocks. Long text is drawn in stable pieces so that
 // while it streams only the last piece changes on screen. Always text, never markup.
-import { replyBlocks, stableChunks } from "./replyBlocks";
+import { replyBlocks, stableChunks } from "./reply-blocks";
 
 function Pieces({ text }: { text: string }) {
   const chunks = stableChunks(text);

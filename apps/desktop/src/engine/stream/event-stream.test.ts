@@ -1,9 +1,9 @@
 import type { ServerResponse } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { closedPortOrigin, startLoopbackServer, type LoopbackServer } from "../../testing/loopbackServer";
+import { closedPortOrigin, startLoopbackServer, type LoopbackServer } from "../../testing/loopback-server";
 import type { EngineConnection } from "../connection";
-import { openEventStream } from "./eventStream";
+import { openEventStream } from "./event-stream";
 
 let server: LoopbackServer;
 let connection: EngineConnection;

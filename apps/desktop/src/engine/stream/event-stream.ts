@@ -2,9 +2,9 @@
 // the host's HTTP client would hand the body over in bridge round trips, too slow for a live reply.
 import { directoryQuery, engineAuthorization, type EngineConnection } from "../connection";
 import { FrameSplitter, frameEvent } from "./frames";
-import { TurnDispatcher, type StreamCallbacks } from "./turnDispatcher";
+import { TurnDispatcher, type StreamCallbacks } from "./turn-dispatcher";
 
-export type { StreamCallbacks } from "./turnDispatcher";
+export type { StreamCallbacks } from "./turn-dispatcher";
 
 export interface EventStreamHandle {
   /** Settles once the engine accepted the stream; rejects when it could not be opened. Settles on close. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { replyBlocks, stableChunks } from "./replyBlocks";
+import { replyBlocks, stableChunks } from "./reply-blocks";
 
 describe("replyBlocks", () => {
   it.each([

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { PartTexts } from "./partTexts";
+import { PartTexts } from "./part-texts";
 
 describe("PartTexts", () => {
   it("always equals the parts joined in first-seen order", () => {

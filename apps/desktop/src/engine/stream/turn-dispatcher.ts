@@ -1,5 +1,5 @@
 // Turns engine events into the reply's text, reasoning and tool activity for one session's turn.
-import { PartTexts } from "./partTexts";
+import { PartTexts } from "./part-texts";
 
 export interface StreamCallbacks {
   /** The whole reply text so far, over every assistant message of the turn. */

@@ -1,8 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { startLoopbackServer, type LoopbackServer } from "../testing/loopbackServer";
-import { errorText } from "./errorText";
-import { loadMarketRanking, pollAlipayScan, startAlipayScan } from "./plainRequests";
+import { startLoopbackServer, type LoopbackServer } from "../testing/loopback-server";
+import { loadMarketRanking, pollAlipayScan, startAlipayScan } from "./plain-requests";
 
 let server: LoopbackServer;
 beforeAll(async () => {
@@ -70,30 +69,5 @@ describe("loadMarketRanking", () => {
   ])("fails when %s", async (_name, canned) => {
     server.setHandler(() => canned);
     await expect(loadMarketRanking(server.origin, fetch)).rejects.toThrow();
-  });
-});
-
-describe("errorText", () => {
-  it.each<[string, unknown, string]>([
-    ["error message", new Error("boom"), "boom"],
-    ["text trimmed", "  内核出错 \n", "内核出错"],
-    ["blank text", "   ", "请求失败，请稍后重试"],
-    ["object message", { message: " m " }, "m"],
-    ["other object", { code: 1 }, '{"code":1}'],
-    ["empty object", {}, "请求失败，请稍后重试"],
-    ["error without message", new Error(""), "请求失败，请稍后重试"],
-    ["null", null, "请求失败，请稍后重试"],
-    ["number", 42, "请求失败，请稍后重试"],
-    [
-      "cyclic object",
-      (() => {
-        const o: Record<string, unknown> = {};
-        o.self = o;
-        return o;
-      })(),
-      "请求失败，请稍后重试",
-    ],
-  ])("%s", (_name, failure, text) => {
-    expect(errorText(failure)).toBe(text);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { TurnDispatcher } from "./turnDispatcher";
+import { TurnDispatcher } from "./turn-dispatcher";
 
 const S = "ses_1";
 
