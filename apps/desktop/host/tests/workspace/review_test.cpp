@@ -171,6 +171,16 @@ TEST(WorkspaceReview, StatusFailureIsTheCommandsFailure) {
     EXPECT_EQ(reply.error(), "fatal: this operation must be run in a work tree");
 }
 
+// Found by the numstat fuzzer: "-z" output that ends inside a rename record ("3\t4\t" with no
+// paths after it) made the reader cut past the end and throw. The records before the cut count.
+TEST(WorkspaceReview, NumstatCutShortInsideARenameIsRead) {
+    TempFolder dir;
+    write_file(dir / "bin/git", "#!/bin/sh\nprintf '1\\t2\\ta.txt\\0003\\t4\\t'\n");
+    std::filesystem::permissions(dir / "bin/git", std::filesystem::perms::owner_all);
+    ScopedPath fake_git(dir / "bin");
+    EXPECT_EQ(count_changes(dir.path(), {"a.txt"}), (std::vector<LineCounts>{{1, 2}}));
+}
+
 TEST(WorkspaceReview, ReplyCarriesTheRecordFields) {
     TempFolder dir;
     sh(dir.path(), "git init -q -b trunk; printf 'a\\nb' > n.txt");

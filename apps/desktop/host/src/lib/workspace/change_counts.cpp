@@ -92,6 +92,7 @@ StageRecords parse_numstat_z(const std::string& out) {
     StageRecords records;
     std::size_t at = 0;
     auto next_field = [&]() -> std::string {
+        if (at > out.size()) return {};  // output cut short inside a rename record
         std::size_t end = out.find('\0', at);
         if (end == std::string::npos) end = out.size();
         std::string field = out.substr(at, end - at);
