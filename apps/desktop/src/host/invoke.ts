@@ -1,36 +1,9 @@
 // The one door to the host's named commands. A call resolves with the command's JSON result
 // or rejects with the host's error text (a string), exactly once.
+import type { CommandName, ShellCommand } from "./command-names";
 import { isDesktop } from "./mode";
 
-export type CommandName =
-  | "opencode_start"
-  | "opencode_stop"
-  | "opencode_forget"
-  | "opencode_merge_config"
-  | "workspace_review"
-  | "workspace_diff"
-  | "workspace_init_git"
-  | "workspace_files"
-  | "read_text_file"
-  | "run_command"
-  | "open_path"
-  | "reveal_path"
-  | "open_external"
-  | "default_workspace"
-  | "save_session_file"
-  | "install_skill"
-  | "vault_get"
-  | "vault_set"
-  | "vault_delete"
-  | "keychain_get"
-  | "keychain_set"
-  | "keychain_delete"
-  | "google_login"
-  | "alipay_login"
-  | "qr_svg";
-
-/** Window-shell operations carried by the same bridge (HTTP client steps, dialogs). */
-export type ShellOperation = `shell:${string}`;
+export type { CommandName, ShellCommand };
 
 interface Pending {
   resolve: (value: unknown) => void;
@@ -59,7 +32,7 @@ function listen(): void {
 }
 
 export function invokeRaw(
-  name: CommandName | ShellOperation,
+  name: CommandName | ShellCommand,
   args: Record<string, unknown> = {},
 ): Promise<unknown> {
   if (!isDesktop) return Promise.reject("Command " + name + " not found");

@@ -8,6 +8,7 @@ const desktopRoot = path.resolve(import.meta.dirname, "../..");
 export const buildDir = process.env.CORVANE_BUILD_DIR ?? "/work/main/build";
 export const engineBinary = path.join(desktopRoot, "host/binaries/opencode-x86_64-unknown-linux-gnu");
 export const serviceBinary = path.join(buildDir, "bin/vantorix-local");
+export const hostBinary = path.join(buildDir, "bin/corvane");
 
 /** Why a real-program test cannot run here, or undefined when everything it needs exists. */
 export function missingBinaries(...binaries: string[]): string | undefined {
@@ -16,7 +17,7 @@ export function missingBinaries(...binaries: string[]): string | undefined {
   const reason =
     "skipped: missing " +
     missing.join(", ") +
-    " (run scripts/fetch-opencode.sh / build vantorix-local, or set CORVANE_BUILD_DIR)";
+    " (run scripts/fetch-opencode.sh / scripts/build, or set CORVANE_BUILD_DIR)";
   console.warn(reason);
   return reason;
 }

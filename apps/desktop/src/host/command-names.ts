@@ -1,0 +1,44 @@
+// Every name the front end calls over the bridge: the host's commands and the window shell's
+// ("shell:") commands. invoke() takes only these; a test holds them against the host's own list.
+
+export const HOST_COMMANDS = [
+  "opencode_start",
+  "opencode_stop",
+  "opencode_forget",
+  "opencode_merge_config",
+  "workspace_review",
+  "workspace_diff",
+  "workspace_init_git",
+  "workspace_files",
+  "read_text_file",
+  "run_command",
+  "open_path",
+  "reveal_path",
+  "open_external",
+  "default_workspace",
+  "save_session_file",
+  "install_skill",
+  "vault_get",
+  "vault_set",
+  "vault_delete",
+  "keychain_get",
+  "keychain_set",
+  "keychain_delete",
+  "google_login",
+  "alipay_login",
+  "qr_svg",
+] as const;
+
+/** HTTP client steps (host-fetch.ts), the file pickers (dialogs.ts) and the window (window.ts). */
+export const SHELL_COMMANDS = [
+  "shell:http_open",
+  "shell:http_send",
+  "shell:http_read",
+  "shell:http_cancel",
+  "shell:http_cancel_body",
+  "shell:dialog_open",
+  "shell:window_toggle_maximize",
+] as const;
+
+export type CommandName = (typeof HOST_COMMANDS)[number];
+export type ShellCommand = (typeof SHELL_COMMANDS)[number];
