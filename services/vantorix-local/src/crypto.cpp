@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -51,7 +52,14 @@ std::optional<std::string> hash_password(std::string_view password) {
     return std::string(out);
 }
 
+namespace {
+std::atomic<std::uint64_t> verifications{0};
+}  // namespace
+
+std::uint64_t password_verifications() { return verifications.load(); }
+
 bool verify_password(std::string_view stored_hash, std::string_view password) {
+    verifications.fetch_add(1);
     std::string stored(stored_hash);
     return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
 }

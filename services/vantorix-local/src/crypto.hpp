@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ std::string secret_digest(std::string_view secret);
 
 std::optional<std::string> hash_password(std::string_view password);
 bool verify_password(std::string_view stored_hash, std::string_view password);
+/// How many times `verify_password` ran in this process; lets tests see that a path paid for a check.
+std::uint64_t password_verifications();
 
 /// Symmetric encryption of secrets at rest with a key kept in the data folder (mode 0600).
 class SecretBox {

@@ -6,7 +6,8 @@ namespace vx {
 
 const char* usage_text() {
     return "usage: vantorix-local [--port N] [--host ADDR] [--data DIR] [--origin URL]\n"
-           "                      [--no-alipay-login] [--no-google-login] [--fx RATE] [--log-requests FILE]\n"
+           "                      [--browser-signin] [--no-alipay-login] [--no-google-login] [--fx RATE]\n"
+           "                      [--log-requests FILE]\n"
            "       vantorix-local user add EMAIL [--data DIR]   (password read from standard input)\n";
 }
 
@@ -59,6 +60,8 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
         } else if (a == "--log-requests") {
             if (!value(text)) return false;
             out.service.request_log = text;
+        } else if (a == "--browser-signin") {
+            out.service.browser_signin = true;
         } else if (a == "--no-alipay-login") {
             out.service.alipay_login = false;
         } else if (a == "--no-google-login") {

@@ -133,6 +133,7 @@ TEST(Service, SessionsAndGatewayKeySurviveRestart) {
 
 TEST(Service, ConfigFlagsAndCors) {
     ServiceConfig cfg;
+    cfg.browser_signin = true;
     cfg.google_login = false;
     RunningService svc(cfg);
     auto c = svc.client();

@@ -61,8 +61,43 @@ std::string param(const httplib::Params& params, const char* name) {
     return it == params.end() ? "<absent>" : it->second;
 }
 
-TEST(BrowserSignIn, GoogleConsentRedirectsTicketToLoopbackListener) {
+ServiceConfig with_browser_signin() {
+    ServiceConfig cfg;
+    cfg.browser_signin = true;
+    return cfg;
+}
+
+TEST(BrowserSignIn, ConsentPagesAreOffUnlessAskedFor) {
     RunningService svc;
+    auto c = svc.client();
+    const std::string state(32, 'a');
+    const httplib::Params consent{{"port", "4000"}, {"state", state}, {"email", "x@x.io"}, {"decision", "approve"}};
+    struct Case {
+        const char* what;
+        httplib::Result reply;
+    };
+    Case cases[] = {
+        {"google start", c.Get("/api/auth/google/start?port=4000&state=" + state)},
+        {"alipay start", c.Get("/api/auth/alipay/start?port=4000&state=" + state)},
+        {"google consent", c.Post("/api/auth/google/consent", consent)},
+        {"alipay consent", c.Post("/api/auth/alipay/consent", consent)},
+        {"google ticket", c.Post("/api/auth/google/ticket", json{{"ticket", "tk_x"}}.dump(), "application/json")},
+        {"scan start", c.Get("/api/auth/alipay/qr/start")},
+        {"scan page", c.Get("/api/auth/alipay/qr/scan?state=" + state)},
+        {"scan approval", c.Post("/api/auth/alipay/qr/scan", consent)},
+        {"scan poll", c.Get("/api/auth/alipay/qr/poll?state=" + state)},
+    };
+    for (const auto& [what, reply] : cases) {
+        ASSERT_TRUE(reply) << what;
+        EXPECT_EQ(reply->status, 404) << what;
+    }
+    auto config = body_of(c.Get("/api/config"));
+    EXPECT_EQ(config["google_login"], false);
+    EXPECT_EQ(config["alipay_login"], false);
+}
+
+TEST(BrowserSignIn, GoogleConsentRedirectsTicketToLoopbackListener) {
+    RunningService svc(with_browser_signin());
     CallbackListener listener;
     auto c = svc.client();
 
@@ -88,7 +123,7 @@ TEST(BrowserSignIn, GoogleConsentRedirectsTicketToLoopbackListener) {
 }
 
 TEST(BrowserSignIn, RefusalSendsErrorAndBadPortsAreRejected) {
-    RunningService svc;
+    RunningService svc(with_browser_signin());
     CallbackListener listener;
     auto c = svc.client();
     follow_redirect(c.Post("/api/auth/alipay/consent",
@@ -103,7 +138,7 @@ TEST(BrowserSignIn, RefusalSendsErrorAndBadPortsAreRejected) {
 }
 
 TEST(BrowserSignIn, TicketsExpire) {
-    RunningService svc;
+    RunningService svc(with_browser_signin());
     const std::string ticket = svc.context().accounts.issue_ticket("google", "late@x.io");
     svc.clock().advance_ms(5 * 60 * 1000);
     auto c = svc.client();
@@ -113,7 +148,7 @@ TEST(BrowserSignIn, TicketsExpire) {
 }
 
 TEST(AlipayScan, PollMovesFromWaitingToReadyOnce) {
-    RunningService svc;
+    RunningService svc(with_browser_signin());
     auto c = svc.client();
     auto start = body_of(c.Get("/api/auth/alipay/qr/start"));
     const std::string state = start["state"];
@@ -136,7 +171,7 @@ TEST(AlipayScan, PollMovesFromWaitingToReadyOnce) {
 }
 
 TEST(AlipayScan, RefusedUnknownAndExpiredStates) {
-    RunningService svc;
+    RunningService svc(with_browser_signin());
     auto c = svc.client();
     const std::string refused = body_of(c.Get("/api/auth/alipay/qr/start"))["state"];
     c.Post("/api/auth/alipay/qr/scan", httplib::Params{{"state", refused}, {"decision", "refuse"}});

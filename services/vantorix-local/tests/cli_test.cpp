@@ -52,5 +52,19 @@ TEST(CommandLine, UserAddReadsPasswordFromStandardInput) {
     EXPECT_EQ(read_file(dir.path() / "data" / "vantorix.db").find("s3cret-pass"), std::string::npos);
 }
 
+TEST(CommandLine, BrowserSignInOnlyWithItsFlag) {
+    for (const bool on : {false, true}) {
+        TempDir dir;
+        std::vector<std::string> argv{VANTORIX_LOCAL_BIN, "--port", "0", "--data", (dir.path() / "data").string()};
+        if (on) argv.push_back("--browser-signin");
+        ChildProcess svc(argv);
+        httplib::Client c(svc.read_line());
+        EXPECT_EQ(body_of(c.Get("/api/config"))["google_login"], on);
+        auto start = c.Get("/api/auth/google/start?port=4000&state=" + std::string(32, 'f'));
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->status, on ? 200 : 404) << on;
+    }
+}
+
 }  // namespace
 }  // namespace vx::test

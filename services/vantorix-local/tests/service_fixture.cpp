@@ -43,8 +43,18 @@ httplib::Client RunningService::client() const {
 
 std::string RunningService::sign_in(const std::string& email) {
     auto c = client();
-    auto sent = c.Post("/api/auth/send-code", nlohmann::json{{"email", email}, {"purpose", "login"}}.dump(),
-                       "application/json");
+    const std::string request = nlohmann::json{{"email", email}, {"purpose", "login"}}.dump();
+    auto sent = c.Post("/api/auth/send-code", request, "application/json");
+    if (sent && sent->status == 429) {
+        // Signing the same address in again soon: wait out the resend interval on the test clock.
+        const std::string wait = sent->get_header_value("Retry-After");
+        clock_.advance_ms((wait.empty() ? 60 : std::stoll(wait)) * 1000);
+        sent = c.Post("/api/auth/send-code", request, "application/json");
+    }
+    if (!sent) {
+        ADD_FAILURE() << "send-code: " << httplib::to_string(sent.error());
+        return {};
+    }
     EXPECT_EQ(sent->status, 200);
     const std::string code = read_file(data_dir() / "codes" / email);
     auto reply = c.Post("/api/auth/login-code", nlohmann::json{{"email", email}, {"code", code.substr(0, 6)}}.dump(),

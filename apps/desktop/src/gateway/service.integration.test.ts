@@ -19,7 +19,8 @@ describe.skipIf(missing)(
     const email = "ling@corvane.test";
 
     beforeAll(async () => {
-      service = await startLocalService();
+      // The Alipay scan below needs the consent pages, which are off unless asked for.
+      service = await startLocalService(["--browser-signin"]);
       client = new GatewayClient({ baseUrl: service.origin + "/", fetchImpl: fetch });
     }, 30_000);
     afterAll(() => service?.stop());

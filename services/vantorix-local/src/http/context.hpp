@@ -7,6 +7,7 @@
 #include "clock.hpp"
 #include "crypto.hpp"
 #include "prefix_cache.hpp"
+#include "rate_limit.hpp"
 #include "store/accounts.hpp"
 #include "store/app_sessions.hpp"
 #include "store/approvals.hpp"
@@ -21,6 +22,9 @@ struct ServiceConfig {
     std::string host = "127.0.0.1";
     int port = 0;
     std::string public_origin;  // empty: http://<host>:<port>
+    // The Google and Alipay consent pages (and the Alipay scan page) sign anyone in as any address:
+    // a stand-in for demos, served only when asked for.
+    bool browser_signin = false;
     bool alipay_login = true;
     bool google_login = true;
     double fx = 7.2;
@@ -40,6 +44,8 @@ struct ServiceContext {
     CallStore calls;
     AppSessionStore app_sessions;
     PrefixCache prefix_cache;
+    RateLimiter code_sends;      // keyed "email:<address>" and "client:<ip>"
+    RateLimiter password_tries;  // the same keys
     /// Writes one line to the operator (standard output in the program).
     std::function<void(const std::string&)> announce;
 
@@ -54,6 +60,8 @@ struct ServiceContext {
           keys(*db, clock, box),
           calls(*db),
           app_sessions(*db, clock),
+          code_sends(clock),
+          password_tries(clock),
           announce(std::move(out)) {}
 
     std::string gateway_base() const { return origin + "/v1"; }

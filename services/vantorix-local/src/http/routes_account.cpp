@@ -17,7 +17,10 @@ json plans_json() {
 
 void register_account_routes(httplib::Server& server, ServiceContext& ctx) {
     server.Get("/api/config", [&ctx](const httplib::Request&, httplib::Response& res) {
-        send_json(res, 200, {{"alipay_login", ctx.config.alipay_login}, {"google_login", ctx.config.google_login}});
+        const bool browser = ctx.config.browser_signin;
+        send_json(res, 200,
+                  {{"alipay_login", browser && ctx.config.alipay_login},
+                   {"google_login", browser && ctx.config.google_login}});
     });
 
     server.Get("/api/account", [&ctx](const httplib::Request& req, httplib::Response& res) {

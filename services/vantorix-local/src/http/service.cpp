@@ -55,7 +55,8 @@ std::unique_ptr<Service> Service::create(ServiceConfig config, const Clock& cloc
     install_cors(server);
     auto& ctx = *service->ctx_;
     register_auth_routes(server, ctx);
-    register_browser_signin_routes(server, ctx);
+    // Left out entirely unless asked for: the routes answer 404.
+    if (ctx.config.browser_signin) register_browser_signin_routes(server, ctx);
     register_account_routes(server, ctx);
     register_key_routes(server, ctx);
     register_usage_routes(server, ctx);

@@ -74,52 +74,80 @@ User AccountStore::set_password(std::string_view email, std::string_view passwor
 }
 
 std::optional<User> AccountStore::check_password(std::string_view email, std::string_view password) {
-    std::string hash;
+    // Addresses without a password are checked against a hash of the same cost, so the reply
+    // time does not tell which addresses have an account. Made on the first check of any address.
+    static const std::string dummy_hash = hash_password(random_token("", 16)).value_or("");
+    std::optional<std::string> hash;
     {
         auto guard = db_.lock();
         auto s = db_.prepare("SELECT password_hash FROM users WHERE email = ?1 AND password_hash IS NOT NULL");
         s.bind(1, email);
-        if (!s.step()) return std::nullopt;
-        hash = s.text_at(0);
+        if (s.step()) hash = s.text_at(0);
     }
     // Argon2id takes tens of milliseconds: verify outside the database lock.
-    if (!verify_password(hash, password)) return std::nullopt;
+    const bool matches = verify_password(hash ? *hash : dummy_hash, password);
+    if (!hash || !matches) return std::nullopt;
     return find_by_email(email);
 }
 
 void AccountStore::store_code(std::string_view email, std::string_view code) {
     auto guard = db_.lock();
-    db_.prepare("INSERT OR REPLACE INTO login_codes(email, code_hash, expires_at, attempts) VALUES(?1, ?2, ?3, 0)")
+    const auto now = clock_.now_ms();
+    // Within the try window a resend keeps the wrong tries; after it, they start again.
+    db_.prepare(
+           "INSERT INTO login_codes(email, code_hash, expires_at, attempts, tries_reset_at) VALUES(?1, ?2, ?3, 0, ?4) "
+           "ON CONFLICT(email) DO UPDATE SET code_hash = excluded.code_hash, expires_at = excluded.expires_at, "
+           "attempts = CASE WHEN tries_reset_at > ?5 THEN attempts ELSE 0 END, "
+           "tries_reset_at = CASE WHEN tries_reset_at > ?5 THEN tries_reset_at ELSE excluded.tries_reset_at END")
         .bind(1, email)
         .bind(2, secret_digest(code))
-        .bind(3, clock_.now_ms() + kCodeLifetimeMs)
+        .bind(3, now + kCodeLifetimeMs)
+        .bind(4, now + kCodeTryWindowMs)
+        .bind(5, now)
         .run();
 }
 
 CodeCheck AccountStore::consume_code(std::string_view email, std::string_view code) {
     auto guard = db_.lock();
-    auto s = db_.prepare("SELECT code_hash, expires_at, attempts FROM login_codes WHERE email = ?1");
+    auto s = db_.prepare("SELECT code_hash, expires_at, attempts, tries_reset_at FROM login_codes WHERE email = ?1");
     s.bind(1, email);
     if (!s.step()) return CodeCheck::missing;
     const std::string hash = s.text_at(0);
     const std::int64_t expires_at = s.int_at(1);
-    const std::int64_t attempts = s.int_at(2);
-    auto drop = [&] { db_.prepare("DELETE FROM login_codes WHERE email = ?1").bind(1, email).run(); };
-    if (clock_.now_ms() >= expires_at) {
-        drop();
+    const auto now = clock_.now_ms();
+    const bool window_open = now < s.int_at(3);
+    const std::int64_t attempts = window_open ? s.int_at(2) : 0;
+    const std::int64_t window_end = window_open ? s.int_at(3) : now + kCodeTryWindowMs;
+    // A used-up or expired code is blanked, not deleted: the row keeps counting the tries.
+    auto blank = [&] { db_.prepare("UPDATE login_codes SET code_hash = '' WHERE email = ?1").bind(1, email).run(); };
+    if (hash.empty()) return CodeCheck::missing;
+    if (now >= expires_at) {
+        blank();
         return CodeCheck::expired;
     }
     if (hash == secret_digest(code)) {
-        drop();
+        db_.prepare("DELETE FROM login_codes WHERE email = ?1").bind(1, email).run();
         return CodeCheck::ok;
     }
     // A six-digit code must not be guessable by trying them all.
+    db_.prepare("UPDATE login_codes SET attempts = ?2, tries_reset_at = ?3 WHERE email = ?1")
+        .bind(1, email)
+        .bind(2, attempts + 1)
+        .bind(3, window_end)
+        .run();
     if (attempts + 1 >= kCodeAttempts) {
-        drop();
+        blank();
         return CodeCheck::exhausted;
     }
-    db_.prepare("UPDATE login_codes SET attempts = attempts + 1 WHERE email = ?1").bind(1, email).run();
     return CodeCheck::wrong;
+}
+
+std::int64_t AccountStore::code_lockout_ms(std::string_view email) {
+    auto guard = db_.lock();
+    auto s = db_.prepare("SELECT attempts, tries_reset_at FROM login_codes WHERE email = ?1");
+    s.bind(1, email);
+    if (!s.step() || s.int_at(0) < kCodeAttempts) return 0;
+    return std::max<std::int64_t>(0, s.int_at(1) - clock_.now_ms());
 }
 
 std::string AccountStore::open_session(std::int64_t user_id) {

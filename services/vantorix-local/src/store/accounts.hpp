@@ -14,6 +14,9 @@ inline constexpr std::int64_t kSessionLifetimeMs = 30LL * 24 * 3600 * 1000;
 inline constexpr std::int64_t kCodeLifetimeMs = 10LL * 60 * 1000;
 inline constexpr std::int64_t kTicketLifetimeMs = 5LL * 60 * 1000;
 inline constexpr int kCodeAttempts = 5;
+/// Wrong codes count against the address for this long from the first code sent, however many
+/// codes are sent meanwhile.
+inline constexpr std::int64_t kCodeTryWindowMs = kCodeLifetimeMs;
 
 struct User {
     std::int64_t id = 0;
@@ -42,10 +45,14 @@ public:
     std::optional<User> find_by_id(std::int64_t id);
 
     User set_password(std::string_view email, std::string_view password_hash);
+    /// Runs one Argon2 check whether or not the address has a password account.
     std::optional<User> check_password(std::string_view email, std::string_view password);
 
+    /// Replaces the address's code; its wrong tries so far still count.
     void store_code(std::string_view email, std::string_view code);
     CodeCheck consume_code(std::string_view email, std::string_view code);
+    /// Milliseconds until the address may have a code again after using up its tries; 0 when it may now.
+    std::int64_t code_lockout_ms(std::string_view email);
 
     std::string open_session(std::int64_t user_id);
     SessionCheck check_session(std::string_view token);

@@ -14,7 +14,8 @@ CREATE TABLE IF NOT EXISTS auth_sessions(
   token_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL, created_at INTEGER NOT NULL,
   expires_at INTEGER NOT NULL, revoked INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS login_codes(
-  email TEXT PRIMARY KEY, code_hash TEXT NOT NULL, expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0);
+  email TEXT PRIMARY KEY, code_hash TEXT NOT NULL, expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,
+  tries_reset_at INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS tickets(
   ticket_hash TEXT PRIMARY KEY, provider TEXT NOT NULL, email TEXT NOT NULL, expires_at INTEGER NOT NULL,
   used INTEGER NOT NULL DEFAULT 0);
@@ -100,6 +101,9 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, std:
     try {
         db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;");
         db->exec(kSchema);
+        // Data folders from before the try window have no column for it; 0 means "window over".
+        if (!db->prepare("SELECT 1 FROM pragma_table_info('login_codes') WHERE name = 'tries_reset_at'").step())
+            db->exec("ALTER TABLE login_codes ADD COLUMN tries_reset_at INTEGER NOT NULL DEFAULT 0");
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return nullptr;
