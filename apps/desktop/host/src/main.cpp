@@ -1,6 +1,7 @@
 // Entry of the desktop app: builds the compiled configuration, the services and the command
-// bridge, opens the window and runs the event loop. `corvane --invoke NAME 'JSON'` runs one
-// command without a window instead.
+// bridge, opens the window and runs the event loop. Without a window instead:
+//   corvane --invoke NAME 'JSON'   runs one command (host or "shell:") and prints its reply
+//   corvane --list-commands        prints every command name the page may call, one per line
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -9,12 +10,13 @@
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/headless.hpp"
 #include "lib/bridge/process_context.hpp"
+#include "lib/core/app_identity.hpp"
 #include "lib/core/host_context.hpp"
 #include "lib/engine/engine_commands.hpp"
 #include "lib/shell/access_policy.hpp"
-#include "lib/shell/app_identity.hpp"
 #include "lib/shell/assets.hpp"
 #include "lib/shell/page_bridge.hpp"
+#include "lib/shell/shell_commands.hpp"
 #include "platform/desktop.hpp"
 #include "platform/window.hpp"
 
@@ -36,29 +38,40 @@ constexpr bool kDevelopmentBuild = false;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--invoke") == 0) {
-        return bridge::run_headless(argc - 2, argv + 2, std::cout, std::cerr);
+    const bool invoke = argc >= 2 && std::strcmp(argv[1], "--invoke") == 0;
+    const bool list = argc >= 2 && std::strcmp(argv[1], "--list-commands") == 0;
+    if (invoke || list) {
+        net::HttpClient http(bridge::configured_service_origin());
+        shell::ShellCommands shell_commands(http);
+        if (list) {
+            bridge::print_command_names(std::cout, shell_commands.table());
+            return 0;
+        }
+        return bridge::run_headless(argc - 2, argv + 2, std::cout, std::cerr, shell_commands.table());
     }
 
     AgentState agent;
     HostContext ctx = bridge::make_host_context(agent);
     net::HttpClient http(ctx.service_origin);
-    bridge::Dispatcher commands(ctx, platform::post_to_ui);
-    shell::ShellOperations shell_operations(http, platform::post_to_ui);
-    shell::PageBridge page(commands, shell_operations);
+    shell::ShellCommands shell_commands(http);
+    bridge::Dispatcher commands(ctx, platform::post_to_ui, shell_commands.table());
+    shell::PageBridge page(commands);
 
-    std::vector<std::string> trusted = {shell::kAppOrigin};
-    if (kDevelopmentBuild) trusted.emplace_back(shell::kDevServerOrigin);
+    std::vector<std::string> trusted = {kAppOrigin};
+    if (kDevelopmentBuild) trusted.emplace_back(kDevServerOrigin);
     shell::AccessPolicy policy(trusted);
 
     platform::AppOptions options;
-    options.title = shell::kWindowTitle;
-    options.width = shell::kWindowWidth;
-    options.height = shell::kWindowHeight;
-    options.min_width = shell::kWindowMinWidth;
-    options.min_height = shell::kWindowMinHeight;
-    options.asset_scheme = shell::kAppScheme;
-    options.start_url = std::string(kDevelopmentBuild ? shell::kDevServerOrigin : shell::kAppOrigin) + "/";
+    options.application_id = kIdentifier;
+    options.application_name = kProductName;
+    options.application_version = kVersion;
+    options.title = kWindowTitle;
+    options.width = kWindowWidth;
+    options.height = kWindowHeight;
+    options.min_width = kWindowMinWidth;
+    options.min_height = kWindowMinHeight;
+    options.asset_scheme = kAppScheme;
+    options.start_url = std::string(kDevelopmentBuild ? kDevServerOrigin : kAppOrigin) + "/";
     Json host = {{"serviceOrigin", ctx.service_origin}, {"os", "linux"}};
     options.announcement_script = "window.__CORVANE_HOST__ = Object.freeze(" + host.dump() + ");";
     options.data_dir = ctx.folders.app_data + "/webview/data";
@@ -69,7 +82,7 @@ int main(int argc, char** argv) {
 
     platform::AppHooks hooks;
     hooks.serve_asset = [](const std::string& path) -> Result<platform::AssetResponse> {
-        auto asset = CORVANE_TRY(shell::serve_asset(shell::embedded_assets(), path));
+        CORVANE_TRY(auto asset, shell::serve_asset(shell::embedded_assets(), path));
         return platform::AssetResponse{std::move(asset.mime_type), std::move(asset.bytes)};
     };
     hooks.bridge_allowed = [&](const std::string& url) { return policy.bridge_allowed(url); };
@@ -80,15 +93,15 @@ int main(int argc, char** argv) {
     hooks.on_call = [&](const std::string& text, std::function<void(std::string)> reply) {
         page.handle(text, std::move(reply));
     };
-    hooks.on_window = [&](platform::ShellWindow& window) { shell_operations.attach_window(&window); };
+    hooks.on_window = [&](platform::ShellWindow& window) { shell_commands.attach_window(&window); };
     hooks.on_exit = [&] {
-        shell_operations.attach_window(nullptr);
+        shell_commands.attach_window(nullptr);
         engine::terminate_engine_at_exit(agent);
     };
 
     auto result = platform::run_app(options, hooks);
     if (!result) {
-        std::cerr << "error while building Corvane: " << result.error() << std::endl;
+        std::cerr << "error while building " << kProductName << ": " << result.error() << std::endl;
         return 1;
     }
     return 0;

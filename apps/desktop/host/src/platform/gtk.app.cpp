@@ -232,8 +232,10 @@ private:
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
         auto* self = static_cast<GtkShellWindow*>(data);
         WebKitApplicationInfo* info = webkit_application_info_new();
-        webkit_application_info_set_name(info, "Corvane");
-        webkit_application_info_set_version(info, 0, 1, 0);
+        webkit_application_info_set_name(info, self->options_.application_name.c_str());
+        unsigned major = 0, minor = 0, micro = 0;
+        std::sscanf(self->options_.application_version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+        webkit_application_info_set_version(info, major, minor, micro);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
         self->signals_.emplace_back(session, "create-web-view", G_CALLBACK(&GtkShellWindow::on_create_web_view), self);
@@ -287,7 +289,7 @@ Result<void> run_app(const AppOptions& options, const AppHooks& hooks) {
         return fail(std::string("cannot open display ") + (display ? display : "(none set)"));
     }
     // Non-unique: a second copy runs with its own window and engine.
-    GObjectPtr<GtkApplication> app(gtk_application_new("com.vantorix.corvane", G_APPLICATION_NON_UNIQUE));
+    GObjectPtr<GtkApplication> app(gtk_application_new(options.application_id.c_str(), G_APPLICATION_NON_UNIQUE));
     AppRun run{options, hooks, nullptr};
     ScopedSignal activate(app.get(), "activate", G_CALLBACK(on_activate), &run);
     // A terminated host still runs its exit handler, so the engine goes with it.

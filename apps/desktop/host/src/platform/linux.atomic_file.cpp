@@ -82,15 +82,14 @@ Result<std::unique_ptr<TempFile>> create_temp_beside(const std::string& target, 
 }  // namespace
 
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes, FileAccess access) {
-    std::string target = CORVANE_TRY(resolve_links(path));
+    CORVANE_TRY(std::string target, resolve_links(path));
     // 0666 under the user's umask is the mode a plain create would give; 0600 is born private,
     // so the secret is never readable by others, not even for a moment.
     const bool owner_only = access == FileAccess::OwnerOnly;
-    auto temp = CORVANE_TRY(create_temp_beside(target, owner_only ? 0600 : 0666));
+    CORVANE_TRY(auto temp, create_temp_beside(target, owner_only ? 0600 : 0666));
 
     struct stat existing {};
-    if (!owner_only && ::stat(target.c_str(), &existing) == 0 &&
-        ::fchmod(temp->fd(), existing.st_mode & 07777) != 0) {
+    if (!owner_only && ::stat(target.c_str(), &existing) == 0 && ::fchmod(temp->fd(), existing.st_mode & 07777) != 0) {
         return os_error(errno);
     }
     while (!bytes.empty()) {

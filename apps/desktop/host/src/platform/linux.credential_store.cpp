@@ -1,7 +1,9 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <string>
 
+#include "lib/core/app_identity.hpp"
 #include "platform/credential_store.hpp"
 
 namespace corvane::platform {
@@ -9,8 +11,9 @@ namespace {
 
 // Items carry our own schema so a lookup never matches another program's passwords.
 const SecretSchema* credential_schema() {
+    static const std::string name = std::string(kIdentifier) + ".Credential";
     static const SecretSchema schema = {
-        "com.vantorix.corvane.Credential",
+        name.c_str(),
         SECRET_SCHEMA_NONE,
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "lib/core/app_identity.hpp"
 #include "platform/user_folders.hpp"
 
 namespace corvane::platform {
@@ -46,7 +47,7 @@ UserFolders detect_user_folders() {
     folders.home = home_folder();
     std::string data_home = env("XDG_DATA_HOME");
     if (data_home.empty() || data_home.front() != '/') data_home = folders.home + "/.local/share";
-    folders.app_data = data_home + "/com.vantorix.corvane";
+    folders.app_data = data_home + "/" + kIdentifier;
     std::string config_home = env("XDG_CONFIG_HOME");
     if (config_home.empty() || config_home.front() != '/') config_home = folders.home + "/.config";
     folders.documents = xdg_user_dir("DOCUMENTS", folders.home, config_home);

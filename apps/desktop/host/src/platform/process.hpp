@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/core/child_process.hpp"
 #include "lib/core/result.hpp"
 
 namespace corvane::platform {
@@ -23,26 +24,6 @@ struct SpawnOptions {
     Stdio stderr_mode = Stdio::Null;
     /// Ask the kernel to end the child when the host dies, even without an exit handler.
     bool die_with_host = false;
-};
-
-/// A started child. Destroying the handle neither kills nor waits for the child.
-class ChildProcess {
-public:
-    virtual ~ChildProcess() = default;
-    virtual int pid() const = 0;
-    /// Blocks until the child ends; its exit code (128 + signal for a signalled child).
-    virtual Result<int> wait() = 0;
-    /// Ends the child at once (SIGKILL on POSIX); does not wait.
-    virtual Result<void> kill() = 0;
-    /// Whether the child is still running, without blocking.
-    virtual bool running() = 0;
-    /// Captured streams, valid when the matching Stdio was Capture: read all of both, then wait.
-    struct Output {
-        int code = 0;
-        std::string out;
-        std::string err;
-    };
-    virtual Result<Output> collect() = 0;
 };
 
 /// Starts a child. The error text is the system's description of the cause.

@@ -34,6 +34,10 @@ struct AssetResponse {
 };
 
 struct AppOptions {
+    /// Reverse-DNS id, name and "major.minor.patch" version the system and web drivers see.
+    std::string application_id;
+    std::string application_name;
+    std::string application_version;
     std::string title;
     int width = 0, height = 0, min_width = 0, min_height = 0;
     /// The custom scheme whose requests `serve_asset` answers ("corvane").

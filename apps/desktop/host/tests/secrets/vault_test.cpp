@@ -183,7 +183,7 @@ TEST(Vault, FallsBackToTheOwnerOnlyFileWithoutASecretService) {
                              {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp / "no-bus")}};
         auto output = platform::run_captured(options);
         EXPECT_TRUE(output.ok()) << output.error();
-        return output.ok() ? *output : platform::ChildProcess::Output{};
+        return output.ok() ? *output : ChildProcess::Output{};
     };
 
     auto set = run("vault_set", R"({"account":"session","value":"tok"})");

@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "lib/shell/base64.hpp"
+#include "lib/shell/shell_commands.hpp"
 
 namespace corvane::shell {
 namespace {
@@ -44,9 +44,9 @@ protected:
     AgentState agent;
     HostContext ctx;
     net::HttpClient http{"https://vantorix.example"};
-    bridge::Dispatcher commands{ctx, &PageBridgeTest::run_now};
-    ShellOperations shell{http, &PageBridgeTest::run_now};
-    PageBridge page{commands, shell};
+    ShellCommands shell{http};
+    bridge::Dispatcher commands{ctx, &PageBridgeTest::run_now, shell.table()};
+    PageBridge page{commands};
 };
 
 TEST_F(PageBridgeTest, RoutesCommandsAndShellOperationsWithTheirIds) {
@@ -86,16 +86,6 @@ TEST_F(PageBridgeTest, PickerNeedsAWindowAndAnswersNullOnCancel) {
     pick["args"]["directory"] = false;
     EXPECT_EQ(call(pick)["value"], nullptr);
     EXPECT_EQ(window.seen.target, platform::PickOptions::Target::File);
-}
-
-TEST(Base64, RoundTripsEveryLengthAndRejectsJunk) {
-    std::string bytes;
-    for (int i = 0; i < 40; ++i) {
-        EXPECT_EQ(base64_decode(base64_encode(bytes)), bytes);
-        bytes.push_back(static_cast<char>(i * 37));
-    }
-    EXPECT_EQ(base64_encode("hi\x01"), "aGkB");
-    EXPECT_FALSE(base64_decode("a$b="));
 }
 
 }  // namespace

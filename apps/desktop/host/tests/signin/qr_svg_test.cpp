@@ -1,4 +1,4 @@
-#include "lib/secrets/qr_svg.hpp"
+#include "lib/signin/qr_svg.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/process.hpp"
-#include "secrets/secrets_test_support.hpp"
+#include "support/temp_files.hpp"
 
-namespace corvane::secrets {
+namespace corvane::signin {
 namespace {
 
 struct Module {
@@ -151,4 +151,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

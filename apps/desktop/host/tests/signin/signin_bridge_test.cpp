@@ -1,4 +1,4 @@
-#include "lib/secrets/signin_bridge.hpp"
+#include "lib/signin/signin_bridge.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <regex>
 #include <vector>
 
-#include "lib/secrets/signin_pages.hpp"
+#include "lib/signin/signin_pages.hpp"
 
-namespace corvane::secrets {
+namespace corvane::signin {
 namespace {
 
 using namespace std::chrono_literals;
@@ -159,4 +159,4 @@ TEST(SignIn, GivesUpAtTheDeadlineWithTheAlipayText) {
 }
 
 }  // namespace
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

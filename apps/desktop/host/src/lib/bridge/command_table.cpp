@@ -1,8 +1,10 @@
+#include "lib/bridge/command_table.hpp"
+
 #include <algorithm>
 
-#include "lib/bridge/command_table.hpp"
 #include "lib/engine/engine_commands.hpp"
 #include "lib/secrets/secrets_commands.hpp"
+#include "lib/signin/signin_commands.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 
 namespace corvane::bridge {
@@ -22,52 +24,90 @@ const std::vector<CommandSpec>& table() {
          }},
         {"opencode_stop", {}, Runs::Sync, [](H& h, const A&) { return engine::opencode_stop(h); }},
         {"opencode_forget", {}, Runs::Sync, [](H& h, const A&) { return engine::opencode_forget(h); }},
-        {"opencode_merge_config", {{"patch", ArgType::AnyJson}}, Runs::Sync,
+        {"opencode_merge_config",
+         {{"patch", ArgType::AnyJson}},
+         Runs::Sync,
          [](H& h, const A& a) { return engine::opencode_merge_config(h, a.json("patch")); }},
 
-        {"workspace_review", {{"path", S}}, Runs::Sync,
+        {"workspace_review",
+         {{"path", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::workspace_review(h, a.str("path")); }},
-        {"workspace_diff", {{"path", S}, {"file", S}}, Runs::Sync,
+        {"workspace_diff",
+         {{"path", S}, {"file", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::workspace_diff(h, a.str("path"), a.str("file")); }},
-        {"workspace_init_git", {{"path", S}}, Runs::Sync,
+        {"workspace_init_git",
+         {{"path", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::workspace_init_git(h, a.str("path")); }},
-        {"workspace_files", {{"path", S}}, Runs::Sync,
+        {"workspace_files",
+         {{"path", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::workspace_files(h, a.str("path")); }},
-        {"read_text_file", {{"path", S}}, Runs::Sync,
+        {"read_text_file",
+         {{"path", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::read_text_file(h, a.str("path")); }},
-        {"run_command", {{"path", S}, {"command", S}}, Runs::Async,
+        {"run_command",
+         {{"path", S}, {"command", S}},
+         Runs::Async,
          [](H& h, const A& a) { return workspace::run_command(h, a.str("path"), a.str("command")); }},
-        {"open_path", {{"path", S}}, Runs::Sync,
+        {"open_path",
+         {{"path", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::open_path(h, a.str("path")); }},
-        {"reveal_path", {{"path", S}}, Runs::Sync,
+        {"reveal_path",
+         {{"path", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::reveal_path(h, a.str("path")); }},
-        {"open_external", {{"url", S}}, Runs::Sync,
+        {"open_external",
+         {{"url", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::open_external(h, a.str("url")); }},
         {"default_workspace", {}, Runs::Sync, [](H& h, const A&) { return workspace::default_workspace(h); }},
-        {"save_session_file", {{"name", S}, {"content", S}}, Runs::Sync,
+        {"save_session_file",
+         {{"name", S}, {"content", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::save_session_file(h, a.str("name"), a.str("content")); }},
-        {"install_skill", {{"name", S}, {"content", S}}, Runs::Sync,
+        {"install_skill",
+         {{"name", S}, {"content", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return workspace::install_skill(h, a.str("name"), a.str("content")); }},
 
-        {"vault_get", {{"account", S}}, Runs::Sync,
+        {"vault_get",
+         {{"account", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return secrets::vault_get(h, a.str("account")); }},
-        {"vault_set", {{"account", S}, {"value", S}}, Runs::Sync,
+        {"vault_set",
+         {{"account", S}, {"value", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return secrets::vault_set(h, a.str("account"), a.str("value")); }},
-        {"vault_delete", {{"account", S}}, Runs::Sync,
+        {"vault_delete",
+         {{"account", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return secrets::vault_delete(h, a.str("account")); }},
-        {"keychain_get", {{"service", S}, {"account", S}}, Runs::Sync,
+        {"keychain_get",
+         {{"service", S}, {"account", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return secrets::keychain_get(h, a.str("service"), a.str("account")); }},
-        {"keychain_set", {{"service", S}, {"account", S}, {"value", S}}, Runs::Sync,
-         [](H& h, const A& a) {
-             return secrets::keychain_set(h, a.str("service"), a.str("account"), a.str("value"));
-         }},
-        {"keychain_delete", {{"service", S}, {"account", S}}, Runs::Sync,
+        {"keychain_set",
+         {{"service", S}, {"account", S}, {"value", S}},
+         Runs::Sync,
+         [](H& h, const A& a) { return secrets::keychain_set(h, a.str("service"), a.str("account"), a.str("value")); }},
+        {"keychain_delete",
+         {{"service", S}, {"account", S}},
+         Runs::Sync,
          [](H& h, const A& a) { return secrets::keychain_delete(h, a.str("service"), a.str("account")); }},
-        {"google_login", {{"apiBase", S}}, Runs::Async,
-         [](H& h, const A& a) { return secrets::google_login(h, a.str("apiBase")); }},
-        {"alipay_login", {{"apiBase", S}}, Runs::Async,
-         [](H& h, const A& a) { return secrets::alipay_login(h, a.str("apiBase")); }},
-        {"qr_svg", {{"data", S}}, Runs::Sync, [](H& h, const A& a) { return secrets::qr_svg(h, a.str("data")); }},
+        {"google_login",
+         {{"apiBase", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return signin::google_login(h, a.str("apiBase")); }},
+        {"alipay_login",
+         {{"apiBase", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return signin::alipay_login(h, a.str("apiBase")); }},
+        {"qr_svg", {{"data", S}}, Runs::Sync, [](H& h, const A& a) { return signin::qr_svg(h, a.str("data")); }},
     };
     return commands;
 }
@@ -76,10 +116,17 @@ const std::vector<CommandSpec>& table() {
 
 std::span<const CommandSpec> command_table() { return table(); }
 
-const CommandSpec* find_command(const std::string& name) {
-    const auto& commands = table();
+const CommandSpec* find_command(const std::string& name) { return find_command(name, table()); }
+
+const CommandSpec* find_command(const std::string& name, std::span<const CommandSpec> commands) {
     auto it = std::find_if(commands.begin(), commands.end(), [&](const CommandSpec& c) { return name == c.name; });
     return it == commands.end() ? nullptr : &*it;
 }
+
+std::string not_found_text(const std::string& name) { return "Command " + name + " not found"; }
+
+bool is_shell_name(const std::string& name) { return name.starts_with("shell:"); }
+
+std::string acl_refusal(const std::string& name) { return "Command " + name + " not allowed by ACL"; }
 
 }  // namespace corvane::bridge

@@ -1,10 +1,16 @@
 #pragma once
-// The fixed table of named commands the front end may call: argument keys and types in
-// decoding order, whether the body runs on a worker, and the body itself.
+// The fixed tables of named commands the front end may call: argument keys and types in
+// decoding order, where the body starts, and the body itself. The host's commands are one table;
+// the window shell's ("shell:" names) are a second one, read by the same decoder and answered by
+// the same dispatcher.
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "lib/core/host_context.hpp"
@@ -13,13 +19,35 @@
 
 namespace corvane::bridge {
 
-enum class ArgType { String, StringList, AnyJson };
-enum class Runs { Sync, Async };
+enum class ArgType {
+    String,
+    StringList,
+    AnyJson,
+    /// An unsigned integer naming something the host handed out earlier (a request, a body).
+    Id,
+    /// [[name, value], ...] with string names and values.
+    HeaderList,
+    /// Base64 text decoded to bytes; absent or null is nothing.
+    OptionalBase64,
+    /// Absent or null is false.
+    OptionalBool,
+};
+
+/// Where a body starts. Sync bodies run one at a time on the command thread, in arrival order;
+/// Async ones on a worker of their own; OnCaller ones at once on the calling thread (the UI
+/// thread in the app), for window operations and for steps that must not queue behind a slow
+/// command.
+enum class Runs { Sync, Async, OnCaller };
 
 struct ArgSpec {
     const char* key;
     ArgType type;
 };
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+/// One decoded argument, by its ArgType in declaration order.
+using ArgValue = std::variant<std::string, std::vector<std::string>, Json, std::uint64_t, HeaderList,
+                              std::optional<std::string>, bool>;
 
 /// Arguments after decoding: every key of the entry present with its declared type.
 class DecodedArgs {
@@ -27,31 +55,49 @@ public:
     const std::string& str(const std::string& key) const;
     const std::vector<std::string>& strings(const std::string& key) const;
     const Json& json(const std::string& key) const;
+    std::uint64_t id(const std::string& key) const;
+    const HeaderList& headers(const std::string& key) const;
+    const std::optional<std::string>& bytes(const std::string& key) const;
+    bool flag(const std::string& key) const;
 
 private:
     friend Result<DecodedArgs> decode_args(const struct CommandSpec&, const Json&);
-    std::map<std::string, std::string> strings_;
-    std::map<std::string, std::vector<std::string>> lists_;
-    std::map<std::string, Json> values_;
+    std::map<std::string, ArgValue> values_;
 };
+
+/// Answers a command that replies later: called exactly once, from any thread.
+using Reply = std::function<void(Result<Json>)>;
+/// A body that answers by returning.
+using ValueBody = std::function<Result<Json>(HostContext&, const DecodedArgs&)>;
+/// A body that answers through `reply`, once its work (a transfer, a dialog) is over.
+using CallbackBody = std::function<void(HostContext&, const DecodedArgs&, Reply)>;
 
 struct CommandSpec {
     const char* name;
     std::vector<ArgSpec> args;
     Runs runs;
-    std::function<Result<Json>(HostContext&, const DecodedArgs&)> body;
+    std::variant<ValueBody, CallbackBody> body;
 };
 
-/// All commands, in a fixed order.
+/// The host's commands, in a fixed order.
 std::span<const CommandSpec> command_table();
 
-/// Exact, case-sensitive lookup; nullptr when absent.
+/// Exact, case-sensitive lookup in the host's table; nullptr when absent.
 const CommandSpec* find_command(const std::string& name);
+/// The same in another table.
+const CommandSpec* find_command(const std::string& name, std::span<const CommandSpec> table);
 
 /// Decodes in the table's order; the first missing or mistyped key ends with its error text.
 Result<DecodedArgs> decode_args(const CommandSpec& spec, const Json& args);
 
 /// "Command NAME not found".
 std::string not_found_text(const std::string& name);
+
+/// Whether the name belongs to the window shell ("shell:..."); those the shell table lacks are
+/// refused rather than unknown.
+bool is_shell_name(const std::string& name);
+
+/// "Command NAME not allowed by ACL".
+std::string acl_refusal(const std::string& name);
 
 }  // namespace corvane::bridge

@@ -1,38 +1,67 @@
 #include "lib/bridge/dispatcher.hpp"
 
+#include <atomic>
 #include <exception>
-
-#include "lib/bridge/command_table.hpp"
+#include <future>
+#include <memory>
 
 namespace corvane::bridge {
 namespace {
 
 CommandReply failure(std::string text) { return {false, Json(std::move(text))}; }
 
-CommandReply run_body(HostContext& ctx, const CommandSpec& spec, const DecodedArgs& args) {
+// The entry for a name, or the reply that a missing one gets.
+Result<const CommandSpec*> lookup(const std::string& name, std::span<const CommandSpec> shell_table) {
+    if (const CommandSpec* spec = find_command(name)) return spec;
+    if (const CommandSpec* spec = find_command(name, shell_table)) return spec;
+    return fail(is_shell_name(name) ? acl_refusal(name) : not_found_text(name));
+}
+
+Result<std::pair<const CommandSpec*, DecodedArgs>> prepare(const std::string& name, const Json& args,
+                                                           std::span<const CommandSpec> shell_table) {
+    CORVANE_TRY(const CommandSpec* spec, lookup(name, shell_table));
+    CORVANE_TRY(DecodedArgs decoded, decode_args(*spec, args));
+    return std::pair{spec, std::move(decoded)};
+}
+
+// Runs the body and calls `answer` exactly once, whether the body returns, replies (now or
+// later) or throws.
+void run_body(HostContext& ctx, const CommandSpec& spec, const DecodedArgs& args,
+              std::function<void(CommandReply)> answer) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    Reply reply = [answered, answer = std::move(answer)](Result<Json> result) {
+        if (answered->exchange(true)) return;
+        answer(result ? CommandReply{true, std::move(result).value()} : failure(result.error()));
+    };
     try {
-        Result<Json> result = spec.body(ctx, args);
-        if (!result) return failure(result.error());
-        return {true, std::move(result).value()};
+        if (const auto* body = std::get_if<ValueBody>(&spec.body)) {
+            reply((*body)(ctx, args));
+        } else {
+            std::get<CallbackBody>(spec.body)(ctx, args, reply);
+        }
     } catch (const std::exception& e) {
-        return failure(e.what());
+        reply(fail(e.what()));
     } catch (...) {
-        return failure("unexpected failure");
+        reply(fail("unexpected failure"));
     }
 }
 
 }  // namespace
 
-CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& args) {
-    const CommandSpec* spec = find_command(name);
-    if (!spec) return failure(not_found_text(name));
-    auto decoded = decode_args(*spec, args);
-    if (!decoded) return failure(decoded.error());
-    return run_body(ctx, *spec, *decoded);
+CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& args,
+                        std::span<const CommandSpec> shell_table) {
+    auto call = prepare(name, args, shell_table);
+    if (!call) return failure(call.error());
+    auto done = std::make_shared<std::promise<CommandReply>>();
+    run_body(ctx, *call->first, call->second, [done](CommandReply r) { done->set_value(std::move(r)); });
+    return done->get_future().get();
 }
 
-Dispatcher::Dispatcher(HostContext& ctx, Poster post_reply)
-    : ctx_(ctx), post_reply_(std::move(post_reply)), command_thread_([this] { command_loop(); }) {}
+Dispatcher::Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandSpec> shell_table)
+    : ctx_(ctx),
+      post_reply_(std::move(post_reply)),
+      shell_table_(shell_table),
+      command_thread_([this] { command_loop(); }) {}
 
 Dispatcher::~Dispatcher() {
     {
@@ -43,26 +72,31 @@ Dispatcher::~Dispatcher() {
     command_thread_.join();
 }
 
-void Dispatcher::call(std::string name, Json args, ReplyFn reply) {
-    auto deliver = [post = post_reply_, reply = std::move(reply)](CommandReply r) mutable {
-        post([reply = std::move(reply), r = std::move(r)]() mutable { reply(std::move(r)); });
+void Dispatcher::call(const std::string& name, const Json& args, ReplyFn reply) {
+    // Every reply goes through the poster, whichever thread produced it.
+    auto deliver = [post = post_reply_, reply = std::move(reply)](CommandReply r) {
+        post([reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     };
-    const CommandSpec* spec = find_command(name);
-    if (!spec) return deliver(failure(not_found_text(name)));
-    auto decoded = decode_args(*spec, args);
-    if (!decoded) return deliver(failure(decoded.error()));
+    auto prepared = prepare(name, args, shell_table_);
+    if (!prepared) return deliver(failure(prepared.error()));
+    const CommandSpec* spec = prepared->first;
+    DecodedArgs decoded = std::move(prepared->second);
 
-    auto task = [this, spec, args = std::move(decoded).value(), deliver]() mutable {
-        deliver(run_body(ctx_, *spec, args));
-    };
-    if (spec->runs == Runs::Async) {
-        // Not tied to the call: nothing cancels it and several may run at once.
-        std::thread(std::move(task)).detach();
-        return;
+    auto task = [this, spec, args = std::move(decoded), deliver]() { run_body(ctx_, *spec, args, deliver); };
+    switch (spec->runs) {
+        case Runs::OnCaller:
+            task();
+            return;
+        case Runs::Async:
+            // Not tied to the call: nothing cancels it and several may run at once.
+            std::thread(std::move(task)).detach();
+            return;
+        case Runs::Sync:
+            break;
     }
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
+        queue_.emplace_back(std::move(task));
     }
     wake_.notify_one();
 }

@@ -1,14 +1,16 @@
 #pragma once
-// Runs front-end calls: decoding, then the body on the command thread (one at a time, in
-// arrival order) or on a worker of its own, and exactly one reply per call, delivered through
-// the given poster (the UI thread in the app, the caller's thread in tests).
+// Runs front-end calls: looks the name up in the host's table, then the window shell's, decodes,
+// starts the body where its entry says, and delivers exactly one reply per call through the
+// given poster (the UI thread in the app, the caller's thread in tests).
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 
+#include "lib/bridge/command_table.hpp"
 #include "lib/core/host_context.hpp"
 #include "lib/core/json.hpp"
 
@@ -20,8 +22,10 @@ struct CommandReply {
     Json value;
 };
 
-/// Runs one call to completion on the calling thread, async commands included.
-CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& args);
+/// Runs one call to completion on the calling thread, whatever its entry says, and waits for a
+/// body that replies later.
+CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& args,
+                        std::span<const CommandSpec> shell_table = {});
 
 class Dispatcher {
 public:
@@ -29,18 +33,20 @@ public:
     using Poster = std::function<void(Task)>;
     using ReplyFn = std::function<void(CommandReply)>;
 
-    Dispatcher(HostContext& ctx, Poster post_reply);
+    /// `shell_table` must outlive the dispatcher.
+    Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandSpec> shell_table = {});
     ~Dispatcher();
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
 
-    void call(std::string name, Json args, ReplyFn reply);
+    void call(const std::string& name, const Json& args, ReplyFn reply);
 
 private:
     void command_loop();
 
     HostContext& ctx_;
     Poster post_reply_;
+    std::span<const CommandSpec> shell_table_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> queue_;

@@ -7,7 +7,8 @@
 
 namespace corvane::bridge {
 
-int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
+                 std::span<const CommandSpec> shell_table) {
     if (argc < 1) {
         err << "usage: --invoke NAME ['JSON arguments']\n";
         return 2;
@@ -22,7 +23,7 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     AgentState agent;
     HostContext ctx = make_host_context(agent);
-    CommandReply reply = invoke_now(ctx, argv[0], args);
+    CommandReply reply = invoke_now(ctx, argv[0], args, shell_table);
     engine::terminate_engine_at_exit(agent);  // the runner exits now, as the app would
     if (!reply.ok) {
         err << reply.value.get<std::string>() << "\n";
@@ -30,6 +31,11 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     out << reply.value.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
     return 0;
+}
+
+void print_command_names(std::ostream& out, std::span<const CommandSpec> shell_table) {
+    for (const CommandSpec& spec : command_table()) out << spec.name << "\n";
+    for (const CommandSpec& spec : shell_table) out << spec.name << "\n";
 }
 
 }  // namespace corvane::bridge

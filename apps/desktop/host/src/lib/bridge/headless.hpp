@@ -1,9 +1,17 @@
 #pragma once
 #include <ostream>
+#include <span>
+
+#include "lib/bridge/command_table.hpp"
 
 namespace corvane::bridge {
 
 /// `NAME [JSON]`: runs one command on this thread and prints its reply; returns the exit code.
-int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err);
+/// Names are looked up as the dispatcher does, in the host's table and then in `shell_table`.
+int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
+                 std::span<const CommandSpec> shell_table = {});
+
+/// Prints every command name, the host's table first, one per line.
+void print_command_names(std::ostream& out, std::span<const CommandSpec> shell_table = {});
 
 }  // namespace corvane::bridge

@@ -6,14 +6,14 @@
 #include <mutex>
 #include <type_traits>
 
+#include "lib/core/child_process.hpp"
 #include "lib/core/result.hpp"
-#include "platform/process.hpp"
 
 namespace corvane {
 
 class AgentState {
 public:
-    using EngineSlot = std::unique_ptr<platform::ChildProcess>;
+    using EngineSlot = std::unique_ptr<ChildProcess>;
 
     /// Runs `body(slot)` with the lock held for the whole call; `body` returns a Result.
     template <typename Body>

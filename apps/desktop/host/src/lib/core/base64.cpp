@@ -1,8 +1,8 @@
-#include "lib/shell/base64.hpp"
+#include "lib/core/base64.hpp"
 
 #include <array>
 
-namespace corvane::shell {
+namespace corvane {
 namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -60,4 +60,4 @@ std::optional<std::string> base64_decode(std::string_view text) {
     return out;
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "lib/core/agent_state.hpp"
-#include "platform/user_folders.hpp"
+#include "lib/core/user_folders.hpp"
 
 namespace corvane {
 
 struct HostContext {
     AgentState& agent;
-    platform::UserFolders folders;
+    UserFolders folders;
     /// Origin of the Vantorix service, e.g. "https://vantorix.example".
     std::string service_origin;
     /// Where the executable lives (engine candidates sit beside it).

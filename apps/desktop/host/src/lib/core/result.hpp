@@ -57,17 +57,18 @@ private:
 
 }  // namespace corvane
 
-// Propagates a failure to the caller: `auto v = TRY(f());`
-#define CORVANE_TRY(expr)                                           \
-    ({                                                              \
-        auto&& corvane_try_result_ = (expr);                        \
-        if (!corvane_try_result_.ok())                              \
-            return std::move(corvane_try_result_).take_error();     \
-        std::move(corvane_try_result_).value();                     \
-    })
-#define CORVANE_TRY_VOID(expr)                                      \
-    do {                                                            \
-        auto&& corvane_try_result_ = (expr);                        \
-        if (!corvane_try_result_.ok())                              \
-            return std::move(corvane_try_result_).take_error();     \
+// Propagates a failure to the caller, in standard C++ (no statement expressions, so MSVC builds
+// it too): `CORVANE_TRY(auto paths, engine_paths(folders));` declares `paths` from the value.
+#define CORVANE_TRY_CONCAT_(a, b) a##b
+#define CORVANE_TRY_NAME_(line) CORVANE_TRY_CONCAT_(corvane_try_result_, line)
+// NOLINTBEGIN(bugprone-macro-parentheses): the first argument is a declaration
+#define CORVANE_TRY(declaration, expr)                                                                 \
+    auto CORVANE_TRY_NAME_(__LINE__) = (expr);                                                         \
+    if (!CORVANE_TRY_NAME_(__LINE__).ok()) return std::move(CORVANE_TRY_NAME_(__LINE__)).take_error(); \
+    declaration = std::move(CORVANE_TRY_NAME_(__LINE__)).value()
+// NOLINTEND(bugprone-macro-parentheses)
+#define CORVANE_TRY_VOID(expr)                                                             \
+    do {                                                                                   \
+        auto corvane_try_result_ = (expr);                                                 \
+        if (!corvane_try_result_.ok()) return std::move(corvane_try_result_).take_error(); \
     } while (0)

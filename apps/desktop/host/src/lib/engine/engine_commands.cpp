@@ -24,7 +24,7 @@ Result<Json> opencode_forget(HostContext& ctx) {
 }
 
 Result<Json> opencode_merge_config(HostContext& ctx, const Json& patch) {
-    auto paths = CORVANE_TRY(engine_paths(ctx.folders));
+    CORVANE_TRY(auto paths, engine_paths(ctx.folders));
     CORVANE_TRY_VOID(create_engine_folder(paths));
     return merge_engine_config(paths.config_file, patch);
 }

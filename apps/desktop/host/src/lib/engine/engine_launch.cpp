@@ -2,15 +2,15 @@
 
 #include <array>
 
+#include "lib/core/app_identity.hpp"
 #include "lib/engine/engine_config.hpp"
-#include "lib/shell/app_identity.hpp"
 #include "platform/loopback_listener.hpp"
 #include "platform/secure_random.hpp"
 
 namespace corvane::engine {
 
 Result<std::uint16_t> pick_free_port() {
-    auto listener = CORVANE_TRY(platform::open_loopback_listener());
+    CORVANE_TRY(auto listener, platform::open_loopback_listener());
     return listener->port();  // closed again on return
 }
 
@@ -29,13 +29,15 @@ Result<std::string> make_engine_password() {
 std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port) {
     // The page reads the event stream with the web view's own requests, so the engine must
     // allow every origin the page can be served from.
-    return {program,       "serve",
-            "--hostname",  "127.0.0.1",
-            "--port",      std::to_string(port),
-            "--cors",      shell::kAppOrigin,
-            "--cors",      shell::kAppOriginHttpForm,
-            "--cors",      shell::kDevServerOrigin,
+    // clang-format off
+    return {program, "serve",
+            "--hostname", "127.0.0.1",
+            "--port", std::to_string(port),
+            "--cors", kAppOrigin,
+            "--cors", kAppOriginHttpForm,
+            "--cors", kDevServerOrigin,
             "--log-level", "WARN"};
+    // clang-format on
 }
 
 std::vector<std::pair<std::string, std::string>> engine_environment(const EngineEnvironment& env) {

@@ -12,7 +12,7 @@ namespace {
 std::string join(const std::string& folder, const char* name) { return (fs::path(folder) / name).string(); }
 }  // namespace
 
-Result<EnginePaths> engine_paths(const platform::UserFolders& folders) {
+Result<EnginePaths> engine_paths(const UserFolders& folders) {
     if (folders.app_data.empty()) return fail("unknown path: the app data directory cannot be determined");
     std::string folder = join(folders.app_data, "opencode");
     return EnginePaths{folder, join(folder, "opencode.json"), join(folder, "opencode.db")};
@@ -28,7 +28,7 @@ Result<void> create_engine_folder(const EnginePaths& paths) {
     return {};
 }
 
-std::string engine_config_home(const platform::UserFolders& folders) {
+std::string engine_config_home(const UserFolders& folders) {
     if (!folders.home.empty()) return join(folders.home, ".config");
     if (auto paths = engine_paths(folders)) return join(paths->folder, "xdg");
     return ".";

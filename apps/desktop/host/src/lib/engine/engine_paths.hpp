@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lib/core/result.hpp"
-#include "platform/user_folders.hpp"
+#include "lib/core/user_folders.hpp"
 
 namespace corvane::engine {
 
@@ -15,13 +15,13 @@ struct EnginePaths {
 };
 
 /// Fails when the app data directory is unknown.
-Result<EnginePaths> engine_paths(const platform::UserFolders& folders);
+Result<EnginePaths> engine_paths(const UserFolders& folders);
 
 /// Creates the engine folder and its missing parents; failures carry the system's description.
 Result<void> create_engine_folder(const EnginePaths& paths);
 
 /// The engine's XDG_CONFIG_HOME: the user's ".config", so it shares the global configuration of
 /// an engine the user runs directly; without a home the engine folder's "xdg", else ".".
-std::string engine_config_home(const platform::UserFolders& folders);
+std::string engine_config_home(const UserFolders& folders);
 
 }  // namespace corvane::engine

@@ -20,18 +20,18 @@ void end_and_wait(AgentState::EngineSlot& slot) {
 }
 
 struct Launched {
-    std::unique_ptr<platform::ChildProcess> child;
+    std::unique_ptr<ChildProcess> child;
     Json connection;  // {url, password}
 };
 
 Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::vector<std::string>& candidates) {
     auto program = first_regular_file(candidates);
     if (!program) return fail(kEngineNotPackaged);
-    auto paths = CORVANE_TRY(engine_paths(ctx.folders));
+    CORVANE_TRY(auto paths, engine_paths(ctx.folders));
     CORVANE_TRY_VOID(create_engine_folder(paths));
     CORVANE_TRY_VOID(build_engine_config(paths.config_file, start));
-    std::uint16_t port = CORVANE_TRY(pick_free_port());
-    std::string password = CORVANE_TRY(make_engine_password());
+    CORVANE_TRY(std::uint16_t port, pick_free_port());
+    CORVANE_TRY(std::string password, make_engine_password());
 
     platform::SpawnOptions options;
     options.argv = engine_command_line(*program, port);
@@ -50,7 +50,7 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
 Result<Json> start_engine(HostContext& ctx, const EngineStart& start, const std::vector<std::string>& candidates) {
     return ctx.agent.with_engine([&](AgentState::EngineSlot& slot) -> Result<Json> {
         end_and_wait(slot);
-        Launched engine = CORVANE_TRY(launch(ctx, start, candidates));
+        CORVANE_TRY(Launched engine, launch(ctx, start, candidates));
         slot = std::move(engine.child);
         return std::move(engine.connection);
     });

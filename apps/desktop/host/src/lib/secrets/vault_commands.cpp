@@ -22,7 +22,7 @@ Result<void> save_sealed(const std::string& path, Json members) {
 }  // namespace
 
 Result<Json> vault_get(HostContext& ctx, const std::string& account) {
-    auto path = CORVANE_TRY(vault_file_path(ctx));
+    CORVANE_TRY(auto path, vault_file_path(ctx));
     Json members = load_vault_file(path);
     auto found = members.find(account);
     if (found == members.end() || !found->is_string()) return Json(nullptr);
@@ -34,7 +34,7 @@ Result<Json> vault_get(HostContext& ctx, const std::string& account) {
 }
 
 Result<Json> vault_set(HostContext& ctx, const std::string& account, const std::string& value) {
-    auto path = CORVANE_TRY(vault_file_path(ctx));
+    CORVANE_TRY(auto path, vault_file_path(ctx));
     Json members = load_vault_file(path);
     members[account] = value;
     CORVANE_TRY_VOID(save_sealed(path, std::move(members)));
@@ -42,7 +42,7 @@ Result<Json> vault_set(HostContext& ctx, const std::string& account, const std::
 }
 
 Result<Json> vault_delete(HostContext& ctx, const std::string& account) {
-    auto path = CORVANE_TRY(vault_file_path(ctx));
+    CORVANE_TRY(auto path, vault_file_path(ctx));
     Json members = load_vault_file(path);
     members.erase(account);
     // Saved even when nothing was removed, so a missing file becomes "{}".

@@ -5,12 +5,13 @@
 #include <atomic>
 #include <iostream>
 
+#include "lib/core/app_identity.hpp"
 #include "platform/credential_store.hpp"
 
 namespace corvane::secrets {
 namespace {
 
-constexpr const char* kKeyService = "com.vantorix.corvane";
+constexpr const char* kKeyService = kIdentifier;
 constexpr const char* kKeyAccount = "vault-key";
 
 void note_store_unavailable(const std::string& reason) {

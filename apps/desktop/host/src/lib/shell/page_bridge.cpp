@@ -14,8 +14,7 @@ void PageBridge::handle(const std::string& text, std::function<void(std::string)
     }
     std::string name = call["name"].get<std::string>();
     Json args = call.contains("args") ? call["args"] : Json::object();
-    if (ShellOperations::is_shell_operation(name)) return shell_.call(name, args, std::move(answer));
-    commands_.call(std::move(name), std::move(args), std::move(answer));
+    commands_.call(name, args, std::move(answer));
 }
 
 }  // namespace corvane::shell

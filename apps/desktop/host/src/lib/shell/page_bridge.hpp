@@ -1,24 +1,22 @@
 #pragma once
 // The page's end of the bridge: one call is the JSON text {"id", "name", "args"}; its one reply is
-// {"id", "ok", "value"}. Host commands go to the dispatcher, "shell:" names to the shell operations.
+// {"id", "ok", "value"}. Every name goes to the dispatcher, the "shell:" ones included.
 #include <functional>
 #include <string>
 
 #include "lib/bridge/dispatcher.hpp"
-#include "lib/shell/shell_operations.hpp"
 
 namespace corvane::shell {
 
 class PageBridge {
 public:
-    PageBridge(bridge::Dispatcher& commands, ShellOperations& shell) : commands_(commands), shell_(shell) {}
+    explicit PageBridge(bridge::Dispatcher& commands) : commands_(commands) {}
 
-    /// `reply` is called exactly once, through the poster of the dispatcher or the shell operations.
+    /// `reply` is called exactly once, through the dispatcher's poster.
     void handle(const std::string& text, std::function<void(std::string)> reply);
 
 private:
     bridge::Dispatcher& commands_;
-    ShellOperations& shell_;
 };
 
 }  // namespace corvane::shell

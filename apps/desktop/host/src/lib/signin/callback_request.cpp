@@ -1,8 +1,8 @@
-#include "lib/secrets/callback_request.hpp"
+#include "lib/signin/callback_request.hpp"
 
 #include "lib/core/utf8.hpp"
 
-namespace corvane::secrets {
+namespace corvane::signin {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
@@ -69,4 +69,4 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
     }
 }
 
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::secrets {
+namespace corvane::signin {
 
 /// The query of the request target on the first line (text after its first "?"), or empty when
 /// the line has no target or the target no "?". The bytes are read as UTF-8 with replacement.
@@ -14,4 +14,4 @@ std::string request_query(std::string_view request_bytes);
 /// without two hex digits is kept). A pair without "=" has an empty value. nullopt when absent.
 std::optional<std::string> query_value(std::string_view query, std::string_view name);
 
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

@@ -1,4 +1,4 @@
-#include "lib/secrets/qr_svg.hpp"
+#include "lib/signin/qr_svg.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,9 +7,9 @@
 #include <qrcodegen/qrcodegen.hpp>
 #include <vector>
 
-#include "lib/secrets/secrets_commands.hpp"
+#include "lib/signin/signin_commands.hpp"
 
-namespace corvane::secrets {
+namespace corvane::signin {
 namespace {
 
 constexpr int kQuietZone = 4;
@@ -67,4 +67,4 @@ Result<Json> qr_svg(HostContext&, const std::string& data) {
     return Json(std::move(*svg));
 }
 
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

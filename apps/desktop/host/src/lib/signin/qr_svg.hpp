@@ -6,9 +6,9 @@
 
 #include "lib/core/result.hpp"
 
-namespace corvane::secrets {
+namespace corvane::signin {
 
 /// The SVG document for the UTF-8 bytes of `data`; "data too long" past a version-40 symbol.
 Result<std::string> render_qr_svg(std::string_view data);
 
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

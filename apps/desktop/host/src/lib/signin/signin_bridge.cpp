@@ -1,12 +1,12 @@
-#include "lib/secrets/signin_bridge.hpp"
+#include "lib/signin/signin_bridge.hpp"
 
 #include <algorithm>
 
-#include "lib/secrets/callback_request.hpp"
-#include "lib/secrets/signin_pages.hpp"
+#include "lib/signin/callback_request.hpp"
+#include "lib/signin/signin_pages.hpp"
 #include "platform/loopback_listener.hpp"
 
-namespace corvane::secrets {
+namespace corvane::signin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -41,7 +41,7 @@ std::string sign_in_start_address(std::string_view api_base, std::string_view pr
 
 Result<std::string> run_browser_sign_in(const SignInProvider& provider, std::string_view api_base,
                                         const SignInOptions& options) {
-    auto listener = CORVANE_TRY(platform::open_loopback_listener());
+    CORVANE_TRY(auto listener, platform::open_loopback_listener());
     std::string start = sign_in_start_address(api_base, provider.id, listener->port());
     if (options.launch_browser) options.launch_browser(start);
 
@@ -51,7 +51,7 @@ Result<std::string> run_browser_sign_in(const SignInProvider& provider, std::str
         if (now >= deadline) return fail(provider.timeout_message);
         // Wakes at once for a connection, otherwise after one poll interval (or at the deadline).
         auto wait = std::min(kPollInterval, std::chrono::ceil<milliseconds>(deadline - now));
-        auto connection = CORVANE_TRY(listener->accept_within(wait));
+        CORVANE_TRY(auto connection, listener->accept_within(wait));
         if (!connection) continue;
 
         std::string query = request_query(connection->receive_once(kMaxRequestBytes, kReceiveTimeout));
@@ -67,4 +67,4 @@ Result<std::string> run_browser_sign_in(const SignInProvider& provider, std::str
     }
 }
 
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

@@ -8,7 +8,7 @@
 
 #include "lib/core/result.hpp"
 
-namespace corvane::secrets {
+namespace corvane::signin {
 
 struct SignInProvider {
     std::string id;               ///< path segment of the start address: "google", "alipay"
@@ -37,4 +37,4 @@ std::string sign_in_start_address(std::string_view api_base, std::string_view pr
 Result<std::string> run_browser_sign_in(const SignInProvider& provider, std::string_view api_base,
                                         const SignInOptions& options);
 
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

@@ -1,9 +1,10 @@
 // google_login and alipay_login: the browser sign-in bridge with the desktop's browser.
-#include "lib/secrets/secrets_commands.hpp"
-#include "lib/secrets/signin_bridge.hpp"
+#include "lib/signin/signin_commands.hpp"
+
+#include "lib/signin/signin_bridge.hpp"
 #include "platform/desktop.hpp"
 
-namespace corvane::secrets {
+namespace corvane::signin {
 namespace {
 
 SignInOptions desktop_options() {
@@ -26,4 +27,4 @@ Result<Json> alipay_login(HostContext& ctx, const std::string& api_base) {
     return sign_in(alipay_provider(ctx.service_origin), api_base);
 }
 
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

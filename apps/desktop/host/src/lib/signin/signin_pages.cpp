@@ -1,6 +1,6 @@
-#include "lib/secrets/signin_pages.hpp"
+#include "lib/signin/signin_pages.hpp"
 
-namespace corvane::secrets {
+namespace corvane::signin {
 namespace {
 
 std::string page_response(std::string_view title, std::string_view message_html) {
@@ -60,4 +60,4 @@ std::string failure_response(std::string_view provider_label, std::string_view e
     return page_response(std::string(provider_label) + " 登录未完成", escape_html(error_text));
 }
 
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

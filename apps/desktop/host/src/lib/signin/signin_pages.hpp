@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::secrets {
+namespace corvane::signin {
 
 inline constexpr std::string_view kNotFoundResponse = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
 
@@ -16,4 +16,4 @@ std::string success_response(std::string_view provider_label);
 /// "<label> 登录未完成" showing the service's error text, escaped so it cannot add markup.
 std::string failure_response(std::string_view provider_label, std::string_view error_text);
 
-}  // namespace corvane::secrets
+}  // namespace corvane::signin

@@ -6,7 +6,7 @@
 namespace corvane::workspace {
 namespace {
 
-Result<platform::ChildProcess::Output> start_git(const std::string& folder, const std::vector<std::string>& args) {
+Result<ChildProcess::Output> start_git(const std::string& folder, const std::vector<std::string>& args) {
     platform::SpawnOptions options;
     options.argv = {"git", "-C", folder};
     options.argv.insert(options.argv.end(), args.begin(), args.end());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "lib/core/app_identity.hpp"
 #include "lib/workspace/file_names.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 #include "platform/process.hpp"
@@ -44,7 +45,7 @@ Result<Json> default_workspace(HostContext& ctx) {
     if (!home) return fail("无法定位用户目录：" + home.error());
     fs::path documents =
         ctx.folders.documents.empty() ? fs::path(*home) / "Documents" : fs::path(ctx.folders.documents);
-    fs::path folder = documents / "Corvane";
+    fs::path folder = documents / kProductName;
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail("无法创建默认项目：" + os_text(error));

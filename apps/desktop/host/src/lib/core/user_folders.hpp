@@ -1,0 +1,15 @@
+#pragma once
+// Per-user folders the host writes into. Resolved once at start (platform/user_folders.hpp);
+// tests build their own.
+#include <string>
+
+namespace corvane {
+
+struct UserFolders {
+    std::string home;       ///< the profile folder
+    std::string app_data;   ///< per-user application data + the application id
+    std::string documents;  ///< the documents folder; empty when unknown
+    std::string downloads;  ///< the downloads folder; empty when unknown
+};
+
+}  // namespace corvane

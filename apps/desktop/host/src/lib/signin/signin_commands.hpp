@@ -1,0 +1,15 @@
+#pragma once
+// Bodies of the browser sign-in and QR commands.
+#include <string>
+
+#include "lib/core/host_context.hpp"
+#include "lib/core/json.hpp"
+#include "lib/core/result.hpp"
+
+namespace corvane::signin {
+
+Result<Json> google_login(HostContext& ctx, const std::string& api_base);
+Result<Json> alipay_login(HostContext& ctx, const std::string& api_base);
+Result<Json> qr_svg(HostContext& ctx, const std::string& data);
+
+}  // namespace corvane::signin
