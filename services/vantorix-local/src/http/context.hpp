@@ -5,6 +5,7 @@
 #include <string>
 
 #include "clock.hpp"
+#include "consent_tokens.hpp"
 #include "crypto.hpp"
 #include "prefix_cache.hpp"
 #include "rate_limit.hpp"
@@ -46,6 +47,7 @@ struct ServiceContext {
     PrefixCache prefix_cache;
     RateLimiter code_sends;      // keyed "email:<address>" and "client:<ip>"
     RateLimiter password_tries;  // the same keys
+    ConsentTokens consent_tokens;
     /// Writes one line to the operator (standard output in the program).
     std::function<void(const std::string&)> announce;
 
@@ -62,6 +64,7 @@ struct ServiceContext {
           app_sessions(*db, clock),
           code_sends(clock),
           password_tries(clock),
+          consent_tokens(clock),
           announce(std::move(out)) {}
 
     std::string gateway_base() const { return origin + "/v1"; }

@@ -1,5 +1,8 @@
 // Sign-in that finishes on another screen: Google or Alipay in the browser, and the Alipay scan.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <optional>
 
 #include "http/pages.hpp"
 #include "http/replies.hpp"
@@ -39,30 +42,63 @@ int parse_port(const std::string& text) {
 }
 
 void send_html(httplib::Response& res, int status, const std::string& html) {
+    // These pages sign people in: never inside another site's frame, never cached, no referrer.
+    res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
+    res.set_header("X-Frame-Options", "DENY");
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Referrer-Policy", "no-referrer");
     res.status = status;
     res.set_content(html, "text/html; charset=utf-8");
 }
 
-/// The callback port of a browser sign-in that may go ahead; 0 once a refusal page has been sent
-/// (the provider's sign-in is switched off, or the port is missing or not a port).
-int browser_signin_port(const ServiceContext& ctx, const std::string& provider, const httplib::Request& req,
-                        httplib::Response& res) {
-    if (!(provider == "google" ? ctx.config.google_login : ctx.config.alipay_login)) {
-        send_html(res, 403, message_page("无法登录", std::string(provider_label(provider)) + " 登录未开启。"));
-        return 0;
-    }
-    const int port = parse_port(req.get_param_value("port"));
-    if (port == 0) send_html(res, 400, message_page("无法登录", "缺少有效的回调端口。"));
-    return port;
+/// The app's `state`: at least 128 bits as hex (and a sane upper bound).
+bool valid_state(const std::string& state) {
+    if (state.size() < 32 || state.size() > 256) return false;
+    return std::all_of(state.begin(), state.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
-ApprovalPage consent_page(const std::string& provider, int port, const std::string& email, const std::string& error) {
+/// Where the browser goes back to: one fixed path on the desktop app's loopback listener, with
+/// the app's state so it can tell its own sign-in from a forged one.
+std::string callback_url(int port, const std::string& state, const char* name, const std::string& value) {
+    return "http://127.0.0.1:" + std::to_string(port) + "/callback?" + name + "=" + percent_encode(value) +
+           "&state=" + percent_encode(state);
+}
+
+/// A browser sign-in that started from the desktop app.
+struct SignInStart {
+    int port = 0;
+    std::string state;
+};
+
+/// The start named by the request's `port` and `state`; none once a refusal page has been sent
+/// (the provider's sign-in is switched off, or the port or state is missing or malformed).
+std::optional<SignInStart> browser_signin_start(const ServiceContext& ctx, const std::string& provider,
+                                                const httplib::Request& req, httplib::Response& res) {
+    if (!(provider == "google" ? ctx.config.google_login : ctx.config.alipay_login)) {
+        send_html(res, 403, message_page("无法登录", std::string(provider_label(provider)) + " 登录未开启。"));
+        return std::nullopt;
+    }
+    const int port = parse_port(req.get_param_value("port"));
+    if (port == 0) {
+        send_html(res, 400, message_page("无法登录", "缺少有效的回调端口。"));
+        return std::nullopt;
+    }
+    std::string state = req.get_param_value("state");
+    if (!valid_state(state)) {
+        send_html(res, 400, message_page("无法登录", "登录请求缺少有效的校验参数，请回到 Corvane 重新登录。"));
+        return std::nullopt;
+    }
+    return SignInStart{port, std::move(state)};
+}
+
+ApprovalPage consent_page(const std::string& provider, const SignInStart& start, const std::string& token,
+                          const std::string& email, const std::string& error) {
     ApprovalPage page;
     page.title = std::string(provider_label(provider)) + " 授权登录";
     page.lead =
         "Corvane 请求使用你的 " + std::string(provider_label(provider)) + " 账号登录 Vantorix。选择要登录的账号：";
     page.action = "/api/auth/" + provider + "/consent";
-    page.hidden = {{"port", std::to_string(port)}};
+    page.hidden = {{"port", std::to_string(start.port)}, {"state", start.state}, {"consent_token", token}};
     page.email = email;
     page.error = error;
     return page;
@@ -85,28 +121,36 @@ ApprovalPage scan_page(const std::string& state, const std::string& email, const
 void register_browser_signin_routes(httplib::Server& server, ServiceContext& ctx) {
     server.Get(R"(/api/auth/(google|alipay)/start)", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string provider = req.matches[1];
-        const int port = browser_signin_port(ctx, provider, req, res);
-        if (port == 0) return;
-        send_html(res, 200, approval_page(consent_page(provider, port, "", "")));
+        const auto start = browser_signin_start(ctx, provider, req, res);
+        if (!start) return;
+        const std::string token = ctx.consent_tokens.issue(provider, start->port, start->state);
+        send_html(res, 200, approval_page(consent_page(provider, *start, token, "", "")));
     });
 
     server.Post(R"(/api/auth/(google|alipay)/consent)", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string provider = req.matches[1];
-        const int port = browser_signin_port(ctx, provider, req, res);
-        if (port == 0) return;
-        // The callback always goes to the loopback listener of the desktop app, never elsewhere.
-        const std::string callback = "http://127.0.0.1:" + std::to_string(port) + "/";
+        const auto start = browser_signin_start(ctx, provider, req, res);
+        if (!start) return;
+        // Only the form this service showed for this very start may answer it, approving or not.
+        const std::string token = req.get_param_value("consent_token");
+        const auto refuse_forged = [&] {
+            send_html(res, 403,
+                      message_page("授权请求无效", "此授权页已失效或不是由本服务打开，请回到 Corvane 重新登录。"));
+        };
+        if (!ctx.consent_tokens.valid(token, provider, start->port, start->state)) return refuse_forged();
         if (req.get_param_value("decision") != "approve") {
-            res.set_redirect(
-                callback + "?error=" + percent_encode("用户取消了 " + std::string(provider_label(provider)) + " 授权"));
+            if (!ctx.consent_tokens.consume(token, provider, start->port, start->state)) return refuse_forged();
+            res.set_redirect(callback_url(start->port, start->state, "error",
+                                          "用户取消了 " + std::string(provider_label(provider)) + " 授权"));
             return;
         }
         const std::string email = normalize_email(req.get_param_value("email"));
         if (email.empty())
-            return send_html(
-                res, 400,
-                approval_page(consent_page(provider, port, req.get_param_value("email"), "请输入有效的邮箱地址。")));
-        res.set_redirect(callback + "?ticket=" + percent_encode(ctx.accounts.issue_ticket(provider, email)));
+            return send_html(res, 400,
+                             approval_page(consent_page(provider, *start, token, req.get_param_value("email"),
+                                                        "请输入有效的邮箱地址。")));
+        if (!ctx.consent_tokens.consume(token, provider, start->port, start->state)) return refuse_forged();
+        res.set_redirect(callback_url(start->port, start->state, "ticket", ctx.accounts.issue_ticket(provider, email)));
     });
 
     server.Post(R"(/api/auth/(google|alipay)/ticket)", [&ctx](const httplib::Request& req, httplib::Response& res) {
