@@ -199,7 +199,9 @@ void HttpClient::Transfer::run() {
     bool has_content_type = false;
     for (const auto& [name, value] : request.headers) {
         if (iequals(name, "content-type")) has_content_type = true;
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        // "Name;" is curl's spelling of a header with an empty value.
+        std::string line = name;
+        line += value.empty() ? ";" : ": " + value;
         header_list = curl_slist_append(header_list, line.c_str());
     }
     // curl's defaults that a browser would not send.

@@ -6,7 +6,7 @@
 
 namespace corvane::shell {
 
-AccessPolicy::AccessPolicy(std::vector<std::string> trusted_origins) {
+AccessPolicy::AccessPolicy(const std::vector<std::string>& trusted_origins) {
     for (const auto& origin : trusted_origins) trusted_origins_.push_back(net::origin_of(origin));
 }
 

@@ -11,7 +11,7 @@ namespace corvane::shell {
 
 class AccessPolicy {
 public:
-    explicit AccessPolicy(std::vector<std::string> trusted_origins);
+    explicit AccessPolicy(const std::vector<std::string>& trusted_origins);
 
     bool bridge_allowed(const std::string& page_url) const;
     /// Trusted origins and blank frames load; an http(s) link the user followed opens in the

@@ -58,7 +58,7 @@ ShellCommands::ShellCommands(net::HttpClient& http) : http_(http) {
          {{"rid", ArgType::Id}},
          kUi,
          [this](H&, const A& a, Reply reply) {
-             http_.send(a.id("rid"), [reply](Result<net::HttpResponseHead> head) {
+             http_.send(a.id("rid"), [reply = std::move(reply)](Result<net::HttpResponseHead> head) {
                  if (!head) return reply(std::move(head).take_error());
                  reply(head_json(*head));
              });
@@ -67,7 +67,7 @@ ShellCommands::ShellCommands(net::HttpClient& http) : http_(http) {
          {{"rid", ArgType::Id}},
          kUi,
          [this](H&, const A& a, Reply reply) {
-             http_.read(a.id("rid"), [reply](Result<net::BodyChunk> chunk) {
+             http_.read(a.id("rid"), [reply = std::move(reply)](Result<net::BodyChunk> chunk) {
                  if (!chunk) return reply(std::move(chunk).take_error());
                  reply(Json(framed_chunk(std::move(chunk).value())));
              });
@@ -93,8 +93,9 @@ ShellCommands::ShellCommands(net::HttpClient& http) : http_(http) {
              if (!window_) return reply(fail(bridge::acl_refusal("shell:dialog_open")));
              using Target = platform::PickOptions::Target;
              platform::PickOptions options{a.str("title"), a.flag("directory") ? Target::Folder : Target::File};
-             window_->pick_path(
-                 options, [reply](std::optional<std::string> path) { reply(path ? Json(*path) : Json(nullptr)); });
+             window_->pick_path(options, [reply = std::move(reply)](std::optional<std::string> path) {
+                 reply(path ? Json(*path) : Json(nullptr));
+             });
          }},
         {"shell:app_info",
          {},

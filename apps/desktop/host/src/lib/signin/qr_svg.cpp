@@ -54,7 +54,8 @@ Result<std::string> render_qr_svg(std::string_view data) {
             if (!code->getModule(column, row)) continue;
             const std::string x = std::to_string(unit * (column + kQuietZone));
             const std::string y = std::to_string(unit * (row + kQuietZone));
-            svg += "M" + x + " " + y + "h" + u + "v" + u + "H" + x + "V" + y;
+            svg.append("M").append(x).append(" ").append(y).append("h").append(u).append("v").append(u);
+            svg.append("H").append(x).append("V").append(y);
         }
     }
     svg += R"("/></svg>)";

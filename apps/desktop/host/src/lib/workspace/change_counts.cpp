@@ -36,7 +36,7 @@ std::int64_t parse_count(std::string_view field) {
 // One try for one file: its figures, or nothing when git printed nothing.
 std::optional<LineCounts> try_one(const std::string& folder, int stage, const std::string& path) {
     std::vector<std::string> args = kTries[stage];
-    args.push_back("--");
+    args.emplace_back("--");
     args.push_back(path);
     auto run = try_git(folder, args);
     if (!run) return std::nullopt;

@@ -34,7 +34,9 @@ void walk(const fs::path& folder, const std::string& relative, int depth, std::v
         if (error) break;
         std::string name = it->path().filename().string();
         if (skipped(name)) continue;
-        std::string child = relative.empty() ? name : relative + "/" + name;
+        std::string child = relative;
+        if (!child.empty()) child += "/";
+        child += name;
         std::error_code kind_error;
         if (it->is_directory(kind_error)) {
             walk(it->path(), child, depth + 1, found);

@@ -9,7 +9,7 @@
 namespace corvane::workspace {
 namespace {
 
-constexpr std::uintmax_t kPreviewLimit = 2 * 1024 * 1024;
+constexpr std::uintmax_t kPreviewLimit = std::uintmax_t{2} * 1024 * 1024;
 
 }  // namespace
 
