@@ -56,7 +56,8 @@ TEST_F(PageBridgeTest, RoutesCommandsAndShellOperationsWithTheirIds) {
               "Command Vault_get not found");
     EXPECT_EQ(call({{"id", 9}, {"name", "shell:fs_read_file"}, {"args", Json::object()}})["value"],
               "Command shell:fs_read_file not allowed by ACL");
-    EXPECT_EQ(call({{"id", 10}, {"name", "shell:app_info"}})["value"]["identifier"], "com.vantorix.corvane");
+    EXPECT_EQ(call({{"id", 10}, {"name", "shell:window_toggle_maximize"}}),
+              Json({{"id", 10}, {"ok", false}, {"value", "Command shell:window_toggle_maximize not allowed by ACL"}}));
     EXPECT_EQ(call(Json("not an object")), Json({{"id", nullptr}, {"ok", false}, {"value", "malformed bridge call"}}));
 }
 

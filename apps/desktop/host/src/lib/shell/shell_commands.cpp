@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "lib/core/app_identity.hpp"
 #include "lib/core/base64.hpp"
 
 namespace corvane::shell {
@@ -96,12 +95,6 @@ ShellCommands::ShellCommands(net::HttpClient& http) : http_(http) {
              window_->pick_path(options, [reply = std::move(reply)](std::optional<std::string> path) {
                  reply(path ? Json(*path) : Json(nullptr));
              });
-         }},
-        {"shell:app_info",
-         {},
-         kUi,
-         [](H&, const A&) -> Result<Json> {
-             return Json{{"name", kProductName}, {"version", kVersion}, {"identifier", kIdentifier}};
          }},
         {"shell:window_toggle_maximize",
          {},

@@ -1,6 +1,6 @@
 #pragma once
 // The window shell's own commands the page may call over the bridge ("shell:..." names): the
-// five HTTP client steps, the file and folder picker, app information and maximising. They form
+// five HTTP client steps, the file and folder picker and maximising. They form
 // the second command table; the dispatcher refuses any other "shell:" name.
 #include <span>
 #include <vector>
