@@ -1,9 +1,15 @@
 #include "lib/net/http_client.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -25,12 +31,68 @@ public:
         thread_.join();
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int port() const { return port_; }
 
     httplib::Server server;
 
 private:
     int port_ = 0;
     std::thread thread_;
+};
+
+// A listener on 127.0.0.2 (outside the scope, and not the address the client is asked for) that
+// only counts the connections it is offered and closes them at once.
+class RecordingListener {
+public:
+    RecordingListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(0x7F000002);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "cannot listen on 127.0.0.2";
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int client = ::accept(fd_, nullptr, nullptr);
+                if (client < 0 || stopping_) break;
+                ++connections_;
+                ::close(client);
+            }
+        });
+    }
+    ~RecordingListener() {
+        stopping_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.2:" + std::to_string(port_) + path; }
+    int connections() const { return connections_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+// Sets an environment variable for one test and restores the old value after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { old_ ? (void)::setenv(name_, old_->c_str(), 1) : (void)::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 Result<HttpResponseHead> send(HttpClient& client, std::uint64_t id) {
@@ -72,7 +134,8 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReportsTheHead) {
     HttpClient client("https://vantorix.example");
     // Large enough to live on the heap: a body copied into a temporary would be sent after it was freed.
     const std::string body = "{\"a\":\"" + std::string(64 * 1024, 'x') + "\"}";
-    auto id = client.open({"POST", loopback.url("/echo"), {{"X-Token", "abc"}, {"Content-Type", "application/json"}}, body});
+    auto id =
+        client.open({"POST", loopback.url("/echo"), {{"X-Token", "abc"}, {"Content-Type", "application/json"}}, body});
     ASSERT_TRUE(id) << id.error();
     auto head = send(client, *id);
     ASSERT_TRUE(head) << head.error();
@@ -118,8 +181,10 @@ TEST(HttpClient, FollowsRedirectsInsideTheScopeAndRefusesAHopOutside) {
                         [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     loopback.server.Get("/hop",
                         [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/final", 302); });
-    loopback.server.Get("/away", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("https://evil.example/steal", 307);
+    // The refused hop names a live listener, so a client that connected before checking would be seen.
+    RecordingListener elsewhere;
+    loopback.server.Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(elsewhere.url("/steal"), 307);
     });
     HttpClient client("https://vantorix.example");
 
@@ -133,7 +198,32 @@ TEST(HttpClient, FollowsRedirectsInsideTheScopeAndRefusesAHopOutside) {
     auto outside = client.open({"GET", loopback.url("/away"), {}, {}});
     auto refused = send(client, *outside);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "url not allowed on the configured scope: https://evil.example/steal");
+    EXPECT_EQ(refused.error(), "url not allowed on the configured scope: " + elsewhere.url("/steal"));
+    EXPECT_EQ(elsewhere.connections(), 0);
+}
+
+TEST(HttpClient, LoopbackNeverGoesThroughTheProxyOtherHostsDo) {
+    LoopbackServer loopback;
+    loopback.server.Get(
+        "/engine", [](const httplib::Request&, httplib::Response& res) { res.set_content("direct", "text/plain"); });
+    RecordingListener proxy;
+    ScopedEnv http_proxy("http_proxy", proxy.url(""));
+    ScopedEnv https_proxy("https_proxy", proxy.url(""));
+    ScopedEnv no_proxy("no_proxy", "unrelated.example");
+    HttpClient client("https://vantorix.example");
+
+    for (const std::string& url :
+         {loopback.url("/engine"), "http://localhost:" + std::to_string(loopback.port()) + "/engine"}) {
+        auto head = send(client, *client.open({"GET", url, {}, {}}));
+        ASSERT_TRUE(head) << url << ": " << head.error();
+        EXPECT_EQ(read_all(client, head->body_id), "direct");
+    }
+    EXPECT_EQ(proxy.connections(), 0);
+
+    // The service itself still honours the user's proxy (which here refuses everything).
+    auto remote = send(client, *client.open({"GET", "https://vantorix.example/api", {}, {}}));
+    EXPECT_FALSE(remote);
+    EXPECT_GE(proxy.connections(), 1);
 }
 
 TEST(HttpClient, CancellingAnswersThePendingReadAndUnknownIdsFail) {
