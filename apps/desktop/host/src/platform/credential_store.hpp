@@ -8,8 +8,9 @@
 
 namespace corvane::platform {
 
-/// The secret of an entry, or nullopt when no such entry exists. Other failures carry the store's
-/// own message.
+/// The secret of an entry, or nullopt when no such entry exists. An entry in a locked store (one
+/// the user would not unlock when asked) fails with "the keyring is locked", never reads as absent.
+/// Other failures carry the store's own message.
 Result<std::optional<std::string>> read_credential(const std::string& service, const std::string& account);
 
 /// Creates the entry or replaces its secret.

@@ -5,6 +5,7 @@
 
 #include "lib/core/app_identity.hpp"
 #include "platform/credential_store.hpp"
+#include "platform/gtk.object.hpp"
 
 namespace corvane::platform {
 namespace {
@@ -34,6 +35,8 @@ struct SecretValueUnref {
 };
 using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
+constexpr const char* kLockedText = "the keyring is locked";
+
 Error store_error(const ErrorPtr& error) {
     return fail(error && error->message ? error->message : "the Secret Service refused the request");
 }
@@ -42,12 +45,28 @@ Error store_error(const ErrorPtr& error) {
 
 Result<std::optional<std::string>> read_credential(const std::string& service, const std::string& account) {
     GError* raw_error = nullptr;
-    // The binary forms keep a secret with NUL bytes whole.
-    SecretValuePtr value(secret_password_lookup_binary_sync(credential_schema(), nullptr, &raw_error, "service",
-                                                            service.c_str(), "account", account.c_str(), nullptr));
+    GObjectPtr<SecretService> store(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw_error));
     ErrorPtr error(raw_error);
+    if (!store) return store_error(error);
+
+    // A plain lookup answers "nothing" for an item in a locked keyring; searching shows locked items
+    // too. Unlocking asks the user (the desktop's keyring prompt) and may be refused.
+    std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> attributes(
+        secret_attributes_build(credential_schema(), "service", service.c_str(), "account", account.c_str(), nullptr),
+        &g_hash_table_unref);
+    auto flags = SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    GList* found =
+        secret_service_search_sync(store.get(), credential_schema(), attributes.get(), flags, nullptr, &raw_error);
+    error.reset(raw_error);
+    std::unique_ptr<GList, void (*)(GList*)> items(found, [](GList* list) { g_list_free_full(list, g_object_unref); });
     if (error) return store_error(error);
-    if (!value) return std::optional<std::string>();
+    if (!items) return std::optional<std::string>();
+
+    auto* item = SECRET_ITEM(items->data);
+    if (secret_item_get_locked(item)) return fail(kLockedText);
+    SecretValuePtr value(secret_item_get_secret(item));
+    if (!value) return fail(kLockedText);
+    // The binary form keeps a secret with NUL bytes whole.
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     return std::optional<std::string>(std::string(bytes, length));

@@ -47,5 +47,20 @@ INSTANTIATE_TEST_SUITE_P(Keychain, KeychainRoundTrip,
                                            KeychainCase{"corvane", "empty", ""},
                                            KeychainCase{"corvane", "nul", std::string("a\0b", 3)}));
 
+TEST(Keychain, RefusesTheVaultKeysEntry) {
+    CORVANE_REQUIRE_PRIVATE_KEYRING();
+    testing::TempFolder temp;
+    AgentState agent;
+    HostContext ctx{agent, {temp.str(), temp / "data", "", ""}, "", ""};
+    ASSERT_TRUE(vault_set(ctx, "session", "tok").ok());
+
+    const std::string reserved = "该凭据由 Corvane 内部使用，无法访问";
+    EXPECT_EQ(keychain_get(ctx, "com.vantorix.corvane", "vault-key").error(), reserved);
+    EXPECT_EQ(keychain_set(ctx, "com.vantorix.corvane", "vault-key", "replaced").error(), reserved);
+    EXPECT_EQ(keychain_delete(ctx, "com.vantorix.corvane", "vault-key").error(), reserved);
+    // The vault still opens what it sealed.
+    EXPECT_EQ(*vault_get(ctx, "session"), "tok");
+}
+
 }  // namespace
 }  // namespace corvane::secrets

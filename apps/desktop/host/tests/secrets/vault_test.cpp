@@ -170,32 +170,66 @@ TEST(Vault, AValueThatCannotBeOpenedReadsAsAbsent) {
     EXPECT_TRUE(vault_get(home.ctx, "session")->is_null());
 }
 
-// Runs the real command line in its own process: the bus connection of this test process is
-// already made, and a store that does not answer needs a fresh one.
-TEST(Vault, FallsBackToTheOwnerOnlyFileWithoutASecretService) {
+// Runs the real command line in its own process each time: a store that does not answer (or that
+// was locked meanwhile) needs a fresh bus connection, and a fresh process shows what was kept.
+struct InvokeRunner {
     TempFolder temp;
-    std::string invoke = std::string(CORVANE_BINARY_DIR) + "/bin/corvane-invoke";
-    auto run = [&](const std::string& name, const std::string& args) {
+    std::vector<std::pair<std::string, std::string>> env = {{"HOME", temp.str()}, {"XDG_DATA_HOME", temp / "data"}};
+    std::string file() const { return temp / "data/com.vantorix.corvane/vault.json"; }
+
+    ChildProcess::Output run(const std::string& name, const std::string& args) const {
         platform::SpawnOptions options;
-        options.argv = {invoke, name, args};
-        options.extra_env = {{"HOME", temp.str()},
-                             {"XDG_DATA_HOME", temp / "data"},
-                             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp / "no-bus")}};
+        options.argv = {std::string(CORVANE_BINARY_DIR) + "/bin/corvane-invoke", name, args};
+        options.extra_env = env;
         auto output = platform::run_captured(options);
         EXPECT_TRUE(output.ok()) << output.error();
         return output.ok() ? *output : ChildProcess::Output{};
-    };
+    }
+};
 
-    auto set = run("vault_set", R"({"account":"session","value":"tok"})");
-    EXPECT_EQ(set.code, 0) << set.err;
-    EXPECT_NE(set.err.find("vault values are kept unencrypted"), std::string::npos) << set.err;
-    std::string file = temp / "data/com.vantorix.corvane/vault.json";
-    EXPECT_EQ(read_file(file), "{\n  \"session\": \"tok\"\n}");
-    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms(0600));
+TEST(Vault, WithoutASecretServiceKeepsValuesForThisRunAloneAndSaysSo) {
+    InvokeRunner invoke;
+    invoke.env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (invoke.temp / "no-bus"));
 
-    auto get = run("vault_get", R"({"account":"session"})");
-    EXPECT_EQ(get.code, 0) << get.err;
-    EXPECT_EQ(get.out, "\"tok\"\n");
+    auto set = invoke.run("vault_set", R"({"account":"session","value":"tok"})");
+    EXPECT_NE(set.code, 0);
+    EXPECT_EQ(set.err.rfind("系统钥匙串不可用，本次登录不会保存：", 0), 0u) << set.err;
+    EXPECT_FALSE(std::filesystem::exists(invoke.file())) << "nothing written, least of all in the clear";
+    EXPECT_EQ(invoke.run("vault_get", R"({"account":"session"})").out, "null\n") << "a new run remembers nothing";
+
+    // A clear file left by an older version is still read, and an older value of an account set
+    // now is dropped rather than coming back at the next start.
+    write_file(invoke.file(), "{\"gateway\": \"sk-old\", \"session\": \"legacy\"}");
+    EXPECT_EQ(invoke.run("vault_get", R"({"account":"session"})").out, "\"legacy\"\n");
+    EXPECT_NE(invoke.run("vault_set", R"({"account":"gateway","value":"sk-new"})").code, 0);
+    EXPECT_EQ(read_file(invoke.file()), "{\n  \"session\": \"legacy\"\n}");
+}
+
+TEST(Vault, ALockedKeyringIsNeitherEmptyNorReplaced) {
+    CORVANE_REQUIRE_PRIVATE_KEYRING();
+    InvokeRunner invoke;
+    ASSERT_EQ(invoke.run("vault_set", R"({"account":"session","value":"tok"})").code, 0);
+    const std::string sealed_file = read_file(invoke.file());
+
+    platform::SpawnOptions lock;
+    lock.argv = {"dbus-send",
+                 "--session",
+                 "--print-reply",
+                 "--dest=org.freedesktop.secrets",
+                 "/org/freedesktop/secrets",
+                 "org.freedesktop.Secret.Service.Lock",
+                 "array:objpath:/org/freedesktop/secrets/collection/login"};
+    auto locked = platform::run_captured(lock);
+    ASSERT_TRUE(locked.ok() && locked->code == 0) << (locked.ok() ? locked->err : locked.error());
+
+    auto get = invoke.run("vault_get", R"({"account":"session"})");
+    EXPECT_NE(get.code, 0) << "a locked keyring must not make the user look signed out: " << get.out;
+    EXPECT_EQ(get.err.rfind("系统钥匙串不可用，无法读取已保存的登录：the keyring is locked", 0), 0u) << get.err;
+
+    auto set = invoke.run("vault_set", R"({"account":"gateway","value":"sk-live"})");
+    EXPECT_NE(set.code, 0);
+    EXPECT_EQ(set.err.rfind("系统钥匙串不可用，本次登录不会保存：the keyring is locked", 0), 0u) << set.err;
+    EXPECT_EQ(read_file(invoke.file()), sealed_file) << "no clear value, no value sealed under a replacement key";
 }
 
 TEST(Vault, FailsWithTheSystemTextWhenTheFolderCannotBeMade) {

@@ -2,9 +2,6 @@
 
 #include <sodium.h>
 
-#include <atomic>
-#include <iostream>
-
 #include "lib/core/app_identity.hpp"
 #include "platform/credential_store.hpp"
 
@@ -14,46 +11,32 @@ namespace {
 constexpr const char* kKeyService = kIdentifier;
 constexpr const char* kKeyAccount = "vault-key";
 
-void note_store_unavailable(const std::string& reason) {
-    static std::atomic<bool> noted{false};
-    if (noted.exchange(true)) return;
-    std::cerr << "corvane: the credential store did not answer (" << reason
-              << "); vault values are kept unencrypted in vault.json, readable by this user only.\n";
+}  // namespace
+
+bool is_vault_key_entry(const std::string& service, const std::string& account) {
+    return service == kKeyService && account == kKeyAccount;
 }
 
-// nullopt when the store failed (already noted); an empty inner optional when it holds no key.
-std::optional<std::optional<VaultKey>> read_key() {
+Result<std::optional<VaultKey>> find_vault_key() {
     auto stored = platform::read_credential(kKeyService, kKeyAccount);
-    if (!stored) {
-        note_store_unavailable(stored.error());
-        return std::nullopt;
-    }
+    if (!stored) return std::move(stored).take_error();
     if (!stored->has_value()) return std::optional<VaultKey>();
     auto key = VaultKey::from_text(**stored);
     sodium_memzero((*stored)->data(), (*stored)->size());
     return key;
 }
 
-}  // namespace
-
-std::optional<VaultKey> find_vault_key() {
-    auto key = read_key();
-    return key ? *key : std::nullopt;
-}
-
-std::optional<VaultKey> find_or_create_vault_key() {
-    auto key = read_key();
-    if (!key) return std::nullopt;
-    if (*key) return *key;
-    // A missing (or unreadable) key is replaced: values sealed under a lost key cannot be opened anyway.
+Result<VaultKey> find_or_create_vault_key() {
+    auto found = find_vault_key();
+    if (!found) return std::move(found).take_error();
+    if (*found) return **found;
+    // The store answered without a key (or with one that is not a key): values sealed under a lost
+    // key cannot be opened anyway, so a fresh one takes its place.
     VaultKey fresh = VaultKey::generate();
     std::string text = fresh.to_text();
     auto written = platform::write_credential(kKeyService, kKeyAccount, text);
     sodium_memzero(text.data(), text.size());
-    if (!written) {
-        note_store_unavailable(written.error());
-        return std::nullopt;
-    }
+    if (!written) return std::move(written).take_error();
     return fresh;
 }
 
