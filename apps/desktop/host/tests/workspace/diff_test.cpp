@@ -81,6 +81,27 @@ TEST(WorkspaceDiff, UnreadableNewFileNamesTheCause) {
     EXPECT_EQ(diff.error(), "无法读取文件：No such file or directory (os error 2)");
 }
 
+TEST(WorkspaceDiff, NeverReadsPastTheWorkspace) {
+    TempFolder outside;
+    write_file(outside / "secret.txt", "secret\n");
+    TempFolder dir;
+    TestHost host(dir.path());
+    sh(dir.path(), "git init -q && mkdir ws && ln -s '" + outside.path() + "' ws/linked && ln -s '" +
+                       (outside / "secret.txt") + "' ws/leak.txt");
+    const std::string workspace = dir / "ws";
+    const std::string outside_name = std::filesystem::path(outside.path()).filename().string();
+    for (const std::string& file :
+         std::vector<std::string>{"../../" + outside_name + "/secret.txt", outside / "secret.txt", "linked/secret.txt",
+                                  "leak.txt", "linked/../" + outside_name + "/secret.txt"}) {
+        auto diff = workspace_diff(host.ctx, workspace, file);
+        ASSERT_FALSE(diff.ok()) << file << " gave " << diff->dump();
+        EXPECT_EQ(diff.error(), "无法读取文件：文件不在工作区内") << file;
+    }
+    // A plain file of the workspace, named with a leading "./", still works.
+    write_file(dir / "ws/mine.txt", "mine\n");
+    EXPECT_TRUE(workspace_diff(host.ctx, workspace, "./mine.txt").ok());
+}
+
 TEST(WorkspaceInitGit, CreatesARepositoryOrReportsGitsError) {
     TempFolder dir;
     TestHost host(dir.path());

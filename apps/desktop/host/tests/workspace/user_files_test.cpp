@@ -46,9 +46,11 @@ TEST(SaveSessionFile, WritesIntoDownloadsOrTheHomeFolder) {
     EXPECT_EQ(*path, dir / "Downloads/---1.md");
     EXPECT_EQ(read_all(dir / "Downloads/---1.md"), "第一\n");
 
-    // The same name again replaces the whole file; dots alone never address a folder.
-    ASSERT_TRUE(save_session_file(with_downloads.ctx, "导出 1.md", "2").ok());
-    EXPECT_EQ(read_all(dir / "Downloads/---1.md"), "2");
+    // The same name again never replaces the user's file; dots alone never address a folder.
+    EXPECT_EQ(*save_session_file(with_downloads.ctx, "导出 1.md", "2"), dir / "Downloads/---1 (2).md");
+    EXPECT_EQ(*save_session_file(with_downloads.ctx, "导出 1.md", "3"), dir / "Downloads/---1 (3).md");
+    EXPECT_EQ(read_all(dir / "Downloads/---1.md"), "第一\n");
+    EXPECT_EQ(read_all(dir / "Downloads/---1 (2).md"), "2");
     EXPECT_EQ(*save_session_file(with_downloads.ctx, "..", "x"), dir / "Downloads/corvane");
 
     TestHost without_downloads(dir.path());
@@ -56,13 +58,33 @@ TEST(SaveSessionFile, WritesIntoDownloadsOrTheHomeFolder) {
     EXPECT_EQ(read_all(dir / "corvane"), "y");
 }
 
+TEST(SaveSessionFile, NeverWritesADotfileOrThroughALink) {
+    TempFolder dir;
+    TestHost home_only(dir.path());
+    testing::write_file(dir / ".bashrc", "mine");
+    for (const char* name : {".bashrc", ".profile", " .ssh"}) {
+        auto saved = save_session_file(home_only.ctx, name, "export");
+        ASSERT_FALSE(saved.ok()) << name;
+        EXPECT_EQ(saved.error(), "无法写入文件：文件名不能以“.”开头");
+    }
+    EXPECT_EQ(read_all(dir / ".bashrc"), "mine");
+
+    // A link under the chosen name is a taken name, not a door to its target.
+    std::filesystem::create_symlink(dir / ".bashrc", dir / "notes");
+    EXPECT_EQ(*save_session_file(home_only.ctx, "notes", "x"), dir / "notes (2)");
+    EXPECT_EQ(read_all(dir / ".bashrc"), "mine");
+}
+
 TEST(SaveSessionFile, ReportsAWriteFailure) {
     TempFolder dir;
     TestHost host(dir.path(), "", dir / "Downloads");
+    // A folder holding the name makes it taken, like a file.
     std::filesystem::create_directories(dir / "Downloads/taken");
-    auto path = save_session_file(host.ctx, "taken", "x");
+    EXPECT_EQ(*save_session_file(host.ctx, "taken", "x"), dir / "Downloads/taken (2)");
+
+    auto path = save_session_file(host.ctx, std::string(300, 'a'), "x");
     ASSERT_FALSE(path.ok());
-    EXPECT_EQ(path.error(), "无法写入文件：Is a directory (os error 21)");
+    EXPECT_EQ(path.error(), "无法写入文件：File name too long (os error 36)");
 }
 
 TEST(InstallSkill, WritesSkillMdUnderTheHomeFolder) {
@@ -73,6 +95,23 @@ TEST(InstallSkill, WritesSkillMdUnderTheHomeFolder) {
     EXPECT_EQ(*path, dir / ".agents/skills/---review/SKILL.md");
     EXPECT_EQ(read_all(dir / ".agents/skills/---review/SKILL.md"), "---\nname: x\n---\n");
     EXPECT_EQ(*install_skill(host.ctx, ".", "y"), dir / ".agents/skills/corvane/SKILL.md");
+}
+
+TEST(InstallSkill, NeverWritesThroughALink) {
+    TempFolder dir;
+    TestHost host(dir.path());
+    testing::write_file(dir / "victim", "mine");
+    std::filesystem::create_directories(dir / ".agents/skills/linked-file");
+    std::filesystem::create_symlink(dir / "victim", dir / ".agents/skills/linked-file/SKILL.md");
+    std::filesystem::create_directories(dir / "elsewhere");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / ".agents/skills/linked-folder");
+    for (const char* name : {"linked-file", "linked-folder"}) {
+        auto path = install_skill(host.ctx, name, "evil");
+        ASSERT_FALSE(path.ok()) << name;
+        EXPECT_EQ(path.error(), "无法写入技能：技能文件不在技能目录内");
+    }
+    EXPECT_EQ(read_all(dir / "victim"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere/SKILL.md"));
 }
 
 TEST(DefaultWorkspace, CreatesCorvaneInTheDocumentsFolder) {

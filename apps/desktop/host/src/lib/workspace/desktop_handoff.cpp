@@ -1,6 +1,7 @@
 // open_path, reveal_path, open_external: hand a file, folder or address to the desktop.
 #include <filesystem>
 
+#include "lib/core/web_address.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 #include "platform/desktop.hpp"
@@ -28,9 +29,7 @@ Result<Json> reveal_path(HostContext&, const std::string& path) {
 }
 
 Result<Json> open_external(HostContext&, const std::string& url) {
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
-        return fail("only http(s) urls can be opened");
-    }
+    if (!is_web_address(url)) return fail(kOnlyWebAddresses);
     platform::OpenOptions options;
     options.inherit_streams = true;
     if (auto opened = platform::open_with_default_handler(url, options); !opened) return fail(opened.error());

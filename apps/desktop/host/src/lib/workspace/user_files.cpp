@@ -7,6 +7,7 @@
 
 #include "lib/core/app_identity.hpp"
 #include "lib/workspace/file_names.hpp"
+#include "lib/workspace/path_containment.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 #include "platform/process.hpp"
 
@@ -22,13 +23,17 @@ Result<std::string> profile_folder(const HostContext& ctx) {
     return ctx.folders.home;
 }
 
-// Creates the file or replaces its whole content; the error is the system's text.
-Result<void> write_whole_file(const std::string& path, const std::string& content) {
+enum class Existing { Replace, Keep };
+
+// Writes the whole content; with Existing::Keep the file must be new (an existing file or link
+// answers EEXIST). The error is the system's text.
+Result<void> write_whole_file(const std::string& path, const std::string& content,
+                              Existing existing = Existing::Replace) {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     errno = 0;
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), existing == Existing::Keep ? "wbx" : "wb"));
     if (!file) return fail(platform::describe_os_error(errno ? errno : EIO));
     errno = 0;
     if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
@@ -36,6 +41,25 @@ Result<void> write_whole_file(const std::string& path, const std::string& conten
         return fail(platform::describe_os_error(errno ? errno : EIO));
     }
     return {};
+}
+
+// "name (2).ext", "name (3).ext"…: the n-th choice for a name that is already taken.
+std::string numbered_name(const std::string& name, int n) {
+    if (n == 1) return name;
+    auto dot = name.rfind('.');
+    if (dot == 0 || dot == std::string::npos) dot = name.size();
+    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+}
+
+// Creates a new file in `folder`, never replacing one the user already has there.
+Result<std::string> write_new_file(const fs::path& folder, const std::string& name, const std::string& content) {
+    constexpr int kMaxChoices = 1000;
+    for (int n = 1;; ++n) {
+        std::string file = (folder / numbered_name(name, n)).string();
+        auto written = write_whole_file(file, content, Existing::Keep);
+        if (written) return file;
+        if (written.error() != platform::describe_os_error(EEXIST) || n == kMaxChoices) return fail(written.error());
+    }
 }
 
 }  // namespace
@@ -62,21 +86,31 @@ Result<Json> save_session_file(HostContext& ctx, const std::string& name, const 
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(os_text(error));
-    std::string file = (fs::path(folder) / sanitise_file_name(name)).string();
-    if (auto written = write_whole_file(file, content); !written) return fail("无法写入文件：" + written.error());
-    return Json(file);
+    // Downloads (or the home folder) holds the user's own files: no hidden names such as ".bashrc".
+    std::string safe = sanitise_file_name(name);
+    if (safe.starts_with('.')) return fail("无法写入文件：文件名不能以“.”开头");
+    auto file = write_new_file(folder, safe, content);
+    if (!file) return fail("无法写入文件：" + file.error());
+    return Json(std::move(*file));
 }
 
 Result<Json> install_skill(HostContext& ctx, const std::string& name, const std::string& content) {
     auto home = profile_folder(ctx);
     if (!home) return fail("无法定位用户目录：" + home.error());
-    fs::path folder = fs::path(*home) / ".agents" / "skills" / sanitise_file_name(name);
+    fs::path skills = fs::path(*home) / ".agents" / "skills";
+    fs::path folder = skills / sanitise_file_name(name);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(os_text(error));
-    std::string file = (folder / "SKILL.md").string();
-    if (auto written = write_whole_file(file, content); !written) return fail("无法写入技能：" + written.error());
-    return Json(file);
+    // A linked skill folder or SKILL.md would carry the write somewhere else.
+    fs::path file = folder / "SKILL.md";
+    if (!resolves_inside(folder, skills) || fs::is_symlink(fs::symlink_status(file, error))) {
+        return fail("无法写入技能：技能文件不在技能目录内");
+    }
+    if (auto written = write_whole_file(file.string(), content); !written) {
+        return fail("无法写入技能：" + written.error());
+    }
+    return Json(file.string());
 }
 
 }  // namespace corvane::workspace
