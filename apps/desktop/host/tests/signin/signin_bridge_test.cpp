@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A plain HTTP client: sends the bytes as given and reads the answer until the host closes.
-std::optional<std::string> exchange(int port, const std::string& request) {
+std::optional<std::string> http_exchange(int port, const std::string& request) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -45,6 +45,7 @@ struct SignInRun {
     std::string start_address;
     std::chrono::steady_clock::time_point launched_at;
     int port = 0;
+    std::string state;
 
     SignInRun(SignInProvider provider, std::string api_base, std::chrono::milliseconds deadline = 10s) {
         SignInOptions options;
@@ -56,7 +57,18 @@ struct SignInRun {
         result = std::async(std::launch::async, [provider = std::move(provider), api_base = std::move(api_base),
                                                  options] { return run_browser_sign_in(provider, api_base, options); });
         start_address = launched.get_future().get();
-        port = std::stoi(start_address.substr(start_address.rfind('=') + 1));
+        std::smatch found;
+        if (std::regex_search(start_address, found, std::regex("port=([0-9]+)&state=([0-9a-f]+)$"))) {
+            port = std::stoi(found[1]);
+            state = found[2];
+        }
+    }
+
+    /// The request with every "{S}" replaced by this run's state.
+    std::string with_state(std::string request) const {
+        for (auto at = request.find("{S}"); at != std::string::npos; at = request.find("{S}"))
+            request.replace(at, 3, state);
+        return request;
     }
 };
 
@@ -78,7 +90,7 @@ TEST_P(Callback, AnswersEachRequestAndEndsWithTheLastOne) {
     const auto& c = GetParam();
     SignInRun run(google_provider(), "https://svc.example");
     for (std::size_t i = 0; i < c.requests.size(); ++i) {
-        auto answer = exchange(run.port, c.requests[i]);
+        auto answer = http_exchange(run.port, run.with_state(c.requests[i]));
         ASSERT_TRUE(answer) << "request " << i;
         if (i + 1 < c.requests.size()) {
             EXPECT_EQ(*answer, kNotFoundResponse) << c.requests[i];
@@ -90,37 +102,70 @@ TEST_P(Callback, AnswersEachRequestAndEndsWithTheLastOne) {
     auto result = run.result.get();
     ASSERT_EQ(result.ok(), c.succeeds) << (result.ok() ? *result : result.error());
     EXPECT_EQ(result.ok() ? *result : result.error(), c.reply);
-    EXPECT_FALSE(exchange(run.port, "GET /?ticket=late HTTP/1.1\r\n\r\n")) << "the listener must be closed";
+    EXPECT_FALSE(http_exchange(run.port, run.with_state("GET /callback?state={S}&ticket=late HTTP/1.1\r\n\r\n")))
+        << "the listener must be closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SignIn, Callback,
     ::testing::Values(
-        CallbackCase{"IconAndOtherRequestsGet404",
-                     {"GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "GET /cb?state=1 HTTP/1.1\r\n\r\n",
-                      "GET\r\n\r\n", "", "GET /callback HTTP/1.1\r\n\r\n", "GET /cb?ticket=T-1 HTTP/1.1\r\n\r\n"},
-                     true,
-                     "T-1"},
-        CallbackCase{"TicketBeatsError", {"GET /?error=no&ticket=T-2 HTTP/1.1\r\n\r\n"}, true, "T-2"},
-        CallbackCase{"PlusAndPercentDecoded", {"GET /?ticket=a+b%41 HTTP/1.1\r\n\r\n"}, true, "a bA"},
-        CallbackCase{"InvalidPercentKept", {"GET /?ticket=%zz%4g%4 HTTP/1.1\r\n\r\n"}, true, "%zz%4g%4"},
+        CallbackCase{
+            "IconAndOtherPathsGet404",
+            {"GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "GET /cb?state={S} HTTP/1.1\r\n\r\n",
+             "GET\r\n\r\n", "", "GET /callback?state={S} HTTP/1.1\r\n\r\n",
+             "GET /?state={S}&ticket=T-0 HTTP/1.1\r\n\r\n", "GET /callback?state={S}&ticket=T-1 HTTP/1.1\r\n\r\n"},
+            true,
+            "T-1"},
+        CallbackCase{"TicketBeatsError", {"GET /callback?state={S}&error=no&ticket=T-2 HTTP/1.1\r\n\r\n"}, true, "T-2"},
+        CallbackCase{"PlusAndPercentDecoded", {"GET /callback?state={S}&ticket=a+b%41 HTTP/1.1\r\n\r\n"}, true, "a bA"},
+        CallbackCase{
+            "InvalidPercentKept", {"GET /callback?ticket=%zz%4g%4&state={S} HTTP/1.1\r\n\r\n"}, true, "%zz%4g%4"},
         CallbackCase{"FirstPairWinsAndKeysAreNotDecoded",
-                     {"GET /?%74icket=x&ticket=first&ticket=second HTTP/1.1\r\n\r\n"},
+                     {"GET /callback?state={S}&%74icket=x&ticket=first&ticket=second HTTP/1.1\r\n\r\n"},
                      true,
                      "first"},
-        CallbackCase{"TicketWithoutEqualsIsEmpty", {"GET /?ticket&error=x HTTP/1.1\r\n\r\n"}, true, ""},
-        CallbackCase{"BadUtf8IsReplaced", {"GET /?ticket=%E4%B8%AD%FF HTTP/1.1\r\n\r\n"}, true, "中\xEF\xBF\xBD"},
+        CallbackCase{
+            "TicketWithoutEqualsIsEmpty", {"GET /callback?state={S}&ticket&error=x HTTP/1.1\r\n\r\n"}, true, ""},
+        CallbackCase{"BadUtf8IsReplaced",
+                     {"GET /callback?state={S}&ticket=%E4%B8%AD%FF HTTP/1.1\r\n\r\n"},
+                     true,
+                     "中\xEF\xBF\xBD"},
         CallbackCase{"ErrorFailsWithTheDecodedText",
-                     {"GET /?error=%E7%94%A8%E6%88%B7%E5%8F%96%E6%B6%88+(denied) HTTP/1.1\r\n\r\n"},
+                     {"GET /callback?state={S}&error=%E7%94%A8%E6%88%B7%E5%8F%96%E6%B6%88+(denied) HTTP/1.1\r\n\r\n"},
                      false,
                      "用户取消 (denied)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SignIn, StartAddressHasOneSlashBeforeApi) {
+TEST(SignIn, StartAddressHasOneSlashBeforeApiAndAFreshState) {
     SignInRun run(google_provider(), "https://svc.example//");
-    EXPECT_EQ(run.start_address, "https://svc.example/api/auth/google/start?port=" + std::to_string(run.port));
-    ASSERT_TRUE(exchange(run.port, "GET /?ticket=t HTTP/1.1\r\n\r\n"));
-    EXPECT_TRUE(run.result.get().ok());
+    EXPECT_EQ(run.state.size(), 32u) << "128 random bits";
+    EXPECT_EQ(run.start_address,
+              "https://svc.example/api/auth/google/start?port=" + std::to_string(run.port) + "&state=" + run.state);
+    SignInRun other(google_provider(), "https://svc.example");
+    EXPECT_NE(other.state, run.state);
+    for (auto* r : {&run, &other}) {
+        ASSERT_TRUE(http_exchange(r->port, r->with_state("GET /callback?state={S}&ticket=t HTTP/1.1\r\n\r\n")));
+        EXPECT_TRUE(r->result.get().ok());
+    }
+}
+
+// A page can send the browser to the listener with a ticket of its own account (login CSRF); only
+// the callback carrying this sign-in's state is taken.
+TEST(SignIn, ACallbackWithoutThisSignInsStateIsRefused) {
+    SignInRun run(google_provider(), "https://svc.example");
+    const std::string wrong = run.state.substr(0, 31) + (run.state.back() == '0' ? "1" : "0");
+    for (const std::string& forged :
+         std::vector<std::string>{"GET /callback?ticket=attacker HTTP/1.1\r\n\r\n",
+                                  "GET /callback?state=" + wrong + "&ticket=attacker HTTP/1.1\r\n\r\n",
+                                  "GET /callback?state=&ticket=attacker HTTP/1.1\r\n\r\n",
+                                  "GET /callback?state=" + run.state + "x&error=x HTTP/1.1\r\n\r\n"}) {
+        auto answer = http_exchange(run.port, forged);
+        ASSERT_TRUE(answer) << forged;
+        EXPECT_NE(answer->find("这个登录请求不是由 Corvane 发起的"), std::string::npos) << forged;
+        EXPECT_EQ(run.result.wait_for(0ms), std::future_status::timeout) << "the wait must go on";
+    }
+    ASSERT_TRUE(http_exchange(run.port, run.with_state("GET /callback?state={S}&ticket=mine HTTP/1.1\r\n\r\n")));
+    EXPECT_EQ(*run.result.get(), "mine");
 }
 
 TEST(SignIn, PagesAreExactAndTheErrorTextIsEscaped) {
@@ -133,15 +178,17 @@ TEST(SignIn, PagesAreExactAndTheErrorTextIsEscaped) {
     };
 
     SignInRun ok(alipay_provider("https://svc.example"), "https://svc.example");
-    EXPECT_EQ(*exchange(ok.port, "GET /?ticket=t HTTP/1.1\r\n\r\n"),
+    EXPECT_EQ(*http_exchange(ok.port, ok.with_state("GET /callback?state={S}&ticket=t HTTP/1.1\r\n\r\n")),
               response("<!doctype html><meta charset=utf-8><title>支付宝 登录成功</title>" + style +
                        "<div class=card><h1>支付宝 登录成功</h1><p>已授权，请回到 Corvane。</p></div>"));
 
     SignInRun bad(google_provider(), "https://svc.example");
-    EXPECT_EQ(*exchange(bad.port, "GET /?error=%3Cscript%3Ealert('x')%3C/script%3E+%26+%22q%22 HTTP/1.1\r\n\r\n"),
-              response("<!doctype html><meta charset=utf-8><title>Google 登录未完成</title>" + style +
-                       "<div class=card><h1>Google 登录未完成</h1><p>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; "
-                       "&amp; &quot;q&quot;</p></div>"));
+    EXPECT_EQ(
+        *http_exchange(bad.port, bad.with_state("GET /callback?state={S}&error=%3Cscript%3Ealert('x')%3C/script%3E+"
+                                                "%26+%22q%22 HTTP/1.1\r\n\r\n")),
+        response("<!doctype html><meta charset=utf-8><title>Google 登录未完成</title>" + style +
+                 "<div class=card><h1>Google 登录未完成</h1><p>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; "
+                 "&amp; &quot;q&quot;</p></div>"));
     EXPECT_EQ(bad.result.get().error(), "<script>alert('x')</script> & \"q\"");
 }
 
@@ -149,7 +196,7 @@ TEST(SignIn, GivesUpAtTheDeadlineWithTheAlipayText) {
     const auto deadline = 400ms;
     SignInRun run(alipay_provider("https://svc.example"), "https://svc.example", deadline);
     // A request without a ticket does not end the wait.
-    EXPECT_EQ(*exchange(run.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFoundResponse);
+    EXPECT_EQ(*http_exchange(run.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFoundResponse);
     auto result = run.result.get();
     ASSERT_FALSE(result.ok());
     EXPECT_GE(std::chrono::steady_clock::now() - run.launched_at, deadline) << "not before the deadline";

@@ -31,14 +31,12 @@ std::string decode_component(std::string_view raw) {
     return decode_utf8_lossy(bytes);
 }
 
-}  // namespace
-
-std::string request_query(std::string_view request_bytes) {
+// The request target of the first line: the second run of non-blank characters (after the method).
+std::string request_target(std::string_view request_bytes) {
     std::string text = decode_utf8_lossy(request_bytes);
     std::string_view line(text);
     line = line.substr(0, line.find('\n'));
 
-    // The target is the second run of non-blank characters (after the method).
     std::string_view target = "/";
     std::size_t pos = 0;
     for (int run = 0; run < 2; ++run) {
@@ -48,10 +46,21 @@ std::string request_query(std::string_view request_bytes) {
         if (start == pos) break;
         if (run == 1) target = line.substr(start, pos - start);
     }
+    return std::string(target);
+}
 
+}  // namespace
+
+std::string request_query(std::string_view request_bytes) {
+    std::string target = request_target(request_bytes);
     std::size_t question = target.find('?');
-    if (question == std::string_view::npos) return {};
-    return std::string(target.substr(question + 1));
+    if (question == std::string::npos) return {};
+    return target.substr(question + 1);
+}
+
+std::string request_path(std::string_view request_bytes) {
+    std::string target = request_target(request_bytes);
+    return target.substr(0, target.find('?'));
 }
 
 std::optional<std::string> query_value(std::string_view query, std::string_view name) {

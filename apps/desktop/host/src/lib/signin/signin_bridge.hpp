@@ -29,11 +29,17 @@ SignInProvider google_provider();
 /// The Alipay time-out text names the callback address to register under `service_origin`.
 SignInProvider alipay_provider(std::string_view service_origin);
 
-/// `api_base` without trailing "/" + "/api/auth/" + provider + "/start?port=" + port.
-std::string sign_in_start_address(std::string_view api_base, std::string_view provider_id, unsigned port);
+/// The one path the service sends the browser back to: http://127.0.0.1:<port>/callback.
+inline constexpr std::string_view kCallbackPath = "/callback";
 
-/// Listens on 127.0.0.1, launches the browser at the start address and waits for the callback:
-/// the ticket on success, the service's error text or the time-out message on failure.
+/// `api_base` without trailing "/" + "/api/auth/" + provider + "/start?port=" + port + "&state=" + state.
+std::string sign_in_start_address(std::string_view api_base, std::string_view provider_id, unsigned port,
+                                  std::string_view state);
+
+/// Listens on 127.0.0.1, launches the browser at the start address with a fresh random state and
+/// waits for the callback on kCallbackPath carrying that state: the ticket on success, the
+/// service's error text or the time-out message on failure. A callback with another state (a
+/// page trying to sign the app into its own account) gets the failure page, and the wait goes on.
 Result<std::string> run_browser_sign_in(const SignInProvider& provider, std::string_view api_base,
                                         const SignInOptions& options);
 

@@ -1,6 +1,7 @@
 // google_login and alipay_login: the browser sign-in bridge with the desktop's browser.
 #include "lib/signin/signin_commands.hpp"
 
+#include "lib/core/web_address.hpp"
 #include "lib/signin/signin_bridge.hpp"
 #include "platform/desktop.hpp"
 
@@ -14,6 +15,8 @@ SignInOptions desktop_options() {
 }
 
 Result<Json> sign_in(const SignInProvider& provider, const std::string& api_base) {
+    // The start page is opened by the system's opener, which would run any scheme it is given.
+    if (!is_web_address(api_base)) return fail(kOnlyWebAddresses);
     auto ticket = run_browser_sign_in(provider, api_base, desktop_options());
     if (!ticket) return std::move(ticket).take_error();
     return Json(std::move(*ticket));
