@@ -26,11 +26,14 @@ TEST(EngineLaunch, PasswordsAre48LowercaseHexAndFreshEachTime) {
     EXPECT_EQ(seen.size(), 50u);
 }
 
-TEST(EngineLaunch, CommandLineServesOnLoopbackForTheThreePageOrigins) {
-    EXPECT_EQ(engine_command_line("/opt/opencode", 4321),
+TEST(EngineLaunch, CommandLineServesOnLoopbackForThePageOriginsAlone) {
+    EXPECT_EQ(engine_command_line("/opt/opencode", 4321, {"corvane://localhost"}),
               (std::vector<std::string>{"/opt/opencode", "serve", "--hostname", "127.0.0.1", "--port", "4321", "--cors",
-                                        "corvane://localhost", "--cors", "http://corvane.localhost", "--cors",
-                                        "http://localhost:5173", "--log-level", "WARN"}));
+                                        "corvane://localhost", "--log-level", "WARN"}));
+    EXPECT_EQ(
+        engine_command_line("/opt/opencode", 4321, {"corvane://localhost", "http://localhost:5173"}),
+        (std::vector<std::string>{"/opt/opencode", "serve", "--hostname", "127.0.0.1", "--port", "4321", "--cors",
+                                  "corvane://localhost", "--cors", "http://localhost:5173", "--log-level", "WARN"}));
 }
 
 TEST(EngineCandidates, BesideTheExecutableFirstThenTheBinariesFolder) {

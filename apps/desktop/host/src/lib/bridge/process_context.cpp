@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "lib/core/app_identity.hpp"
 #include "platform/executable_path.hpp"
 #include "platform/user_folders.hpp"
 
@@ -15,8 +16,11 @@ std::string configured_service_origin() {
 }
 
 HostContext make_host_context(AgentState& agent) {
-    return HostContext{agent, platform::detect_user_folders(), configured_service_origin(),
-                       platform::executable_dir()};
+    return HostContext{agent,
+                       platform::detect_user_folders(),
+                       configured_service_origin(),
+                       platform::executable_dir(),
+                       {kAppOrigin}};
 }
 
 }  // namespace corvane::bridge

@@ -2,6 +2,7 @@
 // What command bodies receive besides their arguments: the managed state and the per-user
 // folders. Tests build one over temporary folders.
 #include <string>
+#include <vector>
 
 #include "lib/core/agent_state.hpp"
 #include "lib/core/user_folders.hpp"
@@ -15,6 +16,8 @@ struct HostContext {
     std::string service_origin;
     /// Where the executable lives (engine candidates sit beside it).
     std::string executable_dir;
+    /// The origins the page is served from; the engine answers cross-origin requests from these alone.
+    std::vector<std::string> page_origins;
 };
 
 /// The compiled default service origin, overridden by CORVANE_SERVICE_ORIGIN.

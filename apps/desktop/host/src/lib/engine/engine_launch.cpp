@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lib/core/app_identity.hpp"
+#include "lib/core/hex.hpp"
 #include "lib/engine/engine_config.hpp"
 #include "platform/loopback_listener.hpp"
 #include "platform/secure_random.hpp"
@@ -17,27 +17,21 @@ Result<std::uint16_t> pick_free_port() {
 Result<std::string> make_engine_password() {
     std::array<std::uint8_t, 24> bytes{};
     CORVANE_TRY_VOID(platform::fill_secure_random(bytes));
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (auto byte : bytes) {
-        hex += "0123456789abcdef"[byte >> 4];
-        hex += "0123456789abcdef"[byte & 0xF];
-    }
-    return hex;
+    return to_hex(bytes);
 }
 
-std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port) {
-    // The page reads the event stream with the web view's own requests, so the engine must
-    // allow every origin the page can be served from.
-    // clang-format off
-    return {program, "serve",
-            "--hostname", "127.0.0.1",
-            "--port", std::to_string(port),
-            "--cors", kAppOrigin,
-            "--cors", kAppOriginHttpForm,
-            "--cors", kDevServerOrigin,
-            "--log-level", "WARN"};
-    // clang-format on
+std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port,
+                                             const std::vector<std::string>& page_origins) {
+    std::vector<std::string> argv = {program, "serve", "--hostname", "127.0.0.1", "--port", std::to_string(port)};
+    // The page reads the event stream with the web view's own requests, so the engine must allow
+    // the origins the page is served from, and no other.
+    for (const auto& origin : page_origins) {
+        argv.emplace_back("--cors");
+        argv.push_back(origin);
+    }
+    argv.emplace_back("--log-level");
+    argv.emplace_back("WARN");
+    return argv;
 }
 
 std::vector<std::pair<std::string, std::string>> engine_environment(const EngineEnvironment& env) {

@@ -17,7 +17,9 @@ Result<std::uint16_t> pick_free_port();
 /// 24 bytes from the OS's secure source as 48 lowercase hex digits.
 Result<std::string> make_engine_password();
 
-std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port);
+/// `serve` on loopback, allowing cross-origin requests from `page_origins` only.
+std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port,
+                                             const std::vector<std::string>& page_origins);
 
 struct EngineEnvironment {
     const EnginePaths& paths;

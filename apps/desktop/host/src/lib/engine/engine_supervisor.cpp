@@ -34,7 +34,7 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
     CORVANE_TRY(std::string password, make_engine_password());
 
     platform::SpawnOptions options;
-    options.argv = engine_command_line(*program, port);
+    options.argv = engine_command_line(*program, port, ctx.page_origins);
     options.extra_env = engine_environment({paths, engine_config_home(ctx.folders), password, start.api_key});
     options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
     // No orphan engine: the kernel ends it when the host dies without its exit handler.
