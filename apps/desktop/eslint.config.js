@@ -15,6 +15,18 @@ export default tseslint.config(
     rules: {
       "no-restricted-imports": ["error", { paths: stateLibraryPaths }],
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
+      // Text is text: model, tool, engine and service text is never inserted as markup.
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "JSXAttribute[name.name='dangerouslySetInnerHTML']",
+          message: "render text as text; only the host's own QR image is inserted as markup",
+        },
+        {
+          selector: "AssignmentExpression[left.property.name=/^(innerHTML|outerHTML)$/]",
+          message: "render text as text; only the host's own QR image is inserted as markup",
+        },
+      ],
     },
   },
   {
@@ -35,6 +47,11 @@ export default tseslint.config(
         },
       ],
     },
+  },
+  {
+    // The QR image is an SVG made by our own host from the sign-in address.
+    files: ["src/views/signin/ScanOverlay.tsx"],
+    rules: { "no-restricted-syntax": "off" },
   },
   {
     // The one module that may import the state library itself.

@@ -128,6 +128,36 @@ describe("desktop app", () => {
     expect(result).toBe("ok");
   });
 
+  it("runs no inline script, and a framed document cannot reach the bridge", async () => {
+    const inline = await app.driver.executeAsyncScript<{ ran: boolean; violation: string }>(
+      `const done = arguments[0];
+       let violation = "";
+       document.addEventListener("securitypolicyviolation", (e) => { violation = e.violatedDirective; });
+       const script = document.createElement("script");
+       script.textContent = "window.__inlineRan = true";
+       document.head.append(script);
+       setTimeout(() => done({ ran: window.__inlineRan === true, violation }), 100);`,
+    );
+    expect(inline).toEqual({ ran: false, violation: expect.stringMatching(/^script-src/) });
+
+    // A same-origin frame whose script would call the bridge through its parent's document.
+    const framed = await app.driver.executeAsyncScript<string>(
+      `const done = arguments[0];
+       const onReply = (event) => {
+         if (JSON.parse(event.detail).id !== 7002) return;
+         document.removeEventListener("corvane:reply", onReply);
+         done("answered");
+       };
+       document.addEventListener("corvane:reply", onReply);
+       const frame = document.createElement("iframe");
+       frame.srcdoc = '<script>parent.document.dispatchEvent(new CustomEvent("corvane:call", ' +
+         '{ detail: JSON.stringify({ id: 7002, name: "default_workspace", args: {} }) }))<' + '/script>';
+       document.body.append(frame);
+       setTimeout(() => { frame.remove(); done("no answer"); }, 1500);`,
+    );
+    expect(framed).toBe("no answer");
+  });
+
   it("refuses to navigate to another origin", async () => {
     await app.driver.executeScript(`location.href = arguments[0]`, origin + "/outside");
     await new Promise((r) => setTimeout(r, 1000));

@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
     bridge::Dispatcher commands(ctx, platform::post_to_ui, shell_commands.table());
     shell::PageBridge page(commands);
 
-    std::vector<std::string> trusted = {kAppOrigin};
-    if (kDevelopmentBuild) trusted.emplace_back(kDevServerOrigin);
-    shell::AccessPolicy policy(trusted);
+    // Only a development build lets the development server's page reach the bridge and the engine.
+    if (kDevelopmentBuild) ctx.page_origins.emplace_back(kDevServerOrigin);
+    shell::AccessPolicy policy(ctx.page_origins);
 
     platform::AppOptions options;
     options.application_id = kIdentifier;
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     platform::AppHooks hooks;
     hooks.serve_asset = [](const std::string& path) -> Result<platform::AssetResponse> {
         CORVANE_TRY(auto asset, shell::serve_asset(shell::embedded_assets(), path));
-        return platform::AssetResponse{std::move(asset.mime_type), std::move(asset.bytes)};
+        return platform::AssetResponse{std::move(asset.mime_type), std::move(asset.bytes), std::move(asset.headers)};
     };
     hooks.bridge_allowed = [&](const std::string& url) { return policy.bridge_allowed(url); };
     hooks.decide_navigation = [&](const std::string& url, bool gesture) {

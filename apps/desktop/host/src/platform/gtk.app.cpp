@@ -19,7 +19,8 @@ namespace {
 
 // The bridge's script runs in a world of its own, so page scripts cannot reach the message
 // handler; it is injected into the top frame only and relays calls made by the page's
-// CustomEvents while the top frame shows a trusted origin.
+// CustomEvents while the top frame shows a trusted origin. A same-origin child frame could reach
+// `parent.document` too; the page's content policy keeps any script from running in one.
 constexpr const char* kBridgeWorld = "corvane-bridge";
 constexpr const char* kBridgeHandler = "corvane";
 constexpr const char* kFirstPaintHandler = "corvaneFirstPaint";
@@ -166,6 +167,13 @@ private:
         GObjectPtr<WebKitURISchemeResponse> response(
             webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
         webkit_uri_scheme_response_set_content_type(response.get(), asset->mime_type.c_str());
+        if (!asset->headers.empty()) {
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            for (const auto& [name, value] : asset->headers) {
+                soup_message_headers_append(headers, name.c_str(), value.c_str());
+            }
+            webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+        }
         webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
         webkit_uri_scheme_request_finish_with_response(request, response.get());
     }

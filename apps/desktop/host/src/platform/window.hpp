@@ -31,6 +31,7 @@ enum class NavigationVerdict { Allow, OpenExternally, Refuse };
 struct AssetResponse {
     std::string mime_type;
     std::string bytes;
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 struct AppOptions {

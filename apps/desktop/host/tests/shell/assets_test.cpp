@@ -77,6 +77,20 @@ TEST(AssetServe, DecompressesWithTheMimeTypeOfTheEntry) {
     EXPECT_EQ(mime_type_for("/x.unknown"), "application/octet-stream");
 }
 
+TEST(AssetServe, PagesCarryTheContentPolicyOtherFilesDoNot) {
+    auto page = serve_asset(site().entries(), "/");
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->headers.size(), 1u);
+    EXPECT_EQ(page->headers[0].first, "Content-Security-Policy");
+    const std::string& policy = page->headers[0].second;
+    for (const char* directive : {"script-src 'self';", "frame-src 'none';", "object-src 'none';", "base-uri 'none';",
+                                  "connect-src 'self' http://127.0.0.1:*;"}) {
+        EXPECT_NE(policy.find(directive), std::string::npos) << directive;
+    }
+    EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
+    EXPECT_TRUE(serve_asset(site().entries(), "/assets/index-CLPALTUk.js")->headers.empty());
+}
+
 TEST(AssetServe, ReportsADamagedEntryAndAMissingPage) {
     const unsigned char junk[] = {1, 2, 3};
     EmbeddedAsset broken{"/index.html", junk, sizeof junk, 10};

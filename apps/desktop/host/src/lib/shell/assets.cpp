@@ -36,7 +36,9 @@ Result<ServedAsset> serve_asset(std::span<const EmbeddedAsset> table, std::strin
     if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != asset->size) {
         return fail(std::string("embedded file is damaged: ") + asset->path);
     }
-    return ServedAsset{asset->path, mime_type_for(asset->path), std::move(bytes)};
+    ServedAsset served{asset->path, mime_type_for(asset->path), std::move(bytes), {}};
+    if (served.mime_type == "text/html") served.headers.emplace_back("Content-Security-Policy", kContentSecurityPolicy);
+    return served;
 }
 
 std::string mime_type_for(std::string_view path) {

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lib/core/result.hpp"
 
@@ -21,7 +23,17 @@ struct ServedAsset {
     std::string path;  ///< the table entry that answered
     std::string mime_type;
     std::string bytes;
+    /// Response headers beyond the content type: the content policy on pages.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
+
+/// What a page of the app may load and run: its own scripts and styles, the engine on loopback
+/// (the event stream is read by the page itself), no frames, plugins or foreign forms. Model and
+/// tool text is never markup, so an injected script or frame has nothing to run with.
+inline constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    "font-src 'self' data:; connect-src 'self' http://127.0.0.1:*; frame-src 'none'; child-src 'none'; "
+    "worker-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
 
 /// The table compiled into the app (generated source).
 std::span<const EmbeddedAsset> embedded_assets();
