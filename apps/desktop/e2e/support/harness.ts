@@ -2,7 +2,7 @@
 // home with XDG folders, and (once per process) an X display and a private D-Bus session when
 // the machine has none. Reuse: `const app = await launchApp({ env })`, `app.driver`,
 // `await app.screenshot("name")`, `await app.quit()`.
-import { type ChildProcess, spawn } from "node:child_process";
+import { type ChildProcess, spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -109,8 +109,45 @@ async function displayAndBus(): Promise<Record<string, string>> {
       "--nofork",
       "--print-address=1",
     ]);
+    await startKeyring(env.DBUS_SESSION_BUS_ADDRESS);
   }
   return env;
+}
+
+// An unlocked keyring on that bus, as a signed-in desktop has one (the app keeps its vault key
+// there), with its files in a throwaway folder rather than the user's own.
+async function startKeyring(bus: string): Promise<void> {
+  const home = mkdtempSync(join(tmpdir(), "corvane-e2e-keyring-"));
+  const runtime = join(home, "run");
+  mkdirSync(runtime, { mode: 0o700 });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_RUNTIME_DIR: runtime,
+    DBUS_SESSION_BUS_ADDRESS: bus,
+  };
+  const daemon = spawnOwned("gnome-keyring-daemon", ["--foreground", "--unlock", "--components=secrets"], {
+    env,
+    stdio: ["pipe", "ignore", "ignore"],
+  });
+  daemon.stdin!.end("corvane-e2e");
+  daemon.unref();
+  await waitFor(() => {
+    const owner = spawnSync(
+      "dbus-send",
+      [
+        "--session",
+        "--print-reply",
+        "--dest=org.freedesktop.DBus",
+        "/org/freedesktop/DBus",
+        "org.freedesktop.DBus.NameHasOwner",
+        "string:org.freedesktop.secrets",
+      ],
+      { env, encoding: "utf8" },
+    );
+    return owner.stdout.includes("boolean true") ? true : undefined;
+  }, "the keyring on the private bus");
 }
 
 async function waitFor<T>(
