@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::valid_utf8(model)) return 0;
     fuzz::write_raw(file, base_text);
     engine::EngineStart start{"key", "http://127.0.0.1:1/v1", model, {model, " ", "other"}};
-    auto built = engine::build_engine_config(file, start);
+    auto built = engine::build_engine_config(file, start, "/run/user/1/gateway-key");
     const Json before = base.value_or(Json::object());
     FUZZ_CHECK(built.ok() == before.is_object());
     if (!built.ok()) return 0;

@@ -1,5 +1,6 @@
-// The real engine as the host starts it: a configuration file naming the Vantorix provider, the
-// host's environment, and private home and XDG folders so that nothing of the user's is touched.
+// The real engine as the host starts it: a configuration file naming the Vantorix provider and the
+// private file holding the gateway key, the host's environment, and private home and XDG folders
+// so that nothing of the user's is touched.
 import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -44,7 +45,7 @@ function sortedJson(value: unknown): string {
   return JSON.stringify(sort(value), null, 2);
 }
 
-export function engineConfig(setup: EngineSetup): Record<string, unknown> {
+export function engineConfig(setup: EngineSetup, keyFile: string): Record<string, unknown> {
   const variants = { high: { reasoningEffort: "high" }, low: { reasoningEffort: "low" } };
   const models: Record<string, unknown> = {};
   for (const id of [...setup.models, setup.model]) {
@@ -60,8 +61,8 @@ export function engineConfig(setup: EngineSetup): Record<string, unknown> {
         models,
         name: "Vantorix",
         npm: "@ai-sdk/openai-compatible",
-        // The key stays out of the file; the engine reads it from the environment.
-        options: { apiKey: "{env:CORVANE_GATEWAY_KEY}", baseURL: setup.baseUrl },
+        // The key stays out of this file and out of the environment the agent's commands inherit.
+        options: { apiKey: "{file:" + keyFile + "}", baseURL: setup.baseUrl },
       },
     },
   };
@@ -101,8 +102,12 @@ export async function startEngine(setup: EngineSetup): Promise<EngineProcess> {
   const engineFolder = path.join(dataHome, "com.vantorix.corvane", "opencode");
   const workspace = path.join(root, "workspace");
   for (const folder of [home, engineFolder, workspace]) mkdirSync(folder, { recursive: true });
+  const keyFolder = path.join(root, "run");
+  mkdirSync(keyFolder, { mode: 0o700 });
+  const keyFile = path.join(keyFolder, "gateway-key");
+  writeFileSync(keyFile, setup.gatewayKey, { mode: 0o600 });
   const configFile = path.join(engineFolder, "opencode.json");
-  writeFileSync(configFile, sortedJson(engineConfig(setup)));
+  writeFileSync(configFile, sortedJson(engineConfig(setup, keyFile)));
 
   const port = await freePort();
   const password = randomBytes(24).toString("hex");
@@ -123,7 +128,6 @@ export async function startEngine(setup: EngineSetup): Promise<EngineProcess> {
         OPENCODE_DB: path.join(engineFolder, "opencode.db"),
         OPENCODE_SERVER_PASSWORD: password,
         OPENCODE_DISABLE_AUTOUPDATE: "1",
-        CORVANE_GATEWAY_KEY: setup.gatewayKey,
       },
     },
   );

@@ -52,6 +52,9 @@ UserFolders detect_user_folders() {
     if (config_home.empty() || config_home.front() != '/') config_home = folders.home + "/.config";
     folders.documents = xdg_user_dir("DOCUMENTS", folders.home, config_home);
     folders.downloads = xdg_user_dir("DOWNLOAD", folders.home, config_home);
+    if (std::string runtime = env("XDG_RUNTIME_DIR"); !runtime.empty() && runtime.front() == '/') {
+        folders.runtime = runtime + "/com.vantorix.corvane";
+    }
     return folders;
 }
 

@@ -18,6 +18,8 @@ using corvane::testing::kill_while_writing;
 // The user's own members, which every write keeps, and enough models that a write takes several
 // pieces of work.
 const char* const kUserMembers = R"({"agent":{"build":{"tools":{"bash":false}}},"plugin":["corvane-skills"]})";
+// Where the engine reads the gateway key from; the writer only names it.
+const char* const kKeyFile = "/run/user/1/com.vantorix.corvane/gateway-key";
 
 EngineStart start_of(std::uint64_t version) {
     EngineStart start{"key", "http://127.0.0.1:4096/v1", "m-" + std::to_string(version), {}};
@@ -37,15 +39,15 @@ TEST(EngineConfigCrash, KilledWriterLeavesTheOldOrTheNewFile) {
     auto text_of = [&](std::uint64_t version) -> const std::string& {
         if (!texts.contains(version)) {
             testing::write_file(side, kUserMembers);
-            EXPECT_TRUE(build_engine_config(side, start_of(version)).ok());
+            EXPECT_TRUE(build_engine_config(side, start_of(version), kKeyFile).ok());
             texts[version] = testing::read_file(side);
         }
         return texts[version];
     };
 
     testing::write_file(file, kUserMembers);
-    ASSERT_TRUE(build_engine_config(file, start_of(0)).ok());
-    auto write = [&](std::uint64_t version) { return build_engine_config(file, start_of(version)).ok(); };
+    ASSERT_TRUE(build_engine_config(file, start_of(0), kKeyFile).ok());
+    auto write = [&](std::uint64_t version) { return build_engine_config(file, start_of(version), kKeyFile).ok(); };
     auto read = [&]() -> std::optional<std::uint64_t> {
         const std::string text = testing::read_file(file);
         auto config = parse_json_text(text);

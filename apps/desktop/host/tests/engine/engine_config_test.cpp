@@ -16,10 +16,11 @@ using testing::TempFolder;
 using testing::write_file;
 
 constexpr const char* kBase = "https://gw.example/v1";
+constexpr const char* kKeyFile = "/run/user/1000/com.vantorix.corvane/gateway-key";
 
 TEST(EngineConfig, AFirstStartWritesExactlyTheHostMembersWithoutTheKey) {
     TempFolder dir;
-    ASSERT_TRUE(build_engine_config(dir / "opencode.json", {"secret-key", kBase, "m1", {"m1"}}).ok());
+    ASSERT_TRUE(build_engine_config(dir / "opencode.json", {"secret-key", kBase, "m1", {"m1"}}, kKeyFile).ok());
     EXPECT_EQ(read_file(dir / "opencode.json"), R"({
   "$schema": "https://opencode.ai/config.json",
   "model": "vantorix/m1",
@@ -47,7 +48,7 @@ TEST(EngineConfig, AFirstStartWritesExactlyTheHostMembersWithoutTheKey) {
       "name": "Vantorix",
       "npm": "@ai-sdk/openai-compatible",
       "options": {
-        "apiKey": "{env:CORVANE_GATEWAY_KEY}",
+        "apiKey": "{file:/run/user/1000/com.vantorix.corvane/gateway-key}",
         "baseURL": "https://gw.example/v1"
       }
     }
@@ -95,7 +96,7 @@ Json host_members(const std::string& model, const std::vector<std::string>& ids)
                {{"models", models},
                 {"name", "Vantorix"},
                 {"npm", "@ai-sdk/openai-compatible"},
-                {"options", {{"apiKey", "{env:CORVANE_GATEWAY_KEY}"}, {"baseURL", kBase}}}}}}}};
+                {"options", {{"apiKey", std::string("{file:") + kKeyFile + "}"}, {"baseURL", kBase}}}}}}}};
 }
 
 class ConfigCases : public ::testing::TestWithParam<ConfigCase> {};
@@ -110,7 +111,7 @@ TEST_P(ConfigCases, LeaveTheExpectedFile) {
         const std::string before = read_file(file);
         std::optional<std::string> error;
         if (auto* start = std::get_if<Start>(&step.action)) {
-            auto built = build_engine_config(file, {"key", kBase, start->model, start->models});
+            auto built = build_engine_config(file, {"key", kBase, start->model, start->models}, kKeyFile);
             if (!built) error = built.error();
         } else {
             Json patch = Json::parse(std::get<Merge>(step.action).patch);

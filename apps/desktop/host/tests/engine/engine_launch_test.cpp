@@ -11,6 +11,7 @@
 
 namespace corvane::engine {
 namespace {
+using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
@@ -66,7 +67,14 @@ TEST(EnginePaths, FoldersAndTheConfigurationHomeFallbacks) {
     EXPECT_EQ(paths->folder, "/home/u/.local/share/com.vantorix.corvane/opencode");
     EXPECT_EQ(paths->config_file, "/home/u/.local/share/com.vantorix.corvane/opencode/opencode.json");
     EXPECT_EQ(paths->db_file, "/home/u/.local/share/com.vantorix.corvane/opencode/opencode.db");
+    EXPECT_EQ(paths->key_folder, "/home/u/.local/share/com.vantorix.corvane/opencode/private");
+    EXPECT_EQ(paths->key_file, "/home/u/.local/share/com.vantorix.corvane/opencode/private/gateway-key");
     EXPECT_FALSE(engine_paths({"/home/u", "", "", ""}).ok());
+
+    auto in_runtime = engine_paths({"/home/u", "/data/app", "", "", "/run/user/7/com.vantorix.corvane"});
+    ASSERT_TRUE(in_runtime.ok());
+    EXPECT_EQ(in_runtime->key_folder, "/run/user/7/com.vantorix.corvane") << "the runtime folder when known";
+    EXPECT_EQ(in_runtime->key_file, "/run/user/7/com.vantorix.corvane/gateway-key");
 
     EXPECT_EQ(engine_config_home({"/home/u", "/data/app", "", ""}), "/home/u/.config");
     EXPECT_EQ(engine_config_home({"", "/data/app", "", ""}), "/data/app/opencode/xdg");
@@ -80,6 +88,36 @@ TEST(EnginePaths, AFileWhereTheFolderShouldBeIsTheSystemsError) {
     ASSERT_FALSE(created.ok());
     EXPECT_EQ(created.error(), "File exists (os error 17)");
     EXPECT_TRUE(create_engine_folder({dir / "x/y/opencode", "", ""}).ok()) << "missing parents are created";
+}
+
+TEST(EngineLaunch, TheKeyFileIsTheUsersAloneInAFolderOnlyTheUserEnters) {
+    namespace fs = std::filesystem;
+    TempFolder dir;
+    // A missing folder with missing parents, and an existing one others could enter.
+    fs::create_directories(dir / "loose");
+    fs::permissions(dir / "loose", fs::perms::all);
+    for (const std::string& folder : {dir / "run/com.vantorix.corvane", dir / "loose"}) {
+        EnginePaths paths{dir / "opencode", "", "", folder, folder + "/gateway-key"};
+        ASSERT_TRUE(write_gateway_key(paths, "vx-secret").ok()) << folder;
+        EXPECT_EQ(read_file(paths.key_file), "vx-secret");
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+        EXPECT_EQ(fs::status(paths.key_file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_TRUE(write_gateway_key(paths, "vx-other").ok()) << "replaced on the next start";
+        EXPECT_EQ(read_file(paths.key_file), "vx-other");
+        remove_gateway_key(paths);
+        EXPECT_FALSE(fs::exists(paths.key_file));
+        remove_gateway_key(paths);  // nothing left to delete is no failure
+    }
+
+    // A link in the folder's place could lead anywhere: refused, and nothing written through it.
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "linked");
+    EnginePaths linked{dir / "opencode", "", "", dir / "linked", dir / "linked/gateway-key"};
+    auto refused = write_gateway_key(linked, "vx-secret");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Not a directory (os error 20)");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere/gateway-key"));
 }
 
 TEST(EngineLaunch, PortsAreFreeLoopbackPorts) {

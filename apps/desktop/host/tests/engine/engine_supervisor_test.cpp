@@ -20,6 +20,7 @@
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_commands.hpp"
+#include "platform/loopback_listener.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::engine {
@@ -97,8 +98,13 @@ protected:
 
     TempFolder root;
     AgentState agent;
-    HostContext ctx{agent, {root / "home", root / "data/com.vantorix.corvane", "", ""}, "", ""};
+    HostContext ctx{agent,
+                    {root / "home", root / "data/com.vantorix.corvane", "", ""},
+                    "",
+                    "",
+                    {"corvane://localhost", "http://corvane.localhost", "http://localhost:5173"}};
     std::string config_file = root / "data/com.vantorix.corvane/opencode/opencode.json";
+    std::string key_file = root / "data/com.vantorix.corvane/opencode/private/gateway-key";
 };
 
 TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfiguration) {
@@ -107,16 +113,21 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
     const std::string url = reply.value["url"], password = reply.value["password"];
     EXPECT_TRUE(std::regex_match(url, std::regex(R"(http://127\.0\.0\.1:[1-9][0-9]*)"))) << url;
     EXPECT_TRUE(std::regex_match(password, std::regex("[0-9a-f]{48}"))) << password;
-    EXPECT_EQ(read_file(config_file).find("gw-secret-1"), std::string::npos) << "the key stays off the disk";
+    EXPECT_EQ(read_file(config_file).find("gw-secret-1"), std::string::npos) << "the key stays out of the file";
+    EXPECT_NE(read_file(config_file).find("\"{file:" + key_file + "}\""), std::string::npos);
+    EXPECT_EQ(read_file(key_file), "gw-secret-1");
+    EXPECT_EQ(std::filesystem::status(key_file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     const int pid = engine_pid();
     const std::string env = environment_of(pid);
     for (const std::string& line :
          {"OPENCODE_CONFIG=" + config_file, "OPENCODE_DB=" + (root / "data/com.vantorix.corvane/opencode/opencode.db"),
           "XDG_CONFIG_HOME=" + (root / "home/.config"), "OPENCODE_SERVER_PASSWORD=" + password,
-          std::string("OPENCODE_DISABLE_AUTOUPDATE=1"), std::string("CORVANE_GATEWAY_KEY=gw-secret-1")}) {
+          std::string("OPENCODE_DISABLE_AUTOUPDATE=1")}) {
         EXPECT_NE(env.find("\n" + line + "\n"), std::string::npos) << line;
     }
+    EXPECT_EQ(env.find("gw-secret-1"), std::string::npos) << "every command the agent runs inherits it";
     EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), root / "users-own-config")
         << "overridden for the child only";
 
@@ -129,7 +140,7 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
     ASSERT_EQ(config.status, 200);
     Json served = Json::parse(config.body);
     EXPECT_EQ(served["model"], "vantorix/m1");
-    EXPECT_EQ(served["provider"]["vantorix"]["options"]["apiKey"], "gw-secret-1") << "substituted from the environment";
+    EXPECT_EQ(served["provider"]["vantorix"]["options"]["apiKey"], "gw-secret-1") << "read from the key file";
     EXPECT_EQ(served["provider"]["vantorix"]["models"].size(), 2u);
 
     for (const char* origin : {"corvane://localhost", "http://corvane.localhost", "http://localhost:5173"}) {
@@ -140,6 +151,9 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
             << origin << "\n"
             << events.headers;
     }
+    auto foreign = http_get(url + "/event", {"-u", basic(password), "-H", "Origin: http://other.example"}, 2);
+    EXPECT_EQ(foreign.headers.find("access-control-allow-origin: http://other.example"), std::string::npos)
+        << "only the page origins the host names";
 
     // A badly typed call is refused before the body runs: the engine keeps serving.
     Json bad = start_args("gw-secret-2");
@@ -157,6 +171,7 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
     EXPECT_TRUE(forgot.value.is_null());
     EXPECT_FALSE(process_exists(pid));
     EXPECT_FALSE(std::filesystem::exists(config_file));
+    EXPECT_FALSE(std::filesystem::exists(key_file));
     EXPECT_TRUE(std::filesystem::exists(root / "data/com.vantorix.corvane/opencode/opencode.db"))
         << "the database stays";
     EXPECT_TRUE(bridge::invoke_now(ctx, "opencode_forget", Json::object()).value.is_null()) << "no engine, no file";
@@ -180,8 +195,10 @@ TEST_F(EngineSupervisor, ASecondStartEndsTheFirstAndUsesAFreshPortAndPassword) {
         << "the first connection is gone";
 
     const int second_pid = engine_pid();
+    EXPECT_TRUE(std::filesystem::exists(key_file));
     EXPECT_TRUE(opencode_stop(ctx)->is_null());
     EXPECT_FALSE(process_exists(second_pid));
+    EXPECT_FALSE(std::filesystem::exists(key_file)) << "the key goes with the engine";
     EXPECT_EQ(engine_pid(), 0);
     EXPECT_TRUE(opencode_stop(ctx)->is_null()) << "stopping without an engine";
 }
@@ -202,6 +219,84 @@ TEST_F(EngineSupervisor, AProgramThatCannotRunGivesTheStartMessageAndNoEngine) {
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error(), "无法启动 OpenCode 内核：Permission denied (os error 13)");
     EXPECT_EQ(engine_pid(), 0);
+}
+
+TEST_F(EngineSupervisor, APortAnotherProcessTookIsNeverHandedOutAndAFreshOneIsTried) {
+    // Another listener took the picked port before the engine could bind it; it must never see
+    // a connection, which would carry the password.
+    auto squatter = platform::open_loopback_listener();
+    ASSERT_TRUE(squatter.ok()) << squatter.error();
+    const std::uint16_t taken = (*squatter)->port();
+    std::vector<std::uint16_t> offered;
+    auto offering = [&](bool only_the_taken_one) {
+        StartOptions options;
+        options.pick_port = [&, only_the_taken_one]() -> Result<std::uint16_t> {
+            auto port = offered.empty() || only_the_taken_one ? Result<std::uint16_t>(taken) : pick_free_port();
+            if (port) offered.push_back(*port);
+            return port;
+        };
+        return options;
+    };
+    const std::vector<std::string> candidates = engine_candidates("", development_binaries_dir());
+
+    auto refused = start_engine(ctx, {"k", "http://127.0.0.1:9/v1", "m1", {"m1"}}, candidates, offering(true));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "无法启动 OpenCode 内核：端口 " + std::to_string(taken) + " 已被其他程序占用");
+    EXPECT_EQ(offered, std::vector<std::uint16_t>(3, taken)) << "three engines, each on the port it was offered";
+    EXPECT_EQ(engine_pid(), 0);
+    EXPECT_FALSE(std::filesystem::exists(key_file));
+
+    offered.clear();
+    auto started = start_engine(ctx, {"k", "http://127.0.0.1:9/v1", "m1", {"m1"}}, candidates, offering(false));
+    ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], taken);
+    const std::string url = (*started)["url"], password = (*started)["password"];
+    EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(offered[1]));
+    wait_until_serving(url, password);
+    EXPECT_EQ(http_get(url + "/config", {"-u", basic(password)}).status, 200) << "the engine itself answers";
+    auto knocked = (*squatter)->accept_within(0ms);
+    ASSERT_TRUE(knocked.ok());
+    EXPECT_EQ(*knocked, nullptr) << "nothing reached the other listener";
+
+    // The exit handler deletes the key file with the engine.
+    const int pid = engine_pid();
+    EXPECT_TRUE(std::filesystem::exists(key_file));
+    terminate_engine_at_exit(agent);
+    EXPECT_FALSE(std::filesystem::exists(key_file));
+    ::waitpid(pid, nullptr, 0);
+}
+
+TEST_F(EngineSupervisor, AnEngineThatNeverListensIsEndedAndReported) {
+    TempFolder dir;
+    struct Case {
+        const char* script;
+        std::chrono::milliseconds within;
+        std::string message;
+        std::size_t starts;
+    };
+    for (const Case& c : {
+             // Ended before listening (the port may have been taken): tried again on fresh ports.
+             Case{"#!/bin/sh\nexit 3\n", 60s, "无法启动 OpenCode 内核：内核在监听端口前退出（退出码 3）", 3},
+             // Still not listening in time: another try would keep the user waiting as long again.
+             Case{"#!/bin/sh\nexec sleep 60\n", 1s, "无法启动 OpenCode 内核：内核在 1 秒内没有开始监听", 1},
+         }) {
+        write_file(dir / "opencode", c.script);
+        std::filesystem::permissions(dir / "opencode", std::filesystem::perms::owner_all);
+        std::size_t starts = 0;
+        StartOptions options;
+        options.pick_port = [&] {
+            ++starts;
+            return pick_free_port();
+        };
+        options.listen_within = c.within;
+        auto started = start_engine(ctx, {"k", "b", "m", {"m"}}, {dir / "opencode"}, options);
+        ASSERT_FALSE(started.ok()) << c.script;
+        EXPECT_EQ(started.error(), c.message);
+        EXPECT_EQ(starts, c.starts) << c.script;
+        EXPECT_EQ(engine_pid(), 0);
+        EXPECT_FALSE(std::filesystem::exists(key_file));
+    }
 }
 
 TEST_F(EngineSupervisor, AFileInTheEngineFoldersPlaceFailsAfterTheRunningEngineStopped) {

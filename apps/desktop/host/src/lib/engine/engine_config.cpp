@@ -25,7 +25,8 @@ Json models_object(const EngineStart& start) {
 
 }  // namespace
 
-Result<void> build_engine_config(const std::string& config_file, const EngineStart& start) {
+Result<void> build_engine_config(const std::string& config_file, const EngineStart& start,
+                                 const std::string& key_file) {
     Json config = read_json_file(config_file).value_or(Json::object());
     if (!config.is_object()) return fail(kInvalidConfig);
 
@@ -37,9 +38,10 @@ Result<void> build_engine_config(const std::string& config_file, const EngineSta
          {{"models", models_object(start)},
           {"name", "Vantorix"},
           {"npm", "@ai-sdk/openai-compatible"},
-          // The key stays out of the file: the engine substitutes it from its
-          // own environment at load.
-          {"options", {{"apiKey", std::string("{env:") + kGatewayKeyVariable + "}"}, {"baseURL", start.base_url}}}}}};
+          // The key stays out of this file and out of the engine's environment, which every
+          // command the agent runs inherits: the engine reads it from the private key file each
+          // time it loads the configuration (once per project folder).
+          {"options", {{"apiKey", "{file:" + key_file + "}"}, {"baseURL", start.base_url}}}}}};
     return write_json_file(config_file, config);
 }
 

@@ -1,10 +1,14 @@
 #include "lib/engine/engine_launch.hpp"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "lib/core/hex.hpp"
 #include "lib/engine/engine_config.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/loopback_listener.hpp"
+#include "platform/process.hpp"
 #include "platform/secure_random.hpp"
 
 namespace corvane::engine {
@@ -18,6 +22,26 @@ Result<std::string> make_engine_password() {
     std::array<std::uint8_t, 24> bytes{};
     CORVANE_TRY_VOID(platform::fill_secure_random(bytes));
     return to_hex(bytes);
+}
+
+Result<void> write_gateway_key(const EnginePaths& paths, const std::string& key) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path folder(paths.key_folder);
+    if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), error);
+    if (!error) fs::create_directory(folder, error);
+    // An existing folder is taken only as a real folder, and is made private again.
+    if (!error && fs::symlink_status(folder, error).type() != fs::file_type::directory && !error) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (!error) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (error) return fail(platform::describe_os_error(error.value()));
+    return platform::replace_file_atomically(paths.key_file, key, platform::FileAccess::OwnerOnly);
+}
+
+void remove_gateway_key(const EnginePaths& paths) {
+    std::error_code ignored;
+    std::filesystem::remove(paths.key_file, ignored);
 }
 
 std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port,
@@ -43,7 +67,6 @@ std::vector<std::pair<std::string, std::string>> engine_environment(const Engine
         {"OPENCODE_DISABLE_AUTOUPDATE", "1"},
         // Every model comes from the gateway; the public model catalogue is never needed.
         {"OPENCODE_DISABLE_MODELS_FETCH", "1"},
-        {kGatewayKeyVariable, env.gateway_key},
     };
 }
 

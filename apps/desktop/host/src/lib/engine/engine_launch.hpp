@@ -1,6 +1,6 @@
 #pragma once
-// How one engine child is started: a fresh loopback port and password, its command line and the
-// variables added to the host's environment.
+// How one engine child is started: a fresh loopback port and password, the private file holding
+// the gateway key, its command line and the variables added to the host's environment.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,14 +21,21 @@ Result<std::string> make_engine_password();
 std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port,
                                              const std::vector<std::string>& page_origins);
 
+/// Writes the key, readable by the user alone, to `paths.key_file` in a folder only the user can
+/// enter (created when missing). Failures carry the system's description.
+Result<void> write_gateway_key(const EnginePaths& paths, const std::string& key);
+
+/// Deletes the key file, if any; never fails.
+void remove_gateway_key(const EnginePaths& paths);
+
 struct EngineEnvironment {
     const EnginePaths& paths;
     std::string config_home;
     std::string password;
-    std::string gateway_key;
 };
 
-/// Added to (and overriding) the host's own environment for the child only.
+/// Added to (and overriding) the host's own environment for the child only. The gateway key is
+/// not among them: every command the agent runs inherits the engine's environment.
 std::vector<std::pair<std::string, std::string>> engine_environment(const EngineEnvironment& env);
 
 }  // namespace corvane::engine

@@ -15,7 +15,10 @@ std::string join(const std::string& folder, const char* name) { return (fs::path
 Result<EnginePaths> engine_paths(const UserFolders& folders) {
     if (folders.app_data.empty()) return fail("unknown path: the app data directory cannot be determined");
     std::string folder = join(folders.app_data, "opencode");
-    return EnginePaths{folder, join(folder, "opencode.json"), join(folder, "opencode.db")};
+    // The runtime folder is a memory file system on most desktops: the key never reaches a disk.
+    std::string key_folder = folders.runtime.empty() ? join(folder, "private") : folders.runtime;
+    return EnginePaths{folder, join(folder, "opencode.json"), join(folder, "opencode.db"), key_folder,
+                       join(key_folder, "gateway-key")};
 }
 
 Result<void> create_engine_folder(const EnginePaths& paths) {

@@ -1,6 +1,7 @@
 #pragma once
 // The per-user places of the engine: its folder under the app data directory, the
-// configuration and database files in it, and the configuration home handed to it.
+// configuration and database files in it, the private file it reads the gateway key from, and
+// the configuration home handed to it.
 #include <string>
 
 #include "lib/core/result.hpp"
@@ -12,6 +13,8 @@ struct EnginePaths {
     std::string folder;       ///< app data directory + "opencode"
     std::string config_file;  ///< folder + "opencode.json"
     std::string db_file;      ///< folder + "opencode.db"
+    std::string key_folder;   ///< the user's runtime folder when known, else folder + "private"
+    std::string key_file;     ///< key_folder + "gateway-key"
 };
 
 /// Fails when the app data directory is unknown.

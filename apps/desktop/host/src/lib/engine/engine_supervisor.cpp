@@ -2,21 +2,106 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "lib/engine/engine_candidates.hpp"
-#include "lib/engine/engine_launch.hpp"
 #include "lib/engine/engine_paths.hpp"
+#include "platform/listener_owner.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::engine {
 namespace {
+using namespace std::chrono_literals;
 
 // Failures are ignored: a child that already ended cannot be killed, and is reaped by the wait.
+void end_and_wait(ChildProcess& child) {
+    (void)child.kill();
+    (void)child.wait();
+}
+
 void end_and_wait(AgentState::EngineSlot& slot) {
     if (!slot) return;
     auto engine = std::move(slot);
-    (void)engine->kill();
-    (void)engine->wait();
+    end_and_wait(*engine);
+}
+
+// The recorded engine: the key file lives exactly as long as the engine may read it, so ending
+// the engine by any route (stop, a new start, the exit handler) deletes it.
+class EngineChild final : public ChildProcess {
+public:
+    EngineChild(std::unique_ptr<ChildProcess> child, EnginePaths paths)
+        : child_(std::move(child)), paths_(std::move(paths)) {}
+    ~EngineChild() override { remove_gateway_key(paths_); }
+
+    int pid() const override { return child_->pid(); }
+    Result<int> wait() override {
+        auto code = child_->wait();
+        remove_gateway_key(paths_);
+        return code;
+    }
+    Result<void> kill() override {
+        auto killed = child_->kill();
+        remove_gateway_key(paths_);
+        return killed;
+    }
+    bool running() override { return child_->running(); }
+    Result<Output> collect() override { return child_->collect(); }
+
+private:
+    std::unique_ptr<ChildProcess> child_;
+    EnginePaths paths_;
+};
+
+// Deletes the key file unless a started engine took it over.
+class KeyFileGuard {
+public:
+    explicit KeyFileGuard(const EnginePaths& paths) : paths_(paths) {}
+    ~KeyFileGuard() {
+        if (armed_) remove_gateway_key(paths_);
+    }
+    KeyFileGuard(const KeyFileGuard&) = delete;
+    KeyFileGuard& operator=(const KeyFileGuard&) = delete;
+    void release() { armed_ = false; }
+
+private:
+    const EnginePaths& paths_;
+    bool armed_ = true;
+};
+
+enum class Listening { Ours, Taken, Ended, NotYet };
+
+struct ListenOutcome {
+    Listening state;
+    std::string reason;  // for the start-failure text
+};
+
+// Waits until the child listens on `port`. Another process on the port, before or beside the
+// child, means the port was taken between the pick and the engine's bind: that process would
+// receive the password.
+Result<ListenOutcome> await_listening(ChildProcess& child, std::uint16_t port,
+                                      std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (!child.running()) {
+            auto code = child.wait();
+            return ListenOutcome{Listening::Ended,
+                                 "内核在监听端口前退出（退出码 " + std::to_string(code ? *code : -1) + "）"};
+        }
+        CORVANE_TRY(auto owner, platform::loopback_listener_owner(port, child.pid()));
+        switch (owner) {
+            case platform::ListenerOwner::Process:
+                return ListenOutcome{Listening::Ours, ""};
+            case platform::ListenerOwner::Other:
+                return ListenOutcome{Listening::Taken, "端口 " + std::to_string(port) + " 已被其他程序占用"};
+            case platform::ListenerOwner::None:
+                break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            auto seconds = std::chrono::duration_cast<std::chrono::seconds>(within).count();
+            return ListenOutcome{Listening::NotYet, "内核在 " + std::to_string(seconds) + " 秒内没有开始监听"};
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 struct Launched {
@@ -24,33 +109,52 @@ struct Launched {
     Json connection;  // {url, password}
 };
 
-Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::vector<std::string>& candidates) {
+Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::vector<std::string>& candidates,
+                        const StartOptions& options) {
     auto program = first_regular_file(candidates);
     if (!program) return fail(kEngineNotPackaged);
     CORVANE_TRY(auto paths, engine_paths(ctx.folders));
     CORVANE_TRY_VOID(create_engine_folder(paths));
-    CORVANE_TRY_VOID(build_engine_config(paths.config_file, start));
-    CORVANE_TRY(std::uint16_t port, pick_free_port());
-    CORVANE_TRY(std::string password, make_engine_password());
+    KeyFileGuard key_file(paths);
+    CORVANE_TRY_VOID(write_gateway_key(paths, start.api_key));
+    CORVANE_TRY_VOID(build_engine_config(paths.config_file, start, paths.key_file));
 
-    platform::SpawnOptions options;
-    options.argv = engine_command_line(*program, port, ctx.page_origins);
-    options.extra_env = engine_environment({paths, engine_config_home(ctx.folders), password, start.api_key});
-    options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
-    // No orphan engine: the kernel ends it when the host dies without its exit handler.
-    options.die_with_host = true;
-    auto child = platform::spawn(options);
-    if (!child) return fail(kEngineStartFailed + child.error());
-    return Launched{std::move(child).value(),
-                    Json{{"password", password}, {"url", "http://127.0.0.1:" + std::to_string(port)}}};
+    std::string failure;
+    for (int attempt = 0; attempt < options.attempts; ++attempt) {
+        CORVANE_TRY(std::uint16_t port, options.pick_port());
+        CORVANE_TRY(std::string password, make_engine_password());
+
+        platform::SpawnOptions spawn;
+        spawn.argv = engine_command_line(*program, port, ctx.page_origins);
+        spawn.extra_env = engine_environment({paths, engine_config_home(ctx.folders), password});
+        spawn.stdin_mode = spawn.stdout_mode = spawn.stderr_mode = platform::Stdio::Null;
+        // No orphan engine: the kernel ends it when the host dies without its exit handler.
+        spawn.die_with_host = true;
+        auto child = platform::spawn(spawn);
+        if (!child) return fail(kEngineStartFailed + child.error());
+
+        auto outcome = await_listening(**child, port, options.listen_within);
+        if (outcome && outcome->state == Listening::Ours) {
+            key_file.release();
+            return Launched{std::make_unique<EngineChild>(std::move(child).value(), paths),
+                            Json{{"password", password}, {"url", "http://127.0.0.1:" + std::to_string(port)}}};
+        }
+        end_and_wait(**child);
+        if (!outcome) return fail(kEngineStartFailed + outcome.error());
+        failure = outcome->reason;
+        // An engine that never listened would keep the user waiting as long again.
+        if (outcome->state == Listening::NotYet) break;
+    }
+    return fail(kEngineStartFailed + failure);
 }
 
 }  // namespace
 
-Result<Json> start_engine(HostContext& ctx, const EngineStart& start, const std::vector<std::string>& candidates) {
+Result<Json> start_engine(HostContext& ctx, const EngineStart& start, const std::vector<std::string>& candidates,
+                          const StartOptions& options) {
     return ctx.agent.with_engine([&](AgentState::EngineSlot& slot) -> Result<Json> {
         end_and_wait(slot);
-        CORVANE_TRY(Launched engine, launch(ctx, start, candidates));
+        CORVANE_TRY(Launched engine, launch(ctx, start, candidates, options));
         slot = std::move(engine.child);
         return std::move(engine.connection);
     });
@@ -69,6 +173,7 @@ void forget_engine(HostContext& ctx) {
     if (!paths) return;
     std::error_code ignored;
     std::filesystem::remove(paths->config_file, ignored);
+    remove_gateway_key(*paths);
 }
 
 }  // namespace corvane::engine

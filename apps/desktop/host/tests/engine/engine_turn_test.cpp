@@ -1,0 +1,188 @@
+// A real turn: the host starts the real engine against the local Vantorix service, the agent runs
+// a shell command, and what that command can see.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "engine/engine_test_support.hpp"
+#include "lib/engine/engine_commands.hpp"
+#include "lib/engine/engine_launch.hpp"
+#include "platform/process.hpp"
+
+namespace corvane::engine {
+namespace {
+using namespace std::chrono_literals;
+using testing::read_file;
+using testing::TempFolder;
+
+const std::string kService = CORVANE_BINARY_DIR "/bin/vantorix-local";
+const std::string kModel = "deepseek-v4-pro";
+
+std::string encode_component(const std::string& text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+Json body_of(const httplib::Result& reply) {
+    if (!reply) return Json();
+    return Json::parse(reply->body, nullptr, false);
+}
+
+// The local service on a port of its own, signed in; stopped with the test.
+class LocalService {
+public:
+    explicit LocalService(const std::string& data) {
+        port_ = *pick_free_port();
+        platform::SpawnOptions options;
+        options.argv = {kService, "--port", std::to_string(port_), "--data", data};
+        options.die_with_host = true;
+        child_ = std::move(platform::spawn(options)).value();
+        data_ = data;
+    }
+    ~LocalService() {
+        (void)child_->kill();
+        (void)child_->wait();
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port_);
+        c.set_read_timeout(30, 0);
+        return c;
+    }
+    bool wait_until_serving() {
+        for (int i = 0; i < 600; ++i) {
+            if (auto reply = client().Get("/api/config"); reply && reply->status == 200) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    // Signs in by e-mail code and returns the account's gateway key.
+    std::string gateway_key(const std::string& email) {
+        auto c = client();
+        c.Post("/api/auth/send-code", Json{{"email", email}, {"purpose", "login"}}.dump(), "application/json");
+        const std::string code = read_file(data_ + "/codes/" + email).substr(0, 6);
+        auto session = body_of(c.Post("/api/auth/login-code", Json{{"email", email}, {"code", code}}.dump(),
+                                      "application/json"))
+                           .value("session", "");
+        auto token = body_of(c.Get("/api/tm/token", {{"Authorization", "Bearer " + session}}));
+        return token.is_object() ? token.value("token", "") : "";
+    }
+
+private:
+    std::uint16_t port_ = 0;
+    std::string data_;
+    std::unique_ptr<ChildProcess> child_;
+};
+
+TEST(EngineTurn, ACommandTheAgentRunsNeverSeesTheGatewayKey) {
+    ASSERT_TRUE(std::filesystem::exists(kService)) << "build the vantorix-local target: " << kService;
+    TempFolder root;
+    // The engine and the command it runs inherit this environment: keep their files in the temp folder.
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+    ::setenv("npm_config_offline", "true", 1);
+
+    LocalService service(root / "vantorix");
+    ASSERT_TRUE(service.wait_until_serving());
+    const std::string key = service.gateway_key("agent@corvane.test");
+    ASSERT_FALSE(key.empty());
+
+    AgentState agent;
+    HostContext ctx{agent, {root / "home", root / "data/com.vantorix.corvane", "", "", root / "run"}, "", ""};
+    auto started = opencode_start(ctx, key, service.origin() + "/v1", kModel, {kModel});
+    ASSERT_TRUE(started.ok()) << started.error();
+    const std::string url = (*started)["url"], password = (*started)["password"];
+
+    const std::string workspace = root / "workspace";
+    std::filesystem::create_directories(workspace);
+    const std::string directory = "?directory=" + encode_component(workspace);
+    auto engine = [&] {
+        httplib::Client c(url);
+        c.set_basic_auth("opencode", password);
+        c.set_connection_timeout(10, 0);
+        c.set_read_timeout(240, 0);
+        return c;
+    };
+    // A request that reaches the engine while it is still getting ready may never be answered:
+    // short tries until it answers, as the front end does.
+    bool serving = false;
+    for (int i = 0; i < 120 && !serving; ++i) {
+        httplib::Client probe(url);
+        probe.set_basic_auth("opencode", password);
+        probe.set_read_timeout(5, 0);
+        auto health = probe.Get("/global/health");
+        serving = health && health->status == 200;
+        if (!serving) std::this_thread::sleep_for(250ms);
+    }
+    ASSERT_TRUE(serving);
+    auto created = body_of(engine().Post("/session" + directory, Json{{"title", "Corvane"}}.dump(), "application/json"));
+    ASSERT_TRUE(created.is_object() && created.contains("id")) << created.dump();
+    const std::string session = created["id"];
+
+    auto turn = std::async(std::launch::async, [&] {
+        const Json body = {{"parts", Json::array({{{"type", "text"}, {"text", "run: env"}}})},
+                           {"model", {{"providerID", "vantorix"}, {"modelID", kModel}}},
+                           {"agent", "build"}};
+        return body_of(
+            engine().Post("/session/" + encode_component(session) + "/message" + directory, body.dump(), "application/json"));
+    });
+
+    // The command runs only after approval, as in the app.
+    Json permission;
+    for (int i = 0; i < 2400 && permission.is_null(); ++i) {
+        auto list = body_of(engine().Get("/permission" + directory));
+        if (list.is_array()) {
+            for (const auto& request : list) {
+                if (request.value("sessionID", "") == session) permission = request;
+            }
+        }
+        if (permission.is_null()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(permission.is_null()) << "no permission request";
+    ASSERT_EQ(permission["metadata"]["command"], "env");
+    auto answered = engine().Post("/permission/" + encode_component(permission["id"]) + "/reply" + directory,
+                                  Json{{"reply", "once"}}.dump(), "application/json");
+    ASSERT_TRUE(answered && answered->status == 200);
+    const Json last = turn.get();
+    ASSERT_TRUE(last.is_object()) << "the turn did not finish";
+
+    std::string text;
+    for (const auto& part : last.value("parts", Json::array())) {
+        if (part.value("type", "") == "text") text += part.value("text", "");
+    }
+    // The answer after the tool result came from the gateway: the engine still holds the key.
+    EXPECT_NE(text.find("工具 bash 已完成"), std::string::npos) << last.dump();
+
+    std::string output;
+    auto messages = body_of(engine().Get("/session/" + encode_component(session) + "/message" + directory));
+    for (const auto& message : messages.is_array() ? messages : Json::array()) {
+        for (const auto& part : message.value("parts", Json::array())) {
+            if (part.value("type", "") == "tool" && part.value("tool", "") == "bash") {
+                output += part["state"].value("output", "");
+            }
+        }
+    }
+    EXPECT_NE(output.find("HOME=" + root / "home"), std::string::npos) << "env ran and printed:\n" << output;
+    EXPECT_EQ(output.find(key), std::string::npos) << output;
+
+    EXPECT_TRUE(opencode_forget(ctx)->is_null());
+}
+
+}  // namespace
+}  // namespace corvane::engine
