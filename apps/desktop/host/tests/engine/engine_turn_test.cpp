@@ -75,9 +75,9 @@ public:
         auto c = client();
         c.Post("/api/auth/send-code", Json{{"email", email}, {"purpose", "login"}}.dump(), "application/json");
         const std::string code = read_file(data_ + "/codes/" + email).substr(0, 6);
-        auto session = body_of(c.Post("/api/auth/login-code", Json{{"email", email}, {"code", code}}.dump(),
-                                      "application/json"))
-                           .value("session", "");
+        auto session =
+            body_of(c.Post("/api/auth/login-code", Json{{"email", email}, {"code", code}}.dump(), "application/json"))
+                .value("session", "");
         auto token = body_of(c.Get("/api/tm/token", {{"Authorization", "Bearer " + session}}));
         return token.is_object() ? token.value("token", "") : "";
     }
@@ -131,7 +131,8 @@ TEST(EngineTurn, ACommandTheAgentRunsNeverSeesTheGatewayKey) {
         if (!serving) std::this_thread::sleep_for(250ms);
     }
     ASSERT_TRUE(serving);
-    auto created = body_of(engine().Post("/session" + directory, Json{{"title", "Corvane"}}.dump(), "application/json"));
+    auto created =
+        body_of(engine().Post("/session" + directory, Json{{"title", "Corvane"}}.dump(), "application/json"));
     ASSERT_TRUE(created.is_object() && created.contains("id")) << created.dump();
     const std::string session = created["id"];
 
@@ -139,8 +140,8 @@ TEST(EngineTurn, ACommandTheAgentRunsNeverSeesTheGatewayKey) {
         const Json body = {{"parts", Json::array({{{"type", "text"}, {"text", "run: env"}}})},
                            {"model", {{"providerID", "vantorix"}, {"modelID", kModel}}},
                            {"agent", "build"}};
-        return body_of(
-            engine().Post("/session/" + encode_component(session) + "/message" + directory, body.dump(), "application/json"));
+        return body_of(engine().Post("/session/" + encode_component(session) + "/message" + directory, body.dump(),
+                                     "application/json"));
     });
 
     // The command runs only after approval, as in the app.

@@ -31,7 +31,8 @@ int listen_on_loopback(int family, std::uint16_t& port) {
         length = sizeof *address;
     }
     auto* address = reinterpret_cast<sockaddr*>(&storage);
-    if (fd < 0 || ::bind(fd, address, length) != 0 || ::listen(fd, 1) != 0 || ::getsockname(fd, address, &length) != 0) {
+    if (fd < 0 || ::bind(fd, address, length) != 0 || ::listen(fd, 1) != 0 ||
+        ::getsockname(fd, address, &length) != 0) {
         return -1;
     }
     port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port

@@ -33,15 +33,14 @@ Result<void> build_engine_config(const std::string& config_file, const EngineSta
     config["$schema"] = kConfigSchema;
     config["model"] = "vantorix/" + start.model;
     config["permission"] = {{"bash", "ask"}, {"edit", "ask"}, {"external_directory", "ask"}, {"webfetch", "ask"}};
-    config["provider"] = {
-        {"vantorix",
-         {{"models", models_object(start)},
-          {"name", "Vantorix"},
-          {"npm", "@ai-sdk/openai-compatible"},
-          // The key stays out of this file and out of the engine's environment, which every
-          // command the agent runs inherits: the engine reads it from the private key file each
-          // time it loads the configuration (once per project folder).
-          {"options", {{"apiKey", "{file:" + key_file + "}"}, {"baseURL", start.base_url}}}}}};
+    config["provider"] = {{"vantorix",
+                           {{"models", models_object(start)},
+                            {"name", "Vantorix"},
+                            {"npm", "@ai-sdk/openai-compatible"},
+                            // The key stays out of this file and out of the engine's environment, which every
+                            // command the agent runs inherits: the engine reads it from the private key file each
+                            // time it loads the configuration (once per project folder).
+                            {"options", {{"apiKey", "{file:" + key_file + "}"}, {"baseURL", start.base_url}}}}}};
     return write_json_file(config_file, config);
 }
 

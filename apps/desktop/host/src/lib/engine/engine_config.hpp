@@ -22,8 +22,7 @@ inline constexpr const char* kInvalidConfig = "OpenCode 配置格式无效";
 /// Rewrites the host's members ("$schema", "model", "permission", "provider") and keeps every
 /// other member. Unreadable or unparsable content counts as {}; a non-object fails. The gateway
 /// key is not written: the file names `key_file`, which the engine reads it from.
-Result<void> build_engine_config(const std::string& config_file, const EngineStart& start,
-                                 const std::string& key_file);
+Result<void> build_engine_config(const std::string& config_file, const EngineStart& start, const std::string& key_file);
 
 /// Merges `patch` into the file's content (any value counts as the base) and returns the result.
 Result<Json> merge_engine_config(const std::string& config_file, const Json& patch);
