@@ -12,8 +12,8 @@
 namespace corvane::engine {
 namespace {
 
-using corvane::testing::KillFolder;
 using corvane::testing::kill_while_writing;
+using corvane::testing::KillFolder;
 
 // The user's own members, which every write keeps, and enough models that a write takes several
 // pieces of work.

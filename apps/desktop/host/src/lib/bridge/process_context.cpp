@@ -16,11 +16,8 @@ std::string configured_service_origin() {
 }
 
 HostContext make_host_context(AgentState& agent) {
-    return HostContext{agent,
-                       platform::detect_user_folders(),
-                       configured_service_origin(),
-                       platform::executable_dir(),
-                       {kAppOrigin}};
+    return HostContext{
+        agent, platform::detect_user_folders(), configured_service_origin(), platform::executable_dir(), {kAppOrigin}};
 }
 
 }  // namespace corvane::bridge

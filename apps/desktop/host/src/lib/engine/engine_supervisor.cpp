@@ -78,8 +78,7 @@ struct ListenOutcome {
 // Waits until the child listens on `port`. Another process on the port, before or beside the
 // child, means the port was taken between the pick and the engine's bind: that process would
 // receive the password.
-Result<ListenOutcome> await_listening(ChildProcess& child, std::uint16_t port,
-                                      std::chrono::milliseconds within) {
+Result<ListenOutcome> await_listening(ChildProcess& child, std::uint16_t port, std::chrono::milliseconds within) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     for (;;) {
         if (!child.running()) {
