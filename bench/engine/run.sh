@@ -57,8 +57,11 @@ report() {
     read -r l r < <(one_run "$@")
     listens+=("$l"); readies+=("$r")
   done
+  local serving
+  serving=$(printf '%s\n' "${readies[@]}" | median)
   printf '%-34s listening %6s ms   serving %6s ms   (median of %d; runs: %s)\n' "$label" \
-    "$(printf '%s\n' "${listens[@]}" | median)" "$(printf '%s\n' "${readies[@]}" | median)" "$runs" "${readies[*]}"
+    "$(printf '%s\n' "${listens[@]}" | median)" "$serving" "$runs" "${readies[*]}"
+  printf 'BENCH\tengine start to serving, %s\t%s\t\tms\n' "$label" "$serving"
 }
 
 echo "engine $(HOME=$work XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state "$engine" --version)  cores $(nproc)  load $(cut -d' ' -f1 /proc/loadavg)"

@@ -184,6 +184,10 @@ try {
     JSON.stringify(summary(layout)),
     "(the layout each of those redraws needs)",
   );
+  console.log(
+    `BENCH\tframe p99 while a 1 MB reply streams (idle floor)\t${summary(streaming).p99Ms}\t${summary(idleGaps).p99Ms}\tms`,
+  );
+  console.log(`BENCH\tthread script p99 per streamed frame\t${summary(script).p99Ms}\t\tms`);
 } finally {
   await app.quit();
   service.stop();

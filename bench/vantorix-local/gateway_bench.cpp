@@ -69,6 +69,7 @@ int main() {
         const double total = ms_since(start);
         std::printf("stream of 20000 words: first bytes %.1f ms, whole %.1f ms, %.0f words/s, %.1f MB/s\n", first_ms,
                     total, 20000 / (total / 1000), static_cast<double>(bytes) / 1e6 / (total / 1000));
+        std::printf("BENCH\tlocal service: 20000-word stream, whole\t%.1f\t\tms\n", total);
     }
 
     {  // many small calls from 4 clients
@@ -90,6 +91,7 @@ int main() {
         const double total = ms_since(start);
         std::printf("%d small calls on %d clients: %.0f calls/s, slowest %.1f ms\n", kClients * kCalls, kClients,
                     kClients * kCalls / (total / 1000), *std::max_element(worst.begin(), worst.end()));
+        std::printf("BENCH\tlocal service: small calls\t%.0f\t\tcalls/s\n", kClients * kCalls / (total / 1000));
     }
 
     {  // summary and market over many recorded calls

@@ -61,6 +61,7 @@ int bench_review(const std::string& repo, int runs) {
     report("workspace_review (batched counts)", batched, floor);
     report("per-file tries (reference way)", one_by_one, floor);
     std::printf("  per-file / batched: %.1fx\n", one_by_one / batched);
+    std::printf("BENCH\tworkspace_review, %zu changed files\t%.1f\t%.1f\tms\n", files, batched, floor);
     return 0;
 }
 
@@ -79,6 +80,7 @@ int bench_files(const std::string& tree, int runs) {
     report("git ls-files", ls_files, ls_files);
     report("find -type f", find, ls_files);
     report("workspace_files", walk, ls_files);
+    std::printf("BENCH\tworkspace_files, %zu paths\t%.1f\t%.1f\tms\n", listed->size(), walk, ls_files);
     return 0;
 }
 

@@ -144,6 +144,9 @@ for (const r of results) {
       `${(r.pipelineNs / r.floorNs).toFixed(2)}× floor`,
   );
 }
+for (const r of results) {
+  console.log(`BENCH\tevent stream, ${r.deltas} deltas (per delta)\t${r.pipelineNs.toFixed(0)}\t${r.floorNs.toFixed(0)}\tns`);
+}
 console.log(
   `per-delta time 40k / 20k: ${(results[1].pipelineNs / results[0].pipelineNs).toFixed(2)} (flat = 1.00)`,
 );
