@@ -1,6 +1,7 @@
 import { defineConfig } from "vite";
 
-// The host embeds the build by fixed file names, so they never carry content hashes.
+// The host embeds every file of the build. The entry and the stylesheet keep fixed names; the
+// chunks that load later (side panels, the picker, the screens after the first) are named by hash.
 export default defineConfig({
   base: "/",
   server: { port: 5173, strictPort: true },
@@ -14,12 +15,11 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: "assets/index-CLPALTUk.js",
-        chunkFileNames: "assets/index-CLPALTUk-[name].js",
+        chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: (info) =>
           (info.names ?? []).some((n) => n.endsWith(".css"))
             ? "assets/index-B-MSVpp_.css"
             : "assets/[name][extname]",
-        inlineDynamicImports: true,
       },
     },
   },

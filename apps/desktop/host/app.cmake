@@ -1,4 +1,4 @@
-# The desktop app: builds the front end with npm, embeds its three files Brotli-compressed, and
+# The desktop app: builds the front end with npm, embeds every file of it Brotli-compressed, and
 # links the `corvane` executable (GTK 4 + WebKitGTK 6.0). Included when CORVANE_BUILD_APP is ON.
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
@@ -9,12 +9,13 @@ option(CORVANE_DEV_SERVER "Load the front end from http://localhost:5173 instead
 
 set(WEB_ROOT ${CMAKE_SOURCE_DIR}/apps/desktop)
 set(WEB_OUT ${CMAKE_BINARY_DIR}/web)
-set(WEB_PATHS /index.html /assets/index-CLPALTUk.js /assets/index-B-MSVpp_.css)
-list(TRANSFORM WEB_PATHS PREPEND ${WEB_OUT} OUTPUT_VARIABLE WEB_FILES)
+# The build's file names are not known beforehand (code split into chunks): a stamp marks it done.
+set(WEB_STAMP ${CMAKE_BINARY_DIR}/web.stamp)
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS ${WEB_ROOT}/src/*)
 add_custom_command(
-  OUTPUT ${WEB_FILES}
+  OUTPUT ${WEB_STAMP}
   COMMAND ${CMAKE_COMMAND} -E env CORVANE_WEB_OUT=${WEB_OUT} ${NPM_PROGRAM} run --silent build -- --logLevel warn
+  COMMAND ${CMAKE_COMMAND} -E touch ${WEB_STAMP}
   WORKING_DIRECTORY ${WEB_ROOT}
   DEPENDS ${WEB_SOURCES} ${WEB_ROOT}/index.html ${WEB_ROOT}/package-lock.json ${WEB_ROOT}/vite.config.ts
   COMMENT "Building the front end"
@@ -28,8 +29,8 @@ set(EMBEDDED_ASSETS ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_assets.cpp)
 add_custom_command(
   OUTPUT ${EMBEDDED_ASSETS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
-  COMMAND corvane-embed-assets ${EMBEDDED_ASSETS} ${WEB_OUT} ${WEB_PATHS}
-  DEPENDS corvane-embed-assets ${WEB_FILES}
+  COMMAND corvane-embed-assets ${EMBEDDED_ASSETS} ${WEB_OUT}
+  DEPENDS corvane-embed-assets ${WEB_STAMP}
   COMMENT "Embedding the front end"
   VERBATIM)
 

@@ -2,7 +2,7 @@ import { render } from "preact";
 
 import "./styles/app.css";
 import { platformTag } from "./host/mode";
-import { App } from "./views/App";
+import { App, SignInView, WorkbenchView } from "./views/App";
 import type { AppModel } from "./views/app-context";
 import { slots } from "./views/slots";
 import { createConversationSlot } from "./views/thread/conversation-slot";
@@ -35,3 +35,5 @@ const app: AppModel = {
 window.addEventListener("pagehide", () => wb.dispose());
 
 render(<App app={app} />, document.getElementById("root")!);
+void WorkbenchView.preload();
+void SignInView.preload();

@@ -1,13 +1,17 @@
 import { AppContext, type AppModel } from "./app-context";
-import { WorkbenchFrame } from "./frame/WorkbenchFrame";
+import { lazyView } from "./lazy-view";
 import { LoadingCard } from "./LoadingCard";
-import { SignInScreen } from "./signin/SignInScreen";
+
+// The first screen is the loading card; the sign-in screen and the workbench come in chunks of
+// their own, fetched while the account is being restored.
+export const SignInView = lazyView(() => import("./signin/SignInScreen").then((m) => m.SignInScreen));
+export const WorkbenchView = lazyView(() => import("./frame/WorkbenchFrame").then((m) => m.WorkbenchFrame));
 
 export function App({ app }: { app: AppModel }) {
   const state = app.wb.s.account.signIn.value;
   return (
     <AppContext.Provider value={app}>
-      {state === "loading" ? <LoadingCard /> : state === "anon" ? <SignInScreen /> : <WorkbenchFrame />}
+      {state === "loading" ? <LoadingCard /> : state === "anon" ? <SignInView /> : <WorkbenchView />}
     </AppContext.Provider>
   );
 }

@@ -73,6 +73,8 @@ public:
     GtkShellWindow(GtkApplication* app, const AppOptions& options, const AppHooks& hooks)
         : options_(options), hooks_(hooks) {
         context_.reset(webkit_web_context_new());
+        // One page that never navigates away: no back-forward cache and the smallest memory caches.
+        webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         webkit_web_context_register_uri_scheme(context_.get(), options.asset_scheme.c_str(),
                                                &GtkShellWindow::on_asset_request, this, nullptr);
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());

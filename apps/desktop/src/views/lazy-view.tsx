@@ -1,0 +1,36 @@
+// Views that come with their own chunk, loaded the first time they show (or earlier, through
+// preload), so that the first screen does not wait for code it does not draw.
+import type { ComponentType } from "preact";
+import { useEffect, useState } from "preact/hooks";
+
+export type LazyView<P extends object> = ComponentType<P> & { preload(): Promise<void> };
+
+export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>): LazyView<P> {
+  let loaded: ComponentType<P> | undefined;
+  let pending: Promise<void> | undefined;
+  const preload = (): Promise<void> =>
+    (pending ??= load().then(
+      (view) => {
+        loaded = view;
+      },
+      (failure: unknown) => {
+        // The chunks are embedded in the app, so this is a damaged build; the next showing tries again.
+        pending = undefined;
+        console.error("a view failed to load", failure);
+      },
+    ));
+
+  function Lazy(props: P) {
+    const [, setLoaded] = useState(loaded !== undefined);
+    useEffect(() => {
+      let shown = true;
+      if (!loaded) void preload().then(() => shown && setLoaded(loaded !== undefined));
+      return () => {
+        shown = false;
+      };
+    }, []);
+    const View = loaded;
+    return View ? <View {...props} /> : null;
+  }
+  return Object.assign(Lazy, { preload });
+}
