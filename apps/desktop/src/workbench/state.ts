@@ -51,6 +51,8 @@ export interface EngineStore {
   effort: Signal<Effort>;
   agentMode: Signal<AgentMode>;
   restarting: Signal<boolean>;
+  /** The engine's inputs changed during a turn; it restarts when the turn ends. */
+  switchPending: Signal<boolean>;
 }
 
 export interface WorkspaceStore {
@@ -126,6 +128,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       effort: signal<Effort>(initial.effort),
       agentMode: signal<AgentMode>(initial.agentMode),
       restarting: signal(false),
+      switchPending: signal(false),
     },
     workspace: {
       workspace: signal(initial.workspace),
