@@ -69,6 +69,8 @@ export interface ViewStore {
   palette: Signal<boolean>;
   paletteQuery: Signal<string>;
   modelPicker: Signal<boolean>;
+  /** The view the picker opens in: the model list, or key management ("管理密钥"). */
+  modelPickerStart: Signal<"list" | "manage">;
   gatewaySettings: Signal<boolean>;
   projectMenu: Signal<boolean>;
   projectDirList: Signal<boolean>;
@@ -142,6 +144,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       palette: signal(false),
       paletteQuery: signal(""),
       modelPicker: signal(false),
+      modelPickerStart: signal<"list" | "manage">("list"),
       gatewaySettings: signal(false),
       projectMenu: signal(false),
       projectDirList: signal(false),
