@@ -202,7 +202,7 @@ export async function refreshCatalogue(wb: Workbench) {
   return wb.d.models.peek();
 }
 
-export function useCustomModel(p: PickerSession): void {
+export function chooseCustomModel(p: PickerSession): void {
   const id = p.customId.peek().trim();
   if (!id) return;
   p.customId.value = "";
