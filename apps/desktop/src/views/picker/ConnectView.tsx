@@ -1,7 +1,7 @@
 import { ChevronDown, ExternalLink } from "lucide-preact";
 import { useEffect, useRef } from "preact/hooks";
 
-import { builtinProvider, providerForVendor } from "../../workbench/picker/providers";
+import { builtinProvider, providerById, providerForVendor } from "../../workbench/picker/providers";
 import type { PickerSession } from "../../workbench/picker/session";
 import {
   closeModelPicker,
@@ -11,7 +11,6 @@ import {
   OPENCODE_KEY_PREFIX,
   setView,
 } from "../../workbench/picker/steps";
-import { providerById } from "../../workbench/picker/providers";
 import { TextField } from "../TextField";
 import { PickerHead } from "./PickerHead";
 import { ProviderAvatar } from "./ProviderAvatar";

@@ -121,10 +121,10 @@ export function closePickerSession(p: PickerSession): void {
 }
 
 /**
- * Reads the key list again, then the models of every serving key; then verifies the keys that
- * need it (once per key per opening). Failures leave the lists as they were.
+ * Reads the key list again and then the models of every serving key; the keys that need it are
+ * then verified in the background (once per key per opening). Failures leave the lists as they were.
  */
-export async function refreshKeys(p: PickerSession, verify = true): Promise<void> {
+export async function refreshKeys(p: PickerSession): Promise<void> {
   const mine = ++p.keysGeneration;
   let keys: ProviderKey[];
   try {
@@ -137,7 +137,7 @@ export async function refreshKeys(p: PickerSession, verify = true): Promise<void
   if (!p.alive || mine !== p.keysGeneration) return;
   p.keys.value = keys;
   await loadKeyModels(p, keys, mine);
-  if (verify) await verifyPending(p);
+  void verifyPending(p);
 }
 
 async function loadKeyModels(p: PickerSession, keys: ProviderKey[], mine: number): Promise<void> {

@@ -180,7 +180,7 @@ async function keyAction(p: PickerSession, run: () => Promise<unknown>, done: st
   try {
     await run();
     if (!p.alive) return;
-    await refreshKeys(p, false);
+    await refreshKeys(p);
     if (p.alive) p.banner.value = { text: done, tone: "ok" };
   } catch (error) {
     if (p.alive) p.banner.value = { text: error instanceof Error ? errorText(error) : failed, tone: "error" };
