@@ -77,7 +77,8 @@ describe.skipIf(missing)("model picker against vantorix-local" + (missing ? " â€
 
     await until(() => p.keys.value[0]?.verify_state === "valid", "automatic verification");
     expect(upstream.requests.some((r) => r.url === "/v1/models")).toBe(true);
-    await until(() => p.pool.value.length === 2, "the upstream's models");
+    // before the first good check the service lists the provider's catalogue models
+    await until(() => p.pool.value.some((m) => m.id === "loop-coder-1"), "the upstream's models");
     expect(p.sections.value.groups.map((g) => [g.provider.id, g.models.map((m) => m.id)])).toEqual([
       ["deepseek", ["loop-coder-1", "loop-chat-2"]],
     ]);
