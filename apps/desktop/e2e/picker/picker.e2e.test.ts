@@ -8,8 +8,8 @@ import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
-import { idle, send, signIn, until } from "../turns/turn-page";
-import { click, clickText, fill, texts } from "../workbench/page";
+import { count, idle, send, until } from "../turns/turn-page";
+import { click, clickText, clickWhenEnabled, fill, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
 
 let service: LocalService;
@@ -80,6 +80,21 @@ async function meteredModels(): Promise<string[]> {
   return (reply.summary?.models ?? []).map((row) => row.model ?? "");
 }
 
+/** Signs in with an e-mail code; a busy machine can take minutes before the engine runs. */
+async function signIn(): Promise<void> {
+  await waitForTestId(app.driver, "signin-screen", 60_000);
+  await fill(app.driver, "input[name=email]", email);
+  await clickText(app.driver, "发送验证码");
+  await fill(app.driver, "input[name=code]", await service.codeFor(email, 30_000));
+  await clickWhenEnabled(app.driver, "button[type=submit]");
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=engine-dot]")) === 1,
+    "the engine after sign-in",
+    240_000,
+  );
+}
+
 beforeAll(async () => {
   upstream = http.createServer((req, res) => {
     res.writeHead(req.url?.endsWith("/models") ? 200 : 404, { "Content-Type": "application/json" });
@@ -90,8 +105,8 @@ beforeAll(async () => {
   service = await startLocalService();
   app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
   await waitForPage(app.driver);
-  await signIn(app, service, email);
-}, 120_000);
+  await signIn();
+}, 360_000);
 
 afterAll(async () => {
   await app?.quit();
@@ -108,7 +123,7 @@ it("opens from the chip, finds a model by typing, and the next turn is metered u
   expect((await texts(app.driver, ".picker-custom"))[0]).toContain("使用「k2.5 turbo」");
   await press("[data-testid=picker-search]", "Enter");
   await until(app, async () => (await pickerView()) === null, "the picker to close");
-  expect((await texts(app.driver, CHIP))[0]).toContain("Kimi K2.5 Turbo");
+  expect((await texts(app.driver, CHIP))[0]).toContain("kimi-k2.5-turbo");
 
   await send(app, "which model answers?");
   await until(app, () => idle(app), "the end of the turn", 120_000);

@@ -1,4 +1,4 @@
-import { ChevronDown, ExternalLink } from "lucide-preact";
+import { ChevronRight, ExternalLink } from "lucide-preact";
 import { useEffect, useRef } from "preact/hooks";
 
 import { builtinProvider, providerById, providerForVendor } from "../../workbench/picker/providers";
@@ -75,7 +75,7 @@ export function ConnectView({ p }: { p: PickerSession }) {
           onClick={() => (f.advanced.value = !f.advanced.value)}
         >
           高级选项
-          <ChevronDown size={12} class={"chevron" + (f.advanced.value ? " is-open" : "")} />
+          <ChevronRight size={12} class={"chevron" + (f.advanced.value ? " is-open" : "")} />
         </button>
         {f.advanced.value && (
           <>

@@ -1,4 +1,4 @@
-import { ChevronDown, Clock, Plus, Search, Settings2, Star, X } from "lucide-preact";
+import { ChevronRight, Clock, Plus, Search, Settings2, Star, X } from "lucide-preact";
 import { useEffect, useRef } from "preact/hooks";
 
 import { activeKeyCount } from "../../workbench/picker/keys";
@@ -138,7 +138,7 @@ export function ListView({ p }: { p: PickerSession }) {
           return (
             <section class="picker-section" key={g.provider.id} data-provider={g.provider.id}>
               <button type="button" class="picker-group-head" onClick={() => toggleGroup(p, g.provider.id)}>
-                <ChevronDown size={13} class={"chevron" + (open ? " is-open" : "")} />
+                <ChevronRight size={13} class={"chevron" + (open ? " is-open" : "")} />
                 <ProviderAvatar provider={g.provider} size={18} />
                 <span>{g.provider.name}</span>
                 <span class="picker-count">{g.models.length}</span>
