@@ -187,6 +187,8 @@ it("connects a provider key, lists its models, and disconnects it", async () => 
 }, 180_000);
 
 it("looks right at the narrow breakpoint", async () => {
+  await press("[data-testid=picker-search]", "Escape");
+  await until(app, async () => (await pickerView()) === null, "the picker to close");
   await app.driver
     .manage()
     .window()
@@ -195,6 +197,9 @@ it("looks right at the narrow breakpoint", async () => {
   await openPicker();
   await app.screenshot("picker-list-narrow");
   await click(app.driver, "button[aria-label='连接提供商']");
+  await until(app, async () => (await pickerView()) === "providers", "the provider list");
   await click(app.driver, ".provider-row[data-provider='opencode']");
+  await until(app, async () => (await pickerView()) === "connect", "the connect form");
+  expect((await texts(app.driver, ".picker-box"))[0]).toContain("打开 OpenCode 控制台");
   await app.screenshot("picker-connect-narrow");
 }, 60_000);
