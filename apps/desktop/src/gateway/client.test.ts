@@ -64,6 +64,15 @@ describe("GatewayClient requests", () => {
     ["keyModels", (c) => c.keyModels("k1"), "GET", "/api/tm/keys/k1/models", undefined],
     ["verifyKey", (c) => c.verifyKey("k1"), "POST", "/api/tm/keys/k1/verify", {}],
     ["revokeKey", (c) => c.revokeKey("k1"), "POST", "/api/tm/keys/k1/revoke", undefined],
+    [
+      "keyModels encodes",
+      (c) => c.keyModels("../token?x=1"),
+      "GET",
+      "/api/tm/keys/..%2Ftoken%3Fx%3D1/models",
+      undefined,
+    ],
+    ["verifyKey encodes", (c) => c.verifyKey("a/b"), "POST", "/api/tm/keys/a%2Fb/verify", {}],
+    ["revokeKey encodes", (c) => c.revokeKey("a b#c"), "POST", "/api/tm/keys/a%20b%23c/revoke", undefined],
     ["logout", (c) => c.logout(), "POST", "/api/auth/logout", undefined],
     [
       "deviceStart",

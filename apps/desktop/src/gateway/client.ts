@@ -149,16 +149,17 @@ export class GatewayClient {
     });
   }
 
+  // Key ids come from the service's reply; encoded so that one cannot reach another path.
   keyModels(keyId: string): Promise<KeyModelsReply | undefined> {
-    return this.request("/api/tm/keys/" + keyId + "/models");
+    return this.request("/api/tm/keys/" + encodeURIComponent(keyId) + "/models");
   }
 
   verifyKey(keyId: string): Promise<ServiceRecord | undefined> {
-    return this.post("/api/tm/keys/" + keyId + "/verify", {});
+    return this.post("/api/tm/keys/" + encodeURIComponent(keyId) + "/verify", {});
   }
 
   async revokeKey(keyId: string): Promise<void> {
-    await this.request("/api/tm/keys/" + keyId + "/revoke", { method: "POST" });
+    await this.request("/api/tm/keys/" + encodeURIComponent(keyId) + "/revoke", { method: "POST" });
   }
 
   // The rest of the service's app interface; no screen calls these yet.

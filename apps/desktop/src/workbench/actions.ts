@@ -1,5 +1,6 @@
 // One table of user actions: shortcuts, palette rows and the composer's slash commands read it.
 import type { Workbench } from "./context";
+import { openModelPicker } from "./picker/steps";
 import { batch } from "./signals";
 import { pickWorkspace } from "./workspace";
 
@@ -109,9 +110,7 @@ export const ACTIONS: readonly UserAction[] = [
     id: "choose-model",
     label: "选择模型",
     slash: { name: "model", description: "选择模型与思考强度" },
-    perform: ({ wb }) => {
-      wb.s.views.modelPicker.value = true;
-    },
+    perform: ({ wb }) => openModelPicker(wb),
   },
   {
     id: "open-context",

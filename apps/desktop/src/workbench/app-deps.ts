@@ -31,6 +31,7 @@ export function createAppDeps(): WorkbenchDeps {
       googleLogin: commands.googleLogin,
       pickFolder: (title) => (isDesktop ? pickFolder(title) : Promise.resolve(null)),
       toggleMaximize,
+      openExternal: commands.openExternal,
     },
     gateway,
     alipay: {

@@ -3,8 +3,12 @@
 import type {
   AccountReply,
   AlipayQrPoll,
+  CreateKeyReply,
   GatewayTokenReply,
+  KeyModelsReply,
   KeysReply,
+  NewProviderKey,
+  ProvidersReply,
   ServiceConfig,
   SessionReply,
   UsageSummaryReply,
@@ -29,6 +33,8 @@ export interface HostPort {
   pickFolder(title: string): Promise<string | null>;
   /** Maximises or restores the window; failures are ignored by the wrapper. */
   toggleMaximize(): Promise<void>;
+  /** A web page in the system browser (a new window without opener in browser mode). */
+  openExternal(url: string): Promise<void>;
 }
 
 /** The service's replies as the client reads them; undefined when a reply had no JSON body. */
@@ -46,6 +52,11 @@ export interface GatewayPort {
   usageSummary(hours?: number): Promise<UsageSummaryReply | undefined>;
   logout(): Promise<unknown>;
   keys(): Promise<KeysReply | undefined>;
+  providers(): Promise<ProvidersReply | undefined>;
+  keyModels(keyId: string): Promise<KeyModelsReply | undefined>;
+  verifyKey(keyId: string): Promise<unknown>;
+  createKey(record: NewProviderKey): Promise<CreateKeyReply | undefined>;
+  revokeKey(keyId: string): Promise<void>;
 }
 
 /** Alipay scan requests, made without the client object. */

@@ -131,7 +131,86 @@ describe("engine rule", () => {
   });
 });
 
+describe("engine rule during a turn", () => {
+  async function running() {
+    const { world, wb } = setup();
+    wb.s.account.gatewayKey.value = "vx-1";
+    world.host.starts[0].answer.resolve(conn(1));
+    await settle();
+    wb.s.conversation.busy.value = true;
+    return { world, wb };
+  }
+
+  it.each([
+    // [what changes mid-turn, host log during the turn, pending during the turn, log after it]
+    [
+      "a model outside the list",
+      (wb: Workbench) => (wb.s.engine.engineModel.value = "z"),
+      ["start"],
+      true,
+      ["start", "stop", "start"],
+    ],
+    [
+      "a model outside the list, then back",
+      (wb: Workbench) => {
+        wb.s.engine.engineModel.value = "z";
+        wb.s.engine.engineModel.value = "a";
+      },
+      ["start"],
+      false,
+      ["start"],
+    ],
+    [
+      "a new catalogue",
+      (wb: Workbench) => (wb.s.engine.catalogue.value = [model("c")]),
+      ["start"],
+      true,
+      ["start", "stop", "start"],
+    ],
+    [
+      "signing out",
+      (wb: Workbench) => (wb.s.account.gatewayKey.value = ""),
+      ["start", "stop"],
+      false,
+      ["start", "stop"],
+    ],
+  ])(
+    "%s waits for the turn's end unless the engine must stop",
+    async (_name, change, during, pending, after) => {
+      const { world, wb } = await running();
+      change(wb);
+      expect(world.host.log).toEqual(during);
+      expect(wb.s.engine.switchPending.value).toBe(pending);
+      wb.s.conversation.busy.value = false;
+      expect(world.host.log).toEqual(after);
+      expect(wb.s.engine.switchPending.value).toBe(false);
+      if (after.length === 3) expect(world.host.starts[1].args.models).toEqual(wb.d.engineModelList.value);
+    },
+  );
+});
+
 describe("restartEngine", () => {
+  it("waits for a running turn to end before it stops the engine", async () => {
+    const { world, wb } = setup();
+    wb.s.account.gatewayKey.value = "vx-1";
+    world.host.starts[0].answer.resolve(conn(1));
+    await settle();
+    wb.s.conversation.busy.value = true;
+    const done = restartEngine(wb);
+    await settle();
+    expect(world.host.log).toEqual(["start"]);
+    expect(wb.s.engine.restarting.value).toBe(true);
+    // a second press while it waits does not queue another restart
+    await restartEngine(wb);
+    wb.s.conversation.busy.value = false;
+    await settle();
+    expect(world.host.log).toEqual(["start", "stop", "start"]);
+    world.host.starts[1].answer.resolve(conn(2));
+    await done;
+    expect(wb.s.engine.connection.value).toEqual(conn(2));
+    expect(wb.s.engine.restarting.value).toBe(false);
+  });
+
   it("stops, waits, starts, empties the session map and reloads the extensions", async () => {
     const { world, wb } = setup();
     batch(() => {

@@ -1,6 +1,7 @@
 // The engine runs exactly while the gateway is available in desktop mode. A start that is
 // superseded is abandoned (its late answer dropped) and stopped before the next start is sent;
-// both are synchronous host commands, so the host handles them in the order sent.
+// both are synchronous host commands, so the host handles them in the order sent. A restart never
+// happens under a running turn: it waits until the turn ends, and the composer says so.
 import type { Workbench } from "./context";
 import type { EngineStartArgs } from "./deps";
 import { errorText } from "./error-text";
@@ -40,9 +41,19 @@ export function installEngineRule(wb: Workbench): () => void {
       s.account.gatewayKey.value,
       d.engineModelList.value.join("\n"),
     ]);
-    if (inputs === lastInputs) return;
+    const busy = s.conversation.busy.value;
+    if (inputs === lastInputs) {
+      untracked(() => (s.engine.switchPending.value = false));
+      return;
+    }
+    const engineUp = untracked(() => s.engine.connection.value !== null) || started !== null;
+    if (available && busy && engineUp) {
+      untracked(() => (s.engine.switchPending.value = true));
+      return;
+    }
     lastInputs = inputs;
     untracked(() => {
+      s.engine.switchPending.value = false;
       abandonStarted();
       if (!available) {
         s.engine.connection.value = null;
@@ -67,13 +78,33 @@ export function installEngineRule(wb: Workbench): () => void {
   };
 }
 
-/** Stop and start the engine again with the current inputs (extensions panel, Tallyscope). */
+/** Resolves once no turn runs. */
+export function whenIdle(wb: Workbench): Promise<void> {
+  return new Promise((resolve) => {
+    let stop: (() => void) | null = null;
+    let done = false;
+    stop = effect(() => {
+      if (done || wb.s.conversation.busy.value) return;
+      done = true;
+      resolve();
+      stop?.();
+    });
+    if (done) stop();
+  });
+}
+
+/**
+ * Stop and start the engine again with the current inputs (extensions panel, Tallyscope). While a
+ * turn runs the restart waits for its end, showing as restarting meanwhile.
+ */
 export async function restartEngine(wb: Workbench, reloadExtensions: () => void = () => {}): Promise<void> {
   const { s, d, deps } = wb;
-  if (!d.gatewayAvailable.peek()) return;
+  if (!d.gatewayAvailable.peek() || s.engine.restarting.peek()) return;
   s.engine.restarting.value = true;
   s.panels.extensionsError.value = "";
   try {
+    await whenIdle(wb);
+    if (!d.gatewayAvailable.peek()) return;
     await deps.host.engineStop();
     const connection = await deps.host.engineStart(engineStartArgs(wb));
     s.conversation.engineSessions.value = {};

@@ -51,6 +51,8 @@ export interface EngineStore {
   effort: Signal<Effort>;
   agentMode: Signal<AgentMode>;
   restarting: Signal<boolean>;
+  /** The engine's inputs changed during a turn; it restarts when the turn ends. */
+  switchPending: Signal<boolean>;
 }
 
 export interface WorkspaceStore {
@@ -67,6 +69,8 @@ export interface ViewStore {
   palette: Signal<boolean>;
   paletteQuery: Signal<string>;
   modelPicker: Signal<boolean>;
+  /** The view the picker opens in: the model list, or key management ("管理密钥"). */
+  modelPickerStart: Signal<"list" | "manage">;
   gatewaySettings: Signal<boolean>;
   projectMenu: Signal<boolean>;
   projectDirList: Signal<boolean>;
@@ -126,6 +130,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       effort: signal<Effort>(initial.effort),
       agentMode: signal<AgentMode>(initial.agentMode),
       restarting: signal(false),
+      switchPending: signal(false),
     },
     workspace: {
       workspace: signal(initial.workspace),
@@ -139,6 +144,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       palette: signal(false),
       paletteQuery: signal(""),
       modelPicker: signal(false),
+      modelPickerStart: signal<"list" | "manage">("list"),
       gatewaySettings: signal(false),
       projectMenu: signal(false),
       projectDirList: signal(false),

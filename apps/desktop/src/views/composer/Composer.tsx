@@ -133,6 +133,11 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
             )}
           </div>
           <div class="composer-right">
+            {s.engine.switchPending.value ? (
+              <span class="composer-note" data-testid="switch-pending">
+                将在当前回复结束后切换
+              </span>
+            ) : null}
             <button
               type="button"
               class="chip"

@@ -2,8 +2,12 @@
 import { createSettings, type KeyValueStore } from "../settings";
 import type {
   AccountReply,
+  CreateKeyReply,
   GatewayTokenReply,
+  KeyModelsReply,
   KeysReply,
+  NewProviderKey,
+  ProvidersReply,
   ServiceConfig,
   SessionReply,
 } from "../../gateway/types";
@@ -64,6 +68,9 @@ export class RecordedHost implements HostPort {
   }
   async toggleMaximize() {
     this.log.push("toggle maximize");
+  }
+  async openExternal(url: string) {
+    this.log.push("open " + url);
   }
 }
 
@@ -150,6 +157,19 @@ export class FakeGateway implements GatewayPort {
   async keys(): Promise<KeysReply | undefined> {
     return { keys: [] };
   }
+  async providers(): Promise<ProvidersReply | undefined> {
+    return { providers: [] };
+  }
+  async keyModels(_keyId: string): Promise<KeyModelsReply | undefined> {
+    return { models: [] };
+  }
+  async verifyKey(_keyId: string): Promise<unknown> {
+    return {};
+  }
+  async createKey(_record: NewProviderKey): Promise<CreateKeyReply | undefined> {
+    return {};
+  }
+  async revokeKey(_keyId: string): Promise<void> {}
 }
 
 export interface FakeWorld {
