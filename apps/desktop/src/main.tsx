@@ -5,8 +5,15 @@ import { platformTag } from "./host/mode";
 import { App, SignInView, WorkbenchView } from "./views/App";
 import type { AppModel } from "./views/app-context";
 import { slots } from "./views/slots";
+import { createContextPanelSlot } from "./views/context/context-slot";
 import { createConversationSlot } from "./views/thread/conversation-slot";
 import { createAppDeps, createTurnPorts } from "./workbench/app-deps";
+import { createInspectorPorts } from "./workbench/inspector/app-ports";
+import {
+  createInspectorKit,
+  exportConversation,
+  installInspectorReload,
+} from "./workbench/inspector/inspector";
 import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
 import { createTurnKit } from "./workbench/turns/runtime";
@@ -16,6 +23,8 @@ document.documentElement.dataset.platform = platformTag(navigator.platform ?? ""
 
 const wb = createWorkbench(createAppDeps());
 const kit = createTurnKit(wb, createTurnPorts());
+const inspector = createInspectorKit(wb, createInspectorPorts());
+const uninstallInspector = installInspectorReload(inspector);
 const app: AppModel = {
   wb,
   conversations: {
@@ -28,11 +37,14 @@ const app: AppModel = {
     focusComposer: () => document.querySelector<HTMLElement>("[data-composer-input]")?.focus(),
     newConversation: () => newConversation(kit),
     compact: () => void compactConversation(kit),
-    exportConversation: () => {},
+    exportConversation: () => void exportConversation(inspector),
   },
-  slots: { Main: createConversationSlot(kit), ...slots },
+  slots: { Main: createConversationSlot(kit), ContextPanel: createContextPanelSlot(inspector), ...slots },
 };
-window.addEventListener("pagehide", () => wb.dispose());
+window.addEventListener("pagehide", () => {
+  uninstallInspector();
+  wb.dispose();
+});
 
 render(<App app={app} />, document.getElementById("root")!);
 void WorkbenchView.preload();

@@ -1,6 +1,7 @@
 // One table of user actions: shortcuts, palette rows and the composer's slash commands read it.
 import type { Workbench } from "./context";
 import { openModelPicker } from "./picker/steps";
+import { openSidePanel } from "./panels";
 import { batch } from "./signals";
 import { pickWorkspace } from "./workspace";
 
@@ -116,25 +117,19 @@ export const ACTIONS: readonly UserAction[] = [
     id: "open-context",
     label: "上下文",
     slash: { name: "context", description: "查看上下文、系统提示词与 Tallyscope" },
-    perform: ({ wb }) => {
-      wb.s.views.sidePanel.value = "context";
-    },
+    perform: ({ wb }) => openSidePanel(wb, "context"),
   },
   {
     id: "open-review",
     label: "审查",
     slash: { name: "review", description: "查看变更、文件与终端" },
-    perform: ({ wb }) => {
-      wb.s.views.sidePanel.value = "review";
-    },
+    perform: ({ wb }) => openSidePanel(wb, "review"),
   },
   {
     id: "open-extensions",
     label: "拓展",
     slash: { name: "extensions", description: "管理 MCP、插件与技能" },
-    perform: ({ wb }) => {
-      wb.s.views.sidePanel.value = "extensions";
-    },
+    perform: ({ wb }) => openSidePanel(wb, "extensions"),
   },
   {
     id: "compact",

@@ -1,4 +1,5 @@
 // The workbench's state: a few explicit stores of signals, created once per workbench.
+import { EMPTY_INSPECTOR, type InspectorState } from "./inspector/snapshot";
 import type { InitialSettings } from "./settings";
 import { signal, type Signal } from "./signals";
 import type {
@@ -82,7 +83,7 @@ export interface ViewStore {
 }
 
 export interface PanelStore {
-  inspector: Signal<{ snapshot: unknown; loading: boolean; status: string; exporting: boolean } | null>;
+  inspector: Signal<InspectorState>;
   extensions: Signal<{ mcp: unknown[]; plugins: unknown[]; skills: unknown[] }>;
   extensionsLoading: Signal<boolean>;
   extensionsError: Signal<string>;
@@ -155,7 +156,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       slashHighlight: signal(0),
     },
     panels: {
-      inspector: signal(null),
+      inspector: signal<InspectorState>(EMPTY_INSPECTOR),
       extensions: signal({ mcp: [], plugins: [], skills: [] }),
       extensionsLoading: signal(false),
       extensionsError: signal(""),

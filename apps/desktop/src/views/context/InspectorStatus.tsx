@@ -1,0 +1,17 @@
+import { type InspectorKit, revealExport } from "../../workbench/inspector/inspector";
+
+/** The last load failure or export result, with the exported file one click away. */
+export function InspectorStatus({ kit }: { kit: InspectorKit }) {
+  const { status, exportedPath } = kit.wb.s.panels.inspector.value;
+  if (!status) return null;
+  return (
+    <div class="inspector-status" data-testid="inspector-status">
+      <span>{status}</span>
+      {exportedPath && (
+        <button type="button" class="link-button" onClick={() => revealExport(kit)}>
+          在文件管理器中显示
+        </button>
+      )}
+    </div>
+  );
+}
