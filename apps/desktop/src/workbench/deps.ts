@@ -5,6 +5,7 @@ import type {
   AlipayQrPoll,
   GatewayTokenReply,
   KeysReply,
+  MarketRanking,
   ServiceConfig,
   SessionReply,
   UsageSummaryReply,
@@ -29,6 +30,8 @@ export interface HostPort {
   pickFolder(title: string): Promise<string | null>;
   /** Maximises or restores the window; failures are ignored by the wrapper. */
   toggleMaximize(): Promise<void>;
+  /** Opens a web page in the default browser. */
+  openExternal(url: string): Promise<void>;
 }
 
 /** The service's replies as the client reads them; undefined when a reply had no JSON body. */
@@ -92,6 +95,8 @@ export interface WorkbenchDeps {
   keychain: KeychainPort;
   settings: Settings;
   loadCatalogue(address: string): Promise<ModelEntry[]>;
+  /** Today's market ranking from the gateway address; rejects on any unusable reply. */
+  loadMarket(address: string): Promise<MarketRanking>;
   clock: Clock;
   timers: Timers;
 }

@@ -4,7 +4,7 @@
 import type { Workbench } from "./context";
 import type { EngineStartArgs } from "./deps";
 import { errorText } from "./error-text";
-import { effect, untracked } from "./signals";
+import { effect, untracked, type Signal } from "./signals";
 
 interface Run {
   abandoned: boolean;
@@ -67,12 +67,19 @@ export function installEngineRule(wb: Workbench): () => void {
   };
 }
 
-/** Stop and start the engine again with the current inputs (extensions panel, Tallyscope). */
-export async function restartEngine(wb: Workbench, reloadExtensions: () => void = () => {}): Promise<void> {
+/**
+ * Stop and start the engine again with the current inputs (extensions panel, Tallyscope). A
+ * failure goes to `errorLine`, the error line of the panel whose button was pressed.
+ */
+export async function restartEngine(
+  wb: Workbench,
+  reloadExtensions: () => void = () => {},
+  errorLine: Signal<string> = wb.s.panels.extensionsError,
+): Promise<void> {
   const { s, d, deps } = wb;
   if (!d.gatewayAvailable.peek()) return;
   s.engine.restarting.value = true;
-  s.panels.extensionsError.value = "";
+  errorLine.value = "";
   try {
     await deps.host.engineStop();
     const connection = await deps.host.engineStart(engineStartArgs(wb));
@@ -80,7 +87,7 @@ export async function restartEngine(wb: Workbench, reloadExtensions: () => void 
     s.engine.connection.value = connection;
     reloadExtensions();
   } catch (error) {
-    s.panels.extensionsError.value = errorText(error);
+    errorLine.value = errorText(error);
   } finally {
     s.engine.restarting.value = false;
   }

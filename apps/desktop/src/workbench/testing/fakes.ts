@@ -4,8 +4,10 @@ import type {
   AccountReply,
   GatewayTokenReply,
   KeysReply,
+  MarketRanking,
   ServiceConfig,
   SessionReply,
+  UsageSummaryReply,
 } from "../../gateway/types";
 import type { EngineStartArgs, GatewayPort, HostPort, KeychainPort, WorkbenchDeps } from "../deps";
 import { realTimers } from "../deps";
@@ -64,6 +66,9 @@ export class RecordedHost implements HostPort {
   }
   async toggleMaximize() {
     this.log.push("toggle maximize");
+  }
+  async openExternal(url: string) {
+    this.log.push("open " + url);
   }
 }
 
@@ -141,14 +146,20 @@ export class FakeGateway implements GatewayPort {
   async gatewayToken() {
     return this.tokenReply;
   }
+  usageReply: UsageSummaryReply | Error = { summary: { total_tokens: 1200, cost_micro_usd: 45000 } };
+  keysReply: KeysReply | Error = { keys: [] };
   async usageSummary() {
-    return { summary: { total_tokens: 1200, cost_micro_usd: 45000 } };
+    this.calls.push("usageSummary");
+    if (this.usageReply instanceof Error) throw this.usageReply;
+    return this.usageReply;
   }
   async logout() {
     this.calls.push("logout");
   }
   async keys(): Promise<KeysReply | undefined> {
-    return { keys: [] };
+    this.calls.push("keys");
+    if (this.keysReply instanceof Error) throw this.keysReply;
+    return this.keysReply;
   }
 }
 
@@ -160,6 +171,8 @@ export interface FakeWorld {
   store: ReturnType<typeof memoryStore>;
   now: { ms: number };
   catalogue: Deferred<ModelEntry[]>[];
+  /** Market requests in order, each with its gateway address; the test answers them. */
+  market: { address: string; answer: Deferred<MarketRanking> }[];
 }
 
 export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
@@ -169,6 +182,7 @@ export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
   const store = memoryStore(stored);
   const now = { ms: Date.UTC(2026, 0, 10, 12) };
   const catalogue: Deferred<ModelEntry[]>[] = [];
+  const market: FakeWorld["market"] = [];
   return {
     host,
     gateway,
@@ -176,6 +190,7 @@ export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
     store,
     now,
     catalogue,
+    market,
     deps: {
       isDesktop: true,
       serviceOrigin: "http://service.test",
@@ -190,6 +205,11 @@ export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
       loadCatalogue: () => {
         const answer = deferred<ModelEntry[]>();
         catalogue.push(answer);
+        return answer.promise;
+      },
+      loadMarket: (address) => {
+        const answer = deferred<MarketRanking>();
+        market.push({ address, answer });
         return answer.promise;
       },
       clock: { now: () => now.ms },
