@@ -1,5 +1,12 @@
 // Regions of the frame that other areas of the app fill (thread and composer, usage chip,
 // side panels, model picker, home view). Unset regions show the frame's stand-ins.
 import type { AppSlots } from "./app-context";
+import { HomeView } from "./home/HomeView";
+import { TallyscopeOnlyPanel } from "./usage/TallyscopeOnlyPanel";
+import { UsageChip } from "./usage/UsageChip";
 
-export const slots: AppSlots = {};
+export const slots: AppSlots = {
+  UsageChip,
+  HomeView,
+  ContextPanel: TallyscopeOnlyPanel,
+};

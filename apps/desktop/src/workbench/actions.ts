@@ -1,5 +1,6 @@
 // One table of user actions: shortcuts, palette rows and the composer's slash commands read it.
 import type { Workbench } from "./context";
+import { openSidePanel } from "./panels";
 import { batch } from "./signals";
 import { pickWorkspace } from "./workspace";
 
@@ -117,9 +118,7 @@ export const ACTIONS: readonly UserAction[] = [
     id: "open-context",
     label: "上下文",
     slash: { name: "context", description: "查看上下文、系统提示词与 Tallyscope" },
-    perform: ({ wb }) => {
-      wb.s.views.sidePanel.value = "context";
-    },
+    perform: ({ wb }) => openSidePanel(wb, "context"),
   },
   {
     id: "open-review",

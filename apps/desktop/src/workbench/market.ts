@@ -57,7 +57,7 @@ export interface MarketLine {
   name: string;
   /** "占 " + share when the share is given, else the vendor. */
   sub: string;
-  spark: Sparkline | null;
+  spark: SparkPath | null;
   wow: string;
   falling: boolean;
   price: string;
@@ -77,7 +77,7 @@ export function marketLine(row: MarketRow, fx: number): MarketLine {
 
 export const SPARK_BOX = { width: 72, height: 20 } as const;
 
-export interface Sparkline {
+export interface SparkPath {
   /** The polyline's points: "x,y x,y …" with one decimal. */
   points: string;
   /** Green when the last value is below the first, red otherwise. */
@@ -85,7 +85,7 @@ export interface Sparkline {
 }
 
 /** Null (shown as "—") with fewer than two finite values. */
-export function sparkline(values: readonly unknown[]): Sparkline | null {
+export function sparkline(values: readonly unknown[]): SparkPath | null {
   const v = values.filter((n): n is number => typeof n === "number" && Number.isFinite(n));
   if (v.length < 2) return null;
   const min = Math.min(...v);

@@ -4,6 +4,8 @@ import type { Figure, ProviderKey, UsageModelRow, UsageSummary } from "../gatewa
 import { formatLatency, formatMicroUsd, formatRate, formatSpeed, formatTokens } from "./format";
 import type { AccountSnapshot } from "./types";
 
+export type { UsageSummary };
+
 export const TALLYSCOPE_NOTE = "由 Tallyscope按网关实际用量统计，缓存与推理 tokens 单独计量。";
 export const MODEL_TABLE_ROWS = 6;
 
