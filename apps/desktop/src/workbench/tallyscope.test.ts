@@ -25,7 +25,7 @@ describe("usage grid", () => {
         avg_latency_ms: 1500,
         p95_latency_ms: 0,
         error_rate: 0,
-        avg_output_tokens: 5200,
+        avg_output_tokens: 500 / 3,
       })!,
     );
     expect(grid.map((c) => [c.label, c.value])).toEqual([
@@ -42,7 +42,7 @@ describe("usage grid", () => {
       ["平均延迟", "1.50s"],
       ["P95 延迟", "—"],
       ["错误率", "0%"],
-      ["平均输出", "5.2K"],
+      ["平均输出", "167"],
     ]);
     expect(grid[4].hint).toBe("600");
   });

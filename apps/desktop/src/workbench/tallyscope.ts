@@ -40,7 +40,8 @@ export function usageGridCells(s: UsageSummary): GridCell[] {
     { label: "平均延迟", value: shown(s.avg_latency_ms, formatLatency) },
     { label: "P95 延迟", value: shown(s.p95_latency_ms, formatLatency) },
     { label: "错误率", value: shown(s.error_rate, formatRate) },
-    { label: "平均输出", value: shown(s.avg_output_tokens, formatTokens) },
+    // An average: below 1,000 formatTokens shows the plain number, which would carry every decimal.
+    { label: "平均输出", value: shown(s.avg_output_tokens, (n) => formatTokens(Math.round(n))) },
   ];
 }
 
