@@ -2,6 +2,7 @@
 import { looseRecord, nonEmptyText, readJsonReply, type RefusedReply } from "../host/json-reply";
 import { serviceOrigin } from "../host/mode";
 import { CorvaneError, NETWORK_UNAVAILABLE, REQUEST_FAILED } from "./errors";
+import { readUsageSummaryReply } from "./usage-reply";
 import type {
   AccountReply,
   CreateKeyReply,
@@ -128,8 +129,8 @@ export class GatewayClient {
     return this.request("/api/tm/token");
   }
 
-  usageSummary(hours = 720): Promise<UsageSummaryReply | undefined> {
-    return this.request("/api/tm/usage/summary?hours=" + hours);
+  async usageSummary(hours = 720): Promise<UsageSummaryReply | undefined> {
+    return readUsageSummaryReply(await this.request("/api/tm/usage/summary?hours=" + hours));
   }
 
   providers(): Promise<ProvidersReply | undefined> {

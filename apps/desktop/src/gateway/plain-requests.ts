@@ -1,9 +1,9 @@
 // Service requests made without GatewayClient: no session token, no Accept header.
 import { looseRecord, readJsonReply, type RefusedReply } from "../host/json-reply";
-import type { AlipayQrPoll, FetchFunction, MarketRow } from "./types";
+import { readFx, readMarketRows } from "./market-reply";
+import type { AlipayQrPoll, FetchFunction, MarketRanking } from "./types";
 
 const QR_START_FAILED = "二维码生成失败，请稍后重试";
-const DEFAULT_FX = 7.2;
 
 function trimSlashes(address: string): string {
   return address.replace(/\/+$/, "");
@@ -58,7 +58,7 @@ export async function pollAlipayScan(
 export async function loadMarketRanking(
   gatewayAddress: string,
   fetchImpl: FetchFunction,
-): Promise<{ rows: MarketRow[]; fx: number }> {
+): Promise<MarketRanking> {
   const failed = (status: number) => new Error("market ranking failed (HTTP " + status + ")");
   const { status, record: body } = await getRecord(
     fetchImpl,
@@ -66,6 +66,5 @@ export async function loadMarketRanking(
     (refused) => failed(refused.status),
   );
   if (!body) throw failed(status);
-  const fx = typeof body.fx === "number" && Number.isFinite(body.fx) && body.fx !== 0 ? body.fx : DEFAULT_FX;
-  return { rows: Array.isArray(body.rows) ? (body.rows as MarketRow[]) : [], fx };
+  return { rows: readMarketRows(body.rows), fx: readFx(body.fx) };
 }

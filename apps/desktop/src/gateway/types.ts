@@ -38,30 +38,40 @@ export type GatewayTokenReply = {
   base_url?: string;
 };
 
+/**
+ * A figure of the service as read at the client: absent when not sent, null when sent but not
+ * a usable number (null, text, negative, not finite), so that screens can show "—".
+ */
+export type Figure = number | null;
+
 export type UsageModelRow = {
   provider?: string;
   model?: string;
-  requests?: number;
-  total_tokens?: number;
-  cost_micro_usd?: number;
+  requests?: Figure;
+  total_tokens?: Figure;
+  cost_micro_usd?: Figure;
+  /** Median and 95th percentile time to the first token over the model's successful calls. */
+  ttft_p50_ms?: Figure;
+  ttft_p95_ms?: Figure;
+  error_rate?: Figure;
 };
 
 export type UsageSummary = {
-  total_tokens?: number;
-  requests?: number;
-  input_tokens?: number;
-  output_tokens?: number;
-  cache_hit_rate?: number;
-  cached_tokens?: number;
-  reasoning_tokens?: number;
-  cost_micro_usd?: number;
-  unit_cost_micro_usd_per_m?: number;
-  gen_tps?: number;
-  avg_ttft_ms?: number;
-  avg_latency_ms?: number;
-  p95_latency_ms?: number;
-  error_rate?: number;
-  avg_output_tokens?: number;
+  total_tokens?: Figure;
+  requests?: Figure;
+  input_tokens?: Figure;
+  output_tokens?: Figure;
+  cache_hit_rate?: Figure;
+  cached_tokens?: Figure;
+  reasoning_tokens?: Figure;
+  cost_micro_usd?: Figure;
+  unit_cost_micro_usd_per_m?: Figure;
+  gen_tps?: Figure;
+  avg_ttft_ms?: Figure;
+  avg_latency_ms?: Figure;
+  p95_latency_ms?: Figure;
+  error_rate?: Figure;
+  avg_output_tokens?: Figure;
   models?: UsageModelRow[];
 };
 
@@ -124,18 +134,21 @@ export type AlipayQrPoll = {
 };
 
 export type MarketRow = {
-  rank?: number;
+  rank?: Figure;
   model?: string;
   name?: string;
   vendor?: string;
+  /** Display text, e.g. "12.8K". */
   tokens?: string;
-  blend_usd?: number;
+  blend_usd?: Figure;
   share?: string;
+  /** The finite numbers of the reply's list, in order. */
   spark?: number[];
   wow?: string;
 };
 
 export type MarketRanking = {
-  rows?: MarketRow[];
-  fx?: number;
+  rows: MarketRow[];
+  /** Dollar-to-yuan rate; 7.2 when the reply has none. */
+  fx: number;
 };

@@ -4,7 +4,7 @@ import * as engine from "../engine";
 import { ChatClient } from "../gateway/chat";
 import { GatewayClient } from "../gateway/client";
 import { loadPricingCatalogue } from "../gateway/catalogue";
-import { pollAlipayScan, startAlipayScan } from "../gateway/plain-requests";
+import { loadMarketRanking, pollAlipayScan, startAlipayScan } from "../gateway/plain-requests";
 import * as commands from "../host/commands";
 import { pickFile, pickFolder } from "../host/dialogs";
 import { hostFetch } from "../host/fetch";
@@ -41,6 +41,7 @@ export function createAppDeps(): WorkbenchDeps {
     keychain: new KeychainStore(),
     settings: createSettings(browserStorage),
     loadCatalogue: (address) => loadPricingCatalogue(address, hostFetch),
+    loadMarket: (address) => loadMarketRanking(address, hostFetch),
     clock: realClock,
     timers: realTimers,
   };

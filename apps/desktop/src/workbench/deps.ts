@@ -9,6 +9,7 @@ import type {
   KeysReply,
   NewProviderKey,
   ProvidersReply,
+  MarketRanking,
   ServiceConfig,
   SessionReply,
   UsageSummaryReply,
@@ -103,6 +104,8 @@ export interface WorkbenchDeps {
   keychain: KeychainPort;
   settings: Settings;
   loadCatalogue(address: string): Promise<ModelEntry[]>;
+  /** Today's market ranking from the gateway address; rejects on any unusable reply. */
+  loadMarket(address: string): Promise<MarketRanking>;
   clock: Clock;
   timers: Timers;
 }

@@ -5,7 +5,7 @@
 import type { Workbench } from "./context";
 import type { EngineStartArgs } from "./deps";
 import { errorText } from "./error-text";
-import { effect, untracked } from "./signals";
+import { effect, untracked, type Signal } from "./signals";
 
 interface Run {
   abandoned: boolean;
@@ -95,13 +95,18 @@ export function whenIdle(wb: Workbench): Promise<void> {
 
 /**
  * Stop and start the engine again with the current inputs (extensions panel, Tallyscope). While a
- * turn runs the restart waits for its end, showing as restarting meanwhile.
+ * turn runs the restart waits for its end, showing as restarting meanwhile. A failure goes to
+ * `errorLine`, the error line of the panel whose button was pressed.
  */
-export async function restartEngine(wb: Workbench, reloadExtensions: () => void = () => {}): Promise<void> {
+export async function restartEngine(
+  wb: Workbench,
+  reloadExtensions: () => void = () => {},
+  errorLine: Signal<string> = wb.s.panels.extensionsError,
+): Promise<void> {
   const { s, d, deps } = wb;
   if (!d.gatewayAvailable.peek() || s.engine.restarting.peek()) return;
   s.engine.restarting.value = true;
-  s.panels.extensionsError.value = "";
+  errorLine.value = "";
   try {
     await whenIdle(wb);
     if (!d.gatewayAvailable.peek()) return;
@@ -111,7 +116,7 @@ export async function restartEngine(wb: Workbench, reloadExtensions: () => void 
     s.engine.connection.value = connection;
     reloadExtensions();
   } catch (error) {
-    s.panels.extensionsError.value = errorText(error);
+    errorLine.value = errorText(error);
   } finally {
     s.engine.restarting.value = false;
   }

@@ -1,5 +1,6 @@
 // The workbench's state: a few explicit stores of signals, created once per workbench.
 import { EMPTY_INSPECTOR, type InspectorState } from "./inspector/snapshot";
+import type { ProviderKey, UsageSummary } from "../gateway/types";
 import type { InitialSettings } from "./settings";
 import { signal, type Signal } from "./signals";
 import type {
@@ -23,9 +24,9 @@ export interface AccountStore {
   /** As typed or received; the engine rule compares it untrimmed. */
   gatewayKey: Signal<string>;
   gatewayAddress: Signal<string>;
-  usageSummary: Signal<unknown>;
+  usageSummary: Signal<UsageSummary | null>;
   usageLoading: Signal<boolean>;
-  providerKeys: Signal<unknown[]>;
+  providerKeys: Signal<ProviderKey[]>;
 }
 
 export interface ConversationStore {
@@ -87,6 +88,8 @@ export interface PanelStore {
   extensions: Signal<{ mcp: unknown[]; plugins: unknown[]; skills: unknown[] }>;
   extensionsLoading: Signal<boolean>;
   extensionsError: Signal<string>;
+  /** A failed engine restart started from the Tallyscope section, shown there. */
+  tallyscopeError: Signal<string>;
 }
 
 export interface WorkbenchState {
@@ -106,9 +109,9 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       account: signal<AccountSnapshot | null>(null),
       gatewayKey: signal(""),
       gatewayAddress: signal(initial.gatewayAddress),
-      usageSummary: signal<unknown>(null),
+      usageSummary: signal<UsageSummary | null>(null),
       usageLoading: signal(false),
-      providerKeys: signal<unknown[]>([]),
+      providerKeys: signal<ProviderKey[]>([]),
     },
     conversation: {
       conversations: signal<Conversation[]>([]),
@@ -160,6 +163,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       extensions: signal({ mcp: [], plugins: [], skills: [] }),
       extensionsLoading: signal(false),
       extensionsError: signal(""),
+      tallyscopeError: signal(""),
     },
   };
 }

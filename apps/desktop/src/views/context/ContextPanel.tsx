@@ -5,6 +5,7 @@ import { ModeSwitch } from "./ModeSwitch";
 import { RawMessages } from "./RawMessages";
 import { StatsGrid } from "./StatsGrid";
 import { SystemPrompt } from "./SystemPrompt";
+import { TallyscopeSection } from "../usage/TallyscopeSection";
 
 export function ContextPanel({ kit }: { kit: InspectorKit }) {
   return (
@@ -14,7 +15,7 @@ export function ContextPanel({ kit }: { kit: InspectorKit }) {
       <InspectorStatus kit={kit} />
       <SystemPrompt kit={kit} />
       <RawMessages kit={kit} />
-      {/* The usage section (Tallyscope) is the panel's last section: it goes here. */}
+      <TallyscopeSection />
     </div>
   );
 }

@@ -8,8 +8,10 @@ import type {
   KeysReply,
   NewProviderKey,
   ProvidersReply,
+  MarketRanking,
   ServiceConfig,
   SessionReply,
+  UsageSummaryReply,
 } from "../../gateway/types";
 import type { EngineStartArgs, GatewayPort, HostPort, KeychainPort, WorkbenchDeps } from "../deps";
 import { realTimers } from "../deps";
@@ -148,14 +150,20 @@ export class FakeGateway implements GatewayPort {
   async gatewayToken() {
     return this.tokenReply;
   }
+  usageReply: UsageSummaryReply | Error = { summary: { total_tokens: 1200, cost_micro_usd: 45000 } };
+  keysReply: KeysReply | Error = { keys: [] };
   async usageSummary() {
-    return { summary: { total_tokens: 1200, cost_micro_usd: 45000 } };
+    this.calls.push("usageSummary");
+    if (this.usageReply instanceof Error) throw this.usageReply;
+    return this.usageReply;
   }
   async logout() {
     this.calls.push("logout");
   }
   async keys(): Promise<KeysReply | undefined> {
-    return { keys: [] };
+    this.calls.push("keys");
+    if (this.keysReply instanceof Error) throw this.keysReply;
+    return this.keysReply;
   }
   async providers(): Promise<ProvidersReply | undefined> {
     return { providers: [] };
@@ -180,6 +188,8 @@ export interface FakeWorld {
   store: ReturnType<typeof memoryStore>;
   now: { ms: number };
   catalogue: Deferred<ModelEntry[]>[];
+  /** Market requests in order, each with its gateway address; the test answers them. */
+  market: { address: string; answer: Deferred<MarketRanking> }[];
 }
 
 export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
@@ -189,6 +199,7 @@ export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
   const store = memoryStore(stored);
   const now = { ms: Date.UTC(2026, 0, 10, 12) };
   const catalogue: Deferred<ModelEntry[]>[] = [];
+  const market: FakeWorld["market"] = [];
   return {
     host,
     gateway,
@@ -196,6 +207,7 @@ export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
     store,
     now,
     catalogue,
+    market,
     deps: {
       isDesktop: true,
       serviceOrigin: "http://service.test",
@@ -210,6 +222,11 @@ export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
       loadCatalogue: () => {
         const answer = deferred<ModelEntry[]>();
         catalogue.push(answer);
+        return answer.promise;
+      },
+      loadMarket: (address) => {
+        const answer = deferred<MarketRanking>();
+        market.push({ address, answer });
         return answer.promise;
       },
       clock: { now: () => now.ms },

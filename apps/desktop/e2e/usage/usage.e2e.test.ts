@@ -1,0 +1,102 @@
+// The usage chip, the Tallyscope section and the home view in the real app, against the local
+// service (which meters the engine's calls) and the real engine.
+import { afterAll, beforeAll, expect, it } from "vitest";
+
+import { type AppSession, launchApp, waitForPage } from "../support/harness";
+import { count, idle, newConversation, send, signIn, until } from "../turns/turn-page";
+import { click, clickText, texts } from "../workbench/page";
+import { type LocalService, startLocalService } from "../workbench/service";
+
+let service: LocalService;
+let app: AppSession;
+
+const PROMPT = "usage figures please";
+
+async function setWindowWidth(width: number): Promise<void> {
+  await app.driver.manage().window().setRect({ width, height: 820 });
+  await until(
+    app,
+    async () => (await app.driver.executeScript<number>("return window.innerWidth")) <= width,
+    "resize",
+  );
+}
+
+/** Screenshots at the wide window and at the narrow breakpoint, then back to wide. */
+async function wideAndNarrow(name: string): Promise<void> {
+  await app.screenshot(name);
+  await setWindowWidth(860);
+  await app.screenshot(name + "-860");
+  await setWindowWidth(1180);
+}
+
+const text = async (selector: string) => (await texts(app.driver, selector)).join("\n");
+
+beforeAll(async () => {
+  service = await startLocalService();
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+  await waitForPage(app.driver);
+  await setWindowWidth(1180);
+  await signIn(app, service, "usage@example.com");
+  await newConversation(app);
+  await send(app, PROMPT);
+  await until(app, () => idle(app), "the end of the turn", 120_000);
+}, 240_000);
+
+afterAll(async () => {
+  await app?.quit();
+  service?.stop();
+});
+
+it("the chip shows the conversation's context tokens and its tooltip the three lines", async () => {
+  await until(app, async () => !["", "0"].includes(await text("[data-testid=usage-chip-tokens]")), "tokens");
+  await app.driver.executeScript("document.querySelector('[data-testid=usage-chip]').focus()");
+  const lines = await texts(app.driver, "[data-testid=usage-chip-tooltip] > div");
+  expect(lines[0]).toMatch(/^本会话上下文 [\d,]+ tokens · 已用 \d+%$/);
+  expect(lines[1]).toMatch(/^本会话花费 \$\d/);
+  expect(lines[2]).toMatch(/^近 30 天 tokens \S+ · 近 30 天花费 \$\d/);
+  await app.screenshot("usage-chip-tooltip");
+  await app.driver.executeScript("document.activeElement.blur()");
+});
+
+it("上下文 shows the Tallyscope section with the model's row, its speed and error columns", async () => {
+  await click(app.driver, "[data-testid=usage-chip]");
+  await until(app, async () => (await count(app, "[data-testid=tallyscope]")) === 1, "the section");
+  await clickText(app.driver, "刷新");
+  await until(app, async () => (await count(app, "[data-testid=model-usage-row]")) > 0, "the model rows");
+  expect(await texts(app.driver, "[data-testid=model-usage] th")).toEqual([
+    "模型",
+    "请求",
+    "tokens",
+    "花费",
+    "首字中位",
+    "首字 P95",
+    "错误率",
+  ]);
+  const grid = await text("[data-testid=usage-grid]");
+  expect(grid).toMatch(/请求数[1-9]/);
+  expect(grid).not.toMatch(/NaN|undefined/);
+  const section = await text("[data-testid=tallyscope]");
+  expect(section).toContain("usage@example.com");
+  expect(section).toContain("还没有连接提供商密钥。");
+  expect(section).not.toContain("管理密钥");
+  await wideAndNarrow("usage-tallyscope");
+  await click(app.driver, "[data-testid=usage-chip]");
+});
+
+it("the home view shows both market cards from the service and the recent conversation", async () => {
+  await click(app.driver, "button[title='主页']");
+  await until(
+    app,
+    async () =>
+      (await count(app, "[data-testid=ranking-card] [data-testid=market-row]")) > 0 &&
+      (await count(app, "[data-testid=token-market-card] [data-testid=market-row]")) > 0,
+    "the market rows",
+  );
+  expect(await text("[data-testid=ranking-card]")).toMatch(/¥\d/);
+  expect(await text("[data-testid=token-market-card]")).toMatch(/占 [\d.]+%/);
+  expect(await texts(app.driver, "[data-testid=recent-conversation] .recent-title")).toContain(PROMPT);
+  await wideAndNarrow("usage-home");
+
+  await click(app.driver, "[data-testid=recent-conversation]");
+  expect(await count(app, "[data-testid=home-view]")).toBe(0);
+});

@@ -1,0 +1,17 @@
+import { accountRows } from "../../workbench/tallyscope";
+import { useApp } from "../app-context";
+
+export function AccountRows() {
+  const { wb } = useApp();
+  const rows = accountRows(wb.s.account.account.value, wb.d.gatewayBase.value);
+  return (
+    <dl class="tallyscope-account">
+      {rows.map((r) => (
+        <div key={r.label} class="account-row">
+          <dt>{r.label}</dt>
+          <dd class={r.mono ? "mono" : undefined}>{r.value}</dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
