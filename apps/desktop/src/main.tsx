@@ -7,6 +7,7 @@ import type { AppModel } from "./views/app-context";
 import { slots } from "./views/slots";
 import { createConversationSlot } from "./views/thread/conversation-slot";
 import { createAppDeps, createTurnPorts } from "./workbench/app-deps";
+import { installHistory } from "./workbench/history/restore";
 import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
 import { createTurnKit } from "./workbench/turns/runtime";
@@ -16,6 +17,7 @@ document.documentElement.dataset.platform = platformTag(navigator.platform ?? ""
 
 const wb = createWorkbench(createAppDeps());
 const kit = createTurnKit(wb, createTurnPorts());
+const uninstallHistory = installHistory(kit);
 const app: AppModel = {
   wb,
   conversations: {
@@ -32,6 +34,9 @@ const app: AppModel = {
   },
   slots: { Main: createConversationSlot(kit), ...slots },
 };
-window.addEventListener("pagehide", () => wb.dispose());
+window.addEventListener("pagehide", () => {
+  uninstallHistory();
+  wb.dispose();
+});
 
 render(<App app={app} />, document.getElementById("root")!);

@@ -1,5 +1,6 @@
 // The main column's conversation: thread, permission cards and composer.
 import type { ActionContext } from "../../workbench/actions";
+import { retryRestore } from "../../workbench/history/restore";
 import { answerPermission } from "../../workbench/turns/permissions";
 import type { TurnKit } from "../../workbench/turns/runtime";
 import { send } from "../../workbench/turns/send";
@@ -17,7 +18,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
   };
   return (
     <div class="conversation-pane">
-      <Thread wb={wb} live={kit.rt.live} onStarter={onStarter} />
+      <Thread wb={wb} live={kit.rt.live} onStarter={onStarter} onRetry={(id) => retryRestore(kit, id)} />
       <ErrorBar />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
       <Composer

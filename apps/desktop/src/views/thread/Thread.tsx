@@ -59,14 +59,39 @@ function WorkingLine({ wb, live }: { wb: Workbench; live: LiveReply }) {
   );
 }
 
+/** A restored tab whose thread is still being read from the engine, or could not be. */
+function RestoreLine({ wb, onRetry }: { wb: Workbench; onRetry(id: string): void }) {
+  const id = wb.s.conversation.openId.value;
+  const state = id ? wb.s.history.restoring.value[id] : undefined;
+  if (!id || !state) return null;
+  if (state === "loading") {
+    return (
+      <div class="working-line restore-line" data-testid="restore-loading">
+        <span class="spinner" aria-hidden="true" />
+        正在读取这段对话…
+      </div>
+    );
+  }
+  return (
+    <div class="notice restore-failed" data-testid="restore-failed">
+      内核没有响应，暂时读不到这段对话。
+      <button type="button" class="ghost-button" onClick={() => onRetry(id)}>
+        重试
+      </button>
+    </div>
+  );
+}
+
 export function Thread({
   wb,
   live,
   onStarter,
+  onRetry,
 }: {
   wb: Workbench;
   live: LiveReply;
   onStarter(prompt: string): void;
+  onRetry(conversationId: string): void;
 }) {
   const { s } = wb;
   const scroller = useRef<HTMLDivElement>(null);
@@ -95,13 +120,16 @@ export function Thread({
   };
 
   const thread = s.conversation.thread.value;
-  const empty = thread.length === 0 && !s.conversation.busy.value;
+  const openId = s.conversation.openId.value;
+  const restoring = openId !== null && s.history.restoring.value[openId] !== undefined;
+  const empty = thread.length === 0 && !s.conversation.busy.value && !restoring;
   return (
     <div class="thread" ref={scroller} onScroll={onScroll} data-testid="thread">
       {empty ? (
         <Welcome workspace={s.workspace.workspace.value} onStarter={onStarter} />
       ) : (
         <div class="message-column">
+          <RestoreLine wb={wb} onRetry={onRetry} />
           {thread.map((message) => (
             <MessageView key={message.id} message={message} live={live} />
           ))}

@@ -1,6 +1,6 @@
 // A turn answered by the engine in the workspace: session, placeholder, event stream, prompt.
 import type { EngineConnection } from "../types";
-import { applyTitle, addMessage, patchMessage } from "./thread-ops";
+import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
 import { NO_TEXT_REPLY, toolActivityLabel } from "./labels";
 import { acceptPermissions } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
@@ -25,6 +25,7 @@ export async function runEngineTurn(
       ...s.conversation.engineSessions.value,
       [conversationId]: sessionId,
     };
+    linkSession(s, conversationId, sessionId, workspace);
   }
   if (turn.stopped) return;
   turn.engineSession = sessionId;
@@ -97,6 +98,9 @@ export async function runEngineTurn(
     });
     k.rt.live.end();
     applyTitle(s, turn.conversationId, prompt, nowSeconds(k), rename);
+    // The history list reads titles from the engine; a failure only leaves the old one there.
+    if (rename)
+      void engine.renameSession(connection, sessionId, workspace, prompt.slice(0, 28)).catch(() => {});
 
     void engine.getSession(connection, sessionId, workspace).then((session) => {
       const cost = (session as { cost?: unknown } | null)?.cost;
