@@ -7,7 +7,14 @@ import type { AppModel } from "./views/app-context";
 import { slots } from "./views/slots";
 import { createConversationSlot } from "./views/thread/conversation-slot";
 import { createAppDeps, createTurnPorts } from "./workbench/app-deps";
+import {
+  deleteHistoryEntry,
+  loadHistory,
+  openHistoryEntry,
+  renameHistoryEntry,
+} from "./workbench/history/list";
 import { installHistory } from "./workbench/history/restore";
+import { loadSearchTexts } from "./workbench/history/search-texts";
 import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
 import { createTurnKit } from "./workbench/turns/runtime";
@@ -24,6 +31,18 @@ const app: AppModel = {
     open: (id) => openConversation(kit, id),
     create: () => newConversation(kit),
     close: (id) => closeConversation(kit, id),
+  },
+  history: {
+    load: () => void loadHistory(kit),
+    open: (session, messageId) =>
+      openHistoryEntry(
+        kit,
+        session,
+        messageId ? { messageId, query: wb.s.views.paletteQuery.value.trim() } : undefined,
+      ),
+    rename: (session, title) => void renameHistoryEntry(kit, session, title),
+    remove: (session) => void deleteHistoryEntry(kit, session),
+    prepareSearch: () => void loadHistory(kit).then(() => loadSearchTexts(kit)),
   },
   actions: {
     wb,
