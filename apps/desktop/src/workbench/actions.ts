@@ -1,6 +1,7 @@
 // One table of user actions: shortcuts, palette rows and the composer's slash commands read it.
 import type { Workbench } from "./context";
 import { batch } from "./signals";
+import { openFind } from "./history/find";
 import { pickWorkspace } from "./workspace";
 
 export interface KeyLike {
@@ -89,6 +90,13 @@ export const ACTIONS: readonly UserAction[] = [
     slash: { name: "new", description: "开一个新的对话" },
     keyTest: (k, inField) => !inField && mod(k) && k.key.toLowerCase() === "n",
     perform: ({ newConversation }) => newConversation(),
+  },
+  {
+    id: "find-in-thread",
+    label: "在对话中查找",
+    kbd: "⌘F",
+    keyTest: (k) => mod(k) && !k.shiftKey && k.key.toLowerCase() === "f",
+    perform: ({ wb }) => openFind(wb.s),
   },
   {
     id: "pick-workspace",

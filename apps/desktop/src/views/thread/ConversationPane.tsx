@@ -7,6 +7,7 @@ import { send } from "../../workbench/turns/send";
 import { stopTurn } from "../../workbench/turns/stop";
 import { Composer } from "../composer/Composer";
 import { ErrorBar } from "../frame/ErrorBar";
+import { FindBar } from "./FindBar";
 import { PermissionCards } from "./PermissionCards";
 import { Thread } from "./Thread";
 
@@ -18,6 +19,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
   };
   return (
     <div class="conversation-pane">
+      <FindBar wb={wb} />
       <Thread wb={wb} live={kit.rt.live} onStarter={onStarter} onRetry={(id) => retryRestore(kit, id)} />
       <ErrorBar />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
