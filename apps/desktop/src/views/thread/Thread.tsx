@@ -7,7 +7,7 @@ import type { Workbench } from "../../workbench/context";
 import { activeMarks } from "../../workbench/history/find";
 import { markPieces } from "../../workbench/history/search";
 import { effect } from "../../workbench/signals";
-import { threadLayout, visibleRange, WINDOW_FROM } from "../../workbench/thread-window";
+import { ESTIMATED_MESSAGE_PX, threadLayout, visibleRange, WINDOW_FROM } from "../../workbench/thread-window";
 import type { LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
 import { Marked } from "../history/Marked";
@@ -197,16 +197,25 @@ export function Thread({
   };
 
   useLayoutEffect(() => {
-    if (windowed && column.current) {
+    if (windowed && column.current && scroller.current) {
       let changed = false;
+      // A message above the viewport that turns out taller or shorter than guessed would move
+      // what the user looks at; the scroll offset takes the difference instead.
+      let shift = 0;
+      const viewTop = scroller.current.getBoundingClientRect().top;
       for (const el of column.current.querySelectorAll<HTMLElement>(":scope > [data-mid]")) {
         const id = el.dataset.mid ?? "";
         const height = el.offsetHeight;
-        if (Math.abs((heights.current.get(id) ?? -10) - height) > 1) {
+        const known = heights.current.get(id);
+        if (known === undefined || Math.abs(known - height) > 1) {
           heights.current.set(id, height);
           changed = true;
+          if (!following.current && el.getBoundingClientRect().bottom <= viewTop) {
+            shift += height - (known ?? ESTIMATED_MESSAGE_PX);
+          }
         }
       }
+      if (shift) scroller.current.scrollTop += shift;
       if (changed) remeasured((n) => n + 1);
       else if (following.current && scroller.current) {
         scroller.current.scrollTop = scroller.current.scrollHeight;
