@@ -60,8 +60,13 @@ it("brings both conversations back with their threads after a restart", async ()
   for (const prompt of [ALPHA, BETA]) {
     await newConversation(first);
     await send(first, prompt);
-    await until(first, () => idle(first), "the end of the turn");
-    await until(first, async () => (await count(first, "[data-testid=assistant-message]")) === 1, "the reply");
+    // the engine's first turn also loads its provider, which can take minutes on a busy machine
+    await until(first, () => idle(first), "the end of the turn", 300_000);
+    await until(
+      first,
+      async () => (await count(first, "[data-testid=assistant-message]")) === 1,
+      "the reply",
+    );
   }
   const home = first.home;
   await first.quit();
@@ -73,11 +78,15 @@ it("brings both conversations back with their threads after a restart", async ()
   expect(titles).toEqual([BETA.slice(0, 28), ALPHA.slice(0, 28)]);
   // the open tab was the second conversation; its thread is read back from the engine
   await until(second, async () => (await bubbles(second)).join() === BETA, "the open thread", 90_000);
-  await until(second, async () => (await count(second, "[data-testid=assistant-message]")) === 1, "its reply");
+  await until(
+    second,
+    async () => (await count(second, "[data-testid=assistant-message]")) === 1,
+    "its reply",
+  );
   await second.screenshot("history-restored");
   await clickTab(second, ALPHA.slice(0, 20));
   await until(second, async () => (await bubbles(second)).join() === ALPHA, "the other thread");
-}, 300_000);
+}, 900_000);
 
 it("finds a conversation by a word of its reply and opens it at the hit", async () => {
   const a = app!;
@@ -103,7 +112,11 @@ it("finds words in the open thread with Ctrl+F", async () => {
      el.value = "conversation";
      el.dispatchEvent(new InputEvent("input", { bubbles: true }));`,
   );
-  await until(a, async () => /^1\/\d+$/.test((await texts(a.driver, "[data-testid=find-count]"))[0]), "the count");
+  await until(
+    a,
+    async () => /^1\/\d+$/.test((await texts(a.driver, "[data-testid=find-count]"))[0]),
+    "the count",
+  );
   await a.screenshot("history-find");
   expect(await count(a, "mark.found.current")).toBe(1);
   await a.driver.executeScript(

@@ -26,6 +26,11 @@ export async function runEngineTurn(
       [conversationId]: sessionId,
     };
     linkSession(s, conversationId, sessionId, workspace);
+    // The history list reads titles from the engine. Named before the turn: a rename sent while
+    // the turn runs can be overwritten by the engine's own update of the session at its end.
+    // A failure only leaves the engine's title as it was.
+    if (rename)
+      await engine.renameSession(connection, sessionId, workspace, prompt.slice(0, 28)).catch(() => {});
   }
   if (turn.stopped) return;
   turn.engineSession = sessionId;
@@ -98,9 +103,6 @@ export async function runEngineTurn(
     });
     k.rt.live.end();
     applyTitle(s, turn.conversationId, prompt, nowSeconds(k), rename);
-    // The history list reads titles from the engine; a failure only leaves the old one there.
-    if (rename)
-      void engine.renameSession(connection, sessionId, workspace, prompt.slice(0, 28)).catch(() => {});
 
     void engine.getSession(connection, sessionId, workspace).then((session) => {
       const cost = (session as { cost?: unknown } | null)?.cost;
