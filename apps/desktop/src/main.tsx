@@ -14,6 +14,14 @@ import {
   exportConversation,
   installInspectorReload,
 } from "./workbench/inspector/inspector";
+import {
+  deleteHistoryEntry,
+  loadHistory,
+  openHistoryEntry,
+  renameHistoryEntry,
+} from "./workbench/history/list";
+import { installHistory } from "./workbench/history/restore";
+import { loadSearchTexts } from "./workbench/history/search-texts";
 import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
 import { createTurnKit } from "./workbench/turns/runtime";
@@ -25,12 +33,25 @@ const wb = createWorkbench(createAppDeps());
 const kit = createTurnKit(wb, createTurnPorts());
 const inspector = createInspectorKit(wb, createInspectorPorts());
 const uninstallInspector = installInspectorReload(inspector);
+const uninstallHistory = installHistory(kit);
 const app: AppModel = {
   wb,
   conversations: {
     open: (id) => openConversation(kit, id),
     create: () => newConversation(kit),
     close: (id) => closeConversation(kit, id),
+  },
+  history: {
+    load: () => void loadHistory(kit),
+    open: (session, messageId) =>
+      openHistoryEntry(
+        kit,
+        session,
+        messageId ? { messageId, query: wb.s.views.paletteQuery.value.trim() } : undefined,
+      ),
+    rename: (session, title) => void renameHistoryEntry(kit, session, title),
+    remove: (session) => void deleteHistoryEntry(kit, session),
+    prepareSearch: () => void loadHistory(kit).then(() => loadSearchTexts(kit)),
   },
   actions: {
     wb,
@@ -43,6 +64,7 @@ const app: AppModel = {
 };
 window.addEventListener("pagehide", () => {
   uninstallInspector();
+  uninstallHistory();
   wb.dispose();
 });
 

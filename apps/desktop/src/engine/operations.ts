@@ -82,11 +82,52 @@ export async function listMessages(
   sessionId: string,
   directory: string,
 ): Promise<EngineMessage[]> {
+  await whenServing(connection);
   const answer = await engineRequest<unknown>(
     connection,
     "/session/" + segment(sessionId) + "/message" + directoryQuery(directory),
   );
   return Array.isArray(answer) ? (answer as EngineMessage[]) : [];
+}
+
+/** Root sessions of the workspace (sub-agent sessions are left out), newest change first. */
+export async function listSessions(
+  connection: EngineConnection,
+  directory: string,
+): Promise<EngineSession[]> {
+  await whenServing(connection);
+  const answer = await engineRequest<unknown>(
+    connection,
+    "/session" + directoryQuery(directory) + "&roots=true",
+  );
+  if (!Array.isArray(answer)) return [];
+  const sessions = answer.filter(
+    (entry: unknown): entry is EngineSession => typeof looseRecord(entry)?.id === "string",
+  );
+  const updated = (session: EngineSession) => session.time?.updated ?? session.time?.created ?? 0;
+  return sessions.sort((a, b) => updated(b) - updated(a));
+}
+
+export async function renameSession(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+  title: string,
+): Promise<void> {
+  await engineRequest(connection, "/session/" + segment(sessionId) + directoryQuery(directory), {
+    method: "PATCH",
+    body: { title },
+  });
+}
+
+export async function deleteSession(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+): Promise<void> {
+  await engineRequest(connection, "/session/" + segment(sessionId) + directoryQuery(directory), {
+    method: "DELETE",
+  });
 }
 
 /** The session's system prompt: its "system" context entries joined by a blank line. */

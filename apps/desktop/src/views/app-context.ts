@@ -13,6 +13,17 @@ export interface ConversationSteps {
   close(id: string): void;
 }
 
+/** The engine's session history: the list, its rows' actions, and search in message texts. */
+export interface HistorySteps {
+  load(): void;
+  /** Opens (or focuses) the session's tab; with a message id, scrolled to that search hit. */
+  open(session: string, messageId?: string): void;
+  rename(session: string, title: string): void;
+  remove(session: string): void;
+  /** Reads the list and the message texts that search needs, once per session. */
+  prepareSearch(): void;
+}
+
 /** Regions that later parts of the app fill; each has a plain stand-in until then. */
 export interface AppSlots {
   Main?: ComponentType;
@@ -27,6 +38,7 @@ export interface AppSlots {
 export interface AppModel {
   wb: RunningWorkbench;
   conversations: ConversationSteps;
+  history: HistorySteps;
   actions: ActionContext;
   slots: AppSlots;
 }

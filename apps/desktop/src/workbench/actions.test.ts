@@ -19,6 +19,7 @@ describe("shortcuts", () => {
       "open-palette",
       "focus-composer",
       "new-conversation",
+      "find-in-thread",
     ]);
   });
 
@@ -33,6 +34,9 @@ describe("shortcuts", () => {
     [key("n", { metaKey: true }), false, "new-conversation"],
     [key("n", { ctrlKey: true }), true, null],
     [key("n"), false, null],
+    [key("f", { ctrlKey: true }), true, "find-in-thread"],
+    [key("F", { metaKey: true }), false, "find-in-thread"],
+    [key("f"), false, null],
   ])("%j in a field %s → %s", (k, inField, id) => {
     expect(matchShortcut(k, inField)?.id ?? null).toBe(id);
   });

@@ -3,6 +3,7 @@ import type { Workbench } from "./context";
 import { openModelPicker } from "./picker/steps";
 import { openSidePanel } from "./panels";
 import { batch } from "./signals";
+import { openFind } from "./history/find";
 import { pickWorkspace } from "./workspace";
 
 export interface KeyLike {
@@ -91,6 +92,13 @@ export const ACTIONS: readonly UserAction[] = [
     slash: { name: "new", description: "开一个新的对话" },
     keyTest: (k, inField) => !inField && mod(k) && k.key.toLowerCase() === "n",
     perform: ({ newConversation }) => newConversation(),
+  },
+  {
+    id: "find-in-thread",
+    label: "在对话中查找",
+    kbd: "⌘F",
+    keyTest: (k) => mod(k) && !k.shiftKey && k.key.toLowerCase() === "f",
+    perform: ({ wb }) => openFind(wb.s),
   },
   {
     id: "pick-workspace",

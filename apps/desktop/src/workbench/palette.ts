@@ -1,16 +1,65 @@
 // The search palette's rows: conversations, models, then the workspace action.
 import { actionById, type UserAction } from "./actions";
+import { markPieces, searchSessions, type Piece } from "./history/search";
+import type { HistoryEntry, SearchTexts } from "./state";
 import { relativeTime } from "./text";
 import type { Conversation, ModelEntry } from "./types";
 
 export type PaletteRow =
   | { kind: "conversation"; id: string; label: string; hint: string }
   | { kind: "model"; id: string; label: string; hint: string }
-  | { kind: "action"; id: string; label: string; hint: string; action: UserAction };
+  | { kind: "action"; id: string; label: string; hint: string; action: UserAction }
+  | SessionRow;
+
+/** An engine session of the history; `id` is the session id. */
+export interface SessionRow {
+  kind: "session";
+  id: string;
+  label: string;
+  hint: string;
+  /** The title with the words searched for as their own pieces. */
+  labelPieces: Piece[];
+  /** A message hit: the message to open at and an excerpt around the words. */
+  messageId?: string;
+  excerpt?: Piece[];
+}
 
 export interface PaletteGroup {
-  heading: "会话" | "模型" | "操作";
+  heading: "会话" | "最近会话" | "模型" | "操作";
   rows: PaletteRow[];
+}
+
+export interface PaletteHistory {
+  entries: HistoryEntry[];
+  texts: Record<string, SearchTexts>;
+  /** Sessions open as tabs: their title hits are already among the conversations. */
+  openSessions: ReadonlySet<string>;
+}
+
+export const UNTITLED_SESSION = "新的对话";
+
+/** History rows: the newest sessions without a query, else title and message hits. */
+export function historyRows(
+  rawQuery: string,
+  history: PaletteHistory,
+  nowSeconds: number,
+  limit = 8,
+): SessionRow[] {
+  const query = rawQuery.trim();
+  const row = (e: HistoryEntry): SessionRow => ({
+    kind: "session",
+    id: e.session,
+    label: e.title || UNTITLED_SESSION,
+    hint: relativeTime(e.updated, nowSeconds),
+    labelPieces: markPieces(e.title || UNTITLED_SESSION, query),
+  });
+  if (!query) return history.entries.slice(0, limit).map(row);
+  return searchSessions(query, history.entries, history.texts)
+    .filter((hit) => hit.kind === "message" || !history.openSessions.has(hit.session))
+    .slice(0, limit)
+    .map((hit) =>
+      hit.kind === "message" ? { ...row(hit), messageId: hit.messageId, excerpt: hit.excerpt } : row(hit),
+    );
 }
 
 export function paletteGroups(
@@ -18,6 +67,7 @@ export function paletteGroups(
   conversations: Conversation[],
   models: ModelEntry[],
   nowSeconds: number,
+  history?: PaletteHistory,
 ): PaletteGroup[] {
   const q = rawQuery.trim().toLowerCase();
   const pickAction = actionById("pick-workspace");
@@ -34,6 +84,7 @@ export function paletteGroups(
           hint: relativeTime(c.updated_at, nowSeconds),
         })),
     },
+    { heading: "最近会话", rows: history ? historyRows(rawQuery, history, nowSeconds) : [] },
     {
       heading: "模型",
       rows: models

@@ -92,7 +92,38 @@ export interface PanelStore {
   tallyscopeError: Signal<string>;
 }
 
+/** An engine session as the history list shows it. */
+export interface HistoryEntry {
+  session: string;
+  title: string;
+  /** Whole seconds since the epoch of its last change. */
+  updated: number;
+}
+
+export type RestoreState = "loading" | "failed";
+
+export interface SearchTexts {
+  /** The session's `updated` when its texts were read; a newer session is read again. */
+  updated: number;
+  messages: { id: string; text: string }[];
+}
+
+export interface HistoryStore {
+  entries: Signal<HistoryEntry[]>;
+  loading: Signal<boolean>;
+  error: Signal<string>;
+  /** Conversation id → its thread is still being read from the engine, or could not be. */
+  restoring: Signal<Record<string, RestoreState>>;
+  /** Session id → its message texts, read once for search. */
+  texts: Signal<Record<string, SearchTexts>>;
+  /** The message a search hit opened, scrolled to and marked. */
+  focus: Signal<{ conversationId: string; messageId: string; query: string } | null>;
+  /** Find in the open thread; null while closed. */
+  find: Signal<{ query: string; index: number } | null>;
+}
+
 export interface WorkbenchState {
+  history: HistoryStore;
   account: AccountStore;
   conversation: ConversationStore;
   engine: EngineStore;
@@ -103,6 +134,15 @@ export interface WorkbenchState {
 
 export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
   return {
+    history: {
+      entries: signal<HistoryEntry[]>([]),
+      loading: signal(false),
+      error: signal(""),
+      restoring: signal<Record<string, RestoreState>>({}),
+      texts: signal<Record<string, SearchTexts>>({}),
+      focus: signal<{ conversationId: string; messageId: string; query: string } | null>(null),
+      find: signal<{ query: string; index: number } | null>(null),
+    },
     account: {
       signIn: signal<SignInState>("loading"),
       previewMode: signal(false),

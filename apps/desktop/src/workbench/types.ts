@@ -39,6 +39,10 @@ export interface Conversation {
   /** Whole seconds since the epoch of the last change. */
   updated_at: number;
   messages: ThreadMessage[];
+  /** Its engine session and the workspace that session lives in, once it has one; kept when the
+   * session map is emptied so that the tab still finds its messages after a restart. */
+  session?: string;
+  workspace?: string;
 }
 
 export interface ProjectEntry {

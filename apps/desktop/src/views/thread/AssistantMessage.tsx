@@ -1,9 +1,17 @@
 // An assistant reply: reasoning, tool count, text, and while streaming the live content.
 import type { LiveContent, LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
-import { ReplyText } from "./ReplyText";
+import { ReplyText, type TextMarks } from "./ReplyText";
 
-function ReplyBody({ message, live }: { message: ThreadMessage; live: LiveContent | null }) {
+function ReplyBody({
+  message,
+  live,
+  marks,
+}: {
+  message: ThreadMessage;
+  live: LiveContent | null;
+  marks?: TextMarks | null;
+}) {
   const streaming = Boolean(message.streaming);
   const text = live?.text ?? message.text;
   const reasoning = live?.reasoning ?? message.reasoning ?? "";
@@ -17,7 +25,7 @@ function ReplyBody({ message, live }: { message: ThreadMessage; live: LiveConten
         </details>
       ) : null}
       {tools ? <div class="tool-count">使用了 {tools} 个工具</div> : null}
-      {text ? <ReplyText text={text} caret={streaming} /> : null}
+      {text ? <ReplyText text={text} caret={streaming} marks={streaming ? null : marks} /> : null}
       {streaming && !text ? <div class="thinking">正在思考…</div> : null}
     </>
   );
@@ -33,13 +41,25 @@ function ReplyContent({ message, live }: { message: ThreadMessage; live: LiveRep
   return <ReplyBody message={message} live={shown && shown.id === message.id ? shown : null} />;
 }
 
-export function AssistantMessage({ message, live }: { message: ThreadMessage; live: LiveReply }) {
+export function AssistantMessage({
+  message,
+  live,
+  marks,
+}: {
+  message: ThreadMessage;
+  live: LiveReply;
+  marks?: TextMarks | null;
+}) {
   return (
     <div
       class={message.error ? "message assistant failed" : "message assistant"}
       data-testid="assistant-message"
     >
-      <ReplyContent message={message} live={message.streaming ? live : null} />
+      {marks && !message.streaming ? (
+        <ReplyBody message={message} live={null} marks={marks} />
+      ) : (
+        <ReplyContent message={message} live={message.streaming ? live : null} />
+      )}
     </div>
   );
 }

@@ -1,11 +1,13 @@
 // The main column's conversation: thread, permission cards and composer.
 import type { ActionContext } from "../../workbench/actions";
+import { retryRestore } from "../../workbench/history/restore";
 import { answerPermission } from "../../workbench/turns/permissions";
 import type { TurnKit } from "../../workbench/turns/runtime";
 import { send } from "../../workbench/turns/send";
 import { stopTurn } from "../../workbench/turns/stop";
 import { Composer } from "../composer/Composer";
 import { ErrorBar } from "../frame/ErrorBar";
+import { FindBar } from "./FindBar";
 import { PermissionCards } from "./PermissionCards";
 import { Thread } from "./Thread";
 
@@ -17,7 +19,8 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
   };
   return (
     <div class="conversation-pane">
-      <Thread wb={wb} live={kit.rt.live} onStarter={onStarter} />
+      <FindBar wb={wb} />
+      <Thread wb={wb} live={kit.rt.live} onStarter={onStarter} onRetry={(id) => retryRestore(kit, id)} />
       <ErrorBar />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
       <Composer

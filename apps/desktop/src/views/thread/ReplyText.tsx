@@ -1,6 +1,14 @@
 // A reply's text as paragraphs and code blocks. Long text is drawn in stable pieces so that
 // while it streams only the last piece changes on screen. Always text, never markup.
+import { findRanges, markPieces } from "../../workbench/history/search";
+import { Marked } from "../history/Marked";
 import { replyBlocks, stableChunks } from "./reply-blocks";
+
+/** Words to mark in a finished text, and which occurrence in it is the current one. */
+export interface TextMarks {
+  query: string;
+  current: number;
+}
 
 function Pieces({ text }: { text: string }) {
   const chunks = stableChunks(text);
@@ -16,8 +24,17 @@ function Pieces({ text }: { text: string }) {
   );
 }
 
-export function ReplyText({ text, caret }: { text: string; caret: boolean }) {
+export function ReplyText({
+  text,
+  caret,
+  marks,
+}: {
+  text: string;
+  caret: boolean;
+  marks?: TextMarks | null;
+}) {
   const blocks = replyBlocks(text);
+  if (marks) return <MarkedReply blocks={blocks} marks={marks} />;
   return (
     <div class="reply-text">
       {blocks.map((block, i) =>
@@ -35,6 +52,29 @@ export function ReplyText({ text, caret }: { text: string; caret: boolean }) {
       {caret && (blocks.length === 0 || blocks[blocks.length - 1].kind === "code") ? (
         <span class="caret" aria-hidden="true" />
       ) : null}
+    </div>
+  );
+}
+
+/** A finished reply with found words marked, numbered across its blocks. */
+function MarkedReply({ blocks, marks }: { blocks: ReturnType<typeof replyBlocks>; marks: TextMarks }) {
+  let first = 0;
+  return (
+    <div class="reply-text">
+      {blocks.map((block, i) => {
+        const pieces = markPieces(block.text, marks.query, first);
+        first += findRanges(block.text, marks.query).length;
+        const content = <Marked pieces={pieces} current={marks.current} />;
+        return block.kind === "code" ? (
+          <pre key={i} class="code-block">
+            {content}
+          </pre>
+        ) : (
+          <p key={i} class="reply-paragraph">
+            {content}
+          </p>
+        );
+      })}
     </div>
   );
 }

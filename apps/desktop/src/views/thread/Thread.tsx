@@ -1,30 +1,52 @@
-// The thread: the welcome of an empty conversation, or every message, the working line, and
-// following the end while the user has not scrolled away.
-import { useEffect, useRef } from "preact/hooks";
+// The thread: the welcome of an empty conversation, or every message (only those near the
+// viewport when the thread is long), the working line, following the end while the user has not
+// scrolled away, and the words of a search or of find marked and scrolled to.
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import type { Workbench } from "../../workbench/context";
+import { activeMarks } from "../../workbench/history/find";
+import { markPieces } from "../../workbench/history/search";
 import { effect } from "../../workbench/signals";
+import { ESTIMATED_MESSAGE_PX, threadLayout, visibleRange, WINDOW_FROM } from "../../workbench/thread-window";
 import type { LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
+import { Marked } from "../history/Marked";
 import { AssistantMessage } from "./AssistantMessage";
+import type { TextMarks } from "./ReplyText";
 import { ShellBlock } from "./ShellBlock";
 import { Welcome } from "./Welcome";
 
 /** Following stays on while the distance from the bottom is below this. */
 export const FOLLOW_DISTANCE_PX = 90;
+/** The message column's top padding, where the first message starts. */
+const COLUMN_TOP_PX = 42;
 
-function MessageView({ message, live }: { message: ThreadMessage; live: LiveReply }) {
+function MarkedText({ text, marks }: { text: string; marks: TextMarks | null }) {
+  return marks ? <Marked pieces={markPieces(text, marks.query)} current={marks.current} /> : <>{text}</>;
+}
+
+function MessageView({
+  message,
+  live,
+  marks,
+}: {
+  message: ThreadMessage;
+  live: LiveReply;
+  marks: TextMarks | null;
+}) {
   if (message.role === "system") {
     return (
       <div class={message.error ? "notice failed" : "notice"} data-testid="notice">
-        {message.text}
+        <MarkedText text={message.text} marks={marks} />
       </div>
     );
   }
   if (message.role === "user") {
     return (
       <div class="message user">
-        <div class="user-bubble">{message.text}</div>
+        <div class="user-bubble">
+          <MarkedText text={message.text} marks={marks} />
+        </div>
       </div>
     );
   }
@@ -35,7 +57,7 @@ function MessageView({ message, live }: { message: ThreadMessage; live: LiveRepl
       </div>
     );
   }
-  return <AssistantMessage message={message} live={live} />;
+  return <AssistantMessage message={message} live={live} marks={marks} />;
 }
 
 function workingLabel(wb: Workbench): string {
@@ -59,18 +81,56 @@ function WorkingLine({ wb, live }: { wb: Workbench; live: LiveReply }) {
   );
 }
 
+/** A restored tab whose thread is still being read from the engine, or could not be. */
+function RestoreLine({ wb, onRetry }: { wb: Workbench; onRetry(id: string): void }) {
+  const id = wb.s.conversation.openId.value;
+  const state = id ? wb.s.history.restoring.value[id] : undefined;
+  if (!id || !state) return null;
+  if (state === "loading") {
+    return (
+      <div class="working-line restore-line" data-testid="restore-loading">
+        <span class="spinner" aria-hidden="true" />
+        正在读取这段对话…
+      </div>
+    );
+  }
+  return (
+    <div class="notice restore-failed" data-testid="restore-failed">
+      内核没有响应，暂时读不到这段对话。
+      <button type="button" class="ghost-button" onClick={() => onRetry(id)}>
+        重试
+      </button>
+    </div>
+  );
+}
+
 export function Thread({
   wb,
   live,
   onStarter,
+  onRetry,
 }: {
   wb: Workbench;
   live: LiveReply;
   onStarter(prompt: string): void;
+  onRetry(conversationId: string): void;
 }) {
   const { s } = wb;
   const scroller = useRef<HTMLDivElement>(null);
+  const column = useRef<HTMLDivElement>(null);
   const following = useRef(true);
+  /** Measured height of each drawn message of a long thread, gap included. */
+  const heights = useRef(new Map<string, number>());
+  const [view, setView] = useState({ top: 0, height: 900 });
+  const [, remeasured] = useState(0);
+  const frame = useRef(0);
+  const scrolledTo = useRef("");
+  const pending = useRef<string | null>(null);
+
+  const readView = () => {
+    const el = scroller.current;
+    if (el) setView({ top: el.scrollTop - COLUMN_TOP_PX, height: el.clientHeight });
+  };
 
   useEffect(
     () =>
@@ -83,28 +143,119 @@ export function Thread({
         if (!following.current) return;
         requestAnimationFrame(() => {
           const el = scroller.current;
-          if (el && following.current) el.scrollTop = el.scrollHeight;
+          if (el && following.current) {
+            el.scrollTop = el.scrollHeight;
+            readView();
+          }
         });
       }),
     [wb, live],
   );
+  useEffect(() => () => cancelAnimationFrame(frame.current), []);
 
   const onScroll = () => {
     const el = scroller.current;
-    if (el) following.current = el.scrollHeight - el.scrollTop - el.clientHeight < FOLLOW_DISTANCE_PX;
+    if (!el) return;
+    following.current = el.scrollHeight - el.scrollTop - el.clientHeight < FOLLOW_DISTANCE_PX;
+    cancelAnimationFrame(frame.current);
+    frame.current = requestAnimationFrame(readView);
   };
 
   const thread = s.conversation.thread.value;
-  const empty = thread.length === 0 && !s.conversation.busy.value;
+  const marks = activeMarks(s);
+  const focus = s.history.focus.value;
+  const openId = s.conversation.openId.value;
+  const hitId = focus && focus.conversationId === openId ? focus.messageId : null;
+  const restoring = openId !== null && s.history.restoring.value[openId] !== undefined;
+  const empty = thread.length === 0 && !s.conversation.busy.value && !restoring;
+
+  const windowed = thread.length > WINDOW_FROM;
+  const layout = windowed
+    ? threadLayout(
+        thread.map((m) => m.id),
+        heights.current,
+      )
+    : null;
+  const range = layout ? visibleRange(layout, view.top, view.height) : { start: 0, end: thread.length };
+  const above = layout ? (layout.offsets[range.start] ?? 0) : 0;
+  const below = layout ? layout.total - (layout.offsets[range.end] ?? layout.total) : 0;
+
+  const scrollToMessage = (id: string) => {
+    const el = column.current?.querySelector<HTMLElement>(`[data-mid="${CSS.escape(id)}"]`);
+    if (el) {
+      el.scrollIntoView({ block: "center" });
+      pending.current = null;
+      return;
+    }
+    const index = thread.findIndex((m) => m.id === id);
+    const box = scroller.current;
+    if (!layout || index < 0 || !box) return;
+    // Not drawn yet: jump near it, draw it, then place it exactly.
+    box.scrollTop = layout.offsets[index] + COLUMN_TOP_PX - box.clientHeight / 2;
+    pending.current = id;
+    readView();
+  };
+
+  useLayoutEffect(() => {
+    if (windowed && column.current && scroller.current) {
+      let changed = false;
+      // A message above the viewport that turns out taller or shorter than guessed would move
+      // what the user looks at; the scroll offset takes the difference instead.
+      let shift = 0;
+      const viewTop = scroller.current.getBoundingClientRect().top;
+      for (const el of column.current.querySelectorAll<HTMLElement>(":scope > [data-mid]")) {
+        const id = el.dataset.mid ?? "";
+        const height = el.offsetHeight;
+        const known = heights.current.get(id);
+        if (known === undefined || Math.abs(known - height) > 1) {
+          heights.current.set(id, height);
+          changed = true;
+          if (!following.current && el.getBoundingClientRect().bottom <= viewTop) {
+            shift += height - (known ?? ESTIMATED_MESSAGE_PX);
+          }
+        }
+      }
+      if (shift) scroller.current.scrollTop += shift;
+      if (changed) remeasured((n) => n + 1);
+      else if (following.current && scroller.current) {
+        scroller.current.scrollTop = scroller.current.scrollHeight;
+      }
+    }
+    if (pending.current) scrollToMessage(pending.current);
+  });
+
+  // A search hit or the current find result: scroll there once each time it changes.
+  const current = marks?.current ?? null;
+  const target = current?.messageId ?? hitId;
+  const key = target ? [openId, target, current?.occurrence ?? "", marks?.query ?? ""].join("\n") : "";
+  useEffect(() => {
+    if (!target || key === scrolledTo.current || !thread.some((m) => m.id === target)) return;
+    scrolledTo.current = key;
+    following.current = false;
+    requestAnimationFrame(() => scrollToMessage(target));
+  });
+
+  const marksFor = (m: ThreadMessage): TextMarks | null =>
+    marks ? { query: marks.query, current: current?.messageId === m.id ? current.occurrence : -1 } : null;
+
   return (
     <div class="thread" ref={scroller} onScroll={onScroll} data-testid="thread">
       {empty ? (
         <Welcome workspace={s.workspace.workspace.value} onStarter={onStarter} />
       ) : (
-        <div class="message-column">
-          {thread.map((message) => (
-            <MessageView key={message.id} message={message} live={live} />
+        <div class={windowed ? "message-column windowed" : "message-column"} ref={column}>
+          <RestoreLine wb={wb} onRetry={onRetry} />
+          {windowed ? <div class="thread-space" style={{ height: above + "px" }} /> : null}
+          {thread.slice(range.start, range.end).map((message) => (
+            <div
+              key={message.id}
+              class={message.id === hitId ? "message-slot hit" : "message-slot"}
+              data-mid={message.id}
+            >
+              <MessageView message={message} live={live} marks={marksFor(message)} />
+            </div>
           ))}
+          {windowed ? <div class="thread-space" style={{ height: below + "px" }} /> : null}
           <WorkingLine wb={wb} live={live} />
         </div>
       )}

@@ -1,6 +1,6 @@
 // A turn answered by the engine in the workspace: session, placeholder, event stream, prompt.
 import type { EngineConnection } from "../types";
-import { applyTitle, addMessage, patchMessage } from "./thread-ops";
+import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
 import { NO_TEXT_REPLY, toolActivityLabel } from "./labels";
 import { acceptPermissions } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
@@ -25,6 +25,12 @@ export async function runEngineTurn(
       ...s.conversation.engineSessions.value,
       [conversationId]: sessionId,
     };
+    linkSession(s, conversationId, sessionId, workspace);
+    // The history list reads titles from the engine. Named before the turn: a rename sent while
+    // the turn runs can be overwritten by the engine's own update of the session at its end.
+    // A failure only leaves the engine's title as it was.
+    if (rename)
+      await engine.renameSession(connection, sessionId, workspace, prompt.slice(0, 28)).catch(() => {});
   }
   if (turn.stopped) return;
   turn.engineSession = sessionId;

@@ -1,5 +1,6 @@
 // What turns need from the outside beyond the workbench's own dependencies: the engine client,
 // the direct chat client, the shell command, the file dialog and a frame scheduler.
+import type { EngineMessage, EngineSession } from "../../engine/types";
 import type { AgentMode, Effort, EngineConnection } from "../types";
 import type { PermissionRequest } from "./labels";
 
@@ -48,6 +49,11 @@ export interface EnginePort {
     reply: PermissionReply,
   ): Promise<void>;
   summarizeSession(c: EngineConnection, sessionId: string, directory: string, modelId: string): Promise<void>;
+  listMessages(c: EngineConnection, sessionId: string, directory: string): Promise<EngineMessage[]>;
+  /** Root sessions of the workspace, newest first. */
+  listSessions(c: EngineConnection, directory: string): Promise<EngineSession[]>;
+  renameSession(c: EngineConnection, sessionId: string, directory: string, title: string): Promise<void>;
+  deleteSession(c: EngineConnection, sessionId: string, directory: string): Promise<void>;
   /** Stops the session's running turn; its prompt request then answers with an aborted message. */
   abortSession(c: EngineConnection, sessionId: string, directory: string): Promise<void>;
 }

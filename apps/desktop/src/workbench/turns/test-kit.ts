@@ -2,6 +2,7 @@
 import { createDerived } from "../derived";
 import type { WorkbenchDeps } from "../deps";
 import { createWorkbenchState } from "../state";
+import type { EngineMessage, EngineSession } from "../../engine/types";
 import type { EngineConnection } from "../types";
 import type { PermissionRequest } from "./labels";
 import type {
@@ -15,6 +16,8 @@ import type {
 } from "./ports";
 import { createTurnKit, type TurnKit } from "./runtime";
 import { deferred, type Deferred } from "../testing/async";
+import { memoryStore } from "../testing/fakes";
+import { createSettings } from "../settings";
 
 export const CONNECTION: EngineConnection = { url: "http://127.0.0.1:1", password: "p".repeat(48) };
 
@@ -65,6 +68,34 @@ export class ScriptedEngine implements EnginePort {
     this.calls.push(`summarizeSession ${id} ${model}`);
     if (this.summarizeError) throw this.summarizeError;
   }
+  /** Session id → its recorded messages; a session not listed is gone from the engine. */
+  messages: Record<string, EngineMessage[]> = {};
+  sessions: EngineSession[] = [];
+  /** When set, reads fail as if the engine did not answer. */
+  down: unknown = null;
+  async listMessages(_c: EngineConnection, id: string, directory: string) {
+    this.calls.push(`listMessages ${id} ${directory}`);
+    if (this.down) throw this.down;
+    const list = this.messages[id];
+    if (!list) throw new Error("Session not found: " + id);
+    return list;
+  }
+  async listSessions(_c: EngineConnection, directory: string) {
+    this.calls.push("listSessions " + directory);
+    if (this.down) throw this.down;
+    return this.sessions;
+  }
+  async renameSession(_c: EngineConnection, id: string, _d: string, title: string) {
+    this.calls.push(`renameSession ${id} ${title}`);
+    if (this.down) throw this.down;
+    this.sessions = this.sessions.map((s) => (s.id === id ? { ...s, title } : s));
+  }
+  async deleteSession(_c: EngineConnection, id: string) {
+    this.calls.push("deleteSession " + id);
+    if (this.down) throw this.down;
+    this.sessions = this.sessions.filter((s) => s.id !== id);
+    delete this.messages[id];
+  }
   async abortSession(_c: EngineConnection, id: string) {
     this.calls.push("abortSession " + id);
     this.prompt.resolve({ text: "", tools: 0, tokens: 0, error: "The operation was aborted." });
@@ -82,13 +113,17 @@ export interface Harness {
   paint(): void;
   /** Runs the pending timers. */
   fireTimers(): void;
+  /** The local storage behind the settings. */
+  storage: Map<string, string>;
 }
 
 export function harness(): Harness {
   const frames: (() => void)[] = [];
   const timers = new Map<number, () => void>();
   let nextTimer = 1;
+  const storage = memoryStore();
   const deps = {
+    settings: createSettings(() => storage),
     clock: { now: () => 1_700_000_000_000 },
     timers: {
       setTimeout: (fn: () => void) => {
@@ -115,6 +150,7 @@ export function harness(): Harness {
     chatReply: deferred<ChatReply>(),
     commands: [],
     commandOutput: { code: 0, stdout: "", stderr: "" },
+    storage: storage.data,
     paint() {
       for (const fn of frames.splice(0)) fn();
     },

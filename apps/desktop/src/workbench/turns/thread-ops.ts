@@ -70,3 +70,22 @@ export function applyTitle(
     title: rename ? text.slice(0, 28) : c.title,
   }));
 }
+
+/** Puts messages read back from the engine in front of whatever the thread holds by now. */
+export function prependMessages(s: WorkbenchState, conversationId: string, messages: ThreadMessage[]): void {
+  if (conversationId === s.conversation.openId.value) {
+    s.conversation.thread.value = [...messages, ...s.conversation.thread.value];
+  } else {
+    updateRecord(s, conversationId, (c) => ({ ...c, messages: [...messages, ...c.messages] }));
+  }
+}
+
+/** Links the conversation to its engine session (in `workspace`). */
+export function linkSession(
+  s: WorkbenchState,
+  conversationId: string,
+  session: string,
+  workspace: string,
+): void {
+  updateRecord(s, conversationId, (c) => ({ ...c, session, workspace }));
+}

@@ -90,6 +90,11 @@ describe("engine path", () => {
     );
     const conversation = h.k.wb.s.conversation.conversations.value[0];
     expect(conversation.title).toBe("a prompt that is longer than");
+    // the engine's session is named for the history list before the prompt goes out
+    const calls = h.engine.calls.map((c) => c.split(" ")[0]);
+    expect(calls.indexOf("renameSession")).toBeLessThan(calls.indexOf("sendPrompt"));
+    expect(h.engine.calls).toContain("renameSession ses_1 a prompt that is longer than");
+    expect(conversation).toMatchObject({ session: "ses_1", workspace: "/w" });
     expect(h.k.wb.s.conversation.sessionCosts.value[conversation.id]).toBe(0.25);
     expect(h.k.wb.s.conversation.busy.value).toBe(false);
     expect(h.engine.calls.filter((c) => c === "close").length).toBeGreaterThan(0);

@@ -1,0 +1,27 @@
+// "最近会话": the engine's sessions of the workspace, newest first, for the home view.
+import { useEffect } from "preact/hooks";
+
+import { historyRows } from "../../workbench/palette";
+import { useApp } from "../app-context";
+import { HistoryRow } from "./HistoryRow";
+
+export function HistoryList({ limit = 20 }: { limit?: number }) {
+  const { wb, history } = useApp();
+  const { s } = wb;
+  useEffect(() => history.load(), [history, s.workspace.workspace.value, s.engine.connection.value]);
+  const rows = historyRows(
+    "",
+    { entries: s.history.entries.value, texts: {}, openSessions: new Set() },
+    Math.floor(wb.deps.clock.now() / 1000),
+    limit,
+  );
+  return (
+    <div class="history-list" data-testid="history-list">
+      {rows.map((row) => (
+        <HistoryRow key={row.id} row={row} />
+      ))}
+      {rows.length === 0 && !s.history.loading.value ? <div class="history-empty">还没有会话。</div> : null}
+      {s.history.error.value ? <div class="history-error">{s.history.error.value}</div> : null}
+    </div>
+  );
+}

@@ -1,0 +1,96 @@
+import { describe, expect, it } from "vitest";
+
+import type { EngineMessage } from "../../engine/types";
+import { newConversation } from "../turns/conversations";
+import { CONNECTION, harness, settle } from "../turns/test-kit";
+import { deleteHistoryEntry, loadHistory, openHistoryEntry, renameHistoryEntry } from "./list";
+import { loadSearchTexts } from "./search-texts";
+
+const messages = (text: string): EngineMessage[] => [
+  { info: { id: "msg_u", role: "user", time: { created: 1000 } }, parts: [{ type: "text", text: "问" }] },
+  { info: { id: "msg_a", role: "assistant", time: { created: 2000 } }, parts: [{ type: "text", text }] },
+];
+
+function setup() {
+  const h = harness();
+  const { s } = h.k.wb;
+  s.engine.connection.value = CONNECTION;
+  s.workspace.workspace.value = "/w";
+  h.engine.sessions = [
+    { id: "ses_new", title: "新的", time: { created: 1, updated: 9_000 } },
+    { id: "ses_old", title: "旧的", time: { created: 1, updated: 3_000 } },
+  ];
+  h.engine.messages = { ses_new: messages("部署好了"), ses_old: messages("old reply") };
+  return { h, s };
+}
+
+describe("history list", () => {
+  it("lists the workspace's sessions and opens one in a new tab with its thread", async () => {
+    const { h, s } = setup();
+    await loadHistory(h.k);
+    expect(s.history.entries.value).toEqual([
+      { session: "ses_new", title: "新的", updated: 9 },
+      { session: "ses_old", title: "旧的", updated: 3 },
+    ]);
+    openHistoryEntry(h.k, "ses_old", { messageId: "a-msg_a", query: "old" });
+    const id = s.conversation.openId.value!;
+    expect(s.conversation.conversations.value[0]).toMatchObject({ id, title: "旧的", session: "ses_old" });
+    expect(s.conversation.engineSessions.value[id]).toBe("ses_old");
+    await settle();
+    expect(s.conversation.thread.value.map((m) => m.text)).toEqual(["问", "old reply"]);
+    expect(s.history.focus.value).toEqual({ conversationId: id, messageId: "a-msg_a", query: "old" });
+
+    // opening it again focuses the same tab
+    newConversation(h.k);
+    openHistoryEntry(h.k, "ses_old");
+    expect(s.conversation.openId.value).toBe(id);
+    expect(s.conversation.conversations.value).toHaveLength(2);
+    expect(h.engine.calls.filter((c) => c.startsWith("listMessages"))).toHaveLength(1);
+  });
+
+  it("renames in the engine, in the list and on the open tab", async () => {
+    const { h, s } = setup();
+    await loadHistory(h.k);
+    openHistoryEntry(h.k, "ses_new");
+    await renameHistoryEntry(h.k, "ses_new", "  上线计划 ");
+    expect(h.engine.calls).toContain("renameSession ses_new 上线计划");
+    expect(s.history.entries.value[0].title).toBe("上线计划");
+    expect(s.conversation.conversations.value[0].title).toBe("上线计划");
+  });
+
+  it("deletes in the engine and closes the session's tab", async () => {
+    const { h, s } = setup();
+    await loadHistory(h.k);
+    await loadSearchTexts(h.k);
+    openHistoryEntry(h.k, "ses_new");
+    await deleteHistoryEntry(h.k, "ses_new");
+    expect(h.engine.calls).toContain("deleteSession ses_new");
+    expect(s.history.entries.value.map((e) => e.session)).toEqual(["ses_old"]);
+    expect(s.conversation.conversations.value).toEqual([]);
+    expect(s.history.texts.value.ses_new).toBeUndefined();
+  });
+
+  it("a failure shows in the list and changes nothing", async () => {
+    const { h, s } = setup();
+    await loadHistory(h.k);
+    h.engine.down = new Error("内核请求失败（HTTP 500）");
+    await deleteHistoryEntry(h.k, "ses_old");
+    await renameHistoryEntry(h.k, "ses_old", "x");
+    expect(s.history.error.value).toBe("内核请求失败（HTTP 500）");
+    expect(s.history.entries.value.map((e) => e.title)).toEqual(["新的", "旧的"]);
+  });
+
+  it("reads message texts for search once per session change", async () => {
+    const { h, s } = setup();
+    await loadHistory(h.k);
+    await loadSearchTexts(h.k);
+    await loadSearchTexts(h.k);
+    expect(h.engine.calls.filter((c) => c.startsWith("listMessages"))).toHaveLength(2);
+    expect(s.history.texts.value.ses_new.messages.map((m) => m.text)).toEqual(["问", "部署好了"]);
+
+    h.engine.sessions[1] = { ...h.engine.sessions[1], time: { updated: 20_000 } };
+    await loadHistory(h.k);
+    await loadSearchTexts(h.k);
+    expect(h.engine.calls.filter((c) => c === "listMessages ses_old /w")).toHaveLength(2);
+  });
+});

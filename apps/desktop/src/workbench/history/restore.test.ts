@@ -1,0 +1,144 @@
+import { describe, expect, it } from "vitest";
+
+import type { EngineMessage } from "../../engine/types";
+import { newConversation } from "../turns/conversations";
+import { CONNECTION, harness, settle, type Harness } from "../turns/test-kit";
+import { installHistory, retryRestore, SESSION_GONE } from "./restore";
+import { readSavedTabs, TABS_KEY, UNREADABLE_TABS, writeSavedTabs, type SavedTab } from "./saved-tabs";
+
+const tab = (id: string, session: string, workspace = "/w"): SavedTab => ({
+  id,
+  title: "title " + id,
+  workspace,
+  session,
+  model: "m",
+  effort: "default",
+  agent: "build",
+});
+
+const exchange = (n: string): EngineMessage[] => [
+  {
+    info: { id: "msg_u" + n, role: "user", time: { created: 1000 } },
+    parts: [{ type: "text", text: "问题 " + n }],
+  },
+  {
+    info: { id: "msg_a" + n, role: "assistant", time: { created: 2000 } },
+    parts: [{ type: "text", text: "回答 " + n }],
+  },
+];
+
+function start(saved: string | null, opts: { preview?: boolean; workspace?: string } = {}) {
+  const h = harness();
+  const { s } = h.k.wb;
+  if (saved !== null) h.storage.set(TABS_KEY, saved);
+  s.workspace.workspace.value = opts.workspace ?? "/w";
+  s.account.previewMode.value = Boolean(opts.preview);
+  const uninstall = installHistory(h.k);
+  s.account.signIn.value = "ready";
+  return { h, s, uninstall };
+}
+
+const texts = (h: Harness) => h.k.wb.s.conversation.thread.value.map((m) => m.text);
+
+describe("restoring tabs", () => {
+  it("shows the tabs at once, then fills the threads when the engine answers", async () => {
+    const saved = writeSavedTabs({
+      open: "local-b",
+      tabs: [
+        tab("local-a", "ses_a"),
+        tab("local-b", "ses_b"),
+        tab("local-c", ""),
+        tab("local-d", "ses_d", "/other"),
+      ],
+    });
+    const { h, s } = start(saved);
+    h.engine.messages = { ses_a: exchange("a"), ses_b: exchange("b"), ses_d: exchange("d") };
+
+    expect(s.conversation.conversations.value.map((c) => c.title)).toEqual([
+      "title local-a",
+      "title local-b",
+      "title local-c",
+      "title local-d",
+    ]);
+    expect(s.conversation.openId.value).toBe("local-b");
+    expect(s.history.restoring.value).toEqual({
+      "local-a": "loading",
+      "local-b": "loading",
+      "local-d": "loading",
+    });
+    // a session of another workspace is read from there but not continued here
+    expect(s.conversation.engineSessions.value).toEqual({ "local-a": "ses_a", "local-b": "ses_b" });
+
+    s.engine.connection.value = CONNECTION;
+    await settle();
+    expect(h.engine.calls.filter((c) => c.startsWith("listMessages"))[0]).toBe("listMessages ses_b /w");
+    expect(h.engine.calls).toContain("listMessages ses_d /other");
+    expect(texts(h)).toEqual(["问题 b", "回答 b"]);
+    const record = s.conversation.conversations.value.find((c) => c.id === "local-a")!;
+    expect(record.messages.map((m) => m.text)).toEqual(["问题 a", "回答 a"]);
+    expect(s.history.restoring.value).toEqual({});
+  });
+
+  it("a session the engine no longer has comes back empty with a notice", async () => {
+    const { h, s } = start(writeSavedTabs({ open: "local-a", tabs: [tab("local-a", "ses_gone")] }));
+    s.engine.connection.value = CONNECTION;
+    await settle();
+    expect(texts(h)).toEqual([SESSION_GONE]);
+    expect(s.conversation.engineSessions.value).toEqual({});
+    expect(s.conversation.conversations.value[0].session).toBeUndefined();
+    expect(s.history.restoring.value).toEqual({});
+  });
+
+  it("an engine that does not answer leaves a retry and keeps what was saved", async () => {
+    const saved = writeSavedTabs({ open: "local-a", tabs: [tab("local-a", "ses_a")] });
+    const { h, s } = start(saved);
+    h.fireTimers(); // no engine in time
+    expect(s.history.restoring.value).toEqual({ "local-a": "failed" });
+
+    h.engine.down = new Error("connect ECONNREFUSED");
+    s.engine.connection.value = CONNECTION;
+    await settle();
+    expect(s.history.restoring.value).toEqual({ "local-a": "failed" });
+    expect(readSavedTabs(h.storage.get(TABS_KEY)!).tabs?.tabs[0].session).toBe("ses_a");
+
+    h.engine.down = null;
+    h.engine.messages = { ses_a: exchange("a") };
+    retryRestore(h.k, "local-a");
+    expect(s.history.restoring.value).toEqual({ "local-a": "loading" });
+    await settle();
+    expect(texts(h)).toEqual(["问题 a", "回答 a"]);
+    expect(s.history.restoring.value).toEqual({});
+  });
+
+  it.each([
+    ["corrupt", "{oops", UNREADABLE_TABS],
+    ["old format", JSON.stringify([{ id: "local-a" }]), UNREADABLE_TABS],
+    ["missing", null, null],
+  ])("a %s saved list restores nothing", (_name, saved, notice) => {
+    const { s } = start(saved);
+    expect(s.conversation.conversations.value).toEqual([]);
+    expect(s.views.errorBar.value).toBe(notice);
+  });
+
+  it("the preview restores and saves nothing", () => {
+    const saved = writeSavedTabs({ open: "local-a", tabs: [tab("local-a", "ses_a")] });
+    const { h, s } = start(saved, { preview: true });
+    expect(s.conversation.conversations.value).toEqual([]);
+    newConversation(h.k);
+    expect(h.storage.get(TABS_KEY)).toBe(saved);
+  });
+
+  it("saves the tabs whenever they change, without their messages", () => {
+    const { h, s } = start(null);
+    newConversation(h.k);
+    const id = s.conversation.openId.value!;
+    s.conversation.engineSessions.value = { [id]: "ses_new" };
+    s.conversation.thread.value = [{ id: "u-1", role: "user", text: "secret body", created_at: 1 }];
+    const stored = h.storage.get(TABS_KEY)!;
+    expect(stored).not.toContain("secret body");
+    expect(readSavedTabs(stored).tabs).toEqual({
+      open: id,
+      tabs: [{ ...tab(id, "ses_new"), title: "新的对话", model: "deepseek-v4-pro" }],
+    });
+  });
+});

@@ -1,0 +1,67 @@
+// The open tabs, kept in local storage so that they come back after a restart. Only what finds
+// a conversation again is kept; its messages stay in the engine.
+import type { AgentMode, Effort } from "../types";
+
+export const TABS_KEY = "corvane.tabs";
+const FORMAT = 1;
+
+export const UNREADABLE_TABS = "上次打开的会话记录无法读取，已忽略。";
+
+export interface SavedTab {
+  id: string;
+  title: string;
+  workspace: string;
+  /** "" when the conversation never reached the engine. */
+  session: string;
+  model: string;
+  effort: Effort;
+  agent: AgentMode;
+}
+
+export interface SavedTabs {
+  open: string | null;
+  tabs: SavedTab[];
+}
+
+export type ReadTabs = { tabs: SavedTabs; notice: null } | { tabs: null; notice: string | null };
+
+const str = (v: unknown) => (typeof v === "string" ? v : null);
+
+function tabOf(value: unknown): SavedTab | null {
+  if (value === null || typeof value !== "object") return null;
+  const r = value as Record<string, unknown>;
+  const id = str(r.id);
+  if (!id) return null;
+  return {
+    id,
+    title: str(r.title) ?? "",
+    workspace: str(r.workspace) ?? "",
+    session: str(r.session) ?? "",
+    model: str(r.model) ?? "",
+    effort: r.effort === "low" || r.effort === "high" ? r.effort : "default",
+    agent: r.agent === "plan" ? "plan" : "build",
+  };
+}
+
+/** Nothing stored reads as nothing; anything else that is not our format is one notice. */
+export function readSavedTabs(text: string): ReadTabs {
+  if (text === "") return { tabs: null, notice: null };
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return { tabs: null, notice: UNREADABLE_TABS };
+  }
+  const record = value !== null && typeof value === "object" ? (value as Record<string, unknown>) : null;
+  if (!record || record.format !== FORMAT || !Array.isArray(record.tabs)) {
+    return { tabs: null, notice: UNREADABLE_TABS };
+  }
+  const tabs = record.tabs.map(tabOf).filter((t): t is SavedTab => t !== null);
+  const ids = new Set(tabs.map((t) => t.id));
+  const open = str(record.open);
+  return { tabs: { open: open && ids.has(open) ? open : (tabs[0]?.id ?? null), tabs }, notice: null };
+}
+
+export function writeSavedTabs(saved: SavedTabs): string {
+  return JSON.stringify({ format: FORMAT, open: saved.open, tabs: saved.tabs });
+}

@@ -1,0 +1,33 @@
+// Message texts for search, read from the engine once per session and read again only when the
+// session changed since.
+import type { TurnKit } from "../turns/runtime";
+import { searchableTexts } from "./rebuild";
+
+const running = new WeakSet<TurnKit>();
+
+/** Reads the texts of the listed sessions that are not cached yet, one session at a time. */
+export async function loadSearchTexts(k: TurnKit): Promise<void> {
+  const { s } = k.wb;
+  const connection = s.engine.connection.value;
+  const workspace = s.workspace.workspace.value;
+  if (!connection || !workspace || running.has(k)) return;
+  running.add(k);
+  try {
+    for (const entry of s.history.entries.value) {
+      const cached = s.history.texts.value[entry.session];
+      if (cached && cached.updated >= entry.updated) continue;
+      if (s.engine.connection.value !== connection || s.workspace.workspace.value !== workspace) return;
+      try {
+        const messages = await k.ports.engine.listMessages(connection, entry.session, workspace);
+        s.history.texts.value = {
+          ...s.history.texts.value,
+          [entry.session]: { updated: entry.updated, messages: searchableTexts(messages) },
+        };
+      } catch {
+        // a session that cannot be read is simply not searched
+      }
+    }
+  } finally {
+    running.delete(k);
+  }
+}

@@ -1,0 +1,195 @@
+// Restoring conversations after a restart, in the real desktop app with the real engine: 10 saved
+// tabs of 200 messages each come back, then a 2,000-message thread is opened and scrolled.
+// Prints the time to the first thread drawn, the longest frame while restoring and while
+// scrolling, and the web process's resident memory with the long thread open.
+// Run from apps/desktop (after building corvane and vantorix-local):
+//   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/history/run.ts [tabs] [per-tab] [long]
+import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+
+import { launchApp, waitForPage } from "../../apps/desktop/e2e/support/harness";
+import { signIn, until } from "../../apps/desktop/e2e/turns/turn-page";
+import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+
+const tabs = Number(process.argv[2] ?? 10);
+const perTab = Number(process.argv[3] ?? 200);
+const longThread = Number(process.argv[4] ?? 2000);
+
+interface EngineConnection {
+  url: string;
+  password: string;
+}
+
+const CONNECTION_SPY = `
+  document.addEventListener("corvane:reply", (event) => {
+    const reply = JSON.parse(event.detail);
+    if (reply.ok && reply.value && reply.value.url && reply.value.password) window.__engine = reply.value;
+  });`;
+
+// Frame gaps from a requestAnimationFrame loop, and the time the first message bubble showed.
+const RECORDER = `
+  window.__frames = { gaps: [], last: 0, on: true };
+  const step = (t) => {
+    const f = window.__frames;
+    if (f.last) f.gaps.push(t - f.last);
+    f.last = t;
+    if (f.on) requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+  window.__firstDrawn = 0;
+  const seen = () => {
+    if (!window.__firstDrawn && document.querySelector(".user-bubble")) window.__firstDrawn = performance.now();
+  };
+  new MutationObserver(seen).observe(document.body, { childList: true, subtree: true });
+  seen();`;
+
+function longest(gaps: number[]) {
+  return {
+    frames: gaps.length,
+    longestMs: Math.round(Math.max(0, ...gaps)),
+    over50ms: gaps.filter((g) => g > 50).length,
+  };
+}
+
+async function engineCall(c: EngineConnection, path: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(c.url + path, {
+    method: body === undefined ? "GET" : "POST",
+    headers: {
+      Authorization: "Basic " + Buffer.from("opencode:" + c.password).toString("base64"),
+      "Content-Type": "application/json",
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(path + ": HTTP " + response.status);
+  const text = await response.text();
+  return text ? JSON.parse(text) : null;
+}
+
+/** A session of `count` messages, stored without model replies. */
+async function fillSession(c: EngineConnection, workspace: string, count: number, label: string) {
+  const dir = "?directory=" + encodeURIComponent(workspace);
+  const session = (await engineCall(c, "/session" + dir, { title: label })) as { id: string };
+  for (let i = 0; i < count; i++) {
+    const lines = 1 + (i % 5);
+    const text = Array.from({ length: lines }, (_, l) => `${label} 消息 ${i} 第 ${l + 1} 行，some words to wrap`).join("\n");
+    await engineCall(c, "/session/" + session.id + "/message" + dir, {
+      noReply: true,
+      parts: [{ type: "text", text }],
+    });
+  }
+  return session.id;
+}
+
+function webProcessRss(appPid: number): number {
+  const parent = (pid: string) => {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+  };
+  let rss = 0;
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!readlinkSync(`/proc/${entry}/exe`).includes("WebKitWebProcess")) continue;
+      let p = Number(entry);
+      while (p > 1 && p !== appPid) p = parent(String(p));
+      if (p !== appPid) continue;
+      const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${entry}/status`, "utf8"));
+      rss += m ? Number(m[1]) : 0;
+    } catch {
+      // gone while we looked
+    }
+  }
+  return rss;
+}
+
+const service = await startLocalService();
+let app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+try {
+  await waitForPage(app.driver);
+  await app.driver.executeScript(CONNECTION_SPY);
+  await signIn(app, service, "history-bench@example.com");
+  const connection = (await app.driver.wait(
+    () => app.driver.executeScript<EngineConnection | null>("return window.__engine ?? null"),
+    30_000,
+  ))!;
+  const workspace = await app.driver.executeScript<string>(
+    `return document.querySelector('[data-testid="project-button"]').title`,
+  );
+  const filling = Date.now();
+  const sessions = await Promise.all(
+    Array.from({ length: tabs }, (_, i) => fillSession(connection, workspace, perTab, "tab" + i)),
+  );
+  const long = await fillSession(connection, workspace, longThread, "long");
+  console.log(`stored ${tabs} × ${perTab} + ${longThread} messages in ${((Date.now() - filling) / 1000).toFixed(0)} s`);
+
+  const saved = {
+    format: 1,
+    open: "local-t0",
+    tabs: [...sessions, long].map((session, i) => ({
+      id: i < tabs ? "local-t" + i : "local-long",
+      title: i < tabs ? "tab" + i : "long",
+      workspace,
+      session,
+      model: "deepseek-v4-pro",
+      effort: "default",
+      agent: "build",
+    })),
+  };
+  await app.driver.executeScript("localStorage.setItem('corvane.tabs', arguments[0])", JSON.stringify(saved));
+  const home = app.home;
+  await app.quit();
+
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
+  await waitForPage(app.driver);
+  await app.driver.executeScript(RECORDER);
+  await until(app, async () => (await app.driver.executeScript<number>("return window.__firstDrawn")) > 0, "the first thread", 120_000);
+  await until(
+    app,
+    async () => (await app.driver.findElements({ css: "[data-testid=restore-loading]" })).length === 0,
+    "the restore",
+    120_000,
+  );
+  // all tabs read: the engine was asked for each; give the last ones a moment to land
+  await new Promise((r) => setTimeout(r, 3000));
+  const firstDrawn = await app.driver.executeScript<number>("return window.__firstDrawn");
+  const restoring = await app.driver.executeScript<number[]>(
+    "const g = window.__frames.gaps; window.__frames.gaps = []; return g;",
+  );
+
+  await app.driver.executeScript(
+    `[...document.querySelectorAll("[data-testid=tab]")].find((t) => t.textContent.includes("long")).click();`,
+  );
+  await until(
+    app,
+    async () =>
+      (await app.driver.executeScript<boolean>(
+        "return [...document.querySelectorAll('.user-bubble')].some((b) => b.textContent.includes('long 消息'))",
+      )) === true,
+    "the long thread",
+    120_000,
+  );
+  await new Promise((r) => setTimeout(r, 1500));
+  await app.driver.executeScript("window.__frames.gaps = [];");
+  // Scroll from the bottom to the top and back, 300 px per frame.
+  await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const el = document.querySelector("[data-testid=thread]");
+    let dir = -1;
+    const tick = () => {
+      el.scrollTop += dir * 300;
+      if (dir < 0 && el.scrollTop <= 0) dir = 1;
+      else if (dir > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 2) return done();
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);`);
+  const scrolling = await app.driver.executeScript<number[]>("window.__frames.on = false; return window.__frames.gaps;");
+  const drawn = await app.driver.executeScript<number>("return document.querySelectorAll('.message-slot').length");
+  const rssKb = webProcessRss(app.pid);
+
+  console.log(`first thread drawn ${Math.round(firstDrawn)} ms after the page started (sign-in restore and engine start included)`);
+  console.log("restoring ", JSON.stringify(longest(restoring)));
+  console.log("scrolling ", JSON.stringify(longest(scrolling)), `(${drawn} of ${longThread} messages in the page)`);
+  console.log(`web process memory with the long thread open: ${(rssKb / 1024).toFixed(0)} MB resident`);
+} finally {
+  await app.quit();
+  service.stop();
+}
