@@ -44,6 +44,7 @@ export function SearchPalette() {
           onKeyDown={(e) => e.key === "Escape" && closePalette(wb)}
         />
         <div class="palette-groups">
+          {s.history.error.value ? <div class="history-error">{s.history.error.value}</div> : null}
           {groups.map((g) => (
             <section key={g.heading}>
               <h3>{g.heading}</h3>
