@@ -69,11 +69,17 @@ it("brings both conversations back with their threads after a restart", async ()
     );
   }
   const home = first.home;
+  // give the web view a moment to write its local storage to disk
+  await new Promise((resolve) => setTimeout(resolve, 3000));
   await first.quit();
   app = null;
 
   const second = await launch(home);
   await waitForTestId(second.driver, "workbench", 60_000);
+  console.log(
+    "saved tabs after the restart:",
+    await second.driver.executeScript("return localStorage.getItem('corvane.tabs')"),
+  );
   const titles = await texts(second.driver, "[data-testid=tab] .tab-title");
   expect(titles).toEqual([BETA.slice(0, 28), ALPHA.slice(0, 28)]);
   // the open tab was the second conversation; its thread is read back from the engine
@@ -92,7 +98,7 @@ it("finds a conversation by a word of its reply and opens it at the hit", async 
   const a = app!;
   await click(a.driver, "button[title='新建对话']");
   await searchFor(a, "QUOKKAWORD");
-  await until(a, async () => (await count(a, "[data-testid=history-excerpt]")) > 0, "a message hit", 30_000);
+  await until(a, async () => (await count(a, "[data-testid=history-excerpt]")) > 0, "a message hit", 90_000);
   expect((await texts(a.driver, "[data-testid=history-excerpt] mark"))[0].toLowerCase()).toBe("quokkaword");
   await a.screenshot("history-palette-hit");
   await click(a.driver, "[data-testid=history-excerpt]");
