@@ -76,10 +76,6 @@ it("brings both conversations back with their threads after a restart", async ()
 
   const second = await launch(home);
   await waitForTestId(second.driver, "workbench", 60_000);
-  console.log(
-    "saved tabs after the restart:",
-    await second.driver.executeScript("return localStorage.getItem('corvane.tabs')"),
-  );
   const titles = await texts(second.driver, "[data-testid=tab] .tab-title");
   expect(titles).toEqual([BETA.slice(0, 28), ALPHA.slice(0, 28)]);
   // the open tab was the second conversation; its thread is read back from the engine
