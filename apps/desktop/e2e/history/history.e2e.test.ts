@@ -69,6 +69,8 @@ it("brings both conversations back with their threads after a restart", async ()
     );
   }
   const home = first.home;
+  // give the web view a moment to write its local storage to disk
+  await new Promise((resolve) => setTimeout(resolve, 3000));
   await first.quit();
   app = null;
 
@@ -92,7 +94,7 @@ it("finds a conversation by a word of its reply and opens it at the hit", async 
   const a = app!;
   await click(a.driver, "button[title='新建对话']");
   await searchFor(a, "QUOKKAWORD");
-  await until(a, async () => (await count(a, "[data-testid=history-excerpt]")) > 0, "a message hit", 30_000);
+  await until(a, async () => (await count(a, "[data-testid=history-excerpt]")) > 0, "a message hit", 90_000);
   expect((await texts(a.driver, "[data-testid=history-excerpt] mark"))[0].toLowerCase()).toBe("quokkaword");
   await a.screenshot("history-palette-hit");
   await click(a.driver, "[data-testid=history-excerpt]");

@@ -44,6 +44,10 @@ export function SearchPalette() {
           onKeyDown={(e) => e.key === "Escape" && closePalette(wb)}
         />
         <div class="palette-groups">
+          {s.history.error.value ? <div class="history-error">{s.history.error.value}</div> : null}
+          {s.history.loading.value && s.history.entries.value.length === 0 ? (
+            <div class="history-empty">正在读取最近会话…</div>
+          ) : null}
           {groups.map((g) => (
             <section key={g.heading}>
               <h3>{g.heading}</h3>
