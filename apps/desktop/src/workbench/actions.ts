@@ -1,6 +1,7 @@
 // One table of user actions: shortcuts, palette rows and the composer's slash commands read it.
 import type { Workbench } from "./context";
 import { batch } from "./signals";
+import { openSidePanel } from "./panels";
 import { pickWorkspace } from "./workspace";
 
 export interface KeyLike {
@@ -125,9 +126,7 @@ export const ACTIONS: readonly UserAction[] = [
     id: "open-review",
     label: "审查",
     slash: { name: "review", description: "查看变更、文件与终端" },
-    perform: ({ wb }) => {
-      wb.s.views.sidePanel.value = "review";
-    },
+    perform: ({ wb }) => openSidePanel(wb, "review"),
   },
   {
     id: "open-extensions",
