@@ -84,11 +84,14 @@ it("shows a file the agent wrote, with its count and diff, and undoes it", async
   // The added "-- second line" is an added line numbered 2, not a header.
   const added = await texts(app.driver, "[data-testid=diff-unified] tr.is-add");
   expect(added[1]).toMatch(/^2\+-- second line$/);
+  await new Promise((r) => setTimeout(r, 300));
   await app.screenshot("review-unified");
   await clickText(app.driver, "分栏");
   await until(app, async () => (await count(app, "[data-testid=diff-split]")) === 1, "the split diff");
   await app.screenshot("review-split");
-  await setWindowWidth(840);
+  // The narrow breakpoint, as far as the window's own minimum size allows.
+  await app.driver.manage().window().setRect({ width: 860, height: 820 });
+  await new Promise((r) => setTimeout(r, 500));
   await app.screenshot("review-split-narrow");
   await setWindowWidth(1180);
 
