@@ -20,6 +20,8 @@ export interface CommandOutput {
   code: number;
   stdout: string;
   stderr: string;
+  /** The host cut an output that outgrew its cap (absent in browser mode). */
+  truncated?: boolean;
 }
 
 /** Address and credentials of the running engine, as opencode_start returns them. */
@@ -113,9 +115,22 @@ export function readTextFile(path: string): Promise<string> {
   return call("read_text_file", { path });
 }
 
-export function runCommand(path: string, command: string): Promise<CommandOutput> {
+/** With an `id`, stopCommand(id) can end the command while it runs. */
+export function runCommand(path: string, command: string, id?: string): Promise<CommandOutput> {
   if (!isDesktop) return Promise.resolve({ code: 1, stdout: "", stderr: "终端只在桌面端可用" });
-  return call("run_command", { path, command });
+  return call("run_command", id ? { path, command, id } : { path, command });
+}
+
+/** Ends the command started under `id` with all it started; nothing when none runs. */
+export async function stopCommand(id: string): Promise<void> {
+  if (!isDesktop) return;
+  await call("stop_command", { id });
+}
+
+/** Undoes a changed file: back to its committed state, or to the trash when it is new. */
+export function revertFile(path: string, file: string): Promise<void> {
+  if (!isDesktop) return desktopOnly("还原文件需要桌面端");
+  return call<null>("workspace_revert", { path, file }).then(() => undefined);
 }
 
 // Desktop hand-offs.

@@ -3,6 +3,7 @@
 import type { AppSlots } from "./app-context";
 import { HomeView } from "./home/HomeView";
 import { ModelPicker } from "./picker/ModelPicker";
+import { ReviewPanel } from "./review/ReviewPanel";
 import { UsageChip } from "./usage/UsageChip";
 
-export const slots: AppSlots = { ModelPicker, UsageChip, HomeView };
+export const slots: AppSlots = { ModelPicker, UsageChip, HomeView, ReviewPanel };

@@ -44,7 +44,8 @@ Error os_error(int code) { return fail(describe_os_error(code)); }
 
 class PosixChild final : public ChildProcess {
 public:
-    PosixChild(pid_t pid, Fd out, Fd err) : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
+    PosixChild(pid_t pid, Fd out, Fd err, std::size_t limit)
+        : pid_(pid), out_(std::move(out)), err_(std::move(err)), limit_(limit) {}
 
     int pid() const override { return pid_; }
 
@@ -80,6 +81,7 @@ public:
         // Both pipes are drained together so a child filling one of them never blocks.
         pollfd fds[2] = {{out_.get(), POLLIN, 0}, {err_.get(), POLLIN, 0}};
         std::string* sinks[2] = {&output.out, &output.err};
+        bool* cut[2] = {&output.out_truncated, &output.err_truncated};
         char buffer[65536];
         for (;;) {
             if (fds[0].fd < 0 && fds[1].fd < 0) break;
@@ -92,7 +94,10 @@ public:
                 if (fds[i].fd < 0 || fds[i].revents == 0) continue;
                 ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
                 if (got > 0) {
-                    sinks[i]->append(buffer, static_cast<size_t>(got));
+                    std::size_t room = limit_ - std::min(limit_, sinks[i]->size());
+                    std::size_t keep = std::min(room, static_cast<std::size_t>(got));
+                    sinks[i]->append(buffer, keep);
+                    if (keep < static_cast<std::size_t>(got)) *cut[i] = true;
                 } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                     fds[i].fd = -1;
                 }
@@ -115,6 +120,7 @@ private:
     pid_t pid_;
     Fd out_;
     Fd err_;
+    std::size_t limit_;
     bool exited_ = false;
     int exit_code_ = 0;
 };
@@ -173,8 +179,8 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
         return {};
     };
     Pipe unused_in;
-    CORVANE_TRY_VOID(prepare(options.stdin_mode == Stdio::Capture ? Stdio::Null : options.stdin_mode,
-                             unused_in, in_null, O_RDONLY));
+    CORVANE_TRY_VOID(
+        prepare(options.stdin_mode == Stdio::Capture ? Stdio::Null : options.stdin_mode, unused_in, in_null, O_RDONLY));
     CORVANE_TRY_VOID(prepare(options.stdout_mode, out, out_null, O_WRONLY));
     CORVANE_TRY_VOID(prepare(options.stderr_mode, err, err_null, O_WRONLY));
     auto status_pipe = make_pipe();
@@ -206,6 +212,7 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
             if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) report(errno);
             if (::getppid() != parent) ::_exit(127);  // the host is already gone
         }
+        if (options.new_process_group && ::setpgid(0, 0) != 0) report(errno);
         sigset_t all;
         sigemptyset(&all);
         sigprocmask(SIG_SETMASK, &all, nullptr);
@@ -239,7 +246,13 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
         return os_error(child_errno);
     }
     return std::unique_ptr<ChildProcess>(
-        std::make_unique<PosixChild>(pid, std::move(out.read), std::move(err.read)));
+        std::make_unique<PosixChild>(pid, std::move(out.read), std::move(err.read), options.capture_limit));
+}
+
+Result<void> kill_process_group(int leader_pid) {
+    if (leader_pid <= 0) return os_error(EINVAL);
+    if (::kill(-leader_pid, SIGKILL) != 0 && errno != ESRCH) return os_error(errno);
+    return {};
 }
 
 Result<ChildProcess::Output> run_captured(SpawnOptions options) {

@@ -1,5 +1,7 @@
 #pragma once
 // Child processes: spawn with an argument vector (never through a shell), wait, terminate.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +26,11 @@ struct SpawnOptions {
     Stdio stderr_mode = Stdio::Null;
     /// Ask the kernel to end the child when the host dies, even without an exit handler.
     bool die_with_host = false;
+    /// Start the child as the leader of a new process group, so it can be ended with everything
+    /// it started (kill_process_group).
+    bool new_process_group = false;
+    /// Bytes kept of each captured stream; the rest is read and dropped so the child never blocks.
+    std::size_t capture_limit = SIZE_MAX;
 };
 
 /// Starts a child. The error text is the system's description of the cause.
@@ -31,6 +38,10 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options);
 
 /// Starts a child with stdout and stderr captured and waits for it.
 Result<ChildProcess::Output> run_captured(SpawnOptions options);
+
+/// Ends a process group started with `new_process_group` (its leader's pid) at once (SIGKILL).
+/// A group that is already gone is not an error.
+Result<void> kill_process_group(int leader_pid);
 
 /// The system's description of an error number, with its number, as the user sees it.
 std::string describe_os_error(int code);

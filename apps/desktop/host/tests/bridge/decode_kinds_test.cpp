@@ -11,7 +11,8 @@ const CommandSpec& spec() {
                                    {{"rid", ArgType::Id},
                                     {"headers", ArgType::HeaderList},
                                     {"body", ArgType::OptionalBase64},
-                                    {"directory", ArgType::OptionalBool}},
+                                    {"directory", ArgType::OptionalBool},
+                                    {"tag", ArgType::OptionalString}},
                                    Runs::OnCaller,
                                    ValueBody{}};
     return kSpec;
@@ -64,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid args `body` for command `kinds`: invalid value: a string that is not base64, expected "
                  "base64 bytes"},
         KindCase{R"({"rid":1,"headers":[],"directory":"yes"})",
-                 "invalid args `directory` for command `kinds`: invalid type: string \"yes\", expected a boolean"}));
+                 "invalid args `directory` for command `kinds`: invalid type: string \"yes\", expected a boolean"},
+        KindCase{R"({"rid":1,"headers":[],"tag":7})",
+                 "invalid args `tag` for command `kinds`: invalid type: integer `7`, expected a string"}));
 
 TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
     auto full = decode_args(spec(), Json::parse(R"({"rid":42,"headers":[["Accept","*/*"],["X-A",""]],
@@ -74,6 +77,10 @@ TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
     EXPECT_EQ(full->headers("headers"), (HeaderList{{"Accept", "*/*"}, {"X-A", ""}}));
     EXPECT_EQ(full->bytes("body"), std::optional<std::string>("hi\x01"));
     EXPECT_TRUE(full->flag("directory"));
+    EXPECT_EQ(full->maybe_str("tag"), std::nullopt);
+    auto tagged = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"tag":"cmd-1"})"));
+    ASSERT_TRUE(tagged.ok()) << tagged.error();
+    EXPECT_EQ(tagged->maybe_str("tag"), std::optional<std::string>("cmd-1"));
 
     // An empty body is a body; a missing one is none.
     auto empty = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"body":""})"));

@@ -10,9 +10,9 @@ namespace {
 
 HostContext test_context(AgentState& agent) { return HostContext{agent, {"/tmp", "/tmp/app", "", ""}, "", ""}; }
 
-TEST(CommandTable, HoldsTheTwentyFiveCommandsOnce) {
+TEST(CommandTable, HoldsEachCommandOnce) {
     auto table = command_table();
-    EXPECT_EQ(table.size(), 25u);
+    EXPECT_EQ(table.size(), 27u);
     for (const auto& spec : table) EXPECT_EQ(find_command(spec.name), &spec) << spec.name;
 }
 

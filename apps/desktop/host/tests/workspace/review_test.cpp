@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <cstdlib>
+#include <map>
 
 #include "lib/workspace/workspace_commands.hpp"
 #include "workspace/workspace_fixture.hpp"
@@ -124,7 +123,11 @@ TEST(WorkspaceReview, BatchedCountsEqualThePerFileTries) {
     const Repo repos[] = {
         {"with commits", std::string(kBuildTree) + "git commit -qm i\n" + kChangeTree, "."},
         {"without commits", std::string(kBuildTree) + kChangeTree, "."},
-        {"from a subfolder", std::string(kBuildTree) + "git commit -qm i\n" + kChangeTree, "sub"},
+        // The workspace is a folder of a larger repository with changes of its own around it.
+        {"from a subfolder",
+         std::string("mkdir ws; echo o > outside.txt; echo o > ws-sibling.txt; cd ws\n") + kBuildTree +
+             "git commit -qm i\n" + kChangeTree + "cd ..; echo more >> outside.txt; echo n > new-outside.txt\n",
+         "ws"},
         {"in a merge conflict",
          std::string(kBuildTree) + "printf '1\\n' > both; git add -A; git commit -qm i; git checkout -qb other\n" +
              "printf '2\\n' > both; git commit -qam o; git checkout -q main; printf '3\\n3\\n' > both\n" +
@@ -144,16 +147,46 @@ TEST(WorkspaceReview, BatchedCountsEqualThePerFileTries) {
     }
 }
 
+// A workspace inside a repository sees only its own changes, named from the workspace, with the
+// figures and diffs of those files.
+TEST(WorkspaceReview, AWorkspaceBelowTheRepositoryTopReviewsOnlyItself) {
+    TempFolder dir;
+    sh(dir.path(),
+       "git init -q -b main; mkdir -p app/src lib; printf '1\\n2\\n' > app/src/a.txt; echo x > lib/x.txt\n"
+       "echo r > root.txt; git add -A; git commit -qm i\n"
+       "printf '1\\n3\\n4\\n' > app/src/a.txt; printf 'n\\nn\\n' > app/new.txt; echo y >> lib/x.txt\n"
+       "echo r2 > root.txt; printf 'o\\n' > untracked-outside.txt");
+    TestHost host(dir.path());
+    const std::string workspace = dir / "app";
+    EXPECT_EQ(*workspace_review(host.ctx, workspace), Json::parse(R"({"is_git":true,"branch":"main","files":[
+        {"path":"src/a.txt","status":"M","added":2,"removed":1},
+        {"path":"new.txt","status":"??","added":2,"removed":0}]})"));
+
+    auto diff = workspace_diff(host.ctx, workspace, "src/a.txt");
+    ASSERT_TRUE(diff.ok()) << diff.error();
+    EXPECT_EQ(diff->get<std::string>().substr(0, 32), "diff --git a/src/a.txt b/src/a.t");
+    EXPECT_NE(diff->get<std::string>().find("+++ b/src/a.txt\n"), std::string::npos);
+
+    // A workspace git does not track at all (a new folder in a home folder that is a repository)
+    // lists its files, not itself.
+    sh(dir.path(), "mkdir -p fresh/deep; printf 'a\\n' > fresh/one.txt; printf 'b\\nc\\n' > fresh/deep/two.txt");
+    EXPECT_EQ((*workspace_review(host.ctx, dir / "fresh"))["files"], Json::parse(R"([
+        {"path":"deep/two.txt","status":"??","added":2,"removed":0},
+        {"path":"one.txt","status":"??","added":1,"removed":0}])"));
+}
+
 TEST(WorkspaceReview, QuotedPathsNameTheRealFile) {
     TempFolder dir;
-    sh(dir.path(), "git init -q; git commit -q --allow-empty -m i; printf 'x\\ny\\n' > 'a b.txt'; "
-                   "printf 'z\\n' > '\xe4\xb8\xad\xe6\x96\x87.txt'; printf 'q\\n' > 'q\"x.txt'");
+    sh(dir.path(),
+       "git init -q; git commit -q --allow-empty -m i; printf 'x\\ny\\n' > 'a b.txt'; "
+       "printf 'z\\n' > '\xe4\xb8\xad\xe6\x96\x87.txt'; printf 'q\\n' > 'q\"x.txt'");
     auto review = review_workspace(dir.path());
     ASSERT_TRUE(review.ok());
     ASSERT_EQ(review->files.size(), 3u);
     std::map<std::string, int> added;
     for (const auto& file : review->files) added[file.path] = static_cast<int>(file.counts.added);
-    EXPECT_EQ(added, (std::map<std::string, int>{{"a b.txt", 2}, {"q\"x.txt", 1}, {"\xe4\xb8\xad\xe6\x96\x87.txt", 1}}));
+    EXPECT_EQ(added,
+              (std::map<std::string, int>{{"a b.txt", 2}, {"q\"x.txt", 1}, {"\xe4\xb8\xad\xe6\x96\x87.txt", 1}}));
 
     TestHost host(dir.path());
     auto diff = workspace_diff(host.ctx, dir.path(), "a b.txt");

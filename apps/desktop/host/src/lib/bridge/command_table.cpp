@@ -50,9 +50,20 @@ const std::vector<CommandSpec>& table() {
          Runs::Sync,
          [](H& h, const A& a) { return workspace::read_text_file(h, a.str("path")); }},
         {"run_command",
-         {{"path", S}, {"command", S}},
+         {{"path", S}, {"command", S}, {"id", ArgType::OptionalString}},
          Runs::Async,
-         [](H& h, const A& a) { return workspace::run_command(h, a.str("path"), a.str("command")); }},
+         [](H& h, const A& a) {
+             return workspace::run_command(h, a.str("path"), a.str("command"), a.maybe_str("id"));
+         }},
+        // At once on the caller: a stop must not wait behind a slow review on the command thread.
+        {"stop_command",
+         {{"id", S}},
+         Runs::OnCaller,
+         [](H& h, const A& a) { return workspace::stop_command(h, a.str("id")); }},
+        {"workspace_revert",
+         {{"path", S}, {"file", S}},
+         Runs::Sync,
+         [](H& h, const A& a) { return workspace::workspace_revert(h, a.str("path"), a.str("file")); }},
         {"open_path",
          {{"path", S}},
          Runs::Sync,

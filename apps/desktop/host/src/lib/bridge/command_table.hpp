@@ -31,6 +31,8 @@ enum class ArgType {
     OptionalBase64,
     /// Absent or null is false.
     OptionalBool,
+    /// Absent or null is nothing.
+    OptionalString,
 };
 
 /// Where a body starts. Sync bodies run one at a time on the command thread, in arrival order;
@@ -59,6 +61,8 @@ public:
     const HeaderList& headers(const std::string& key) const;
     const std::optional<std::string>& bytes(const std::string& key) const;
     bool flag(const std::string& key) const;
+    /// An OptionalString argument.
+    const std::optional<std::string>& maybe_str(const std::string& key) const;
 
 private:
     friend Result<DecodedArgs> decode_args(const struct CommandSpec&, const Json&);

@@ -37,7 +37,9 @@ std::string decoding_error(const CommandSpec& spec, const std::string& key, cons
     return "invalid args `" + key + "` for command `" + spec.name + "`: " + reason;
 }
 
-bool optional(ArgType type) { return type == ArgType::OptionalBase64 || type == ArgType::OptionalBool; }
+bool optional(ArgType type) {
+    return type == ArgType::OptionalBase64 || type == ArgType::OptionalBool || type == ArgType::OptionalString;
+}
 
 Result<std::string> decode_string(const Json& value) {
     if (!value.is_string()) return invalid_type(value, "a string");
@@ -87,6 +89,12 @@ Result<std::optional<std::string>> decode_base64(const Json& value) {
     return bytes;
 }
 
+Result<std::optional<std::string>> decode_optional_string(const Json& value) {
+    if (value.is_null()) return std::optional<std::string>();
+    CORVANE_TRY(std::string text, decode_string(value));
+    return std::optional<std::string>(std::move(text));
+}
+
 Result<bool> decode_bool(const Json& value) {
     if (value.is_null()) return false;
     if (!value.is_boolean()) return invalid_type(value, "a boolean");
@@ -115,6 +123,8 @@ Result<ArgValue> decode_value(ArgType type, const Json& value) {
             return widen(decode_base64(value));
         case ArgType::OptionalBool:
             return widen(decode_bool(value));
+        case ArgType::OptionalString:
+            return widen(decode_optional_string(value));
     }
     return fail("unknown argument type");
 }
@@ -129,6 +139,9 @@ const Json& DecodedArgs::json(const std::string& key) const { return std::get<Js
 std::uint64_t DecodedArgs::id(const std::string& key) const { return std::get<std::uint64_t>(values_.at(key)); }
 const HeaderList& DecodedArgs::headers(const std::string& key) const { return std::get<HeaderList>(values_.at(key)); }
 const std::optional<std::string>& DecodedArgs::bytes(const std::string& key) const {
+    return std::get<std::optional<std::string>>(values_.at(key));
+}
+const std::optional<std::string>& DecodedArgs::maybe_str(const std::string& key) const {
     return std::get<std::optional<std::string>>(values_.at(key));
 }
 bool DecodedArgs::flag(const std::string& key) const { return std::get<bool>(values_.at(key)); }

@@ -22,6 +22,9 @@ public:
         int code = 0;
         std::string out;
         std::string err;
+        /// Set when the stream outgrew the spawn's capture limit and was cut there.
+        bool out_truncated = false;
+        bool err_truncated = false;
     };
     virtual Result<Output> collect() = 0;
 };

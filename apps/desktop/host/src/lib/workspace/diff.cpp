@@ -21,10 +21,12 @@ Result<Json> workspace_diff(HostContext&, const std::string& path, const std::st
     const std::string full = join_path(path, file);
     if (!resolves_inside(std::filesystem::path(full).parent_path(), path)) return fail(kOutside);
 
+    // "--relative": in a workspace below the repository's top, the headers name the file as
+    // the review does, not from the top.
     const std::vector<std::string> tries[3] = {
-        {"diff", "HEAD", "--no-color", "--", file},
-        {"diff", "--no-color", "--", file},
-        {"diff", "--cached", "--no-color", "--", file},
+        {"diff", "HEAD", "--no-color", "--relative", "--", file},
+        {"diff", "--no-color", "--relative", "--", file},
+        {"diff", "--cached", "--no-color", "--relative", "--", file},
     };
     for (const auto& args : tries) {
         auto out = run_git(path, args);

@@ -1,5 +1,7 @@
 #include "lib/workspace/review.hpp"
 
+#include <algorithm>
+
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/git_runner.hpp"
 #include "lib/workspace/status_lines.hpp"
@@ -7,6 +9,40 @@
 #include "lib/workspace/workspace_commands.hpp"
 
 namespace corvane::workspace {
+namespace {
+
+// The workspace may sit below the repository's top (a folder of a larger repository, or a home
+// folder that is itself one). Status is limited to the workspace, and since its porcelain form
+// names paths from the top, they are made relative to the workspace, as every other command
+// (counts, diffs, reads) takes them.
+Result<std::vector<StatusEntry>> workspace_status(const std::string& folder) {
+    std::string prefix;
+    if (auto shown = run_git(folder, {"rev-parse", "--show-prefix"})) prefix = trim_whitespace(*shown);
+
+    auto read = [&](bool every_untracked_file) -> Result<std::vector<StatusEntry>> {
+        std::vector<std::string> args = {"status", "--porcelain"};
+        if (every_untracked_file) args.emplace_back("--untracked-files=all");
+        args.insert(args.end(), {"--", "."});
+        CORVANE_TRY(std::string status, run_git(folder, args));
+        std::vector<StatusEntry> inside;
+        for (auto& entry : parse_status(status)) {
+            // A rename whose new name lies outside the workspace is not the workspace's change.
+            if (!entry.path.starts_with(prefix)) continue;
+            entry.path.erase(0, prefix.size());
+            inside.push_back(std::move(entry));
+        }
+        return inside;
+    };
+    CORVANE_TRY(std::vector<StatusEntry> entries, read(false));
+    // A workspace that git does not track at all shows as one untracked folder: itself. Its
+    // files are listed one by one instead, so each can be counted and diffed.
+    bool whole_folder_untracked = !prefix.empty() && std::any_of(entries.begin(), entries.end(),
+                                                                 [](const StatusEntry& e) { return e.path.empty(); });
+    if (whole_folder_untracked) return read(true);
+    return entries;
+}
+
+}  // namespace
 
 Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way) {
     WorkspaceReview review;
@@ -17,12 +53,10 @@ Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way
 
     if (auto branch = run_git(folder, {"branch", "--show-current"})) review.branch = trim_whitespace(*branch);
 
-    auto status = run_git(folder, {"status", "--porcelain"});
-    if (!status) return std::move(status).take_error();
-
-    std::vector<StatusEntry> entries = parse_status(*status);
+    auto entries = workspace_status(folder);
+    if (!entries) return std::move(entries).take_error();
     std::vector<std::string> tracked_paths;
-    for (const auto& entry : entries) {
+    for (const auto& entry : *entries) {
         if (!entry.untracked()) tracked_paths.push_back(entry.path);
     }
     std::vector<LineCounts> tracked_counts;
@@ -33,7 +67,7 @@ Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way
     }
 
     std::size_t next_tracked = 0;
-    for (auto& entry : entries) {
+    for (auto& entry : *entries) {
         ChangedFile file{entry.path, entry.status, {}};
         if (entry.untracked()) {
             file.counts.added = count_file_lines(join_path(folder, entry.path)).value_or(0);

@@ -1,5 +1,7 @@
 #pragma once
 // Bodies of the workspace, file, shell and desktop commands.
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "lib/core/host_context.hpp"
@@ -13,7 +15,18 @@ Result<Json> workspace_diff(HostContext& ctx, const std::string& path, const std
 Result<Json> workspace_init_git(HostContext& ctx, const std::string& path);
 Result<Json> workspace_files(HostContext& ctx, const std::string& path);
 Result<Json> read_text_file(HostContext& ctx, const std::string& path);
-Result<Json> run_command(HostContext& ctx, const std::string& path, const std::string& command);
+/// Bytes of each output stream run_command keeps; the reply says "truncated" when it cut one.
+inline constexpr std::size_t kCommandOutputLimit = std::size_t{1024} * 1024;
+
+/// Runs `command` with "/bin/sh -c" in `path`. With an `id`, stop_command can end it meanwhile.
+Result<Json> run_command(HostContext& ctx, const std::string& path, const std::string& command,
+                         const std::optional<std::string>& id = std::nullopt);
+/// Ends the command running under `id` and all it started; true when one was running.
+Result<Json> stop_command(HostContext& ctx, const std::string& id);
+/// Undoes a changed file of the review: a tracked file goes back to its committed state, a file
+/// git does not track (or only just added) goes to the desktop's trash. Never touches a path
+/// outside the workspace.
+Result<Json> workspace_revert(HostContext& ctx, const std::string& path, const std::string& file);
 Result<Json> open_path(HostContext& ctx, const std::string& path);
 Result<Json> reveal_path(HostContext& ctx, const std::string& path);
 Result<Json> open_external(HostContext& ctx, const std::string& url);

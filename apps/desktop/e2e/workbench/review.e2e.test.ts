@@ -1,0 +1,139 @@
+// The review panel in the real app: a turn writes a file in the workspace, the review tab shows
+// it with its count, the diff opens in both styles, the file is undone; the terminal runs a
+// command and stops one that runs on. The engine runs in the default workspace, which the panel
+// first turns into a repository.
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { join } from "node:path";
+
+import { afterAll, beforeAll, expect, it } from "vitest";
+
+import { type AppSession, launchApp, waitForPage } from "../support/harness";
+import { count, idle, send, signIn, until } from "../turns/turn-page";
+import { click, clickText, fill, texts } from "./page";
+import { type LocalService, startLocalService } from "./service";
+
+let service: LocalService;
+let app: AppSession;
+let workspace = "";
+
+const rowText = async () =>
+  (await texts(app.driver, "[data-testid=review-rows] .review-row-head")).join("\n");
+
+async function setWindowWidth(width: number): Promise<void> {
+  await app.driver.manage().window().setRect({ width, height: 820 });
+  await until(
+    app,
+    async () => (await app.driver.executeScript<number>("return window.innerWidth")) <= width,
+    "resize",
+  );
+}
+
+async function runInTerminal(command: string): Promise<void> {
+  await fill(app.driver, "[data-testid=terminal-input]", command);
+  await app.driver.executeScript(
+    "document.querySelector('[data-testid=terminal-input]').form.requestSubmit()",
+  );
+}
+
+beforeAll(async () => {
+  service = await startLocalService();
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+  workspace = join(app.home, "Documents/Corvane");
+  await waitForPage(app.driver);
+  await signIn(app, service, "review@example.com");
+  await setWindowWidth(1180);
+});
+
+afterAll(async () => {
+  await app?.quit();
+  service?.stop();
+});
+
+it("shows a file the agent wrote, with its count and diff, and undoes it", async () => {
+  await click(app.driver, "button[title='审查']");
+  await until(app, async () => (await count(app, "[data-testid=review-panel]")) === 1, "the panel");
+  await until(
+    app,
+    async () => (await texts(app.driver, ".review-panel"))[0].includes("创建 Git 仓库"),
+    "untracked",
+  );
+  await clickText(app.driver, "创建 Git 仓库");
+  await until(
+    app,
+    async () => (await texts(app.driver, ".review-panel"))[0].includes("未提交的更改"),
+    "the repo",
+  );
+
+  await send(app, `write: ${join(workspace, "hello.txt")}\nfirst line\n-- second line\nthird line`);
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=permission-card]")) === 1,
+    "the card",
+    150_000,
+  );
+  await clickText(app.driver, "允许一次");
+  await until(app, () => idle(app), "the end of the turn", 150_000);
+  expect(readFileSync(join(workspace, "hello.txt"), "utf8")).toContain("-- second line");
+
+  // The 3-second review picks the file up without a refresh.
+  await until(app, async () => (await rowText()).includes("hello.txt"), "the changed file", 15_000);
+  expect(await rowText()).toMatch(/A\s*hello\.txt\s*\+3\s*-0/);
+
+  await click(app.driver, "[data-testid=review-rows] .review-row-head");
+  await until(app, async () => (await count(app, "[data-testid=diff-unified] tr.is-add")) === 3, "the diff");
+  // The added "-- second line" is an added line numbered 2, not a header.
+  const added = await texts(app.driver, "[data-testid=diff-unified] tr.is-add");
+  expect(added[1]).toMatch(/^2\+-- second line$/);
+  await new Promise((r) => setTimeout(r, 300));
+  await app.screenshot("review-unified");
+  await clickText(app.driver, "分栏");
+  await until(app, async () => (await count(app, "[data-testid=diff-split]")) === 1, "the split diff");
+  await app.screenshot("review-split");
+  // The narrow breakpoint, as far as the window's own minimum size allows.
+  await app.driver.manage().window().setRect({ width: 860, height: 820 });
+  await new Promise((r) => setTimeout(r, 500));
+  await app.screenshot("review-split-narrow");
+  await setWindowWidth(1180);
+
+  await click(app.driver, "[data-testid=revert-file]");
+  expect((await texts(app.driver, "[data-testid=revert-confirm]"))[0]).toContain("hello.txt");
+  await app.screenshot("review-revert-confirm");
+  await click(app.driver, "[data-testid=revert-confirm-yes]");
+  await until(
+    app,
+    async () => (await texts(app.driver, ".review-panel"))[0].includes("尚无未提交的更改"),
+    "undone",
+  );
+  expect(existsSync(join(workspace, "hello.txt"))).toBe(false);
+  // Into the trash, not deleted.
+  const trash = join(app.home, ".local/share/Trash/files");
+  expect(readdirSync(trash)).toContain("hello.txt");
+}, 300_000);
+
+it("runs a command in the terminal, and stops one that runs on", async () => {
+  await click(app.driver, "[data-testid=review-tab-terminal]");
+  await runInTerminal("echo hi");
+  const lines = () => texts(app.driver, "[data-testid=terminal-lines] .terminal-line");
+  await until(app, async () => (await lines()).includes("hi"), "the output");
+  await runInTerminal("true");
+  await until(app, async () => (await lines()).includes("完成"), "完成");
+  expect(await lines()).toEqual(["$ echo hi", "hi", "$ true", "完成"]);
+
+  await runInTerminal("yes corvane");
+  await until(app, async () => (await lines()).includes("执行中…"), "the running note");
+  await app.screenshot("review-terminal-running");
+  // A long command does not hold up the other commands: the review still answers meanwhile.
+  await click(app.driver, "[data-testid=review-tab-review]");
+  await until(
+    app,
+    async () => (await texts(app.driver, ".review-panel"))[0].includes("尚无未提交的更改"),
+    "review",
+  );
+  await click(app.driver, "[data-testid=review-tab-terminal]");
+  await click(app.driver, "[data-testid=terminal-stop]");
+  await until(app, async () => (await lines()).includes("已停止"), "the stop", 15_000);
+  const shown = await lines();
+  expect(shown).toContain("输出过长，已截断");
+  expect(shown).not.toContain("执行中…");
+  await app.screenshot("review-terminal");
+}, 120_000);

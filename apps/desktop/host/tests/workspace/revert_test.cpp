@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lib/workspace/workspace_commands.hpp"
+#include "workspace/workspace_fixture.hpp"
+
+namespace corvane::workspace {
+namespace {
+
+using testing::sh;
+using testing::TempFolder;
+using testing::TestHost;
+using testing::write_file;
+
+namespace fs = std::filesystem;
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The trash lives under XDG_DATA_HOME; each test gets its own, inside its temporary folder.
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(const std::string& path) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~ScopedDataHome() {
+        if (saved_.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+    }
+
+private:
+    std::string saved_;
+};
+
+class WorkspaceRevert : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sh(dir.path(),
+           "git init -q -b main; mkdir -p ws/src; printf '1\\n2\\n' > ws/src/a.txt; printf 'k\\n' > ws/keep.txt\n"
+           "printf 'o\\n' > outside.txt; git add -A; git commit -qm i\n"
+           "printf 'changed\\n' > ws/src/a.txt; git add ws/src/a.txt; printf 'more\\n' >> ws/src/a.txt\n"
+           "rm ws/keep.txt; printf 'new\\n' > ws/new.txt; printf 'added\\n' > ws/added.txt; git add ws/added.txt\n"
+           "printf 'o2\\n' >> outside.txt");
+    }
+    std::string trashed(const std::string& name) { return read(dir / ("data/Trash/files/" + name)); }
+
+    TempFolder dir;
+    ScopedDataHome data{dir / "data"};
+    TestHost host{dir.path()};
+    std::string ws = dir / "ws";
+};
+
+TEST_F(WorkspaceRevert, TrackedFilesReturnToTheirCommittedState) {
+    for (const char* file : {"src/a.txt", "keep.txt"}) ASSERT_TRUE(workspace_revert(host.ctx, ws, file).ok()) << file;
+    EXPECT_EQ(read(ws + "/src/a.txt"), "1\n2\n");
+    EXPECT_EQ(read(ws + "/keep.txt"), "k\n");
+    const auto files = (*workspace_review(host.ctx, ws))["files"];
+    EXPECT_EQ(files, Json::parse(R"([{"path":"added.txt","status":"A","added":1,"removed":0},
+                                      {"path":"new.txt","status":"??","added":1,"removed":0}])"));
+    EXPECT_EQ(read(dir / "outside.txt"), "o\no2\n");
+}
+
+// A file with no committed state is moved to the trash, whether git knows it or not.
+TEST_F(WorkspaceRevert, NewFilesGoToTheTrash) {
+    for (const char* file : {"new.txt", "added.txt"}) {
+        auto reverted = workspace_revert(host.ctx, ws, file);
+        ASSERT_TRUE(reverted.ok()) << file << ": " << reverted.error();
+        EXPECT_FALSE(fs::exists(ws + "/" + file)) << file;
+    }
+    EXPECT_EQ(trashed("new.txt"), "new\n");
+    EXPECT_EQ(trashed("added.txt"), "added\n");
+    EXPECT_EQ((*workspace_review(host.ctx, ws))["files"].size(), 2u);  // a.txt and keep.txt remain
+}
+
+TEST_F(WorkspaceRevert, NothingOutsideTheWorkspaceIsTouched) {
+    fs::create_symlink(dir.path(), ws + "/link");
+    for (const char* file : {"../outside.txt", "/etc/hostname", "", ".", "src/..", "link/outside.txt"}) {
+        auto reverted = workspace_revert(host.ctx, ws, file);
+        ASSERT_FALSE(reverted.ok()) << file;
+        EXPECT_EQ(reverted.error(), "无法还原文件：文件不在工作区内") << file;
+    }
+    EXPECT_EQ(read(dir / "outside.txt"), "o\no2\n");
+    // A name that matches as a wildcard reverts only the file of that very name.
+    EXPECT_TRUE(workspace_revert(host.ctx, ws, "*.txt").ok());
+    EXPECT_TRUE(fs::exists(ws + "/new.txt"));
+    EXPECT_EQ(read(ws + "/src/a.txt"), "changed\nmore\n");
+}
+
+TEST_F(WorkspaceRevert, AFileWithoutATrashIsKept) {
+    // No trash can be made where XDG_DATA_HOME cannot be created: the file must stay.
+    write_file(dir / "blocker", "");
+    ScopedDataHome unusable(dir / "blocker/data");
+    auto reverted = workspace_revert(host.ctx, ws, "new.txt");
+    ASSERT_FALSE(reverted.ok());
+    EXPECT_EQ(reverted.error().rfind("无法移到回收站：", 0), 0u) << reverted.error();
+    EXPECT_EQ(read(ws + "/new.txt"), "new\n");
+}
+
+}  // namespace
+}  // namespace corvane::workspace

@@ -1,0 +1,78 @@
+// The review panel: a rail of three tabs, the current tab's head and body. Its model lives as
+// long as the panel is open.
+import { FileDiff, Files, SquareTerminal, X } from "lucide-preact";
+import { useEffect, useMemo, useRef } from "preact/hooks";
+
+import { closeSidePanel } from "../../workbench/panels";
+import { openReviewPanel } from "../../workbench/review/open";
+import type { ReviewTab as Tab } from "../../workbench/review/panel";
+import { useApp } from "../app-context";
+import { FilesTab } from "./FilesTab";
+import { ReviewTab } from "./ReviewTab";
+import { TerminalTab } from "./TerminalTab";
+
+const TABS: { id: Tab; label: string; Icon: typeof FileDiff }[] = [
+  { id: "review", label: "审查", Icon: FileDiff },
+  { id: "files", label: "文件", Icon: Files },
+  { id: "terminal", label: "终端", Icon: SquareTerminal },
+];
+
+export function ReviewPanel() {
+  const { wb } = useApp();
+  const model = useMemo(() => openReviewPanel(wb), [wb]);
+  useEffect(() => () => model.dispose(), [model]);
+  const tab = model.tab.value;
+  const current = TABS.find((t) => t.id === tab) ?? TABS[0];
+  const panel = useRef<HTMLElement>(null);
+  // Ctrl+F while focus is in the panel goes to the current tab's filter, not the page's find.
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (!(e.ctrlKey || e.metaKey) || e.key.toLowerCase() !== "f") return;
+    const search = panel.current?.querySelector<HTMLInputElement>("[data-panel-search]");
+    if (!search) return;
+    e.preventDefault();
+    search.focus();
+    search.select();
+  };
+  return (
+    <aside
+      class="side-panel is-review review-panel"
+      data-testid="review-panel"
+      ref={panel}
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+    >
+      <nav class="review-rail" aria-label="审查面板">
+        {TABS.map(({ id, label, Icon }) => (
+          <button
+            key={id}
+            type="button"
+            class={"review-rail-tab" + (id === tab ? " is-active" : "")}
+            aria-pressed={id === tab}
+            data-testid={"review-tab-" + id}
+            onClick={() => model.showTab(id)}
+          >
+            <Icon size={16} />
+            <span>{label}</span>
+          </button>
+        ))}
+      </nav>
+      <div class="review-main">
+        <div class="side-panel-head">
+          <h2>{current.label}</h2>
+          <button
+            type="button"
+            class="icon-button"
+            title="关闭"
+            aria-label="关闭"
+            onClick={() => closeSidePanel(wb)}
+          >
+            <X size={15} />
+          </button>
+        </div>
+        {tab === "review" && <ReviewTab model={model} />}
+        {tab === "files" && <FilesTab model={model} />}
+        {tab === "terminal" && <TerminalTab model={model} workspace={wb.s.workspace.workspace.value} />}
+      </div>
+    </aside>
+  );
+}

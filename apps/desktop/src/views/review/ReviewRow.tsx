@@ -1,0 +1,81 @@
+// One changed file: badge, path, counts and chevron; expanded, its actions and its diff.
+import { ChevronDown, ChevronRight, ExternalLink, FolderOpen, Undo2 } from "lucide-preact";
+import { useEffect, useRef } from "preact/hooks";
+
+import { fileBadge, pathParts, revealLabel } from "../../workbench/review/files";
+import type { ReviewPanelModel } from "../../workbench/review/panel";
+import type { ChangedFile } from "../../workbench/review/port";
+import { DiffView } from "./DiffView";
+
+interface Props {
+  model: ReviewPanelModel;
+  file: ChangedFile;
+  index: number;
+  selected: boolean;
+}
+
+export function ReviewRow({ model, file, index, selected }: Props) {
+  const open = model.expanded.value.has(file.path);
+  const badge = fileBadge(file.status);
+  const { dir, name } = pathParts(file.path);
+  const head = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    if (selected) head.current?.scrollIntoView({ block: "nearest" });
+  }, [selected]);
+  return (
+    <div
+      class={"review-row" + (open ? " is-open" : "") + (selected ? " is-selected" : "")}
+      data-path={file.path}
+    >
+      <button
+        ref={head}
+        type="button"
+        class="review-row-head"
+        title={file.path}
+        aria-expanded={open}
+        onClick={() => {
+          model.select(index);
+          model.toggleRow(file.path);
+        }}
+      >
+        <span class={"badge is-" + badge.style}>{badge.letter}</span>
+        <span class="review-path">
+          <span class="faint">{dir}</span>
+          {name}
+        </span>
+        <span class="review-counts mono">
+          <span class="count-add">+{file.added}</span> <span class="count-del">-{file.removed}</span>
+        </span>
+        {open ? <ChevronDown size={14} /> : <ChevronRight size={14} />}
+      </button>
+      {open && (
+        <div class="review-row-body">
+          <div class="review-row-actions">
+            <button type="button" class="ghost-button small" onClick={() => void model.openFile(file.path)}>
+              <ExternalLink size={12} /> 打开文件
+            </button>
+            <button type="button" class="ghost-button small" onClick={() => model.revealFile(file.path)}>
+              <FolderOpen size={12} /> {revealLabel(navigator.platform ?? "")}
+            </button>
+            <button
+              type="button"
+              class="ghost-button small danger"
+              data-testid="revert-file"
+              onClick={() => model.askRevert(file.path)}
+            >
+              <Undo2 size={12} /> 还原此文件
+            </button>
+          </div>
+          <RowDiff model={model} path={file.path} />
+        </div>
+      )}
+    </div>
+  );
+}
+
+function RowDiff({ model, path }: { model: ReviewPanelModel; path: string }) {
+  const entry = model.diffs.value.get(path);
+  if (entry?.state === "error") return <p class="diff-error">{entry.error}</p>;
+  if (entry?.state !== "text" || entry.text === "") return <p class="faint diff-loading">正在加载差异…</p>;
+  return <DiffView text={entry.text} style={model.diffStyle.value} />;
+}

@@ -1,0 +1,12 @@
+// Opens the review panel's model on the real host for the workbench's workspace.
+import type { Workbench } from "../context";
+import { ReviewPanelModel } from "./panel";
+import { hostReviewPort } from "./port";
+
+export function openReviewPanel(wb: Workbench): ReviewPanelModel {
+  return new ReviewPanelModel({
+    port: hostReviewPort,
+    timers: wb.deps.timers,
+    workspace: wb.s.workspace.workspace,
+  });
+}

@@ -1,0 +1,307 @@
+// The review panel's state while it is open, and its steps. One model per opening: closing the
+// panel disposes it, so the next opening starts afresh on the review tab.
+import type { Timers } from "../deps";
+import { errorText } from "../error-text";
+import { batch, computed, effect, signal, untracked, type ReadonlySignal } from "../signals";
+import { filterChanged, joinWorkspacePath } from "./files";
+import type { ReviewPort, WorkspaceReview } from "./port";
+import { TerminalModel } from "./terminal";
+
+export const REVIEW_INTERVAL_MS = 3000;
+/** Review rows drawn at first; more on request, so a huge change set costs no more per frame. */
+export const REVIEW_ROWS_STEP = 200;
+
+export type ReviewTab = "review" | "files" | "terminal";
+export type DiffStyle = "unified" | "split";
+export type DiffEntry =
+  { state: "loading" } | { state: "text"; text: string } | { state: "error"; error: string };
+/** No text and no error: still reading. */
+export interface Preview {
+  path: string;
+  text?: string;
+  error?: string;
+}
+
+export interface ReviewPanelOptions {
+  port: ReviewPort;
+  timers: Timers;
+  workspace: ReadonlySignal<string>;
+  /** Ids for terminal commands, so a command can be stopped while it runs. */
+  newId?: () => string;
+}
+
+export class ReviewPanelModel {
+  readonly tab = signal<ReviewTab>("review");
+  readonly record = signal<WorkspaceReview | null>(null);
+  readonly loading = signal(false);
+  readonly error = signal("");
+  readonly filter = signal("");
+  readonly diffStyle = signal<DiffStyle>("unified");
+  readonly expanded = signal<ReadonlySet<string>>(new Set());
+  readonly diffs = signal<ReadonlyMap<string, DiffEntry>>(new Map());
+  readonly selected = signal(-1);
+  readonly rowsShown = signal(REVIEW_ROWS_STEP);
+  /** The file whose undo waits for the user's confirmation. */
+  readonly revertAsk = signal<string | null>(null);
+
+  readonly fileList = signal<string[]>([]);
+  readonly filesLoading = signal(false);
+  readonly filesError = signal("");
+  readonly fileSearch = signal("");
+  readonly preview = signal<Preview | null>(null);
+
+  readonly terminal: TerminalModel;
+
+  /** The record's files that match the filter, in the record's order. */
+  readonly visibleFiles = computed(() => filterChanged(this.record.value?.files ?? [], this.filter.value));
+
+  private readonly port: ReviewPort;
+  private readonly timers: Timers;
+  private readonly workspace: ReadonlySignal<string>;
+  // Bumped when the workspace changes or the panel closes: answers of older requests are dropped.
+  private generation = 0;
+  private reviewInFlight = false;
+  private reviewAgain = false;
+  private lastRecordJson = "";
+  private filesRequest = 0;
+  private readonly interval: unknown;
+  private readonly stopWatching: () => void;
+
+  constructor(options: ReviewPanelOptions) {
+    this.port = options.port;
+    this.timers = options.timers;
+    this.workspace = options.workspace;
+    this.terminal = new TerminalModel(options.port, options.workspace, options.newId);
+    this.stopWatching = effect(() => {
+      void this.workspace.value;
+      untracked(() => this.startWorkspace());
+    });
+    this.interval = this.timers.setInterval(() => this.tick(), REVIEW_INTERVAL_MS);
+  }
+
+  dispose(): void {
+    this.generation++;
+    this.timers.clearInterval(this.interval);
+    this.stopWatching();
+    this.terminal.dispose();
+  }
+
+  private get ws(): string {
+    return this.workspace.peek();
+  }
+
+  private startWorkspace(): void {
+    this.generation++;
+    this.reviewInFlight = false;
+    this.reviewAgain = false;
+    this.lastRecordJson = "";
+    batch(() => {
+      this.record.value = null;
+      this.error.value = "";
+      this.loading.value = false;
+      this.diffs.value = new Map();
+      this.expanded.value = new Set();
+      this.selected.value = -1;
+      this.revertAsk.value = null;
+      this.preview.value = null;
+      this.fileList.value = [];
+      this.filesError.value = "";
+      this.terminal.reset();
+    });
+    void this.loadReview();
+    if (this.tab.peek() === "files") void this.loadFiles();
+  }
+
+  /** The 3-second reload: skipped while a review is still running, so requests never pile up. */
+  tick(): void {
+    if (!this.reviewInFlight) void this.loadReview();
+  }
+
+  /** Loads the review now, or right after the one in flight when one is running. */
+  async loadReview(): Promise<void> {
+    const ws = this.ws;
+    if (!ws) {
+      this.record.value = null;
+      return;
+    }
+    if (this.reviewInFlight) {
+      this.reviewAgain = true;
+      return;
+    }
+    const mine = this.generation;
+    this.reviewInFlight = true;
+    batch(() => {
+      this.loading.value = true;
+      this.error.value = "";
+    });
+    try {
+      const answer = await this.port.review(ws);
+      if (mine !== this.generation) return;
+      // An unchanged answer keeps the old record, so the rows are not drawn again every 3 s.
+      const json = JSON.stringify(answer);
+      if (json !== this.lastRecordJson) {
+        this.lastRecordJson = json;
+        this.record.value = answer;
+      }
+    } catch (failure) {
+      if (mine === this.generation) this.error.value = errorText(failure);
+    } finally {
+      if (mine === this.generation) {
+        this.loading.value = false;
+        this.reviewInFlight = false;
+        if (this.reviewAgain) {
+          this.reviewAgain = false;
+          void this.loadReview();
+        }
+      }
+    }
+  }
+
+  showTab(tab: ReviewTab): void {
+    this.tab.value = tab;
+    if (tab === "files") void this.loadFiles();
+  }
+
+  toggleRow(path: string): void {
+    const open = new Set(this.expanded.peek());
+    if (open.has(path)) {
+      open.delete(path);
+      this.expanded.value = open;
+      return;
+    }
+    open.add(path);
+    this.expanded.value = open;
+    const cached = this.diffs.peek().get(path);
+    const settled = cached?.state === "loading" || (cached?.state === "text" && cached.text !== "");
+    if (!settled) void this.fetchDiff(path);
+  }
+
+  private setDiff(path: string, entry: DiffEntry | null): void {
+    const next = new Map(this.diffs.peek());
+    if (entry) next.set(path, entry);
+    else next.delete(path);
+    this.diffs.value = next;
+  }
+
+  private async fetchDiff(path: string): Promise<void> {
+    const mine = this.generation;
+    this.setDiff(path, { state: "loading" });
+    try {
+      const text = await this.port.diff(this.ws, path);
+      if (mine === this.generation) this.setDiff(path, { state: "text", text });
+    } catch (failure) {
+      if (mine === this.generation) this.setDiff(path, { state: "error", error: errorText(failure) });
+    }
+  }
+
+  /** Moves the keyboard's row by an index step result; clamps to the visible rows. */
+  select(index: number): void {
+    this.selected.value = Math.max(-1, Math.min(index, this.visibleFiles.peek().length - 1));
+  }
+
+  showMoreRows(): void {
+    this.rowsShown.value += REVIEW_ROWS_STEP;
+  }
+
+  async initGit(): Promise<void> {
+    const mine = this.generation;
+    try {
+      await this.port.initGit(this.ws);
+    } catch (failure) {
+      if (mine === this.generation) this.error.value = errorText(failure);
+      return;
+    }
+    if (mine === this.generation) await this.loadReview();
+  }
+
+  /** "打开文件": a failure shows on the tab it came from. */
+  async openFile(relative: string): Promise<void> {
+    const tab = this.tab.peek();
+    try {
+      await this.port.openPath(joinWorkspacePath(this.ws, relative));
+    } catch (failure) {
+      (tab === "files" ? this.filesError : this.error).value = errorText(failure);
+    }
+  }
+
+  revealFile(relative: string): void {
+    void this.port.revealPath(joinWorkspacePath(this.ws, relative));
+  }
+
+  askRevert(path: string): void {
+    this.revertAsk.value = path;
+  }
+
+  cancelRevert(): void {
+    this.revertAsk.value = null;
+  }
+
+  /** Undoes the file the user confirmed; only ever after askRevert named it. */
+  async confirmRevert(): Promise<void> {
+    const path = this.revertAsk.peek();
+    if (!path || !this.ws) return;
+    this.revertAsk.value = null;
+    const mine = this.generation;
+    try {
+      await this.port.revertFile(this.ws, path);
+    } catch (failure) {
+      if (mine === this.generation) this.error.value = errorText(failure);
+      return;
+    }
+    if (mine !== this.generation) return;
+    const open = new Set(this.expanded.peek());
+    open.delete(path);
+    batch(() => {
+      this.expanded.value = open;
+      this.setDiff(path, null);
+    });
+    await this.loadReview();
+  }
+
+  // Files tab.
+
+  async loadFiles(): Promise<void> {
+    const ws = this.ws;
+    const mine = ++this.filesRequest;
+    const generation = this.generation;
+    if (!ws) {
+      this.fileList.value = [];
+      return;
+    }
+    batch(() => {
+      this.filesLoading.value = true;
+      this.filesError.value = "";
+    });
+    const current = () =>
+      mine === this.filesRequest && generation === this.generation && this.tab.peek() === "files";
+    try {
+      const list = await this.port.files(ws);
+      if (current()) this.fileList.value = list;
+    } catch (failure) {
+      if (current()) {
+        batch(() => {
+          this.fileList.value = [];
+          this.filesError.value = errorText(failure);
+        });
+      }
+    } finally {
+      if (mine === this.filesRequest) this.filesLoading.value = false;
+    }
+  }
+
+  async openPreview(relative: string): Promise<void> {
+    const generation = this.generation;
+    this.preview.value = { path: relative };
+    const still = () => generation === this.generation && this.preview.peek()?.path === relative;
+    try {
+      const text = await this.port.readText(joinWorkspacePath(this.ws, relative));
+      if (still()) this.preview.value = { path: relative, text };
+    } catch (failure) {
+      if (still()) this.preview.value = { path: relative, error: errorText(failure) };
+    }
+  }
+
+  closePreview(): void {
+    this.preview.value = null;
+  }
+}

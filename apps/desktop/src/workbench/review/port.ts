@@ -1,0 +1,32 @@
+// What the review panel needs from the host, and the real host behind it.
+import * as commands from "../../host/commands";
+import type { ChangedFile, CommandOutput, WorkspaceReview } from "../../host/commands";
+
+export type { ChangedFile, CommandOutput, WorkspaceReview };
+
+export interface ReviewPort {
+  review(workspace: string): Promise<WorkspaceReview>;
+  diff(workspace: string, file: string): Promise<string>;
+  initGit(workspace: string): Promise<void>;
+  files(workspace: string): Promise<string[]>;
+  readText(path: string): Promise<string>;
+  openPath(path: string): Promise<void>;
+  /** Failures are ignored by the wrapper. */
+  revealPath(path: string): Promise<void>;
+  runCommand(workspace: string, command: string, id: string): Promise<CommandOutput>;
+  stopCommand(id: string): Promise<void>;
+  revertFile(workspace: string, file: string): Promise<void>;
+}
+
+export const hostReviewPort: ReviewPort = {
+  review: commands.workspaceReview,
+  diff: commands.workspaceDiff,
+  initGit: commands.workspaceInitGit,
+  files: commands.workspaceFiles,
+  readText: commands.readTextFile,
+  openPath: commands.openPath,
+  revealPath: commands.revealPath,
+  runCommand: commands.runCommand,
+  stopCommand: commands.stopCommand,
+  revertFile: commands.revertFile,
+};

@@ -1,0 +1,131 @@
+// The review panel with 1,000 changed files in the real desktop app: the time from pressing the
+// header button to the rows being drawn, and the frames while the 3-second review runs with the
+// list open (longest frame, frames over 50 ms), beside the host's own review time for the same
+// repository (the floor the panel cannot beat).
+// Run from apps/desktop (after building corvane, corvane-invoke and vantorix-local):
+//   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/review-panel/run.ts [files] [seconds]
+import { execFileSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import {
+  callBridge,
+  launchApp,
+  waitForPage,
+} from "../../apps/desktop/e2e/support/harness";
+import { signIn, until } from "../../apps/desktop/e2e/turns/turn-page";
+import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+
+const files = Number(process.argv[2] ?? 1000);
+const seconds = Number(process.argv[3] ?? 10);
+
+const RECORDER = `
+  window.__frames = { gaps: [], last: 0, on: true };
+  const step = (t) => {
+    const f = window.__frames;
+    if (f.last) f.gaps.push(t - f.last);
+    f.last = t;
+    if (f.on) requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);`;
+
+// 1,000 changed files in 20 folders of a committed repository: every one modified.
+function buildRepository(folder: string): void {
+  mkdirSync(folder, { recursive: true });
+  const git = (...args: string[]) =>
+    execFileSync("git", ["-C", folder, ...args], {
+      env: {
+        ...process.env,
+        GIT_CONFIG_NOSYSTEM: "1",
+        GIT_CONFIG_GLOBAL: "/dev/null",
+      },
+    });
+  git("init", "-q");
+  const paths: string[] = [];
+  for (let i = 0; i < files; i++) {
+    const dir = join(folder, "src", "m" + (i % 20));
+    mkdirSync(dir, { recursive: true });
+    const path = join(dir, `f${i}.txt`);
+    writeFileSync(
+      path,
+      Array.from({ length: 40 }, (_, k) => `line ${k}`).join("\n") + "\n",
+    );
+    paths.push(path);
+  }
+  git("add", "-A");
+  git(
+    "-c",
+    "user.name=b",
+    "-c",
+    "user.email=b@example.com",
+    "commit",
+    "-qm",
+    "base",
+  );
+  for (const path of paths) writeFileSync(path, "changed\n", { flag: "a" });
+}
+
+async function main() {
+  const service = await startLocalService();
+  const app = await launchApp({
+    env: { CORVANE_SERVICE_ORIGIN: service.origin },
+  });
+  try {
+    const workspace = join(app.home, "Documents/Corvane");
+    buildRepository(workspace);
+    await waitForPage(app.driver);
+    await signIn(app, service, "bench@example.com");
+    await app.driver.manage().window().setRect({ width: 1180, height: 820 });
+
+    // The floor: the host's own review of the same repository, through the same bridge.
+    const hostRuns: number[] = [];
+    for (let i = 0; i < 3; i++) {
+      const t0 = Date.now();
+      await callBridge(app.driver, "workspace_review", { path: workspace });
+      hostRuns.push(Date.now() - t0);
+    }
+    hostRuns.sort((a, b) => a - b);
+
+    const openMs = await app.driver.executeAsyncScript<number>(`
+      const done = arguments[0];
+      const t0 = performance.now();
+      document.querySelector("button[title='审查']").click();
+      const check = () => {
+        if (document.querySelectorAll("[data-testid=review-rows] .review-row").length > 0) {
+          requestAnimationFrame(() => done(performance.now() - t0));
+        } else requestAnimationFrame(check);
+      };
+      check();`);
+    const rows = await app.driver.executeScript<number>(
+      "return document.querySelectorAll('[data-testid=review-rows] .review-row').length",
+    );
+    await app.driver.executeScript(RECORDER);
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const gaps = await app.driver.executeScript<number[]>(
+      "window.__frames.on = false; return window.__frames.gaps",
+    );
+    const longest = Math.round(Math.max(...gaps));
+    await until(app, async () => true, "done");
+    console.log(
+      JSON.stringify(
+        {
+          changedFiles: files,
+          rowsDrawn: rows,
+          openToRowsMs: Math.round(openMs),
+          hostReviewMedianMs: hostRuns[1],
+          ratioOpenToHost: Math.round((openMs / hostRuns[1]) * 100) / 100,
+          frames: gaps.length,
+          longestFrameMs: longest,
+          framesOver50ms: gaps.filter((g) => g > 50).length,
+        },
+        null,
+        2,
+      ),
+    );
+  } finally {
+    await app.quit();
+    service.stop();
+  }
+}
+
+void main();
