@@ -20,6 +20,9 @@ const announced: HostInfo | undefined = typeof window === "undefined" ? undefine
 
 export const isDesktop: boolean = announced !== undefined;
 
+/** The host's operating system, undefined on a plain page. */
+export const hostOs: string | undefined = announced?.os;
+
 /** The Vantorix service origin: the host's value in desktop mode, the build's in browser mode. */
 export const serviceOrigin: string = (
   announced?.serviceOrigin ??
