@@ -1,50 +1,106 @@
-import { useEffect, useRef } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 
 import { closePalette } from "../../workbench/actions";
 import { chooseModel } from "../../workbench/models";
 import { paletteGroups, type PaletteRow } from "../../workbench/palette";
+import { listMove } from "../../workbench/roving";
 import { useApp } from "../app-context";
+import { useDialogFocus } from "./use-dialog-focus";
+
+const LIST_ID = "palette-list";
+const optionId = (index: number) => "palette-option-" + index;
 
 export function SearchPalette() {
   const app = useApp();
   const { wb } = app;
   const { s, d } = wb;
+  const dialog = useRef<HTMLDivElement>(null);
   const input = useRef<HTMLInputElement>(null);
+  const [active, setActive] = useState(0);
+  useDialogFocus(dialog);
   useEffect(() => input.current?.focus(), []);
+  const query = s.views.paletteQuery.value;
   const groups = paletteGroups(
-    s.views.paletteQuery.value,
+    query,
     s.conversation.conversations.value,
     d.models.value,
     Math.floor(wb.deps.clock.now() / 1000),
   );
+  const rows = groups.flatMap((g) => g.rows);
+  const current = Math.min(active, rows.length - 1);
   const choose = (row: PaletteRow) => {
     closePalette(wb);
     if (row.kind === "conversation") app.conversations.open(row.id);
     else if (row.kind === "model") chooseModel(wb, row.id);
     else row.action.perform(app.actions);
   };
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.isComposing || e.keyCode === 229) return;
+    if (e.key === "Escape") {
+      closePalette(wb);
+      return;
+    }
+    const next = listMove(e.key, current, rows.length);
+    if (next !== null) {
+      e.preventDefault();
+      setActive(next);
+    } else if (e.key === "Enter" && rows[current]) {
+      e.preventDefault();
+      choose(rows[current]);
+    }
+  };
+  let index = 0;
   return (
     <div class="backdrop palette-backdrop" onClick={(e) => e.target === e.currentTarget && closePalette(wb)}>
-      <div class="palette" role="dialog" aria-label="搜索" data-testid="search-palette">
+      <div
+        ref={dialog}
+        class="palette"
+        role="dialog"
+        aria-modal="true"
+        aria-label="搜索"
+        data-testid="search-palette"
+      >
         <input
           ref={input}
           class="palette-input"
+          role="combobox"
+          aria-label="搜索会话、模型"
+          aria-expanded="true"
+          aria-controls={LIST_ID}
+          aria-activedescendant={rows.length ? optionId(current) : undefined}
           placeholder="搜索会话、模型…"
-          value={s.views.paletteQuery.value}
-          onInput={(e) => (s.views.paletteQuery.value = e.currentTarget.value)}
-          onKeyDown={(e) => e.key === "Escape" && closePalette(wb)}
+          value={query}
+          onInput={(e) => {
+            s.views.paletteQuery.value = e.currentTarget.value;
+            setActive(0);
+          }}
+          onKeyDown={onKeyDown}
         />
-        <div class="palette-groups">
+        <div class="palette-groups" role="listbox" id={LIST_ID} aria-label="搜索结果">
           {groups.map((g) => (
-            <section key={g.heading}>
-              <h3>{g.heading}</h3>
-              {g.rows.map((row) => (
-                <button key={row.kind + row.id} type="button" class="palette-row" onClick={() => choose(row)}>
-                  <span class="menu-label">{row.label}</span>
-                  <span class="menu-hint">{row.hint}</span>
-                </button>
-              ))}
-            </section>
+            <div key={g.heading} role="group" aria-labelledby={"palette-group-" + g.heading}>
+              <h3 id={"palette-group-" + g.heading} role="presentation">
+                {g.heading}
+              </h3>
+              {g.rows.map((row) => {
+                const i = index++;
+                return (
+                  <div
+                    key={row.kind + row.id}
+                    id={optionId(i)}
+                    role="option"
+                    aria-selected={i === current}
+                    class={i === current ? "palette-row is-active" : "palette-row"}
+                    onMouseDown={(e) => e.preventDefault()}
+                    onMouseMove={() => i !== current && setActive(i)}
+                    onClick={() => choose(row)}
+                  >
+                    <span class="menu-label">{row.label}</span>
+                    <span class="menu-hint">{row.hint}</span>
+                  </div>
+                );
+              })}
+            </div>
           ))}
         </div>
       </div>
