@@ -37,6 +37,7 @@ export function SearchPalette() {
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.isComposing || e.keyCode === 229) return;
     if (e.key === "Escape") {
+      e.preventDefault();
       closePalette(wb);
       return;
     }
