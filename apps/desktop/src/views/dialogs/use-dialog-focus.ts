@@ -1,7 +1,7 @@
 // Focus inside a modal dialog: it moves in on open, Tab and Shift+Tab cycle within the dialog,
 // and on close it goes back to where it came from (the button or field that opened it).
 import type { RefObject } from "preact";
-import { useEffect, useState } from "preact/hooks";
+import { useLayoutEffect, useState } from "preact/hooks";
 
 const FOCUSABLE =
   "a[href], button:not([disabled]), input:not([disabled]), textarea:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex='-1'])";
@@ -15,7 +15,7 @@ export function useDialogFocus(ref: RefObject<HTMLElement>): void {
   const [opener] = useState(() =>
     document.activeElement instanceof HTMLElement ? document.activeElement : null,
   );
-  useEffect(() => {
+  useLayoutEffect(() => {
     const dialog = ref.current;
     if (!dialog) return;
     if (!dialog.contains(document.activeElement)) (focusables(dialog)[0] ?? dialog).focus();
