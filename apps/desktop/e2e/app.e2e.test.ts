@@ -1,6 +1,8 @@
 // The desktop app end to end: the embedded page, the bridge, the host HTTP client and its scope,
 // the page's own fetch and clipboard, the navigation policy and the window's lifecycle. (Local
 // storage persistence is not covered: a view controlled by the driver keeps it in memory only.)
+import { spawnSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { createServer, type IncomingMessage, type Server } from "node:http";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -156,6 +158,13 @@ describe("desktop app", () => {
        setTimeout(() => { frame.remove(); done("no answer"); }, 1500);`,
     );
     expect(framed).toBe("no answer");
+  });
+
+  it("names its window by the app id, so the shell matches it to its desktop entry", () => {
+    const env = readFileSync(`/proc/${app.pid}/environ`, "utf8").split("\0");
+    const display = env.find((e) => e.startsWith("DISPLAY="))?.slice("DISPLAY=".length) ?? "";
+    const tree = spawnSync("xwininfo", ["-root", "-tree", "-display", display], { encoding: "utf8" });
+    expect(tree.stdout).toMatch(/"Corvane": \("com\.vantorix\.corvane" /);
   });
 
   it("refuses to navigate to another origin", async () => {

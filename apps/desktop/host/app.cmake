@@ -54,3 +54,5 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp)
   target_compile_options(corvane-bench-floor PRIVATE ${CORVANE_WARNINGS})
   target_link_libraries(corvane-bench-floor PRIVATE PkgConfig::GTK4 PkgConfig::WEBKIT)
 endif()
+
+include(${CMAKE_CURRENT_SOURCE_DIR}/packaging/package.cmake)

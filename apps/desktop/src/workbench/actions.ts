@@ -2,6 +2,7 @@
 import type { Workbench } from "./context";
 import { openModelPicker } from "./picker/steps";
 import { openSidePanel } from "./panels";
+import { ariaShortcut, shortcutLabel } from "./keys";
 import { batch } from "./signals";
 import { openFind } from "./history/find";
 import { pickWorkspace } from "./workspace";
@@ -35,8 +36,8 @@ export interface UserAction {
   id: string;
   label: string;
   hint?: string;
-  /** Shown in menus, e.g. "⌘K". */
-  kbd?: string;
+  /** The shortcut as "Mod+K" ("Mod" is Ctrl, ⌘ on macOS); shown through `shortcutLabel`. */
+  keys?: string;
   /** `inField`: focus is in an input, a text area or editable content. */
   keyTest?(key: KeyLike, inField: boolean): boolean;
   slash?: SlashEntry;
@@ -64,7 +65,7 @@ export const ACTIONS: readonly UserAction[] = [
   {
     id: "toggle-shell",
     label: "切换 Shell 模式",
-    kbd: "⌘⇧X",
+    keys: "Mod+Shift+X",
     keyTest: (k) => mod(k) && k.shiftKey && k.key.toLowerCase() === "x",
     perform: ({ wb }) => {
       const mode = wb.s.conversation.composerMode;
@@ -74,21 +75,21 @@ export const ACTIONS: readonly UserAction[] = [
   {
     id: "open-palette",
     label: "搜索",
-    kbd: "⌘K",
+    keys: "Mod+K",
     keyTest: (k) => mod(k) && k.key.toLowerCase() === "k",
     perform: ({ wb }) => openPalette(wb),
   },
   {
     id: "focus-composer",
     label: "聚焦输入框",
-    kbd: "/",
+    keys: "/",
     keyTest: (k, inField) => !inField && k.key === "/" && !mod(k),
     perform: ({ focusComposer }) => focusComposer(),
   },
   {
     id: "new-conversation",
     label: "新建对话",
-    kbd: "⌘N",
+    keys: "Mod+N",
     slash: { name: "new", description: "开一个新的对话" },
     keyTest: (k, inField) => !inField && mod(k) && k.key.toLowerCase() === "n",
     perform: ({ newConversation }) => newConversation(),
@@ -96,7 +97,7 @@ export const ACTIONS: readonly UserAction[] = [
   {
     id: "find-in-thread",
     label: "在对话中查找",
-    kbd: "⌘F",
+    keys: "Mod+F",
     keyTest: (k) => mod(k) && !k.shiftKey && k.key.toLowerCase() === "f",
     perform: ({ wb }) => openFind(wb.s),
   },
@@ -181,4 +182,16 @@ export function actionById(id: string): UserAction {
 /** The action whose shortcut a key press matches, tested in table order. */
 export function matchShortcut(key: KeyLike, inField: boolean): UserAction | null {
   return ACTIONS.find((a) => a.keyTest?.(key, inField)) ?? null;
+}
+
+/** An action's shortcut in the platform's key names, "" when it has none. */
+export function shortcutOf(id: string): string {
+  const keys = actionById(id).keys;
+  return keys ? shortcutLabel(keys) : "";
+}
+
+/** The same shortcut for aria-keyshortcuts; undefined when the action has none. */
+export function ariaShortcutOf(id: string): string | undefined {
+  const keys = actionById(id).keys;
+  return keys ? ariaShortcut(keys) : undefined;
 }

@@ -294,12 +294,17 @@ void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(dat
 }  // namespace
 
 Result<void> run_app(const AppOptions& options, const AppHooks& hooks) {
+    // The program name becomes the X11 WM_CLASS and the Wayland app id falls back to it: with the
+    // application id in both, the shell matches the window to its desktop entry and icon.
+    g_set_prgname(options.application_id.c_str());
+    g_set_application_name(options.application_name.c_str());
     if (!gtk_init_check()) {
         const char* display = g_getenv("WAYLAND_DISPLAY") ? g_getenv("WAYLAND_DISPLAY") : g_getenv("DISPLAY");
         return fail(std::string("cannot open display ") + (display ? display : "(none set)"));
     }
     // Non-unique: a second copy runs with its own window and engine.
     GObjectPtr<GtkApplication> app(gtk_application_new(options.application_id.c_str(), G_APPLICATION_NON_UNIQUE));
+    gtk_window_set_default_icon_name(options.application_id.c_str());
     AppRun run{options, hooks, nullptr};
     ScopedSignal activate(app.get(), "activate", G_CALLBACK(on_activate), &run);
     // A terminated host still runs its exit handler, so the engine goes with it.

@@ -9,6 +9,7 @@ import {
   composerKey,
   composerPlaceholder,
   inputComposer,
+  isComposingKey,
   modelChipName,
   runSlashCommand,
   slashMatches,
@@ -17,7 +18,7 @@ import {
 import { AttachMenu } from "./AttachMenu";
 import { EffortChip } from "./EffortChip";
 import { registerComposerArea } from "./focus";
-import { SlashMenu } from "./SlashMenu";
+import { SLASH_LIST_ID, SlashMenu, slashOptionId } from "./SlashMenu";
 
 const MIN_HEIGHT = 28;
 const MAX_HEIGHT = 200;
@@ -38,6 +39,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
   const busy = s.conversation.busy.value;
   const query = slashQuery(text, mode);
   const matches = query === null ? [] : slashMatches(query);
+  const activeSlash = matches[Math.min(s.views.slashHighlight.value, matches.length - 1)];
 
   useLayoutEffect(() => {
     const el = area.current;
@@ -53,7 +55,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (
-      composerKey(ctx, { key: event.key, shiftKey: event.shiftKey, isComposing: event.isComposing }, send)
+      composerKey(ctx, { key: event.key, shiftKey: event.shiftKey, isComposing: isComposingKey(event) }, send)
     ) {
       event.preventDefault();
     }
@@ -80,6 +82,10 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
           value={text}
           placeholder={composerPlaceholder(mode, s.conversation.thread.value.length === 0)}
           spellcheck={mode === "normal"}
+          aria-label={mode === "shell" ? "Shell 命令" : "消息"}
+          aria-autocomplete={query !== null ? "list" : undefined}
+          aria-controls={query !== null ? SLASH_LIST_ID : undefined}
+          aria-activedescendant={activeSlash ? slashOptionId(activeSlash) : undefined}
           onInput={(event) => {
             const el = event.currentTarget as HTMLTextAreaElement;
             inputComposer(wb, el.value);
@@ -108,6 +114,9 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                   type="button"
                   class="icon-chip"
                   title="添加上下文"
+                  aria-label="添加上下文"
+                  aria-haspopup="menu"
+                  aria-expanded={attachOpen.value}
                   onClick={() => (attachOpen.value = !attachOpen.value)}
                 >
                   <Plus size={16} />
@@ -158,6 +167,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                 type="button"
                 class="send-button"
                 title="正在执行"
+                aria-label="停止"
                 data-testid="stop-button"
                 onClick={stop}
               >
@@ -168,6 +178,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                 type="button"
                 class="send-button"
                 title="发送"
+                aria-label="发送"
                 data-testid="send-button"
                 disabled={text.trim() === ""}
                 onClick={send}

@@ -1,6 +1,8 @@
 import type { ComponentChildren } from "preact";
 import { X } from "lucide-preact";
-import { useEffect } from "preact/hooks";
+import { useEffect, useRef } from "preact/hooks";
+
+import { useDialogFocus } from "./use-dialog-focus";
 
 /** A dialog over the whole window; a click beside it (or Escape) closes it. */
 export function Modal(props: {
@@ -10,14 +12,28 @@ export function Modal(props: {
   testId?: string;
 }) {
   const { onClose } = props;
+  const dialog = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialog);
   useEffect(() => {
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && onClose();
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      onClose();
+    };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [onClose]);
   return (
     <div class="backdrop" onClick={(e) => e.target === e.currentTarget && props.onClose()}>
-      <div class="dialog" role="dialog" aria-label={props.title} data-testid={props.testId}>
+      <div
+        ref={dialog}
+        class="dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={props.title}
+        tabIndex={-1}
+        data-testid={props.testId}
+      >
         <div class="dialog-head">
           <h2>{props.title}</h2>
           <button type="button" class="icon-button" aria-label="关闭" title="关闭" onClick={props.onClose}>

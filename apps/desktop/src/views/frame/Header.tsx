@@ -22,6 +22,7 @@ export function Header() {
           class={"project-button" + (s.views.projectMenu.value ? " is-active" : "")}
           title={workspace || "默认项目"}
           data-testid="project-button"
+          aria-expanded={s.views.projectMenu.value}
           onClick={() => toggleProjectMenu(wb)}
         >
           <Folder size={15} />

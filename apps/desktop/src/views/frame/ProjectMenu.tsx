@@ -19,12 +19,13 @@ export function ProjectMenu() {
   return (
     <>
       <div class="menu-scrim" onClick={() => closeProjectMenu(wb)} />
-      <div class="menu project-menu" role="menu" data-testid="project-menu">
+      {/* A popover of plain buttons in tab order rather than an arrow-key menu. */}
+      <div class="menu project-menu" data-testid="project-menu">
         <div class="menu-head">
           <strong>{d.projectName.value}</strong>
           <span class="mono faint">{workspace || "未选择项目目录"}</span>
         </div>
-        <button type="button" class="menu-row" role="menuitem" onClick={() => void takeDefaultWorkspace(wb)}>
+        <button type="button" class="menu-row" onClick={() => void takeDefaultWorkspace(wb)}>
           <Folder size={15} />
           <span class="menu-label">默认项目</span>
           <span class="menu-hint">{fallback ? folderName(fallback) : "桌面端可用"}</span>
@@ -33,7 +34,6 @@ export function ProjectMenu() {
         <button
           type="button"
           class="menu-row"
-          role="menuitem"
           aria-expanded={listOpen}
           onClick={() => (s.views.projectDirList.value = !listOpen)}
         >
@@ -66,7 +66,6 @@ export function ProjectMenu() {
         <button
           type="button"
           class="menu-row"
-          role="menuitem"
           disabled={!workspace && !fallback}
           onClick={() => openProjectDialog(wb)}
         >

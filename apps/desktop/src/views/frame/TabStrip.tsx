@@ -1,6 +1,7 @@
 import { House, Plus, Search } from "lucide-preact";
 
-import { openPalette } from "../../workbench/actions";
+import { ariaShortcutOf, openPalette } from "../../workbench/actions";
+import { rovingMove } from "../../workbench/roving";
 import { useApp } from "../app-context";
 import { dragRegion } from "./drag-region";
 
@@ -13,6 +14,29 @@ export function TabStrip() {
   const { wb, conversations } = useApp();
   const { s } = wb;
   const openId = s.conversation.openId.value;
+  const list = s.conversation.conversations.value;
+  const tabStop = Math.max(
+    0,
+    list.findIndex((c) => c.id === openId),
+  );
+  // Tabs take one tab stop: arrows move between them, Enter or Space opens, Delete closes.
+  const onTabKey = (e: KeyboardEvent, index: number, id: string) => {
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      conversations.open(id);
+    } else if (e.key === "Delete") {
+      e.preventDefault();
+      conversations.close(id);
+    } else {
+      const next = rovingMove(e.key, index, list.length);
+      if (next === null) return;
+      e.preventDefault();
+      const tabs = (e.currentTarget as HTMLElement).parentElement?.querySelectorAll<HTMLElement>(
+        "[role=tab]",
+      );
+      tabs?.[next]?.focus();
+    }
+  };
   return (
     <nav class="tab-strip" {...dragRegion(wb)}>
       <button
@@ -29,36 +53,43 @@ export function TabStrip() {
         class="icon-button"
         title="搜索"
         aria-label="搜索"
+        aria-keyshortcuts={ariaShortcutOf("open-palette")}
         onClick={() => openPalette(wb)}
       >
         <Search size={16} />
       </button>
-      <div class="tabs" role="tablist">
-        {s.conversation.conversations.value.map((c) => {
+      <div class="tabs" role="tablist" aria-label="对话">
+        {list.map((c, i) => {
           const title = c.title || "新的对话";
+          const isOpen = c.id === openId;
           return (
             <div
               key={c.id}
               role="tab"
-              aria-selected={c.id === openId}
-              class={"tab" + (c.id === openId ? " is-open" : "")}
+              aria-selected={isOpen}
+              tabIndex={i === tabStop ? 0 : -1}
+              class={"tab" + (isOpen ? " is-open" : "")}
               title={title}
               data-testid="tab"
               onClick={() => conversations.open(c.id)}
+              onKeyDown={(e) => onTabKey(e, i, c.id)}
             >
-              <span class="tab-avatar">{avatarOf(c.title)}</span>
+              <span class="tab-avatar" aria-hidden="true">
+                {avatarOf(c.title)}
+              </span>
               <span class="tab-title">{title}</span>
-              <button
-                type="button"
+              {/* A pointer target only: a control inside a tab is not reachable as such, so the
+                  keyboard closes the focused tab with Delete instead. */}
+              <span
                 class="tab-close"
-                aria-label="关闭对话"
+                aria-hidden="true"
                 onClick={(e) => {
                   e.stopPropagation();
                   conversations.close(c.id);
                 }}
               >
                 ×
-              </button>
+              </span>
             </div>
           );
         })}
@@ -68,6 +99,7 @@ export function TabStrip() {
         class="icon-button"
         title="新建对话"
         aria-label="新建对话"
+        aria-keyshortcuts={ariaShortcutOf("new-conversation")}
         onClick={() => conversations.create()}
       >
         <Plus size={16} />

@@ -4,6 +4,7 @@ import { ProjectDialog } from "../dialogs/ProjectDialog";
 import { SearchPalette } from "../dialogs/SearchPalette";
 import { ErrorBar } from "./ErrorBar";
 import { Header } from "./Header";
+import { LiveRegions } from "./LiveRegions";
 import { SidePanel } from "./SidePanel";
 import { TabStrip } from "./TabStrip";
 import { ThreadPlaceholder } from "./ThreadPlaceholder";
@@ -18,6 +19,7 @@ export function WorkbenchFrame() {
   const ModelPicker = slots.ModelPicker;
   return (
     <div class="workbench" data-testid="workbench">
+      <LiveRegions />
       <TabStrip />
       <Header />
       <div class="workbench-body">

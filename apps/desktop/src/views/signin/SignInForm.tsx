@@ -1,9 +1,24 @@
-import type { SignInScreenModel } from "../../workbench/signin-screen";
+import { rovingMove } from "../../workbench/roving";
+import type { SignInScreenModel, SignInTab } from "../../workbench/signin-screen";
 import { TextField } from "../TextField";
+
+const ROUTES: [SignInTab, string][] = [
+  ["code", "邮箱验证码"],
+  ["password", "密码"],
+];
 
 export function SignInForm({ m }: { m: SignInScreenModel }) {
   const onCodeTab = m.tab.value === "code";
   const countdown = m.countdown.value;
+  // Arrows switch the route and keep focus on the chosen tab.
+  const onTabKey = (e: KeyboardEvent) => {
+    const index = ROUTES.findIndex(([tab]) => tab === m.tab.value);
+    const next = rovingMove(e.key, index, ROUTES.length);
+    if (next === null) return;
+    e.preventDefault();
+    m.tab.value = ROUTES[next][0];
+    (e.currentTarget as HTMLElement).querySelectorAll<HTMLElement>("[role=tab]")[next]?.focus();
+  };
   return (
     <form
       class="signin-form"
@@ -12,18 +27,19 @@ export function SignInForm({ m }: { m: SignInScreenModel }) {
         void m.submit();
       }}
     >
-      <div class="route-tabs" role="tablist">
-        <button type="button" role="tab" aria-selected={onCodeTab} onClick={() => (m.tab.value = "code")}>
-          邮箱验证码
-        </button>
-        <button
-          type="button"
-          role="tab"
-          aria-selected={!onCodeTab}
-          onClick={() => (m.tab.value = "password")}
-        >
-          密码
-        </button>
+      <div class="route-tabs" role="tablist" aria-label="登录方式" onKeyDown={onTabKey}>
+        {ROUTES.map(([tab, label]) => (
+          <button
+            key={tab}
+            type="button"
+            role="tab"
+            aria-selected={m.tab.value === tab}
+            tabIndex={m.tab.value === tab ? 0 : -1}
+            onClick={() => (m.tab.value = tab)}
+          >
+            {label}
+          </button>
+        ))}
       </div>
       <TextField
         label="邮箱"

@@ -19,7 +19,7 @@ export function SignInScreen() {
   const status = m.status.value;
 
   return (
-    <div class="signin-screen" {...dragRegion(wb)} data-testid="signin-screen">
+    <main class="signin-screen" {...dragRegion(wb)} data-testid="signin-screen">
       <div class="signin-card">
         <Logo size={44} />
         <h1>登录 Corvane</h1>
@@ -37,6 +37,6 @@ export function SignInScreen() {
         <p class="signin-note">桌面端只保存登录令牌，不保存密码。忘记密码可直接用邮箱验证码登录。</p>
       </div>
       {m.overlay.value && <ScanOverlay m={m} />}
-    </div>
+    </main>
   );
 }

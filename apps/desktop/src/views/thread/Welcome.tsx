@@ -1,5 +1,6 @@
 import { BookOpen, Bug, FileText, SquareTerminal } from "lucide-preact";
 
+import { shortcutOf } from "../../workbench/actions";
 import { folderName } from "../../workbench/text";
 import { Logo } from "../Logo";
 
@@ -73,7 +74,8 @@ export function Welcome({ workspace, onStarter }: { workspace: string; onStarter
           })}
         </div>
         <p class="welcome-hint">
-          按 <kbd>/</kbd> 聚焦输入框 · <kbd>⌘K</kbd> 搜索会话
+          按 <kbd>{shortcutOf("focus-composer")}</kbd> 聚焦输入框 · <kbd>{shortcutOf("open-palette")}</kbd>{" "}
+          搜索会话
         </p>
       </div>
     </div>

@@ -8,6 +8,7 @@ import {
   composerKey,
   effortLabel,
   inputComposer,
+  isComposingKey,
   moveHighlight,
   slashMatches,
   slashQuery,
@@ -122,6 +123,38 @@ describe("composer keys and shell mode", () => {
     ).toBe(false);
     expect(press("Enter")).toBe(true);
     expect(log).toEqual(["send"]);
+  });
+});
+
+describe("composing with an input method", () => {
+  // While an input method composes, its keys pick candidates: none of them is ours.
+  it.each([
+    ["slash menu", "/ex", "normal", "ArrowDown"],
+    ["slash menu", "/ex", "normal", "ArrowUp"],
+    ["slash menu", "/ex", "normal", "Tab"],
+    ["slash menu", "/ex", "normal", "Enter"],
+    ["slash menu", "/ex", "normal", "Escape"],
+    ["shell mode", "ls", "shell", "Escape"],
+    ["shell mode", "ls", "shell", "Enter"],
+  ] as const)("the %s ignores %s … %s", (_area, text, mode, key) => {
+    const { wb, ctx, log } = context();
+    wb.s.conversation.composerMode.value = mode;
+    inputComposer(wb, text);
+    const consumed = composerKey(ctx, { key, shiftKey: false, isComposing: true }, () => log.push("send"));
+    expect(consumed).toBe(false);
+    expect(wb.s.conversation.composerText.value).toBe(text);
+    expect(wb.s.conversation.composerMode.value).toBe(mode);
+    expect(wb.s.views.slashHighlight.value).toBe(0);
+    expect(log).toEqual([]);
+  });
+
+  it.each([
+    [{ isComposing: true, keyCode: 13 }, true],
+    // WebKit ends the composition before the key that commits it, which then carries keyCode 229.
+    [{ isComposing: false, keyCode: 229 }, true],
+    [{ isComposing: false, keyCode: 13 }, false],
+  ])("a key %j belongs to the input method: %s", (event, composing) => {
+    expect(isComposingKey(event)).toBe(composing);
   });
 });
 

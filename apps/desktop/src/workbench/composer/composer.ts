@@ -81,6 +81,14 @@ export interface KeyPress {
 }
 
 /**
+ * Whether a key press belongs to an input method. WebKit ends the composition just before the
+ * key that commits it arrives, so that key says `isComposing: false` but carries keyCode 229.
+ */
+export function isComposingKey(event: { isComposing: boolean; keyCode: number }): boolean {
+  return event.isComposing || event.keyCode === 229;
+}
+
+/**
  * Handles a key in the composer; true when it was consumed (the view then prevents the
  * default). `send` runs the turn.
  */

@@ -1,0 +1,187 @@
+// Accessibility through the real app: axe-core on every screen (failing on serious or critical
+// findings, printing the rest), and the core flow with the keyboard alone: sign in by e-mail
+// code, send a prompt, answer its permission card, open and close the palette and a dialog.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { idle, lastReply, until } from "../turns/turn-page";
+import { checkAccessibility } from "../support/axe";
+import { type AppSession, launchApp, waitForPage } from "../support/harness";
+import { focused, press, tabTo, type } from "../support/keyboard";
+import { click, clickText, hasTestId, waitForTestId } from "../workbench/page";
+import { type LocalService, startLocalService } from "../workbench/service";
+
+let service: LocalService;
+let app: AppSession;
+
+beforeAll(async () => {
+  service = await startLocalService();
+});
+
+afterAll(() => service?.stop());
+
+/** Each part of the file runs its own copy of the app from a fresh home. */
+function withApp(): void {
+  beforeAll(async () => {
+    app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+    await waitForPage(app.driver);
+  });
+  afterAll(async () => app?.quit());
+}
+
+/** Checks the screen as it stands and leaves a screenshot of it. */
+async function expectAccessible(screen: string): Promise<void> {
+  expect(await checkAccessibility(app.driver, screen), screen).toEqual([]);
+  await app.screenshot("a11y-" + screen);
+}
+
+const shown = (testId: string) => () => hasTestId(app.driver, testId);
+const gone = (testId: string) => async () => !(await hasTestId(app.driver, testId));
+
+/** A workbench screen: how to get there from the plain workbench, and back. */
+interface Visit {
+  screen: string;
+  open(): Promise<void>;
+  close?(): Promise<void>;
+}
+
+/** Opens by a button (its title, or a selector) and waits for the test id. */
+function byButton(title: string, testId: string): Visit["open"] {
+  return async () => {
+    await click(app.driver, title.startsWith("[") ? title : `[title="${title}"]`);
+    await waitForTestId(app.driver, testId, 10_000);
+  };
+}
+
+async function escape(testId: string): Promise<void> {
+  await press(app.driver, "Escape");
+  await until(app, gone(testId), testId + " to close", 10_000);
+}
+
+// Side panels and other screens join this list with one line each as they land.
+const WORKBENCH_VISITS: Visit[] = [
+  { screen: "workbench with welcome", open: byButton("新建对话", "welcome") },
+  {
+    screen: "search palette",
+    open: byButton("搜索", "search-palette"),
+    close: () => escape("search-palette"),
+  },
+  {
+    screen: "gateway settings dialog",
+    open: byButton("设置", "gateway-settings"),
+    close: () => escape("gateway-settings"),
+  },
+  {
+    screen: "project menu",
+    open: byButton("[data-testid=project-button]", "project-menu"),
+    close: () => click(app.driver, "[data-testid=project-button]"),
+  },
+  {
+    screen: "review panel",
+    open: byButton("审查", "side-panel"),
+    close: () => clickText(app.driver, "关闭"),
+  },
+];
+
+describe("every screen passes axe", () => {
+  withApp();
+
+  it("the sign-in screen passes axe on each tab", async () => {
+    await waitForTestId(app.driver, "signin-screen");
+    await expectAccessible("sign-in e-mail code");
+    await clickText(app.driver, "密码");
+    await expectAccessible("sign-in password");
+    await clickText(app.driver, "邮箱验证码");
+  });
+
+  it("the preview passes axe", async () => {
+    await clickText(app.driver, "稍后登录");
+    await waitForTestId(app.driver, "workbench");
+    await expectAccessible("preview");
+  });
+
+  it.each(WORKBENCH_VISITS.map((v) => [v.screen, v] as const))("%s passes axe", async (_screen, visit) => {
+    await visit.open();
+    await expectAccessible(visit.screen);
+    await visit.close?.();
+  });
+});
+
+describe("keyboard only", () => {
+  withApp();
+
+  it("keyboard only: signs in by e-mail code, sends a prompt, answers its card, opens and closes the palette and a dialog", async () => {
+    const { driver } = app;
+    await waitForTestId(driver, "signin-screen");
+    await tabTo(driver, "email");
+    await type(driver, "keys@example.com");
+    await tabTo(driver, "发送验证码");
+    expect(await press(driver, "Enter")).toBe("pressed");
+    const code = await service.codeFor("keys@example.com");
+    await tabTo(driver, "code", { back: true });
+    await type(driver, code);
+    // The code can arrive before the app has the reply to its request, which keeps 登录 disabled.
+    await driver.wait(
+      () => driver.executeScript("return !document.querySelector('button[type=submit]').disabled"),
+      30_000,
+    );
+    expect(await press(driver, "Enter")).toBe("submitted");
+    await until(app, shown("workbench"), "the workbench after signing in", 90_000);
+    await waitForTestId(driver, "engine-dot", 60_000);
+
+    // "/" puts focus into the composer; Enter sends.
+    await driver.executeScript("document.activeElement?.blur()");
+    expect(await press(driver, "/")).toBe("taken");
+    expect(await focused(driver)).toBe("消息");
+    await type(driver, "run: echo keys > keys.txt");
+    expect(await press(driver, "Enter")).toBe("taken");
+    await until(app, shown("permission-card"), "the permission card", 150_000);
+    const announced = await driver.executeScript<string>(
+      "return document.querySelector('[data-testid=permission-announcer]').textContent",
+    );
+    expect(announced).toBe("需要你的许可：运行命令 echo keys > keys.txt");
+    await expectAccessible("thread with a permission card");
+
+    // The card's buttons come just before the composer in tab order.
+    await tabTo(driver, "允许一次", { back: true });
+    expect(await press(driver, "Enter")).toBe("pressed");
+    await until(app, () => idle(app), "the end of the turn", 120_000);
+    expect(await lastReply(app)).toMatch(/工具 bash 已完成/);
+    const reply = await driver.executeScript<string>(
+      "return document.querySelector('[data-testid=reply-announcer]').textContent",
+    );
+    expect(reply).toMatch(/^回复完成：/);
+
+    // The palette: Ctrl K opens it with focus in its input, arrows pick a row, Escape closes it
+    // and focus goes back to the composer.
+    await driver.executeScript("document.querySelector('[data-testid=composer-input]').focus()");
+    expect(await press(driver, "k", { ctrl: true })).toBe("taken");
+    await waitForTestId(driver, "search-palette", 10_000);
+    expect(await focused(driver)).toBe("搜索会话、模型");
+    await press(driver, "ArrowDown");
+    expect(
+      await driver.executeScript(
+        "return document.querySelector('.palette-input').getAttribute('aria-activedescendant')",
+      ),
+    ).toBe("palette-option-1");
+    expect(await press(driver, "Escape")).toBe("taken");
+    await until(app, gone("search-palette"), "the palette to close", 10_000);
+    expect(await focused(driver)).toBe("消息");
+
+    // A dialog: focus moves in, Tab stays inside, Escape closes it and focus returns.
+    await tabTo(driver, "设置");
+    expect(await press(driver, "Enter")).toBe("pressed");
+    await waitForTestId(driver, "gateway-settings", 10_000);
+    const focusInside = () =>
+      driver.executeScript<boolean>(
+        "return !!document.activeElement.closest('[data-testid=gateway-settings]')",
+      );
+    await until(app, focusInside, "focus to move into the dialog", 10_000);
+    for (let i = 0; i < 12; i++) {
+      await press(driver, "Tab");
+      expect(await focusInside(), "focus after " + (i + 1) + " Tab presses").toBe(true);
+    }
+    expect(await press(driver, "Escape")).toBe("taken");
+    await until(app, gone("gateway-settings"), "the dialog to close", 10_000);
+    expect(await focused(driver)).toBe("设置");
+  }, 360_000);
+});

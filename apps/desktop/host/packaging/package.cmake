@@ -1,0 +1,67 @@
+# The Debian package (scripts/package): the app and the engine in /usr/lib/corvane, a link in
+# /usr/bin, the desktop entry, hicolor icons and the AppStream metadata. Only the "app" component
+# ships; the local Vantorix service is a development stand-in and stays out.
+set(PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
+set(CORVANE_APP_ID com.vantorix.corvane)
+set(ICON_SVG ${CMAKE_CURRENT_SOURCE_DIR}/icons/${CORVANE_APP_ID}.svg)
+
+install(TARGETS corvane RUNTIME DESTINATION lib/corvane COMPONENT app)
+# The engine must sit beside the executable under one of the names the host looks for.
+install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/binaries/opencode-x86_64-unknown-linux-gnu
+        DESTINATION lib/corvane RENAME opencode COMPONENT app)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package-bin)
+file(CREATE_LINK ../lib/corvane/corvane ${CMAKE_CURRENT_BINARY_DIR}/package-bin/corvane SYMBOLIC)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package-bin/corvane DESTINATION bin COMPONENT app)
+
+install(FILES ${PACKAGING_DIR}/${CORVANE_APP_ID}.desktop DESTINATION share/applications COMPONENT app)
+install(FILES ${PACKAGING_DIR}/${CORVANE_APP_ID}.metainfo.xml DESTINATION share/metainfo COMPONENT app)
+install(FILES ${ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps COMPONENT app)
+
+# Bitmap icons for launchers that do not draw SVG, made from the one source drawing.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(ICON_PNGS)
+foreach(size 48 128 256)
+  set(png ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/${CORVANE_APP_ID}.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}
+    COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${ICON_SVG}
+    DEPENDS ${ICON_SVG}
+    VERBATIM)
+  install(FILES ${png} DESTINATION share/icons/hicolor/${size}x${size}/apps COMPONENT app)
+  list(APPEND ICON_PNGS ${png})
+endforeach()
+add_custom_target(corvane-icons ALL DEPENDS ${ICON_PNGS})
+
+if(CORVANE_BUILD_TESTS)
+  find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+  find_program(APPSTREAMCLI appstreamcli REQUIRED)
+  add_test(NAME package.desktop_entry_validates
+           COMMAND ${DESKTOP_FILE_VALIDATE} ${PACKAGING_DIR}/${CORVANE_APP_ID}.desktop)
+  add_test(NAME package.metainfo_validates
+           COMMAND ${APPSTREAMCLI} validate --no-net --pedantic ${PACKAGING_DIR}/${CORVANE_APP_ID}.metainfo.xml)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME corvane)
+set(CPACK_PACKAGE_VENDOR Vantorix)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop workbench for an AI agent")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Corvane lets an AI agent read and change the files of a chosen folder, run shell commands and\nfetch web pages, asking the user's permission before each such step.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_COMPONENTS_ALL app)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantorix <support@vantorix.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vantorix.example/corvane)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The interface is Chinese; git and xdg-open serve the review panel and the desktop hand-offs.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-noto-cjk)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "git, xdg-utils")
+# The engine alone is some 200 MB: zstd keeps packing and unpacking quick.
+set(CPACK_DEBIAN_COMPRESSION_TYPE zstd)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
+include(CPack)

@@ -1,0 +1,29 @@
+// Screen-reader announcements of the workbench: permission requests at once, replies when done.
+import { useEffect, useRef, useState } from "preact/hooks";
+
+import { finishedReplyAnnouncement, permissionAnnouncement, streamingIds } from "../../workbench/announce";
+import type { PermissionRequest } from "../../workbench/turns/labels";
+import { useApp } from "../app-context";
+
+export function LiveRegions() {
+  const { wb } = useApp();
+  const thread = wb.s.conversation.thread.value;
+  const pending = wb.s.conversation.pendingPermissions.value as PermissionRequest[];
+  const streaming = useRef(streamingIds(thread));
+  const [reply, setReply] = useState("");
+  useEffect(() => {
+    const text = finishedReplyAnnouncement(streaming.current, thread);
+    streaming.current = streamingIds(thread);
+    if (text) setReply(text);
+  }, [thread]);
+  return (
+    <div class="sr-only">
+      <div role="status" data-testid="reply-announcer">
+        {reply}
+      </div>
+      <div role="alert" data-testid="permission-announcer">
+        {permissionAnnouncement(pending)}
+      </div>
+    </div>
+  );
+}
