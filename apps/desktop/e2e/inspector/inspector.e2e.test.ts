@@ -82,6 +82,8 @@ it("after a turn the panel counts the conversation's messages and tokens", async
   expect(figures["会话"]).toBe("hello inspector");
   expect(figures["用户消息"]).toBe("1");
   expect(figures["助手消息"]).toBe("1");
+  // Read from the engine's configured providers.
+  expect(figures["上下文限制"]).not.toBe("—");
   expect(Number(figures["词元总数"].replace(/,/g, ""))).toBeGreaterThan(0);
   expect(await count(app, "[data-testid=raw-entry]")).toBe(2);
   await app.screenshot("inspector-1180");

@@ -43,7 +43,7 @@ async function readSnapshot(k: InspectorKit): Promise<InspectorSnapshot> {
       engine.getSession(connection, sessionId, workspace),
       engine.listMessages(connection, sessionId, workspace),
       engine.getSessionContext(connection, sessionId),
-      engine.listProviders(connection, workspace),
+      engine.listConfiguredProviders(connection, workspace),
     ]);
     return engineSnapshot({
       conversationId,
@@ -52,7 +52,7 @@ async function readSnapshot(k: InspectorKit): Promise<InspectorSnapshot> {
       session,
       messages,
       systemPrompt,
-      providers: providers.all,
+      providers,
     });
   }
   return localSnapshot({
