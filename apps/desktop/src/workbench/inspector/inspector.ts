@@ -49,6 +49,7 @@ async function readSnapshot(k: InspectorKit): Promise<InspectorSnapshot> {
       conversationId,
       recordTitle: record?.title,
       engineModel,
+      models: d.models.peek(),
       session,
       messages,
       systemPrompt,
