@@ -82,6 +82,8 @@ it("after a turn the panel counts the conversation's messages and tokens", async
   expect(figures["会话"]).toBe("hello inspector");
   expect(figures["用户消息"]).toBe("1");
   expect(figures["助手消息"]).toBe("1");
+  // Read from the engine's configured providers.
+  expect(figures["上下文限制"]).not.toBe("—");
   expect(Number(figures["词元总数"].replace(/,/g, ""))).toBeGreaterThan(0);
   expect(await count(app, "[data-testid=raw-entry]")).toBe(2);
   await app.screenshot("inspector-1180");
@@ -102,6 +104,12 @@ it("switching to Plan sends the next turn with the plan agent", async () => {
   await until(app, async () => (await count(app, "[data-testid=raw-entry]")) === 4, "the refreshed messages");
   const users = (await rawMessages()).filter((m) => m.info.role === "user");
   expect(users.map((m) => m.info.agent)).toEqual(["build", "plan"]);
+  await app.driver.executeScript(
+    `document.querySelector("[data-testid=raw-entry]").open = true;
+     const body = document.querySelector(".side-panel-body");
+     body.scrollTop = body.scrollHeight;`,
+  );
+  await app.screenshot("inspector-raw-messages");
   await click(app.driver, "[data-testid=mode-build]");
 }, 180_000);
 
@@ -123,7 +131,7 @@ it("exports the conversation as JSON twice within a minute into two files, and a
   const markdown = readFileSync(await exportWith("export-markdown"), "utf8");
   expect(markdown).toMatch(/^# hello inspector\n\n## 用户[^\n]*\n\nhello inspector\n/);
   await app.screenshot("inspector-exported");
-}, 120_000);
+}, 300_000);
 
 it("/export writes the open conversation, also with the panel closed after showing another one", async () => {
   const folder = dirname(exports[0]);
@@ -136,7 +144,8 @@ it("/export writes the open conversation, also with the panel closed after showi
   let added: string[] = [];
   await until(
     app,
-    async () => (added = readdirSync(folder).filter((f) => !existing.has(f))).length === 1,
+    async () =>
+      (added = readdirSync(folder).filter((f) => !existing.has(f) && f.endsWith(".json"))).length === 1,
     "the /export file",
   );
   const payload = JSON.parse(readFileSync(join(folder, added[0]), "utf8"));

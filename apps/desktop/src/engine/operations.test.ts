@@ -12,6 +12,7 @@ import {
   getSession,
   getSessionContext,
   listMessages,
+  listConfiguredProviders,
   listPermissions,
   listProviders,
   listSkills,
@@ -102,6 +103,13 @@ describe("engine operations send", () => {
     ["getMcpStatus", () => getMcpStatus(connection, DIR), "GET", "/mcp" + Q, undefined],
     ["getEngineConfig", () => getEngineConfig(connection, DIR), "GET", "/config" + Q, undefined],
     ["listProviders", () => listProviders(connection, DIR), "GET", "/provider" + Q, undefined],
+    [
+      "listConfiguredProviders",
+      () => listConfiguredProviders(connection, DIR),
+      "GET",
+      "/config/providers" + Q,
+      undefined,
+    ],
   ])("%s", async (_name, call, method, path, body) => {
     await call();
     const request = server.requests[server.requests.length - 1];
@@ -165,12 +173,18 @@ describe("engine operations answer", () => {
     });
   });
 
+  it("listConfiguredProviders takes the providers", async () => {
+    server.setHandler(() => ({ body: JSON.stringify({ providers: [{ id: "vantorix" }], default: {} }) }));
+    await expect(listConfiguredProviders(connection, DIR)).resolves.toEqual([{ id: "vantorix" }]);
+  });
+
   it.each<[string, () => Promise<unknown>, unknown]>([
     ["getSession", () => getSession(connection, "s", DIR), null],
     ["getSessionContext", () => getSessionContext(connection, "s"), ""],
     ["getMcpStatus", () => getMcpStatus(connection, DIR), {}],
     ["getEngineConfig", () => getEngineConfig(connection, DIR), {}],
     ["listProviders", () => listProviders(connection, DIR), { all: [], connected: [] }],
+    ["listConfiguredProviders", () => listConfiguredProviders(connection, DIR), []],
   ])("%s never fails", async (_name, call, empty) => {
     server.setHandler(() => ({ status: 500, body: '{"message":"down"}' }));
     await expect(call()).resolves.toEqual(empty);

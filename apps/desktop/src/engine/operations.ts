@@ -266,3 +266,22 @@ export async function listProviders(
     return { all: [], connected: [] };
   }
 }
+
+/**
+ * The providers configured for this engine, with their models' names and limits. A small answer,
+ * unlike `listProviders`, whose full catalogue runs to megabytes.
+ */
+export async function listConfiguredProviders(
+  connection: EngineConnection,
+  directory: string,
+): Promise<EngineProvider[]> {
+  try {
+    const answer = await engineRequest<{ providers?: unknown }>(
+      connection,
+      "/config/providers" + directoryQuery(directory),
+    );
+    return Array.isArray(answer?.providers) ? (answer.providers as EngineProvider[]) : [];
+  } catch {
+    return [];
+  }
+}

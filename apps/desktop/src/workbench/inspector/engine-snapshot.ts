@@ -1,7 +1,9 @@
 // The snapshot of a conversation that has an engine session, from the engine's four reads.
+import { parseContextLimit } from "../../gateway/context-limit";
 import { numberOr0 } from "../../gateway/decimal";
 import type { EngineMessage, EngineProvider, EngineSession, TokenCounts } from "../../engine/types";
 import { NEW_CONVERSATION_TITLE } from "../turns/thread-ops";
+import type { ModelEntry } from "../types";
 import { compactLimit } from "./figures";
 import { type InspectorSnapshot, NO_TOKENS, statRows, type Tokens } from "./snapshot";
 
@@ -18,6 +20,8 @@ export interface EngineSnapshotInput extends EngineReads {
    * is created under the same title ("Corvane"), so the session's own title tells nothing. */
   recordTitle?: string;
   engineModel: string;
+  /** The service's model catalogue: names and context windows the engine's configuration lacks. */
+  models: ModelEntry[];
 }
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
@@ -57,8 +61,15 @@ export function engineSnapshot(input: EngineSnapshotInput): InspectorSnapshot {
   const providerId = text(session?.model?.providerID) || "vantorix";
   const provider = providers.find((p) => p.id === providerId);
   const modelId = text(session?.model?.id) || input.engineModel;
-  const modelName = providers.map((p) => text(p.models?.[modelId]?.name)).find((name) => name) || modelId;
-  const limit = providers.map((p) => numberOr0(p.models?.[modelId]?.limit?.context)).find((n) => n > 0) ?? 0;
+  const catalogued = input.models.find((m) => m.id === modelId);
+  // The configured providers often know a model only by its id and without a limit.
+  const modelName =
+    providers.map((p) => text(p.models?.[modelId]?.name)).find((name) => name && name !== modelId) ||
+    catalogued?.name ||
+    modelId;
+  const limit =
+    providers.map((p) => numberOr0(p.models?.[modelId]?.limit?.context)).find((n) => n > 0) ??
+    parseContextLimit(catalogued?.context);
   const created = (m: EngineMessage | undefined) => numberOr0(m?.info?.time?.created);
   const byRole = (role: string) => messages.filter((m) => m.info?.role === role).length;
 

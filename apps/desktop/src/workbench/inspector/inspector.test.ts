@@ -28,8 +28,8 @@ class HeldEngine implements InspectorEngine {
   async getSessionContext() {
     return "";
   }
-  async listProviders() {
-    return { all: [], connected: [] };
+  async listConfiguredProviders() {
+    return [];
   }
   /** Answers request `i` with `n` user messages. */
   answer(i: number, n: number) {

@@ -43,16 +43,17 @@ async function readSnapshot(k: InspectorKit): Promise<InspectorSnapshot> {
       engine.getSession(connection, sessionId, workspace),
       engine.listMessages(connection, sessionId, workspace),
       engine.getSessionContext(connection, sessionId),
-      engine.listProviders(connection, workspace),
+      engine.listConfiguredProviders(connection, workspace),
     ]);
     return engineSnapshot({
       conversationId,
       recordTitle: record?.title,
       engineModel,
+      models: d.models.peek(),
       session,
       messages,
       systemPrompt,
-      providers: providers.all,
+      providers,
     });
   }
   return localSnapshot({

@@ -1,5 +1,5 @@
 // What the inspector needs beyond the workbench: the engine's four reads and the export file.
-import type { EngineMessage, EngineSession, ProviderListing } from "../../engine/types";
+import type { EngineMessage, EngineProvider, EngineSession } from "../../engine/types";
 import type { EngineConnection } from "../types";
 
 export interface InspectorEngine {
@@ -8,8 +8,8 @@ export interface InspectorEngine {
   listMessages(c: EngineConnection, sessionId: string, directory: string): Promise<EngineMessage[]>;
   /** Never fails: "" when unknown. */
   getSessionContext(c: EngineConnection, sessionId: string): Promise<string>;
-  /** Never fails: empty lists when unknown. */
-  listProviders(c: EngineConnection, directory: string): Promise<ProviderListing>;
+  /** The configured providers only (the full catalogue is megabytes); never fails: [] when unknown. */
+  listConfiguredProviders(c: EngineConnection, directory: string): Promise<EngineProvider[]>;
 }
 
 export interface InspectorPorts {

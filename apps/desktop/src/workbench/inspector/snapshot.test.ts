@@ -19,7 +19,13 @@ const messages = recorded.messages as EngineMessage[];
 const providers = recorded.providers as EngineProvider[];
 
 describe("engine snapshot", () => {
-  const base = { conversationId: "local-1", engineModel: "deepseek-v4-pro", systemPrompt: "", providers };
+  const base = {
+    conversationId: "local-1",
+    engineModel: "deepseek-v4-pro",
+    systemPrompt: "",
+    providers,
+    models: [{ id: "m-9", name: "", vendor: "", context: "32K" }],
+  };
 
   it("sums the messages' tokens when the session's are all 0, and reads names and limit from the providers", () => {
     const snap = engineSnapshot({ ...base, session, messages, recordTitle: "列出文件" });
@@ -65,10 +71,28 @@ describe("engine snapshot", () => {
     [
       "a provider id the listing lacks shows as the id; a model it lacks as its id, limit unknown",
       { ...session, model: { providerID: "acme", id: "m-9" } },
-      { 提供商: "acme", 模型: "m-9", 上下文限制: "—", 使用率: "—" },
+      { 提供商: "acme", 模型: "m-9", 上下文限制: "3.2万" },
     ],
-  ])("%s", (_, given, expected) => {
-    const snap = engineSnapshot({ ...base, session: given as EngineSession | null, messages });
+    [
+      "a configured model known only by its id takes its name and window from the catalogue",
+      { ...session, model: { providerID: "vantorix", id: "m-9" } },
+      { 模型: "M Nine", 上下文限制: "3.2万", 使用率: "7%" },
+      [{ id: "vantorix", name: "Vantorix", models: { "m-9": { name: "m-9", limit: { context: 0 } } } }],
+      [{ id: "m-9", name: "M Nine", vendor: "", context: "32K" }],
+    ],
+    [
+      "neither the providers nor the catalogue know the window",
+      { ...session, model: { providerID: "acme", id: "m-0" } },
+      { 模型: "m-0", 上下文限制: "—", 使用率: "—" },
+    ],
+  ])("%s", (_, given, expected, listed?: EngineProvider[], models?: ModelEntry[]) => {
+    const snap = engineSnapshot({
+      ...base,
+      ...(listed ? { providers: listed } : {}),
+      ...(models ? { models } : {}),
+      session: given as EngineSession | null,
+      messages,
+    });
     expect(stats(snap)).toMatchObject(expected);
   });
 
