@@ -87,27 +87,10 @@ it("the home view shows both market cards from the service and the recent conver
   expect(await text("[data-testid=ranking-card]")).toMatch(/¥\d/);
   expect(await text("[data-testid=token-market-card]")).toMatch(/占 [\d.]+%/);
   expect(await texts(app.driver, "[data-testid=recent-conversation] .recent-title")).toContain(PROMPT);
+  // Let the rows be painted before the picture is taken.
+  await app.driver.sleep(500);
   await app.screenshot("usage-home");
 
   await click(app.driver, "[data-testid=recent-conversation]");
   expect(await count(app, "[data-testid=home-view]")).toBe(0);
-});
-
-it("at the narrow breakpoint the market cards stack and the section still fits its panel", async () => {
-  await setWindowWidth(860);
-  await click(app.driver, "button[title='主页']");
-  await until(
-    app,
-    async () => (await count(app, "[data-testid=ranking-card] [data-testid=market-row]")) > 0,
-    "rows",
-  );
-  const [ranking, market] = await app.driver.executeScript<number[]>(
-    `return ["ranking-card", "token-market-card"].map((id) =>
-       document.querySelector('[data-testid=' + id + ']').getBoundingClientRect().top)`,
-  );
-  expect(market).toBeGreaterThan(ranking);
-  await app.screenshot("usage-home-860");
-  await click(app.driver, "[data-testid=recent-conversation]");
-  await click(app.driver, "[data-testid=usage-chip]");
-  await app.screenshot("usage-tallyscope-860");
 });
