@@ -32,7 +32,7 @@ std::string fixed(double value, int decimals) {
 
 }  // namespace
 
-json usage_summary(const std::vector<CallRecord>& calls) {
+json usage_summary(const std::vector<CallRecord>& calls, const std::vector<ModelTimings>& timings) {
     std::int64_t input = 0, output = 0, cached = 0, reasoning = 0, cost = 0, errors = 0, successes = 0;
     double ttft_sum = 0, latency_sum = 0, gen_seconds = 0;
     std::int64_t ttft_count = 0, gen_tokens = 0;
@@ -77,13 +77,23 @@ json usage_summary(const std::vector<CallRecord>& calls) {
     std::vector<std::pair<std::string, ModelTotals>> rows(per_model.begin(), per_model.end());
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& a, const auto& b) { return a.second.tokens > b.second.tokens; });
+    auto optional_ms = [](const std::optional<std::int64_t>& ms) { return ms ? json(*ms) : json(nullptr); };
     json models = json::array();
-    for (const auto& [model, t] : rows)
-        models.push_back({{"provider", t.provider},
-                          {"model", model},
-                          {"requests", t.requests},
-                          {"total_tokens", t.tokens},
-                          {"cost_micro_usd", t.cost}});
+    for (const auto& [model, t] : rows) {
+        json row = {{"provider", t.provider},
+                    {"model", model},
+                    {"requests", t.requests},
+                    {"total_tokens", t.tokens},
+                    {"cost_micro_usd", t.cost}};
+        const auto found = std::find_if(timings.begin(), timings.end(),
+                                        [&model](const ModelTimings& m) { return m.model == model; });
+        if (found != timings.end()) {
+            row["ttft_p50_ms"] = optional_ms(found->ttft_p50_ms);
+            row["ttft_p95_ms"] = optional_ms(found->ttft_p95_ms);
+            row["error_rate"] = found->error_rate;
+        }
+        models.push_back(std::move(row));
+    }
 
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     return json{

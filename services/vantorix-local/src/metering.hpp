@@ -13,8 +13,9 @@ inline constexpr int kClientClosedStatus = 499;
 
 bool is_error_status(int status);
 
-/// The usage summary (all fields of the front end's usage grid) over the given calls.
-nlohmann::json usage_summary(const std::vector<CallRecord>& calls);
+/// The usage summary (all fields of the front end's usage grid) over the given calls; each model row
+/// gets the median and p95 time to first token and the error rate of its entry in `timings`.
+nlohmann::json usage_summary(const std::vector<CallRecord>& calls, const std::vector<ModelTimings>& timings = {});
 
 struct RankingQuery {
     std::int64_t now_ms = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "metering.hpp"
 #include "service_fixture.hpp"
 
 namespace vx::test {
@@ -148,6 +151,43 @@ TEST_F(Gateway, MetersCallsIntoSummaryAndMarket) {
     // Calls older than the window drop out.
     svc.clock().advance_ms(2LL * 3600 * 1000);
     EXPECT_EQ(body_of(c.Get("/api/tm/usage/summary?hours=1", bearer(session)))["summary"]["requests"], 0);
+}
+
+TEST_F(Gateway, SummaryGivesEachModelItsFirstTokenTimesAndErrorRate) {
+    for (const char* prompt : {"one", "fail: 500", "two"}) post(chat_request(prompt, false));
+    const auto s = summary();
+    EXPECT_EQ(s["requests"], 3);
+    ASSERT_EQ(s["models"].size(), 1u);
+    const auto& row = s["models"][0];
+    EXPECT_EQ(row["requests"], 3);
+    EXPECT_DOUBLE_EQ(row["error_rate"].get<double>(), 1.0 / 3);
+    ASSERT_TRUE(row["ttft_p50_ms"].is_number_integer());
+    EXPECT_GE(row["ttft_p95_ms"].get<std::int64_t>(), row["ttft_p50_ms"].get<std::int64_t>());
+}
+
+TEST_F(Gateway, FirstTokenPercentilesAreNearestRankOverSuccessfulCalls) {
+    const auto user = body_of(c.Get("/api/account", bearer(session)))["user"]["id"].get<std::int64_t>();
+    const auto now = svc.clock().now_ms();
+    auto record = [&](std::int64_t user_id, const char* model, std::int64_t ttft, int status) {
+        svc.context().calls.record(CallRecord{user_id, model, "local", now, 10, 0, 10, 0, 0, ttft + 50, ttft, status});
+    };
+    // Twenty successes out of order, 100 ms to 2000 ms; the failures' times must not count.
+    for (int i = 0; i < 20; ++i) record(user, "fast", ((i * 7) % 20 + 1) * 100, 200);
+    record(user, "fast", 9999, 500);
+    record(user, "fast", 9999, kClientClosedStatus);
+    record(user, "broken", 0, 503);
+    record(user + 1000, "fast", 1, 200);  // someone else's call
+
+    const auto s = summary();
+    std::map<std::string, json> rows;
+    for (const auto& row : s["models"]) rows[row["model"].get<std::string>()] = row;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows["fast"]["ttft_p50_ms"], 1000);  // the 10th of 20
+    EXPECT_EQ(rows["fast"]["ttft_p95_ms"], 1900);  // the 19th of 20
+    EXPECT_DOUBLE_EQ(rows["fast"]["error_rate"].get<double>(), 1.0 / 22);
+    EXPECT_TRUE(rows["broken"]["ttft_p50_ms"].is_null());
+    EXPECT_TRUE(rows["broken"]["ttft_p95_ms"].is_null());
+    EXPECT_DOUBLE_EQ(rows["broken"]["error_rate"].get<double>(), 1.0);
 }
 
 TEST_F(Gateway, ClientStoppingMidStreamIsRecordedAsClosed) {

@@ -21,14 +21,6 @@ async function setWindowWidth(width: number): Promise<void> {
   );
 }
 
-/** Screenshots at the wide window and at the narrow breakpoint, then back to wide. */
-async function wideAndNarrow(name: string): Promise<void> {
-  await app.screenshot(name);
-  await setWindowWidth(860);
-  await app.screenshot(name + "-860");
-  await setWindowWidth(1180);
-}
-
 const text = async (selector: string) => (await texts(app.driver, selector)).join("\n");
 
 beforeAll(async () => {
@@ -79,7 +71,7 @@ it("上下文 shows the Tallyscope section with the model's row, its speed and e
   expect(section).toContain("usage@example.com");
   expect(section).toContain("还没有连接提供商密钥。");
   expect(section).not.toContain("管理密钥");
-  await wideAndNarrow("usage-tallyscope");
+  await app.screenshot("usage-tallyscope");
   await click(app.driver, "[data-testid=usage-chip]");
 });
 
@@ -95,7 +87,9 @@ it("the home view shows both market cards from the service and the recent conver
   expect(await text("[data-testid=ranking-card]")).toMatch(/¥\d/);
   expect(await text("[data-testid=token-market-card]")).toMatch(/占 [\d.]+%/);
   expect(await texts(app.driver, "[data-testid=recent-conversation] .recent-title")).toContain(PROMPT);
-  await wideAndNarrow("usage-home");
+  // Let the rows be painted before the picture is taken.
+  await app.driver.sleep(500);
+  await app.screenshot("usage-home");
 
   await click(app.driver, "[data-testid=recent-conversation]");
   expect(await count(app, "[data-testid=home-view]")).toBe(0);

@@ -26,7 +26,8 @@ export interface MarketStore {
 }
 
 export function createMarketStore(): MarketStore {
-  return { data: signal<MarketData>({ rows: null, loading: false, failed: false }), fx: signal(7.2) };
+  // Loading from the start: the view asks for the market as soon as it opens.
+  return { data: signal<MarketData>({ rows: null, loading: true, failed: false }), fx: signal(7.2) };
 }
 
 /** Loads now and on every change of the gateway address; the returned function stops it. */

@@ -30,7 +30,7 @@ void register_usage_routes(httplib::Server& server, ServiceContext& ctx) {
         const auto now = ctx.clock.now_ms();
         const auto from = now - static_cast<std::int64_t>(hours) * 3600 * 1000;
         send_json(res, 200,
-                  {{"summary", usage_summary(ctx.calls.since(from, user->id))},
+                  {{"summary", usage_summary(ctx.calls.since(from, user->id), ctx.calls.timings_since(from, user->id))},
                    {"hours", hours},
                    {"from", from},
                    {"to", now}});

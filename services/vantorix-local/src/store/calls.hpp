@@ -24,12 +24,24 @@ struct CallRecord {
     int status = 200;
 };
 
+/// Speed and reliability of one model over a window of calls.
+struct ModelTimings {
+    std::string model;
+    /// Time to the first token, nearest rank over the successful calls that had one; none without such calls.
+    std::optional<std::int64_t> ttft_p50_ms;
+    std::optional<std::int64_t> ttft_p95_ms;
+    /// Failed calls (status 400 and above, a client hanging up aside) over all calls.
+    double error_rate = 0;
+};
+
 class CallStore {
 public:
     explicit CallStore(Database& db) : db_(db) {}
     void record(const CallRecord& call);
     /// Calls started at or after `from_ms`, of one user or of everyone.
     std::vector<CallRecord> since(std::int64_t from_ms, std::optional<std::int64_t> user_id) const;
+    /// Per-model timings of the calls started at or after `from_ms`, computed by the database.
+    std::vector<ModelTimings> timings_since(std::int64_t from_ms, std::optional<std::int64_t> user_id) const;
 
 private:
     Database& db_;
