@@ -12,6 +12,7 @@ import { KeychainStore } from "../host/keychain";
 import { isDesktop, serviceOrigin } from "../host/mode";
 import { toggleMaximize } from "../host/window";
 import type { WorkbenchDeps } from "./deps";
+import type { ExtensionPorts } from "./extensions/ports";
 import { realClock, realTimers } from "./deps";
 import { browserStorage, createSettings } from "./settings";
 import type { TurnPorts } from "./turns/ports";
@@ -55,5 +56,19 @@ export function createTurnPorts(): TurnPorts {
       const handle = requestAnimationFrame(() => fn());
       return () => cancelAnimationFrame(handle);
     },
+  };
+}
+
+export function createExtensionPorts(): ExtensionPorts {
+  return {
+    getMcpStatus: engine.getMcpStatus,
+    listSkills: engine.listSkills,
+    getEngineConfig: engine.getEngineConfig,
+    addMcpServer: (c, directory, name, config) => engine.addMcpServer(c, directory, name, config),
+    removeMcpServer: (c, directory, name) => engine.removeMcpServer(c, directory, name),
+    connectMcpServer: engine.connectMcpServer,
+    readConfigFile: () => engine.readConfigFile(),
+    writePlugins: (plugins) => engine.writePlugins(plugins),
+    installSkill: commands.installSkill,
   };
 }

@@ -1,4 +1,5 @@
 // The workbench's state: a few explicit stores of signals, created once per workbench.
+import { EMPTY_LISTS, type ExtensionLists } from "./extensions/lists";
 import type { InitialSettings } from "./settings";
 import { signal, type Signal } from "./signals";
 import type {
@@ -79,7 +80,7 @@ export interface ViewStore {
 
 export interface PanelStore {
   inspector: Signal<{ snapshot: unknown; loading: boolean; status: string; exporting: boolean } | null>;
-  extensions: Signal<{ mcp: unknown[]; plugins: unknown[]; skills: unknown[] }>;
+  extensions: Signal<ExtensionLists>;
   extensionsLoading: Signal<boolean>;
   extensionsError: Signal<string>;
 }
@@ -150,7 +151,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
     },
     panels: {
       inspector: signal(null),
-      extensions: signal({ mcp: [], plugins: [], skills: [] }),
+      extensions: signal<ExtensionLists>(EMPTY_LISTS),
       extensionsLoading: signal(false),
       extensionsError: signal(""),
     },
