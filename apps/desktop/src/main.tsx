@@ -5,8 +5,11 @@ import { platformTag } from "./host/mode";
 import { App } from "./views/App";
 import type { AppModel } from "./views/app-context";
 import { slots } from "./views/slots";
+import { createExtensionsSlot } from "./views/extensions/extensions-slot";
 import { createConversationSlot } from "./views/thread/conversation-slot";
-import { createAppDeps, createTurnPorts } from "./workbench/app-deps";
+import { createAppDeps, createExtensionPorts, createTurnPorts } from "./workbench/app-deps";
+import { createExtensionsPanel } from "./workbench/extensions/panel";
+import { createExtensionSteps } from "./workbench/extensions/steps";
 import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
 import { createTurnKit } from "./workbench/turns/runtime";
@@ -16,6 +19,8 @@ document.documentElement.dataset.platform = platformTag(navigator.platform ?? ""
 
 const wb = createWorkbench(createAppDeps());
 const kit = createTurnKit(wb, createTurnPorts());
+const extensions = createExtensionSteps(wb, createExtensionPorts());
+const uninstallExtensions = extensions.install();
 const app: AppModel = {
   wb,
   conversations: {
@@ -30,8 +35,15 @@ const app: AppModel = {
     compact: () => void compactConversation(kit),
     exportConversation: () => {},
   },
-  slots: { Main: createConversationSlot(kit), ...slots },
+  slots: {
+    Main: createConversationSlot(kit),
+    ExtensionsPanel: createExtensionsSlot(createExtensionsPanel(extensions)),
+    ...slots,
+  },
 };
-window.addEventListener("pagehide", () => wb.dispose());
+window.addEventListener("pagehide", () => {
+  uninstallExtensions();
+  wb.dispose();
+});
 
 render(<App app={app} />, document.getElementById("root")!);
