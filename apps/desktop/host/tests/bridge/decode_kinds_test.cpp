@@ -11,7 +11,8 @@ const CommandSpec& spec() {
                                    {{"rid", ArgType::Id},
                                     {"headers", ArgType::HeaderList},
                                     {"body", ArgType::OptionalBase64},
-                                    {"directory", ArgType::OptionalBool}},
+                                    {"directory", ArgType::OptionalBool},
+                                    {"remove", ArgType::OptionalKeyPaths}},
                                    Runs::OnCaller,
                                    ValueBody{}};
     return kSpec;
@@ -64,7 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid args `body` for command `kinds`: invalid value: a string that is not base64, expected "
                  "base64 bytes"},
         KindCase{R"({"rid":1,"headers":[],"directory":"yes"})",
-                 "invalid args `directory` for command `kinds`: invalid type: string \"yes\", expected a boolean"}));
+                 "invalid args `directory` for command `kinds`: invalid type: string \"yes\", expected a boolean"},
+        KindCase{R"({"rid":1,"headers":[],"remove":["mcp"]})",
+                 "invalid args `remove` for command `kinds`: invalid type: string \"mcp\", expected a sequence"},
+        KindCase{R"({"rid":1,"headers":[],"remove":[[]]})",
+                 "invalid args `remove` for command `kinds`: invalid length 0, expected a non-empty key path"},
+        KindCase{R"({"rid":1,"headers":[],"remove":[["mcp",2]]})",
+                 "invalid args `remove` for command `kinds`: invalid type: integer `2`, expected a string"}));
 
 TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
     auto full = decode_args(spec(), Json::parse(R"({"rid":42,"headers":[["Accept","*/*"],["X-A",""]],
@@ -74,6 +81,7 @@ TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
     EXPECT_EQ(full->headers("headers"), (HeaderList{{"Accept", "*/*"}, {"X-A", ""}}));
     EXPECT_EQ(full->bytes("body"), std::optional<std::string>("hi\x01"));
     EXPECT_TRUE(full->flag("directory"));
+    EXPECT_EQ(full->key_paths("remove"), KeyPaths{});
 
     // An empty body is a body; a missing one is none.
     auto empty = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"body":""})"));
@@ -83,6 +91,10 @@ TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
     ASSERT_TRUE(bare.ok()) << bare.error();
     EXPECT_EQ(bare->bytes("body"), std::nullopt);
     EXPECT_FALSE(bare->flag("directory"));
+
+    auto paths = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"remove":[["mcp","a b"],["plugin"]]})"));
+    ASSERT_TRUE(paths.ok()) << paths.error();
+    EXPECT_EQ(paths->key_paths("remove"), (KeyPaths{{"mcp", "a b"}, {"plugin"}}));
 }
 
 }  // namespace
