@@ -1,6 +1,7 @@
 // The composition root: the real host, service client, vault and storage behind the
 // workbench's interfaces, and the turn machinery built on the same workbench.
 import * as engine from "../engine";
+import { whenServing } from "../engine/readiness";
 import { ChatClient } from "../gateway/chat";
 import { GatewayClient } from "../gateway/client";
 import { loadPricingCatalogue } from "../gateway/catalogue";
@@ -61,6 +62,7 @@ export function createTurnPorts(): TurnPorts {
 
 export function createExtensionPorts(): ExtensionPorts {
   return {
+    whenServing: (c) => whenServing(c),
     getMcpStatus: engine.getMcpStatus,
     listSkills: engine.listSkills,
     getEngineConfig: engine.getEngineConfig,

@@ -59,6 +59,7 @@ describe.skipIf(missing)(
           invokeHost(env, "opencode_merge_config", remove?.length ? { patch, remove } : { patch }),
       };
       const ports: ExtensionPorts = {
+        whenServing: async () => undefined,
         getMcpStatus: engineClient.getMcpStatus,
         listSkills: engineClient.listSkills,
         getEngineConfig: engineClient.getEngineConfig,

@@ -2,6 +2,8 @@
 import type { EngineConnection } from "../types";
 
 export interface ExtensionPorts {
+  /** Resolves once a new engine answers at all; requests sent earlier may never be answered. */
+  whenServing(c: EngineConnection): Promise<void>;
   /** Never fails: an empty object stands in. */
   getMcpStatus(
     c: EngineConnection,

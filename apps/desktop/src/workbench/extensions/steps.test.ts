@@ -17,6 +17,7 @@ function recordingPorts(file: Record<string, unknown> = {}) {
   const skillAnswers: Deferred<{ name: string; description: string; location: string }[]>[] = [];
   const installed = new Set<string>();
   const ports: ExtensionPorts = {
+    whenServing: async () => undefined,
     getMcpStatus: async () => (calls.push("mcp"), { a: { status: "connected" } }),
     listSkills: async () => (calls.push("skills"), skillAnswers.shift()?.promise ?? []),
     getEngineConfig: async () => (calls.push("config"), {}),

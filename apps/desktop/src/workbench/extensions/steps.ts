@@ -31,10 +31,11 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
   const lists = s.panels.extensions;
   let generation = 0;
 
-  const engineAndWorkspace = () => {
+  const engineAndWorkspace = async () => {
     const connection = s.engine.connection.peek();
     const directory = s.workspace.workspace.peek();
     if (!connection || !directory) throw new Error(NEEDS_ENGINE);
+    await ports.whenServing(connection);
     return { connection, directory };
   };
 
@@ -56,6 +57,7 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
     s.panels.extensionsLoading.value = true;
     s.panels.extensionsError.value = "";
     try {
+      await ports.whenServing(connection);
       const [mcp, skills, config, own] = await Promise.all([
         ports.getMcpStatus(connection, directory),
         ports.listSkills(connection, directory),
@@ -79,12 +81,12 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
   return {
     reload,
     async addMcp(name, address) {
-      const { connection, directory } = engineAndWorkspace();
+      const { connection, directory } = await engineAndWorkspace();
       await ports.addMcpServer(connection, directory, name.trim(), { type: "remote", url: address.trim() });
       await reload();
     },
     async addPlugin(spec) {
-      engineAndWorkspace();
+      await engineAndWorkspace();
       await writePlugins((own) => withPlugin(own, spec.trim()));
       await reload();
     },
@@ -103,7 +105,7 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
       await reload();
     },
     async retryMcp(name) {
-      const { connection, directory } = engineAndWorkspace();
+      const { connection, directory } = await engineAndWorkspace();
       await ports.connectMcpServer(connection, directory, name);
       await reload();
     },
