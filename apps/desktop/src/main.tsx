@@ -5,9 +5,11 @@ import { platformTag } from "./host/mode";
 import { App, SignInView, WorkbenchView } from "./views/App";
 import type { AppModel } from "./views/app-context";
 import { slots } from "./views/slots";
-import { createContextPanelSlot } from "./views/context/context-slot";
+import { lazyView } from "./views/lazy-view";
 import { createConversationSlot } from "./views/thread/conversation-slot";
-import { createAppDeps, createTurnPorts } from "./workbench/app-deps";
+import { createAppDeps, createExtensionPorts, createTurnPorts } from "./workbench/app-deps";
+import { createExtensionsPanel } from "./workbench/extensions/panel";
+import { createExtensionSteps } from "./workbench/extensions/steps";
 import { createInspectorPorts } from "./workbench/inspector/app-ports";
 import {
   createInspectorKit,
@@ -34,6 +36,8 @@ const kit = createTurnKit(wb, createTurnPorts());
 const inspector = createInspectorKit(wb, createInspectorPorts());
 const uninstallInspector = installInspectorReload(inspector);
 const uninstallHistory = installHistory(kit);
+const extensions = createExtensionSteps(wb, createExtensionPorts());
+const uninstallExtensions = extensions.install();
 const app: AppModel = {
   wb,
   conversations: {
@@ -60,11 +64,24 @@ const app: AppModel = {
     compact: () => void compactConversation(kit),
     exportConversation: () => void exportConversation(inspector),
   },
-  slots: { Main: createConversationSlot(kit), ContextPanel: createContextPanelSlot(inspector), ...slots },
+  // The side panels come with chunks of their own, loaded when first opened.
+  slots: {
+    Main: createConversationSlot(kit),
+    ContextPanel: lazyView(() =>
+      import("./views/context/context-slot").then((m) => m.createContextPanelSlot(inspector)),
+    ),
+    ExtensionsPanel: lazyView(() =>
+      import("./views/extensions/extensions-slot").then((m) =>
+        m.createExtensionsSlot(createExtensionsPanel(extensions)),
+      ),
+    ),
+    ...slots,
+  },
 };
 window.addEventListener("pagehide", () => {
   uninstallInspector();
   uninstallHistory();
+  uninstallExtensions();
   wb.dispose();
 });
 

@@ -9,7 +9,6 @@ import { engineBinary, missingBinaries, serviceBinary } from "../testing/binarie
 import { startEngine, type EngineProcess } from "../testing/engine-process";
 import { startLocalService, type LocalService } from "../testing/local-service";
 import {
-  addPlugin,
   createSession,
   getEngineConfig,
   getMcpStatus,
@@ -21,7 +20,6 @@ import {
   openEventStream,
   replyPermission,
   sendPrompt,
-  type ConfigFile,
   type PermissionRequest,
 } from "./index";
 
@@ -151,14 +149,5 @@ describe.skipIf(missing)("engine client against the real engine" + (missing ? " 
     expect(providers.connected).toContain("vantorix");
     const vantorix = providers.all.find((p) => p.id === "vantorix");
     expect(Object.keys(vantorix?.models ?? {}).sort()).toEqual([MODEL, "qwen3-coder"]);
-  }, 60_000);
-
-  it("leaves the plugin list unchanged when the plugin is already listed", async () => {
-    const { connection, workspace } = engine;
-    const patches: unknown[] = [];
-    const file: ConfigFile = { merge: async (patch) => patches.push(patch) };
-    await addPlugin(connection, workspace, plugin, file);
-    expect(patches).toEqual([{ plugin: [plugin] }]);
-    expect((await getEngineConfig(connection, workspace)).plugin).toEqual([plugin]);
   }, 60_000);
 });

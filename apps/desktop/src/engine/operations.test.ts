@@ -5,7 +5,7 @@ import type { EngineConnection } from "./connection";
 import {
   abortSession,
   addMcpServer,
-  addPlugin,
+  connectMcpServer,
   createSession,
   getEngineConfig,
   getMcpStatus,
@@ -16,8 +16,11 @@ import {
   listPermissions,
   listProviders,
   listSkills,
+  readConfigFile,
+  removeMcpServer,
   replyPermission,
   summarizeSession,
+  writePlugins,
   type ConfigFile,
 } from "./operations";
 
@@ -45,8 +48,8 @@ function recordingConfigFile(): ConfigFile & { patches: unknown[] } {
   const patches: unknown[] = [];
   return {
     patches,
-    merge: async (patch) => {
-      patches.push(patch);
+    merge: async (patch, remove) => {
+      patches.push(remove ? { patch, remove } : patch);
       server.requests.push({
         method: "HOST",
         url: "opencode_merge_config",
@@ -203,7 +206,7 @@ describe("engine operations answer", () => {
 });
 
 describe("extensions", () => {
-  it("addMcpServer writes the file only after the engine accepted the server", async () => {
+  it("addMcpServer writes the file only after the engine accepted the server, replacing the entry", async () => {
     const file = recordingConfigFile();
     const config = { type: "remote", url: "https://mcp.example/sse" };
     routes({ ["POST /mcp" + Q]: { body: "{}" } });
@@ -213,7 +216,7 @@ describe("extensions", () => {
       "HOST opencode_merge_config",
     ]);
     expect(JSON.parse(server.requests[0].body)).toEqual({ name: "docs", config });
-    expect(file.patches).toEqual([{ mcp: { docs: config } }]);
+    expect(file.patches).toEqual([{ patch: { mcp: { docs: config } }, remove: [["mcp", "docs"]] }]);
 
     server.requests.length = 0;
     routes({ ["POST /mcp" + Q]: { status: 400, body: '{"error":{"message":"invalid config"}}' } });
@@ -221,27 +224,36 @@ describe("extensions", () => {
     expect(file.patches).toHaveLength(1);
   });
 
-  it("addPlugin leaves the file alone when the engine cannot tell its plugins", async () => {
+  it("removeMcpServer writes the file first and disconnects whatever the engine answers", async () => {
     const file = recordingConfigFile();
-    routes({ ["GET /config" + Q]: { status: 500, body: "" } });
-    await expect(addPlugin(connection, DIR, "a", file)).rejects.toThrow("内核请求失败（HTTP 500）");
-    expect(file.patches).toEqual([]);
+    const disconnect = "POST /mcp/a%2Fb/disconnect" + Q;
+    for (const reply of [{ body: "true" }, { status: 404, body: '{"message":"not found"}' }]) {
+      server.requests.length = 0;
+      routes({ [disconnect]: reply });
+      await removeMcpServer(connection, DIR, "a/b", file);
+      expect(server.requests.map((r) => r.method + " " + r.url)).toEqual([
+        "HOST opencode_merge_config",
+        disconnect,
+      ]);
+    }
+    server.requests.length = 0;
+    await removeMcpServer(null, DIR, "a/b", file);
+    expect(server.requests.map((r) => r.method + " " + r.url)).toEqual(["HOST opencode_merge_config"]);
+    expect(file.patches).toEqual(Array(3).fill({ patch: {}, remove: [["mcp", "a/b"]] }));
   });
 
-  it.each<[string, unknown, string, unknown[]]>([
-    ["appends a new spec", { plugin: ["a", ["b", { x: 1 }]] }, "c", ["a", "b", "c"]],
-    ["keeps the list when the plugin is present", { plugin: ["a", ["b", {}]] }, "b", ["a", "b"]],
-    ["starts from none", {}, "a", ["a"]],
-  ])("addPlugin %s", async (_name, current, spec, list) => {
+  it("connectMcpServer asks the engine and carries its refusal", async () => {
+    routes({ ["POST /mcp/docs/connect" + Q]: { body: "true" } });
+    await connectMcpServer(connection, DIR, "docs");
+    routes({ ["POST /mcp/docs/connect" + Q]: { status: 404, body: '{"message":"no such server"}' } });
+    await expect(connectMcpServer(connection, DIR, "docs")).rejects.toThrow("no such server");
+  });
+
+  it("plugins are read from and written to the app's own file only", async () => {
     const file = recordingConfigFile();
-    routes({ ["GET /config" + Q]: { body: JSON.stringify(current) }, ["PATCH /config" + Q]: { body: "{}" } });
-    await addPlugin(connection, DIR, spec, file);
-    expect(server.requests.map((r) => r.method + " " + r.url)).toEqual([
-      "GET /config" + Q,
-      "HOST opencode_merge_config",
-      "PATCH /config" + Q,
-    ]);
-    expect(file.patches).toEqual([{ plugin: list }]);
-    expect(JSON.parse(server.requests[2].body)).toEqual({ plugin: list });
+    await readConfigFile(file);
+    await writePlugins(["a", ["b", { x: 1 }]], file);
+    expect(file.patches).toEqual([{}, { plugin: ["a", ["b", { x: 1 }]] }]);
+    expect(server.requests.filter((r) => r.method !== "HOST")).toEqual([]);
   });
 });

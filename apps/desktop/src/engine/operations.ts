@@ -17,9 +17,11 @@ import type {
   SkillEntry,
 } from "./types";
 
-/** Where configuration changes are made to last beyond the running engine. */
+/** The app's own configuration file, where changes are made to last beyond the running engine. */
 export interface ConfigFile {
-  merge(patch: unknown): Promise<unknown>;
+  /** Removes the members at the key paths, merges the patch, in one write; answers the whole file.
+   * An empty patch with nothing to remove reads the file. */
+  merge(patch: unknown, remove?: string[][]): Promise<unknown>;
 }
 
 export const hostConfigFile: ConfigFile = { merge: mergeEngineConfig };
@@ -197,7 +199,8 @@ export async function getMcpStatus(connection: EngineConnection, directory: stri
   }
 }
 
-/** Adds a server to the running engine first; only an accepted server is written to the file. */
+/** Adds a server to the running engine first; only an accepted server is written to the file,
+ * replacing any earlier entry of that name whole (a merge would keep its stale keys). */
 export async function addMcpServer(
   connection: EngineConnection,
   directory: string,
@@ -209,7 +212,33 @@ export async function addMcpServer(
     method: "POST",
     body: { name, config },
   });
-  await configFile.merge({ mcp: { [name]: config } });
+  await configFile.merge({ mcp: { [name]: config } }, [["mcp", name]]);
+}
+
+/** Removes the server from the file, then disconnects it in the running engine, if any; the
+ * engine forgets it at its next start. */
+export async function removeMcpServer(
+  connection: EngineConnection | null,
+  directory: string,
+  name: string,
+  configFile: ConfigFile = hostConfigFile,
+): Promise<void> {
+  await configFile.merge({}, [["mcp", name]]);
+  if (!connection) return;
+  await engineRequest(connection, "/mcp/" + segment(name) + "/disconnect" + directoryQuery(directory), {
+    method: "POST",
+  }).catch(() => undefined);
+}
+
+/** Asks the engine to connect a configured server again. */
+export async function connectMcpServer(
+  connection: EngineConnection,
+  directory: string,
+  name: string,
+): Promise<void> {
+  await engineRequest(connection, "/mcp/" + segment(name) + "/connect" + directoryQuery(directory), {
+    method: "POST",
+  });
 }
 
 export async function getEngineConfig(
@@ -224,29 +253,18 @@ export async function getEngineConfig(
   }
 }
 
-/** Plugin specs of a configuration; a [spec, options] pair counts as its spec. */
-export function pluginSpecs(config: EngineConfig): unknown[] {
-  const entries = Array.isArray(config.plugin) ? (config.plugin as unknown[]) : [];
-  return entries.map((entry) => (Array.isArray(entry) ? entry[0] : entry));
+/** Reads the app's own configuration file. */
+export function readConfigFile(configFile: ConfigFile = hostConfigFile): Promise<unknown> {
+  return configFile.merge({});
 }
 
-/** Writes the plugin list to the file, then to the running engine; plugins load at the next start. */
-export async function addPlugin(
-  connection: EngineConnection,
-  directory: string,
-  plugin: string,
+/** Writes the plugin list of the app's own file. Plugins load at the next engine start; the
+ * running engine is not patched, since its configuration update writes a file into the workspace. */
+export async function writePlugins(
+  plugins: unknown[],
   configFile: ConfigFile = hostConfigFile,
 ): Promise<void> {
-  // Read strictly: an engine that does not answer would look like an empty list, and writing that
-  // to the file would drop every plugin already configured.
-  const current = await engineRequest<unknown>(connection, "/config" + directoryQuery(directory));
-  const plugins = pluginSpecs((looseRecord(current) as EngineConfig | undefined) ?? {});
-  if (!plugins.includes(plugin)) plugins.push(plugin);
   await configFile.merge({ plugin: plugins });
-  await engineRequest(connection, "/config" + directoryQuery(directory), {
-    method: "PATCH",
-    body: { plugin: plugins },
-  });
 }
 
 export async function listProviders(

@@ -73,9 +73,10 @@ export async function forgetEngine(): Promise<void> {
   await call("opencode_forget").catch(() => undefined);
 }
 
-export function mergeEngineConfig(patch: unknown): Promise<unknown> {
+/** Removes the members at the key paths, then merges the patch, in one write; answers the file. */
+export function mergeEngineConfig(patch: unknown, remove: string[][] = []): Promise<unknown> {
   if (!isDesktop) return desktopOnly(ENGINE_DESKTOP_ONLY);
-  return call("opencode_merge_config", { patch });
+  return call("opencode_merge_config", remove.length > 0 ? { patch, remove } : { patch });
 }
 
 // Workspace.
@@ -159,9 +160,13 @@ export function saveSessionFile(name: string, content: string): Promise<string> 
   return call("save_session_file", { name, content });
 }
 
-export function installSkill(name: string, content: string): Promise<string> {
+/** The host's answer when the skill's folder already holds a SKILL.md, followed by its path. */
+export const SKILL_EXISTS = "已有同名技能：";
+
+/** Writes the skill and answers its SKILL.md path; an existing skill is replaced only when asked. */
+export function installSkill(name: string, content: string, replace = false): Promise<string> {
   if (!isDesktop) return desktopOnly("安装技能需要桌面端");
-  return call("install_skill", { name, content });
+  return call("install_skill", replace ? { name, content, replace } : { name, content });
 }
 
 // Sign-in helpers.

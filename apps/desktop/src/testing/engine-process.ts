@@ -16,6 +16,11 @@ export interface EngineProcess {
   /** A workspace folder for the sessions of the test. */
   workspace: string;
   configFile: string;
+  /** The environment the host would see: the same home and data folders as the engine. */
+  hostEnv: Record<string, string>;
+  /** Ends the engine and starts it again over the same folders and configuration file; the
+   * connection changes. */
+  restart(): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -109,44 +114,65 @@ export async function startEngine(setup: EngineSetup): Promise<EngineProcess> {
   const configFile = path.join(engineFolder, "opencode.json");
   writeFileSync(configFile, sortedJson(engineConfig(setup, keyFile)));
 
-  const port = await freePort();
-  const password = randomBytes(24).toString("hex");
-  const child = spawn(
-    engineBinary,
-    ["serve", "--hostname", "127.0.0.1", "--port", String(port), "--log-level", "WARN"],
-    {
-      cwd: root,
-      stdio: ["ignore", "pipe", "pipe"],
-      env: {
-        ...process.env,
-        HOME: home,
-        XDG_DATA_HOME: dataHome,
-        XDG_STATE_HOME: path.join(root, "state"),
-        XDG_CACHE_HOME: path.join(root, "cache"),
-        XDG_CONFIG_HOME: path.join(home, ".config"),
-        OPENCODE_CONFIG: configFile,
-        OPENCODE_DB: path.join(engineFolder, "opencode.db"),
-        OPENCODE_SERVER_PASSWORD: password,
-        OPENCODE_DISABLE_AUTOUPDATE: "1",
-      },
-    },
-  );
-  let output = "";
-  child.stdout?.on("data", (chunk: Buffer) => (output += chunk.toString()));
-  child.stderr?.on("data", (chunk: Buffer) => (output += chunk.toString()));
-  const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
-
-  const connection = { url: "http://127.0.0.1:" + port, password };
-  const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
-    await exited;
-    rmSync(root, { recursive: true, force: true });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: dataHome,
+    XDG_STATE_HOME: path.join(root, "state"),
+    XDG_CACHE_HOME: path.join(root, "cache"),
+    XDG_CONFIG_HOME: path.join(home, ".config"),
+    OPENCODE_CONFIG: configFile,
+    OPENCODE_DB: path.join(engineFolder, "opencode.db"),
+    OPENCODE_DISABLE_AUTOUPDATE: "1",
   };
+
+  const launch = async () => {
+    const port = await freePort();
+    const password = randomBytes(24).toString("hex");
+    const child = spawn(
+      engineBinary,
+      ["serve", "--hostname", "127.0.0.1", "--port", String(port), "--log-level", "WARN"],
+      { cwd: root, stdio: ["ignore", "pipe", "pipe"], env: { ...env, OPENCODE_SERVER_PASSWORD: password } },
+    );
+    let output = "";
+    child.stdout?.on("data", (chunk: Buffer) => (output += chunk.toString()));
+    child.stderr?.on("data", (chunk: Buffer) => (output += chunk.toString()));
+    const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
+    const end = async () => {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+      await exited;
+    };
+    const connection = { url: "http://127.0.0.1:" + port, password };
+    try {
+      await waitUntilServing(connection, () => output, 150_000);
+    } catch (failure) {
+      await end();
+      throw failure;
+    }
+    return { connection, end };
+  };
+
+  let running: Awaited<ReturnType<typeof launch>>;
   try {
-    await waitUntilServing(connection, () => output, 150_000);
+    running = await launch();
   } catch (failure) {
-    await stop();
+    rmSync(root, { recursive: true, force: true });
     throw failure;
   }
-  return { connection, workspace, configFile, stop };
+  const engine: EngineProcess = {
+    connection: running.connection,
+    workspace,
+    configFile,
+    hostEnv: { HOME: home, XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: path.join(home, ".config") },
+    async restart() {
+      await running.end();
+      running = await launch();
+      engine.connection = running.connection;
+    },
+    async stop() {
+      await running.end();
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+  return engine;
 }

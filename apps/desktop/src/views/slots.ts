@@ -1,9 +1,13 @@
 // Regions of the frame that other areas of the app fill (thread and composer, usage chip,
-// side panels, model picker, home view). Unset regions show the frame's stand-ins.
+// side panels, model picker, home view). Unset regions show the frame's stand-ins. What is not
+// on the first workbench screen comes with a chunk of its own, loaded when first shown.
 import type { AppSlots } from "./app-context";
-import { HomeView } from "./home/HomeView";
-import { ModelPicker } from "./picker/ModelPicker";
-import { ReviewPanel } from "./review/ReviewPanel";
+import { lazyView } from "./lazy-view";
 import { UsageChip } from "./usage/UsageChip";
 
-export const slots: AppSlots = { ModelPicker, UsageChip, HomeView, ReviewPanel };
+export const slots: AppSlots = {
+  UsageChip,
+  ModelPicker: lazyView(() => import("./picker/ModelPicker").then((m) => m.ModelPicker)),
+  HomeView: lazyView(() => import("./home/HomeView").then((m) => m.HomeView)),
+  ReviewPanel: lazyView(() => import("./review/ReviewPanel").then((m) => m.ReviewPanel)),
+};

@@ -1,6 +1,7 @@
 // The composition root: the real host, service client, vault and storage behind the
 // workbench's interfaces, and the turn machinery built on the same workbench.
 import * as engine from "../engine";
+import { whenServing } from "../engine/readiness";
 import { ChatClient } from "../gateway/chat";
 import { GatewayClient } from "../gateway/client";
 import { loadPricingCatalogue } from "../gateway/catalogue";
@@ -12,6 +13,7 @@ import { KeychainStore } from "../host/keychain";
 import { isDesktop, serviceOrigin } from "../host/mode";
 import { toggleMaximize } from "../host/window";
 import type { WorkbenchDeps } from "./deps";
+import type { ExtensionPorts } from "./extensions/ports";
 import { realClock, realTimers } from "./deps";
 import { browserStorage, createSettings } from "./settings";
 import type { TurnPorts } from "./turns/ports";
@@ -57,5 +59,20 @@ export function createTurnPorts(): TurnPorts {
       const handle = requestAnimationFrame(() => fn());
       return () => cancelAnimationFrame(handle);
     },
+  };
+}
+
+export function createExtensionPorts(): ExtensionPorts {
+  return {
+    whenServing: (c) => whenServing(c),
+    getMcpStatus: engine.getMcpStatus,
+    listSkills: engine.listSkills,
+    getEngineConfig: engine.getEngineConfig,
+    addMcpServer: (c, directory, name, config) => engine.addMcpServer(c, directory, name, config),
+    removeMcpServer: (c, directory, name) => engine.removeMcpServer(c, directory, name),
+    connectMcpServer: engine.connectMcpServer,
+    readConfigFile: () => engine.readConfigFile(),
+    writePlugins: (plugins) => engine.writePlugins(plugins),
+    installSkill: commands.installSkill,
   };
 }

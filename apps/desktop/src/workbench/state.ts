@@ -1,6 +1,7 @@
 // The workbench's state: a few explicit stores of signals, created once per workbench.
 import { EMPTY_INSPECTOR, type InspectorState } from "./inspector/snapshot";
 import type { ProviderKey, UsageSummary } from "../gateway/types";
+import { EMPTY_LISTS, type ExtensionLists } from "./extensions/lists";
 import type { InitialSettings } from "./settings";
 import { signal, type Signal } from "./signals";
 import type {
@@ -85,7 +86,7 @@ export interface ViewStore {
 
 export interface PanelStore {
   inspector: Signal<InspectorState>;
-  extensions: Signal<{ mcp: unknown[]; plugins: unknown[]; skills: unknown[] }>;
+  extensions: Signal<ExtensionLists>;
   extensionsLoading: Signal<boolean>;
   extensionsError: Signal<string>;
   /** A failed engine restart started from the Tallyscope section, shown there. */
@@ -200,7 +201,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
     },
     panels: {
       inspector: signal<InspectorState>(EMPTY_INSPECTOR),
-      extensions: signal({ mcp: [], plugins: [], skills: [] }),
+      extensions: signal<ExtensionLists>(EMPTY_LISTS),
       extensionsLoading: signal(false),
       extensionsError: signal(""),
       tallyscopeError: signal(""),

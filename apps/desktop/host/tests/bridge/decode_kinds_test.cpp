@@ -12,7 +12,8 @@ const CommandSpec& spec() {
                                     {"headers", ArgType::HeaderList},
                                     {"body", ArgType::OptionalBase64},
                                     {"directory", ArgType::OptionalBool},
-                                    {"tag", ArgType::OptionalString}},
+                                    {"tag", ArgType::OptionalString},
+                                    {"remove", ArgType::OptionalKeyPaths}},
                                    Runs::OnCaller,
                                    ValueBody{}};
     return kSpec;
@@ -67,7 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{R"({"rid":1,"headers":[],"directory":"yes"})",
                  "invalid args `directory` for command `kinds`: invalid type: string \"yes\", expected a boolean"},
         KindCase{R"({"rid":1,"headers":[],"tag":7})",
-                 "invalid args `tag` for command `kinds`: invalid type: integer `7`, expected a string"}));
+                 "invalid args `tag` for command `kinds`: invalid type: integer `7`, expected a string"},
+        KindCase{R"({"rid":1,"headers":[],"remove":["mcp"]})",
+                 "invalid args `remove` for command `kinds`: invalid type: string \"mcp\", expected a sequence"},
+        KindCase{R"({"rid":1,"headers":[],"remove":[[]]})",
+                 "invalid args `remove` for command `kinds`: invalid length 0, expected a non-empty key path"},
+        KindCase{R"({"rid":1,"headers":[],"remove":[["mcp",2]]})",
+                 "invalid args `remove` for command `kinds`: invalid type: integer `2`, expected a string"}));
 
 TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
     auto full = decode_args(spec(), Json::parse(R"({"rid":42,"headers":[["Accept","*/*"],["X-A",""]],
@@ -81,6 +88,7 @@ TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
     auto tagged = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"tag":"cmd-1"})"));
     ASSERT_TRUE(tagged.ok()) << tagged.error();
     EXPECT_EQ(tagged->maybe_str("tag"), std::optional<std::string>("cmd-1"));
+    EXPECT_EQ(full->key_paths("remove"), KeyPaths{});
 
     // An empty body is a body; a missing one is none.
     auto empty = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"body":""})"));
@@ -90,6 +98,10 @@ TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
     ASSERT_TRUE(bare.ok()) << bare.error();
     EXPECT_EQ(bare->bytes("body"), std::nullopt);
     EXPECT_FALSE(bare->flag("directory"));
+
+    auto paths = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"remove":[["mcp","a b"],["plugin"]]})"));
+    ASSERT_TRUE(paths.ok()) << paths.error();
+    EXPECT_EQ(paths->key_paths("remove"), (KeyPaths{{"mcp", "a b"}, {"plugin"}}));
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ struct Start {
 };
 struct Merge {
     const char* patch;
+    KeyPaths remove = {};
 };
 struct Step {
     std::variant<Start, Merge> action;
@@ -114,8 +115,8 @@ TEST_P(ConfigCases, LeaveTheExpectedFile) {
             auto built = build_engine_config(file, {"key", kBase, start->model, start->models}, kKeyFile);
             if (!built) error = built.error();
         } else {
-            Json patch = Json::parse(std::get<Merge>(step.action).patch);
-            auto merged = merge_engine_config(file, patch);
+            const auto& merge = std::get<Merge>(step.action);
+            auto merged = merge_engine_config(file, Json::parse(merge.patch), merge.remove);
             if (!merged)
                 error = merged.error();
             else
@@ -204,6 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt,
                    {{Merge{R"({"z":1,"a":{"d":[{"y":1,"b":2}],"c":"é"}})"}}},
                    R"({"a":{"c":"é","d":[{"b":2,"y":1}]},"z":1})"},
+        ConfigCase{"merge_with_remove_replaces_an_entry_whole",
+                   R"({"mcp":{"a":{"command":["x"],"enabled":false,"type":"local"},"b":{"type":"local"}}})",
+                   {{Merge{R"({"mcp":{"a":{"type":"remote","url":"http://x"}}})", {{"mcp", "a"}}}}},
+                   R"({"mcp":{"a":{"type":"remote","url":"http://x"},"b":{"type":"local"}}})"},
+        ConfigCase{"remove_drops_members_and_keeps_the_rest",
+                   R"({"mcp":{"a":{},"b":{}},"plugin":["p"],"x":1})",
+                   {{Merge{"{}", {{"mcp", "b"}, {"plugin"}}}}},
+                   R"({"mcp":{"a":{}},"x":1})"},
+        ConfigCase{"remove_through_missing_or_non_object_members_changes_nothing",
+                   R"({"mcp":{"a":{}},"x":1})",
+                   {{Merge{R"({"y":2})", {{"mcp", "zz"}, {"x", "y"}, {"none", "a", "b"}}}}},
+                   R"({"mcp":{"a":{}},"x":1,"y":2})"},
         ConfigCase{"a_later_start_replaces_the_model_list",
                    std::nullopt,
                    {{Start{"m1", {"m1", "m2"}}}, {Start{"m3", {"m3"}}}},
@@ -211,6 +224,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "m3",
                    {"m3"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EngineConfig, AMergeThatChangesNothingLeavesTheFileAsItIs) {
+    TempFolder dir;
+    const std::string file = dir / "opencode.json";
+    // The engine itself may rewrite the file in its own layout; reading must not reformat it.
+    write_file(file, "{\"plugin\": [\"p\"], \"$schema\": \"s\"}");
+    auto read = merge_engine_config(file, Json::object());
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(*read, Json::parse(R"({"$schema":"s","plugin":["p"]})"));
+    EXPECT_EQ(read_file(file), "{\"plugin\": [\"p\"], \"$schema\": \"s\"}");
+
+    ASSERT_TRUE(merge_engine_config(file, Json::parse(R"({"plugin":["q"]})")).ok());
+    EXPECT_EQ(read_file(file), "{\n  \"$schema\": \"s\",\n  \"plugin\": [\n    \"q\"\n  ]\n}");
+}
 
 TEST(EngineConfig, DeepMergeCombinesObjectsAtEveryDepthOnly) {
     Json base = Json::parse(R"({"a":{"b":{"c":1,"d":2}},"e":[1]})");

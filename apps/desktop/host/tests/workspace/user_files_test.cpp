@@ -97,6 +97,21 @@ TEST(InstallSkill, WritesSkillMdUnderTheHomeFolder) {
     EXPECT_EQ(*install_skill(host.ctx, ".", "y"), dir / ".agents/skills/corvane/SKILL.md");
 }
 
+TEST(InstallSkill, ReplacesAnExistingSkillOnlyWhenAskedTo) {
+    TempFolder dir;
+    TestHost host(dir.path());
+    ASSERT_TRUE(install_skill(host.ctx, "pdf tools", "first").ok());
+    // Another name that sanitises to the same folder finds the first skill there.
+    auto again = install_skill(host.ctx, "pdf:tools", "second");
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error(), std::string(kSkillExists) + (dir / ".agents/skills/pdf-tools/SKILL.md"));
+    EXPECT_EQ(read_all(dir / ".agents/skills/pdf-tools/SKILL.md"), "first");
+
+    auto replaced = install_skill(host.ctx, "pdf:tools", "second", ExistingSkill::Replace);
+    ASSERT_TRUE(replaced.ok()) << replaced.error();
+    EXPECT_EQ(read_all(dir / ".agents/skills/pdf-tools/SKILL.md"), "second");
+}
+
 TEST(InstallSkill, NeverWritesThroughALink) {
     TempFolder dir;
     TestHost host(dir.path());

@@ -25,9 +25,9 @@ const std::vector<CommandSpec>& table() {
         {"opencode_stop", {}, Runs::Sync, [](H& h, const A&) { return engine::opencode_stop(h); }},
         {"opencode_forget", {}, Runs::Sync, [](H& h, const A&) { return engine::opencode_forget(h); }},
         {"opencode_merge_config",
-         {{"patch", ArgType::AnyJson}},
+         {{"patch", ArgType::AnyJson}, {"remove", ArgType::OptionalKeyPaths}},
          Runs::Sync,
-         [](H& h, const A& a) { return engine::opencode_merge_config(h, a.json("patch")); }},
+         [](H& h, const A& a) { return engine::opencode_merge_config(h, a.json("patch"), a.key_paths("remove")); }},
 
         {"workspace_review",
          {{"path", S}},
@@ -82,9 +82,13 @@ const std::vector<CommandSpec>& table() {
          Runs::Sync,
          [](H& h, const A& a) { return workspace::save_session_file(h, a.str("name"), a.str("content")); }},
         {"install_skill",
-         {{"name", S}, {"content", S}},
+         {{"name", S}, {"content", S}, {"replace", ArgType::OptionalBool}},
          Runs::Sync,
-         [](H& h, const A& a) { return workspace::install_skill(h, a.str("name"), a.str("content")); }},
+         [](H& h, const A& a) {
+             return workspace::install_skill(
+                 h, a.str("name"), a.str("content"),
+                 a.flag("replace") ? workspace::ExistingSkill::Replace : workspace::ExistingSkill::Keep);
+         }},
 
         {"vault_get",
          {{"account", S}},

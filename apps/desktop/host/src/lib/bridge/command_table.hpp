@@ -33,6 +33,8 @@ enum class ArgType {
     OptionalBool,
     /// Absent or null is nothing.
     OptionalString,
+    /// [["key", "key", ...], ...]: paths of object members; absent or null is none.
+    OptionalKeyPaths,
 };
 
 /// Where a body starts. Sync bodies run one at a time on the command thread, in arrival order;
@@ -47,9 +49,10 @@ struct ArgSpec {
 };
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
+using KeyPaths = std::vector<std::vector<std::string>>;
 /// One decoded argument, by its ArgType in declaration order.
 using ArgValue = std::variant<std::string, std::vector<std::string>, Json, std::uint64_t, HeaderList,
-                              std::optional<std::string>, bool>;
+                              std::optional<std::string>, bool, KeyPaths>;
 
 /// Arguments after decoding: every key of the entry present with its declared type.
 class DecodedArgs {
@@ -63,6 +66,7 @@ public:
     bool flag(const std::string& key) const;
     /// An OptionalString argument.
     const std::optional<std::string>& maybe_str(const std::string& key) const;
+    const KeyPaths& key_paths(const std::string& key) const;
 
 private:
     friend Result<DecodedArgs> decode_args(const struct CommandSpec&, const Json&);

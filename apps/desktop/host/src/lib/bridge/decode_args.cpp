@@ -38,7 +38,8 @@ std::string decoding_error(const CommandSpec& spec, const std::string& key, cons
 }
 
 bool optional(ArgType type) {
-    return type == ArgType::OptionalBase64 || type == ArgType::OptionalBool || type == ArgType::OptionalString;
+    return type == ArgType::OptionalBase64 || type == ArgType::OptionalBool || type == ArgType::OptionalString ||
+           type == ArgType::OptionalKeyPaths;
 }
 
 Result<std::string> decode_string(const Json& value) {
@@ -101,6 +102,18 @@ Result<bool> decode_bool(const Json& value) {
     return value.get<bool>();
 }
 
+Result<KeyPaths> decode_key_paths(const Json& value) {
+    if (value.is_null()) return KeyPaths{};
+    if (!value.is_array()) return invalid_type(value, "a sequence");
+    KeyPaths paths;
+    for (const Json& item : value) {
+        CORVANE_TRY(std::vector<std::string> path, decode_string_list(item));
+        if (path.empty()) return fail("invalid length 0, expected a non-empty key path");
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
 template <typename T>
 Result<ArgValue> widen(Result<T> result) {
     if (!result) return std::move(result).take_error();
@@ -125,6 +138,8 @@ Result<ArgValue> decode_value(ArgType type, const Json& value) {
             return widen(decode_bool(value));
         case ArgType::OptionalString:
             return widen(decode_optional_string(value));
+        case ArgType::OptionalKeyPaths:
+            return widen(decode_key_paths(value));
     }
     return fail("unknown argument type");
 }
@@ -145,6 +160,7 @@ const std::optional<std::string>& DecodedArgs::maybe_str(const std::string& key)
     return std::get<std::optional<std::string>>(values_.at(key));
 }
 bool DecodedArgs::flag(const std::string& key) const { return std::get<bool>(values_.at(key)); }
+const KeyPaths& DecodedArgs::key_paths(const std::string& key) const { return std::get<KeyPaths>(values_.at(key)); }
 
 Result<DecodedArgs> decode_args(const CommandSpec& spec, const Json& args) {
     static const Json kAbsent;  // an optional key that is missing reads as null

@@ -23,10 +23,11 @@ Result<Json> opencode_forget(HostContext& ctx) {
     return Json(nullptr);
 }
 
-Result<Json> opencode_merge_config(HostContext& ctx, const Json& patch) {
+Result<Json> opencode_merge_config(HostContext& ctx, const Json& patch,
+                                   const std::vector<std::vector<std::string>>& remove) {
     CORVANE_TRY(auto paths, engine_paths(ctx.folders));
     CORVANE_TRY_VOID(create_engine_folder(paths));
-    return merge_engine_config(paths.config_file, patch);
+    return merge_engine_config(paths.config_file, patch, remove);
 }
 
 void terminate_engine_at_exit(AgentState& agent) {

@@ -13,7 +13,8 @@ Result<Json> opencode_start(HostContext& ctx, const std::string& api_key, const 
                             const std::string& model, const std::vector<std::string>& models);
 Result<Json> opencode_stop(HostContext& ctx);
 Result<Json> opencode_forget(HostContext& ctx);
-Result<Json> opencode_merge_config(HostContext& ctx, const Json& patch);
+Result<Json> opencode_merge_config(HostContext& ctx, const Json& patch,
+                                   const std::vector<std::vector<std::string>>& remove = {});
 
 /// Exit handler: ends a recorded engine without waiting for it.
 void terminate_engine_at_exit(AgentState& agent);

@@ -52,9 +52,23 @@ void deep_merge(Json& base, const Json& patch) {
     }
 }
 
-Result<Json> merge_engine_config(const std::string& config_file, const Json& patch) {
-    Json config = read_json_file(config_file).value_or(Json::object());
+void remove_member(Json& base, const std::vector<std::string>& path) {
+    Json* at = &base;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        if (!at->is_object()) return;
+        auto next = at->find(path[i]);
+        if (next == at->end()) return;
+        at = &*next;
+    }
+    if (!path.empty() && at->is_object()) at->erase(path.back());
+}
+
+Result<Json> merge_engine_config(const std::string& config_file, const Json& patch, const KeyPaths& remove) {
+    const std::optional<Json> read = read_json_file(config_file);
+    Json config = read.value_or(Json::object());
+    for (const auto& path : remove) remove_member(config, path);
     deep_merge(config, patch);
+    if (read && *read == config) return config;
     CORVANE_TRY_VOID(write_json_file(config_file, config));
     return config;
 }

@@ -24,8 +24,17 @@ inline constexpr const char* kInvalidConfig = "OpenCode 配置格式无效";
 /// key is not written: the file names `key_file`, which the engine reads it from.
 Result<void> build_engine_config(const std::string& config_file, const EngineStart& start, const std::string& key_file);
 
-/// Merges `patch` into the file's content (any value counts as the base) and returns the result.
-Result<Json> merge_engine_config(const std::string& config_file, const Json& patch);
+/// Paths of object members, outermost key first (["mcp", "docs"]).
+using KeyPaths = std::vector<std::vector<std::string>>;
+
+/// Removes the members at `remove`, then merges `patch` into the file's content (any value counts
+/// as the base), in one write, and returns the result. A file that already holds the result is
+/// not rewritten, so an empty patch reads the file.
+Result<Json> merge_engine_config(const std::string& config_file, const Json& patch, const KeyPaths& remove = {});
+
+/// Erases the member at `path`; a path that leads through a missing member or a non-object
+/// changes nothing.
+void remove_member(Json& base, const std::vector<std::string>& path);
 
 /// Objects merge member by member; anything else replaces. A null member sets null, it does not
 /// remove.

@@ -94,7 +94,8 @@ Result<Json> save_session_file(HostContext& ctx, const std::string& name, const 
     return Json(std::move(*file));
 }
 
-Result<Json> install_skill(HostContext& ctx, const std::string& name, const std::string& content) {
+Result<Json> install_skill(HostContext& ctx, const std::string& name, const std::string& content,
+                           ExistingSkill existing) {
     auto home = profile_folder(ctx);
     if (!home) return fail("无法定位用户目录：" + home.error());
     fs::path skills = fs::path(*home) / ".agents" / "skills";
@@ -107,7 +108,12 @@ Result<Json> install_skill(HostContext& ctx, const std::string& name, const std:
     if (!resolves_inside(folder, skills) || fs::is_symlink(fs::symlink_status(file, error))) {
         return fail("无法写入技能：技能文件不在技能目录内");
     }
-    if (auto written = write_whole_file(file.string(), content); !written) {
+    auto written =
+        write_whole_file(file.string(), content, existing == ExistingSkill::Keep ? Existing::Keep : Existing::Replace);
+    if (!written && existing == ExistingSkill::Keep && written.error() == platform::describe_os_error(EEXIST)) {
+        return fail(kSkillExists + file.string());
+    }
+    if (!written) {
         return fail("无法写入技能：" + written.error());
     }
     return Json(file.string());

@@ -32,6 +32,14 @@ Result<Json> reveal_path(HostContext& ctx, const std::string& path);
 Result<Json> open_external(HostContext& ctx, const std::string& url);
 Result<Json> default_workspace(HostContext& ctx);
 Result<Json> save_session_file(HostContext& ctx, const std::string& name, const std::string& content);
-Result<Json> install_skill(HostContext& ctx, const std::string& name, const std::string& content);
+
+/// What installing does when the skill's folder already holds a SKILL.md.
+enum class ExistingSkill { Keep, Replace };
+inline constexpr const char* kSkillExists = "已有同名技能：";
+
+/// Writes ~/.agents/skills/<sanitised name>/SKILL.md; with ExistingSkill::Keep an existing file
+/// fails with kSkillExists + its path, so that the user is asked first.
+Result<Json> install_skill(HostContext& ctx, const std::string& name, const std::string& content,
+                           ExistingSkill existing = ExistingSkill::Keep);
 
 }  // namespace corvane::workspace
