@@ -1,16 +1,12 @@
 // Buttons of the Tallyscope section.
 import type { Workbench } from "./context";
 import { restartEngine } from "./engine-rule";
+import { openModelPicker } from "./picker/steps";
 import { loadUsage } from "./usage";
 
-/**
- * "管理密钥" opens the model picker's manage view. Off until that view exists: the button stays
- * hidden rather than opening a picker that cannot manage keys.
- */
-export const KEY_MANAGER_AVAILABLE = false;
-
+/** "管理密钥" opens the model picker's manage view. */
 export function openKeyManager(wb: Workbench): void {
-  wb.s.views.modelPicker.value = true;
+  openModelPicker(wb, "manage");
 }
 
 export function refreshUsage(wb: Workbench): Promise<void> {

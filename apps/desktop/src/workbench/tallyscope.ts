@@ -3,6 +3,7 @@
 import type { Figure, ProviderKey, UsageModelRow, UsageSummary } from "../gateway/types";
 import { formatLatency, formatMicroUsd, formatRate, formatSpeed, formatTokens } from "./format";
 import type { AccountSnapshot } from "./types";
+import { keyStateLine } from "./picker/keys";
 
 export type { UsageSummary };
 
@@ -80,17 +81,6 @@ export function modelTable(s: UsageSummary): ModelTable | null {
       cells: columns.map((c) => c.cell(r)),
     })),
   };
-}
-
-/** The key's masked form, then whether it is cut off, checked, or why not. */
-export function keyStateLine(key: ProviderKey): string {
-  const state =
-    key.status === "revoked"
-      ? "已断开"
-      : key.verify_state === "valid"
-        ? "已验证"
-        : key.verify_detail || "未验证";
-  return (key.masked || "已加密保存") + " · " + state;
 }
 
 export interface KeyRow {

@@ -2,11 +2,12 @@ import { Check } from "lucide-preact";
 
 import { chooseEffort, EFFORTS, effortLabel } from "../../workbench/composer/composer";
 import type { PickerSession } from "../../workbench/picker/session";
+import { shortcutLabel } from "../../workbench/keys";
 import { toggleStar } from "../../workbench/picker/steps";
 
 /** Ctrl F on Linux and Windows, ⌘F on macOS. */
 export function starKeyHint(): string {
-  return document.documentElement.dataset.platform === "mac" ? "⌘F" : "Ctrl F";
+  return shortcutLabel("Mod+F");
 }
 
 export function PickerEffortMenu({ p }: { p: PickerSession }) {

@@ -1,10 +1,5 @@
 import { summaryLine } from "../../workbench/tallyscope";
-import {
-  KEY_MANAGER_AVAILABLE,
-  openKeyManager,
-  refreshUsage,
-  restartFromTallyscope,
-} from "../../workbench/tallyscope-steps";
+import { openKeyManager, refreshUsage, restartFromTallyscope } from "../../workbench/tallyscope-steps";
 import { useApp } from "../app-context";
 import { AccountRows } from "./AccountRows";
 import { ProviderKeyList } from "./ProviderKeyList";
@@ -31,11 +26,9 @@ export function TallyscopeSection() {
           >
             {loading ? "刷新中…" : "刷新"}
           </button>
-          {KEY_MANAGER_AVAILABLE && (
-            <button type="button" class="ghost-button small" onClick={() => openKeyManager(wb)}>
-              管理密钥
-            </button>
-          )}
+          <button type="button" class="ghost-button small" onClick={() => openKeyManager(wb)}>
+            管理密钥
+          </button>
           <button
             type="button"
             class="ghost-button small"
