@@ -3,7 +3,13 @@
 // conversation is gone from the history. Also screenshots of the palette and of find.
 import { afterAll, beforeAll, expect, it } from "vitest";
 
-import { type AppSession, launchApp, waitForPage } from "../support/harness";
+import {
+  type AppSession,
+  launchApp,
+  localStorageOf,
+  restoreLocalStorage,
+  waitForPage,
+} from "../support/harness";
 import { count, idle, newConversation, send, signIn, until } from "../turns/turn-page";
 import { click, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
@@ -69,12 +75,15 @@ it("brings both conversations back with their threads after a restart", async ()
     );
   }
   const home = first.home;
-  // give the web view a moment to write its local storage to disk
-  await new Promise((resolve) => setTimeout(resolve, 3000));
+  // A web view under the driver keeps local storage in memory only (a normal run writes it to
+  // the app's data folder), so the saved tabs are carried over to the restarted app by hand.
+  const stored = await localStorageOf(first.driver);
+  expect(JSON.parse(stored["corvane.tabs"] ?? "null"), "the saved tabs").not.toBeNull();
   await first.quit();
   app = null;
 
   const second = await launch(home);
+  await restoreLocalStorage(second.driver, stored);
   await waitForTestId(second.driver, "workbench", 60_000);
   const titles = await texts(second.driver, "[data-testid=tab] .tab-title");
   expect(titles).toEqual([BETA.slice(0, 28), ALPHA.slice(0, 28)]);
