@@ -141,6 +141,9 @@ it("deletes a conversation from the history", async () => {
   await searchFor(a, "");
   await until(a, async () => (await count(a, "[data-testid=history-row]")) >= 2, "the history rows", 30_000);
   const before = await count(a, "[data-testid=history-row]");
+  // the rows show the engine's session titles: both were renamed from the engine's default
+  const rows = (await texts(a.driver, "[data-testid=history-row]")).join();
+  for (const prompt of [ALPHA, BETA]) expect(rows).toContain(prompt.slice(0, 28));
   const pressed = await a.driver.executeScript<boolean>(
     `const row = [...document.querySelectorAll("[data-testid=history-row]")].find((r) => r.textContent.includes(arguments[0]));
      const button = row && [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "删除会话");
