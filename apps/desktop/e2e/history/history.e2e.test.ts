@@ -3,7 +3,13 @@
 // conversation is gone from the history. Also screenshots of the palette and of find.
 import { afterAll, beforeAll, expect, it } from "vitest";
 
-import { type AppSession, launchApp, waitForPage } from "../support/harness";
+import {
+  type AppSession,
+  launchApp,
+  localStorageOf,
+  restoreLocalStorage,
+  waitForPage,
+} from "../support/harness";
 import { count, idle, newConversation, send, signIn, until } from "../turns/turn-page";
 import { click, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
@@ -69,12 +75,15 @@ it("brings both conversations back with their threads after a restart", async ()
     );
   }
   const home = first.home;
-  // give the web view a moment to write its local storage to disk
-  await new Promise((resolve) => setTimeout(resolve, 3000));
+  // A web view under the driver keeps local storage in memory only (a normal run writes it to
+  // the app's data folder), so the saved tabs are carried over to the restarted app by hand.
+  const stored = await localStorageOf(first.driver);
+  expect(JSON.parse(stored["corvane.tabs"] ?? "null"), "the saved tabs").not.toBeNull();
   await first.quit();
   app = null;
 
   const second = await launch(home);
+  await restoreLocalStorage(second.driver, stored);
   await waitForTestId(second.driver, "workbench", 60_000);
   const titles = await texts(second.driver, "[data-testid=tab] .tab-title");
   expect(titles).toEqual([BETA.slice(0, 28), ALPHA.slice(0, 28)]);
@@ -132,6 +141,9 @@ it("deletes a conversation from the history", async () => {
   await searchFor(a, "");
   await until(a, async () => (await count(a, "[data-testid=history-row]")) >= 2, "the history rows", 30_000);
   const before = await count(a, "[data-testid=history-row]");
+  // the rows show the engine's session titles: both were renamed from the engine's default
+  const rows = (await texts(a.driver, "[data-testid=history-row]")).join();
+  for (const prompt of [ALPHA, BETA]) expect(rows).toContain(prompt.slice(0, 28));
   const pressed = await a.driver.executeScript<boolean>(
     `const row = [...document.querySelectorAll("[data-testid=history-row]")].find((r) => r.textContent.includes(arguments[0]));
      const button = row && [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "删除会话");

@@ -283,3 +283,21 @@ export async function callBridge(
     args,
   );
 }
+
+/**
+ * The page's local storage. Under WebKitWebDriver the web view keeps it in memory only, so a
+ * test that restarts the app carries it over with this and restoreLocalStorage.
+ */
+export function localStorageOf(driver: WebDriver): Promise<Record<string, string>> {
+  return driver.executeScript("return { ...localStorage }");
+}
+
+/** Puts back what localStorageOf read and reloads the page, as a restarted app would start. */
+export async function restoreLocalStorage(driver: WebDriver, items: Record<string, string>): Promise<void> {
+  await driver.executeScript(
+    "for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value);",
+    items,
+  );
+  await driver.navigate().refresh();
+  await waitForPage(driver);
+}
