@@ -189,6 +189,9 @@ try {
   console.log("restoring ", JSON.stringify(longest(restoring)));
   console.log("scrolling ", JSON.stringify(longest(scrolling)), `(${drawn} of ${longThread} messages in the page)`);
   console.log(`web process memory with the long thread open: ${(rssKb / 1024).toFixed(0)} MB resident`);
+  console.log(`BENCH\thistory: restore to the first thread drawn\t${Math.round(firstDrawn)}\t\tms`);
+  console.log(`BENCH\thistory: longest frame restoring / scrolling ${longThread} messages\t${longest(restoring).longestMs} / ${longest(scrolling).longestMs}\t\tms`);
+  console.log(`BENCH\thistory: web process memory with the long thread open\t${(rssKb / 1024).toFixed(0)}\t\tMB`);
 } finally {
   await app.quit();
   service.stop();

@@ -122,6 +122,8 @@ async function main() {
         2,
       ),
     );
+    console.log(`BENCH\treview panel, ${files} changed files: open to rows drawn (host review floor)\t${Math.round(openMs)}\t${hostRuns[1]}\tms`);
+    console.log(`BENCH\treview panel: longest frame while the review repeats\t${longest}\t\tms`);
   } finally {
     await app.quit();
     service.stop();
