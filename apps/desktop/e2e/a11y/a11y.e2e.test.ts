@@ -77,8 +77,8 @@ const WORKBENCH_VISITS: Visit[] = [
   },
   {
     screen: "review panel",
-    open: byButton("审查", "side-panel"),
-    close: () => clickText(app.driver, "关闭"),
+    open: byButton("审查", "review-panel"),
+    close: () => click(app.driver, "[data-testid=review-panel] [title='关闭']"),
   },
 ];
 

@@ -20,6 +20,12 @@ async function findings(driver: WebDriver): Promise<AxeFinding[]> {
   if (!(await driver.executeScript<boolean>("return typeof window.axe === 'object'"))) {
     await driver.executeScript(axeSource);
   }
+  // The screen as it settles: a fade-in still running would be measured at part opacity.
+  await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const finite = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+     Promise.all(finite.map((a) => a.finished)).then(() => done(), () => done());`,
+  );
   const reply = await driver.executeAsyncScript<AxeFinding[] | { error: string }>(
     `const done = arguments[arguments.length - 1];
      window.axe

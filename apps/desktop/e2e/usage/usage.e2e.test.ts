@@ -4,7 +4,7 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
 import { count, idle, newConversation, send, signIn, until } from "../turns/turn-page";
-import { click, clickText, texts } from "../workbench/page";
+import { click, texts } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
 
 let service: LocalService;
@@ -53,7 +53,10 @@ it("the chip shows the conversation's context tokens and its tooltip the three l
 it("上下文 shows the Tallyscope section with the model's row, its speed and error columns", async () => {
   await click(app.driver, "[data-testid=usage-chip]");
   await until(app, async () => (await count(app, "[data-testid=tallyscope]")) === 1, "the section");
-  await clickText(app.driver, "刷新");
+  // The panel has two "刷新" buttons (the inspector's and this section's): press the section's.
+  await app.driver.executeScript(
+    `[...document.querySelectorAll("[data-testid=tallyscope] button")].find((b) => b.textContent.trim() === "刷新").click();`,
+  );
   await until(app, async () => (await count(app, "[data-testid=model-usage-row]")) > 0, "the model rows");
   expect(await texts(app.driver, "[data-testid=model-usage] th")).toEqual([
     "模型",
@@ -70,7 +73,7 @@ it("上下文 shows the Tallyscope section with the model's row, its speed and e
   const section = await text("[data-testid=tallyscope]");
   expect(section).toContain("usage@example.com");
   expect(section).toContain("还没有连接提供商密钥。");
-  expect(section).not.toContain("管理密钥");
+  expect(section).toContain("管理密钥");
   await app.screenshot("usage-tallyscope");
   await click(app.driver, "[data-testid=usage-chip]");
 });

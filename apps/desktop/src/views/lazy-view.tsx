@@ -24,7 +24,9 @@ export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>
     const [, setLoaded] = useState(loaded !== undefined);
     useEffect(() => {
       let shown = true;
-      if (!loaded) void preload().then(() => shown && setLoaded(loaded !== undefined));
+      // Also when the chunk arrived between this render and now (a preload can win that race):
+      // the render above drew nothing, so draw again.
+      void preload().then(() => shown && setLoaded(loaded !== undefined));
       return () => {
         shown = false;
       };
