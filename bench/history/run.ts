@@ -6,7 +6,7 @@
 //   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/history/run.ts [tabs] [per-tab] [long]
 import { readdirSync, readFileSync, readlinkSync } from "node:fs";
 
-import { launchApp, waitForPage } from "../../apps/desktop/e2e/support/harness";
+import { launchApp, restoreLocalStorage, waitForPage } from "../../apps/desktop/e2e/support/harness";
 import { signIn, until } from "../../apps/desktop/e2e/turns/turn-page";
 import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
 
@@ -140,6 +140,9 @@ try {
 
   app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
   await waitForPage(app.driver);
+  // A view under the driver keeps local storage in memory only: hand the saved tabs over as a
+  // normal start would find them, and start the page again.
+  await restoreLocalStorage(app.driver, { "corvane.tabs": JSON.stringify(saved) });
   await app.driver.executeScript(RECORDER);
   await until(app, async () => (await app.driver.executeScript<number>("return window.__firstDrawn")) > 0, "the first thread", 120_000);
   await until(
