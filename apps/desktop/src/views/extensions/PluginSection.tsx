@@ -7,7 +7,7 @@ import { SectionHead } from "./SectionHead";
 
 export function PluginSection({ panel }: { panel: ExtensionsPanel }) {
   const rows = useApp().wb.s.panels.extensions.value.plugins;
-  const spec = panel.plugin.value;
+  const typed = panel.plugin.value;
   return (
     <section class="extension-section" aria-label="插件">
       <SectionHead panel={panel} form="plugin" heading="插件" count={rows.length} addTitle="添加插件" />
@@ -22,14 +22,14 @@ export function PluginSection({ panel }: { panel: ExtensionsPanel }) {
           <input
             aria-label="插件"
             placeholder="npm 包名或本地文件路径"
-            value={spec}
+            value={typed}
             onInput={(e) => (panel.plugin.value = e.currentTarget.value)}
           />
           <FormButtons
             label="添加"
             busyLabel="保存中…"
             busy={panel.busy.value}
-            disabled={!spec.trim()}
+            disabled={!typed.trim()}
             onCancel={() => panel.toggleForm("plugin")}
           />
         </form>
@@ -44,13 +44,13 @@ export function PluginSection({ panel }: { panel: ExtensionsPanel }) {
                 <div class="extension-row-name">{row.name}</div>
                 <div class="extension-row-detail">{"自动加载 · " + row.source}</div>
               </div>
-              {row.ownSpec && (
+              {row.ownRef && (
                 <div class="extension-row-actions">
                   <RemoveControl
                     panel={panel}
-                    rowKey={"plugin:" + row.ownSpec}
+                    rowKey={"plugin:" + row.ownRef}
                     label={row.name}
-                    onRemove={() => void panel.removePlugin(row.ownSpec)}
+                    onRemove={() => void panel.removePlugin(row.ownRef)}
                   />
                 </div>
               )}

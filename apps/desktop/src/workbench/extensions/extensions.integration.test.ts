@@ -145,7 +145,7 @@ describe.skipIf(missing)(
       expect(lists.plugins).toContainEqual({
         name: "corvane-plugin.js",
         source: "file://" + pluginFile,
-        ownSpec: pluginFile,
+        ownRef: pluginFile,
       });
       expect(lists.skills).toContainEqual({
         name: "code-review",

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { buildLists, type EngineReports } from "./lists";
-import { PLUGIN_LIST_INVALID, readOwnConfig, sameSpec, withPlugin, withoutPlugin } from "./own-config";
+import { PLUGIN_LIST_INVALID, readOwnConfig, sameRef, withPlugin, withoutPlugin } from "./own-config";
 
 const reports = (over: Partial<EngineReports>): EngineReports => ({
   mcp: {},
@@ -13,24 +13,24 @@ const reports = (over: Partial<EngineReports>): EngineReports => ({
 describe("the app's own plugin list", () => {
   it.each<[string, unknown, string, unknown[]]>([
     [
-      "appends a new spec, keeping options",
+      "appends a new reference, keeping options",
       { plugin: ["a", ["b", { x: 1 }]] },
       "c",
       ["a", ["b", { x: 1 }], "c"],
     ],
     [
-      "keeps the list when the spec is there",
+      "keeps the list when the reference is there",
       { plugin: ["a", ["b", { x: 1 }]] },
       "b",
       ["a", ["b", { x: 1 }]],
     ],
     ["starts a list when there is none", { mcp: {} }, "a", ["a"]],
     ["starts a list over a null member", { plugin: null }, "a", ["a"]],
-  ])("adding %s", (_case, file, spec, list) => {
-    expect(withPlugin(readOwnConfig(file), spec)).toEqual(list);
+  ])("adding %s", (_case, file, ref, list) => {
+    expect(withPlugin(readOwnConfig(file), ref)).toEqual(list);
   });
 
-  it("removing drops every entry of the spec and keeps the others whole", () => {
+  it("removing drops every entry of the reference and keeps the others whole", () => {
     const own = readOwnConfig({ plugin: ["a", ["b", { x: 1 }], ["a", {}], "c"] });
     expect(withoutPlugin(own, "a")).toEqual([["b", { x: 1 }], "c"]);
   });
@@ -48,8 +48,8 @@ describe("the app's own plugin list", () => {
     ["file:///home/u/.config/x/plugins/p.js", "./plugins/p.js", true],
     ["file:///home/u/other.js", "/home/u/p.js", false],
     ["pkg@2", "pkg@1", false],
-  ])("engine source %j is the file's %j: %s", (source, spec, same) => {
-    expect(sameSpec(source, spec)).toBe(same);
+  ])("engine source %j is the file's %j: %s", (source, ref, same) => {
+    expect(sameRef(source, ref)).toBe(same);
   });
 });
 
@@ -93,10 +93,10 @@ describe("panel lists", () => {
       own,
     );
     expect(lists.plugins).toEqual([
-      { name: "p.js", source: "file:///home/u/p.js", ownSpec: "/home/u/p.js" },
-      { name: "pkg@1", source: "pkg@1", ownSpec: "pkg@1" },
-      { name: "global-plugin", source: "global-plugin", ownSpec: "" },
-      { name: "typo-plugin", source: "typo-plugin", ownSpec: "typo-plugin" },
+      { name: "p.js", source: "file:///home/u/p.js", ownRef: "/home/u/p.js" },
+      { name: "pkg@1", source: "pkg@1", ownRef: "pkg@1" },
+      { name: "global-plugin", source: "global-plugin", ownRef: "" },
+      { name: "typo-plugin", source: "typo-plugin", ownRef: "typo-plugin" },
     ]);
   });
 
@@ -124,7 +124,7 @@ describe("panel lists", () => {
   it("without an engine only the file's own entries are listed", () => {
     const lists = buildLists(null, readOwnConfig({ mcp: { a: { url: "u" } }, plugin: ["p"] }));
     expect(lists.mcp.map((row) => row.name)).toEqual(["a"]);
-    expect(lists.plugins).toEqual([{ name: "p", source: "p", ownSpec: "p" }]);
+    expect(lists.plugins).toEqual([{ name: "p", source: "p", ownRef: "p" }]);
     expect(lists.skills).toEqual([]);
   });
 });

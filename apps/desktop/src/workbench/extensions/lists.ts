@@ -1,6 +1,6 @@
 // The panel's three lists, built from the engine's reports and the app's own file.
 import { canRetry, pluginName, skillSource } from "./labels";
-import { mcpTarget, pluginSpec, sameSpec, type OwnConfig } from "./own-config";
+import { mcpTarget, pluginRef, sameRef, type OwnConfig } from "./own-config";
 
 export interface McpRow {
   name: string;
@@ -17,8 +17,8 @@ export interface McpRow {
 export interface PluginRow {
   name: string;
   source: string;
-  /** The spec as the app's own file holds it; "" for plugins configured elsewhere. */
-  ownSpec: string;
+  /** The reference as the app's own file holds it; "" for plugins configured elsewhere. */
+  ownRef: string;
 }
 
 export interface SkillRow {
@@ -68,15 +68,15 @@ export function buildMcpRows(reports: EngineReports | null, own: OwnConfig): Mcp
 
 export function buildPluginRows(reports: EngineReports | null, own: OwnConfig): PluginRow[] {
   const merged = Array.isArray(reports?.config.plugin) ? (reports.config.plugin as unknown[]) : [];
-  const ownSpecs = (own.plugins ?? []).map(pluginSpec);
+  const ownRefs = (own.plugins ?? []).map(pluginRef);
   const claimed = new Set<string>();
-  const rows = merged.map(pluginSpec).map((source) => {
-    const ownSpec = ownSpecs.find((spec) => !claimed.has(spec) && sameSpec(source, spec)) ?? "";
-    if (ownSpec) claimed.add(ownSpec);
-    return { name: pluginName(source), source, ownSpec };
+  const rows = merged.map(pluginRef).map((source) => {
+    const ownRef = ownRefs.find((ref) => !claimed.has(ref) && sameRef(source, ref)) ?? "";
+    if (ownRef) claimed.add(ownRef);
+    return { name: pluginName(source), source, ownRef };
   });
-  for (const spec of ownSpecs) {
-    if (!claimed.has(spec)) rows.push({ name: pluginName(spec), source: spec, ownSpec: spec });
+  for (const ref of ownRefs) {
+    if (!claimed.has(ref)) rows.push({ name: pluginName(ref), source: ref, ownRef: ref });
   }
   return rows;
 }

@@ -5,7 +5,7 @@
 export interface OwnConfig {
   /** MCP servers by name, with their configuration as written. */
   mcp: Record<string, unknown>;
-  /** Plugin entries as written (a spec, or a [spec, options] pair); null when "plugin" is not a list. */
+  /** Plugin entries as written (a reference, or a [reference, options] pair); null when "plugin" is not a list. */
   plugins: unknown[] | null;
 }
 
@@ -24,31 +24,31 @@ export function readOwnConfig(file: unknown): OwnConfig {
   };
 }
 
-/** The spec of a plugin entry: the entry itself, or the first element of a list, as text. */
-export function pluginSpec(entry: unknown): string {
-  const spec = Array.isArray(entry) ? entry[0] : entry;
-  return typeof spec === "string" ? spec : String(spec ?? "");
+/** The reference of a plugin entry: the entry itself, or the first element of a list, as text. */
+export function pluginRef(entry: unknown): string {
+  const ref = Array.isArray(entry) ? entry[0] : entry;
+  return typeof ref === "string" ? ref : String(ref ?? "");
 }
 
 export const PLUGIN_LIST_INVALID = "OpenCode 配置中的 plugin 不是列表，无法修改插件";
 
-/** The file's plugin list with `spec` appended unless it is there; entries keep their options. */
-export function withPlugin(own: OwnConfig, spec: string): unknown[] {
+/** The file's plugin list with `ref` appended unless it is there; entries keep their options. */
+export function withPlugin(own: OwnConfig, ref: string): unknown[] {
   if (own.plugins === null) throw new Error(PLUGIN_LIST_INVALID);
-  return own.plugins.some((entry) => pluginSpec(entry) === spec) ? own.plugins : [...own.plugins, spec];
+  return own.plugins.some((entry) => pluginRef(entry) === ref) ? own.plugins : [...own.plugins, ref];
 }
 
-export function withoutPlugin(own: OwnConfig, spec: string): unknown[] {
+export function withoutPlugin(own: OwnConfig, ref: string): unknown[] {
   if (own.plugins === null) throw new Error(PLUGIN_LIST_INVALID);
-  return own.plugins.filter((entry) => pluginSpec(entry) !== spec);
+  return own.plugins.filter((entry) => pluginRef(entry) !== ref);
 }
 
-/** Whether a source in the engine's view is this spec of the file: the engine reports local
+/** Whether a source in the engine's view is this reference of the file: the engine reports local
  * paths as file addresses. */
-export function sameSpec(source: string, spec: string): boolean {
-  if (source === spec) return true;
+export function sameRef(source: string, ref: string): boolean {
+  if (source === ref) return true;
   if (!source.startsWith("file://")) return false;
-  const path = spec.replace(/\\/g, "/");
+  const path = ref.replace(/\\/g, "/");
   if (path.startsWith("/")) return source === "file://" + path;
   if (/^[A-Za-z]:\//.test(path)) return source === "file:///" + path;
   // A relative path is resolved against the file's folder.

@@ -26,7 +26,7 @@ export interface ExtensionsPanel {
   skillText: Signal<string>;
   busy: Signal<boolean>;
   note: Signal<PanelNote | null>;
-  /** The row whose removal waits for confirmation ("mcp:" + name or "plugin:" + spec). */
+  /** The row whose removal waits for confirmation ("mcp:" + name or "plugin:" + reference). */
   confirming: Signal<string | null>;
   /** The SKILL.md path of a same-named skill the install would replace, awaiting the user's word. */
   replacing: Signal<string | null>;
@@ -39,7 +39,7 @@ export interface ExtensionsPanel {
   cancelReplace(): void;
   confirmRemoval(key: string | null): void;
   removeMcp(name: string): Promise<void>;
-  removePlugin(spec: string): Promise<void>;
+  removePlugin(ref: string): Promise<void>;
   retryMcp(name: string): Promise<void>;
 }
 
@@ -147,10 +147,10 @@ export function createExtensionsPanel(steps: ExtensionSteps): ExtensionsPanel {
         await steps.removeMcp(name);
         return { text: "已移除 MCP 服务器" };
       }),
-    removePlugin: (spec) =>
+    removePlugin: (ref) =>
       act(async () => {
         panel.confirming.value = null;
-        await steps.removePlugin(spec);
+        await steps.removePlugin(ref);
         return { text: "已移除插件，重启内核后生效" };
       }),
     retryMcp: (name) =>

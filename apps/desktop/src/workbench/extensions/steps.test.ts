@@ -54,7 +54,7 @@ describe("extension steps", () => {
     s.workspace.workspace.value = "/w";
     await steps.reload();
     expect(calls).toEqual(["file"]);
-    expect(s.panels.extensions.value.plugins).toEqual([{ name: "typo", source: "typo", ownSpec: "typo" }]);
+    expect(s.panels.extensions.value.plugins).toEqual([{ name: "typo", source: "typo", ownRef: "typo" }]);
     await expect(steps.addMcp("a", "https://x/mcp")).rejects.toThrow(NEEDS_ENGINE);
     await expect(steps.addPlugin("p")).rejects.toThrow(NEEDS_ENGINE);
     await expect(steps.retryMcp("a")).rejects.toThrow(NEEDS_ENGINE);

@@ -15,11 +15,11 @@ export const NEEDS_DESKTOP = "安装技能需要桌面端";
 export interface ExtensionSteps {
   reload(): Promise<void>;
   addMcp(name: string, address: string): Promise<void>;
-  addPlugin(spec: string): Promise<void>;
+  addPlugin(ref: string): Promise<void>;
   /** Answers the installed SKILL.md path. */
   installSkill(name: string, text: string, replace?: boolean): Promise<string>;
   removeMcp(name: string): Promise<void>;
-  removePlugin(spec: string): Promise<void>;
+  removePlugin(ref: string): Promise<void>;
   retryMcp(name: string): Promise<void>;
   restart(): Promise<void>;
   /** Reloads whenever the panel opens, or the workspace or engine changes while it is open. */
@@ -85,9 +85,9 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
       await ports.addMcpServer(connection, directory, name.trim(), { type: "remote", url: address.trim() });
       await reload();
     },
-    async addPlugin(spec) {
+    async addPlugin(ref) {
       await engineAndWorkspace();
-      await writePlugins((own) => withPlugin(own, spec.trim()));
+      await writePlugins((own) => withPlugin(own, ref.trim()));
       await reload();
     },
     async installSkill(name, text, replace = false) {
@@ -100,8 +100,8 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
       await ports.removeMcpServer(s.engine.connection.peek(), s.workspace.workspace.peek(), name);
       await reload();
     },
-    async removePlugin(spec) {
-      await writePlugins((own) => withoutPlugin(own, spec));
+    async removePlugin(ref) {
+      await writePlugins((own) => withoutPlugin(own, ref));
       await reload();
     },
     async retryMcp(name) {

@@ -32,8 +32,8 @@ bool names_a_file_inside(const std::string& workspace, const std::string& file) 
 Result<Json> workspace_revert(HostContext&, const std::string& path, const std::string& file) {
     if (!names_a_file_inside(path, file)) return fail(std::string(kPrefix) + "文件不在工作区内");
     // The name exactly as written: no wildcards, so one file (or one untracked folder) only.
-    const std::string spec = ":(literal)" + file;
-    auto status = run_git(path, {"status", "--porcelain", "--untracked-files=normal", "--", spec});
+    const std::string pathspec = ":(literal)" + file;
+    auto status = run_git(path, {"status", "--porcelain", "--untracked-files=normal", "--", pathspec});
     if (!status) return fail(kPrefix + status.error());
     auto entries = parse_status(*status);
     if (entries.empty()) return Json(nullptr);  // nothing left to undo
@@ -42,14 +42,14 @@ Result<Json> workspace_revert(HostContext&, const std::string& path, const std::
     const bool committed =
         !untracked && try_git(path, {"cat-file", "-e", "HEAD:./" + file}).value_or(GitRun{1}).code == 0;
     if (committed) {
-        auto restored = run_git(path, {"restore", "--source=HEAD", "--staged", "--worktree", "--", spec});
+        auto restored = run_git(path, {"restore", "--source=HEAD", "--staged", "--worktree", "--", pathspec});
         if (!restored) return fail(kPrefix + restored.error());
         return Json(nullptr);
     }
     // A file that exists only in the work tree (or was only just added to the index) has no
     // earlier state: it goes to the trash, never straight away.
     if (!untracked) {
-        auto unstaged = run_git(path, {"rm", "--cached", "-q", "-r", "--", spec});
+        auto unstaged = run_git(path, {"rm", "--cached", "-q", "-r", "--", pathspec});
         if (!unstaged) return fail(kPrefix + unstaged.error());
     }
     std::error_code error;
