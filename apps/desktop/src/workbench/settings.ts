@@ -63,15 +63,19 @@ export function parseAgentMode(text: string): AgentMode {
   return text === "plan" ? "plan" : "build";
 }
 
-export function parseProjects(text: string): ProjectEntry[] {
+/** The items of a stored JSON list; none when the text is not a JSON array. */
+export function parseJsonList(text: string): unknown[] {
   let value: unknown;
   try {
     value = JSON.parse(text);
   } catch {
     return [];
   }
-  if (!Array.isArray(value)) return [];
-  return value
+  return Array.isArray(value) ? value : [];
+}
+
+export function parseProjects(text: string): ProjectEntry[] {
+  return parseJsonList(text)
     .filter(
       (item): item is { path: string; name?: unknown } =>
         item !== null && typeof item === "object" && typeof (item as { path?: unknown }).path === "string",

@@ -1,18 +1,13 @@
 // Favourite and recently used model ids, kept in local storage as JSON lists of texts.
-import { SettingKey, type Settings } from "../settings";
+import { parseJsonList, SettingKey, type Settings } from "../settings";
 
 export const STORED_LIMIT = 12;
 export const RECENT_LIMIT = 8;
 
 export function parseIdList(text: string): string[] {
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return [];
-  }
-  if (!Array.isArray(value)) return [];
-  return value.filter((item): item is string => typeof item === "string").slice(0, STORED_LIMIT);
+  return parseJsonList(text)
+    .filter((item): item is string => typeof item === "string")
+    .slice(0, STORED_LIMIT);
 }
 
 export function readFavourites(settings: Settings): string[] {
