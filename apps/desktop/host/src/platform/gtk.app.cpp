@@ -4,9 +4,11 @@
 #include <webkit/webkit.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,8 @@ constexpr const char* kFirstPaintScript = R"JS((() => {
 })();)JS";
 
 // One pending reply to a bridge call; WebKit answers with an error if it is dropped unanswered.
+// WebKit's objects are not thread-safe, so a reply is made, answered and freed on the UI thread
+// only: the window keeps them, and the callbacks handed to other threads carry just an id.
 class PendingReply {
 public:
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -183,7 +187,7 @@ private:
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                       gpointer data) {
         auto* self = static_cast<GtkShellWindow*>(data);
-        auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+        auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
         const char* uri = webkit_web_view_get_uri(self->view_.get());
         // The script only runs in the top frame; this also holds if the page moved away meanwhile.
         if (!jsc_value_is_string(value) || !self->hooks_.bridge_allowed(uri ? uri : "")) {
@@ -193,8 +197,19 @@ private:
         char* text = jsc_value_to_string(value);
         std::string call(text);
         g_free(text);
-        self->hooks_.on_call(call, [pending](std::string answer) { pending->send(answer); });
+        const std::uint64_t id = ++self->last_reply_id_;
+        self->pending_replies_.emplace(id, std::move(pending));
+        self->hooks_.on_call(call, [self, id](std::string answer) {
+            post_to_ui([self, id, answer = std::move(answer)] { self->answer_call(id, answer); });
+        });
         return TRUE;
+    }
+
+    void answer_call(std::uint64_t id, const std::string& answer) {
+        auto found = pending_replies_.find(id);
+        if (found == pending_replies_.end()) return;
+        found->second->send(answer);
+        pending_replies_.erase(found);
     }
 
     static void on_first_paint(WebKitUserContentManager*, JSCValue* value, gpointer) {
@@ -264,6 +279,8 @@ private:
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GtkWindow> window_;
     std::vector<ScopedSignal> signals_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<PendingReply>> pending_replies_;
+    std::uint64_t last_reply_id_ = 0;
 };
 
 struct AppRun {
