@@ -9,6 +9,7 @@ import { createConversationSlot } from "./views/thread/conversation-slot";
 import { createAppDeps, createTurnPorts } from "./workbench/app-deps";
 import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
+import { installTurnEndOnEngineExit } from "./workbench/turns/engine-exit";
 import { createTurnKit } from "./workbench/turns/runtime";
 import { createWorkbench } from "./workbench/workbench";
 
@@ -16,6 +17,7 @@ document.documentElement.dataset.platform = platformTag(navigator.platform ?? ""
 
 const wb = createWorkbench(createAppDeps());
 const kit = createTurnKit(wb, createTurnPorts());
+const endTurnsOnEngineExit = installTurnEndOnEngineExit(kit);
 const app: AppModel = {
   wb,
   conversations: {
@@ -32,6 +34,9 @@ const app: AppModel = {
   },
   slots: { Main: createConversationSlot(kit), ...slots },
 };
-window.addEventListener("pagehide", () => wb.dispose());
+window.addEventListener("pagehide", () => {
+  endTurnsOnEngineExit();
+  wb.dispose();
+});
 
 render(<App app={app} />, document.getElementById("root")!);

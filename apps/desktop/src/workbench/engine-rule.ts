@@ -3,7 +3,7 @@
 // both are synchronous host commands, so the host handles them in the order sent.
 import type { Workbench } from "./context";
 import type { EngineStartArgs } from "./deps";
-import { errorText } from "./error-text";
+import { errorText, showFailure } from "./error-text";
 import { effect, untracked } from "./signals";
 
 interface Run {
@@ -46,16 +46,19 @@ export function installEngineRule(wb: Workbench): () => void {
       abandonStarted();
       if (!available) {
         s.engine.connection.value = null;
+        s.engine.health.value = { state: "running" };
         return;
       }
       const run: Run = { abandoned: false };
       started = run;
       deps.host.engineStart(engineStartArgs(wb)).then(
         (connection) => {
-          if (!run.abandoned) s.engine.connection.value = connection;
+          if (run.abandoned) return;
+          s.engine.connection.value = connection;
+          s.engine.health.value = { state: "running" };
         },
         (error) => {
-          if (!run.abandoned) s.views.errorBar.value = errorText(error);
+          if (!run.abandoned) showFailure(s.views, error, { engine: true });
         },
       );
     });
@@ -78,6 +81,7 @@ export async function restartEngine(wb: Workbench, reloadExtensions: () => void 
     const connection = await deps.host.engineStart(engineStartArgs(wb));
     s.conversation.engineSessions.value = {};
     s.engine.connection.value = connection;
+    s.engine.health.value = { state: "running" };
     reloadExtensions();
   } catch (error) {
     s.panels.extensionsError.value = errorText(error);

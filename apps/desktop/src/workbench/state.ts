@@ -1,4 +1,5 @@
 // The workbench's state: a few explicit stores of signals, created once per workbench.
+import type { FailureText } from "./error-text";
 import type { InitialSettings } from "./settings";
 import { signal, type Signal } from "./signals";
 import type {
@@ -8,6 +9,7 @@ import type {
   Conversation,
   Effort,
   EngineConnection,
+  EngineHealth,
   ModelEntry,
   ProjectEntry,
   SidePanel,
@@ -51,6 +53,7 @@ export interface EngineStore {
   effort: Signal<Effort>;
   agentMode: Signal<AgentMode>;
   restarting: Signal<boolean>;
+  health: Signal<EngineHealth>;
 }
 
 export interface WorkspaceStore {
@@ -62,6 +65,8 @@ export interface WorkspaceStore {
 
 export interface ViewStore {
   errorBar: Signal<string | null>;
+  /** The technical message behind the error bar's text, when that text is a translation. */
+  errorBarDetail: Signal<FailureText | null>;
   sidePanel: Signal<SidePanel | null>;
   home: Signal<boolean>;
   palette: Signal<boolean>;
@@ -126,6 +131,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       effort: signal<Effort>(initial.effort),
       agentMode: signal<AgentMode>(initial.agentMode),
       restarting: signal(false),
+      health: signal<EngineHealth>({ state: "running" }),
     },
     workspace: {
       workspace: signal(initial.workspace),
@@ -134,6 +140,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
     },
     views: {
       errorBar: signal<string | null>(null),
+      errorBarDetail: signal<FailureText | null>(null),
       sidePanel: signal<SidePanel | null>(null),
       home: signal(false),
       palette: signal(false),

@@ -1,6 +1,7 @@
 // An assistant reply: reasoning, tool count, text, and while streaming the live content.
 import type { LiveContent, LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
+import { FailureDetail } from "../frame/FailureDetail";
 import { ReplyText } from "./ReplyText";
 
 function ReplyBody({ message, live }: { message: ThreadMessage; live: LiveContent | null }) {
@@ -40,6 +41,7 @@ export function AssistantMessage({ message, live }: { message: ThreadMessage; li
       data-testid="assistant-message"
     >
       <ReplyContent message={message} live={message.streaming ? live : null} />
+      <FailureDetail detail={message.detail} />
     </div>
   );
 }

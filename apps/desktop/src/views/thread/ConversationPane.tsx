@@ -5,6 +5,7 @@ import type { TurnKit } from "../../workbench/turns/runtime";
 import { send } from "../../workbench/turns/send";
 import { stopTurn } from "../../workbench/turns/stop";
 import { Composer } from "../composer/Composer";
+import { EngineFailedBar } from "../frame/EngineFailedBar";
 import { ErrorBar } from "../frame/ErrorBar";
 import { PermissionCards } from "./PermissionCards";
 import { Thread } from "./Thread";
@@ -18,6 +19,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
   return (
     <div class="conversation-pane">
       <Thread wb={wb} live={kit.rt.live} onStarter={onStarter} />
+      <EngineFailedBar />
       <ErrorBar />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
       <Composer

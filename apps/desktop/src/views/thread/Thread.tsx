@@ -6,6 +6,7 @@ import type { Workbench } from "../../workbench/context";
 import { effect } from "../../workbench/signals";
 import type { LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
+import { FailureDetail } from "../frame/FailureDetail";
 import { AssistantMessage } from "./AssistantMessage";
 import { ShellBlock } from "./ShellBlock";
 import { Welcome } from "./Welcome";
@@ -18,6 +19,7 @@ function MessageView({ message, live }: { message: ThreadMessage; live: LiveRepl
     return (
       <div class={message.error ? "notice failed" : "notice"} data-testid="notice">
         {message.text}
+        <FailureDetail detail={message.detail} />
       </div>
     );
   }

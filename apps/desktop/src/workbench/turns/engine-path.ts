@@ -5,6 +5,7 @@ import { NO_TEXT_REPLY, toolActivityLabel } from "./labels";
 import { acceptPermissions } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { randomId } from "../text";
+import { showFailure } from "../error-text";
 
 export async function runEngineTurn(
   k: TurnKit,
@@ -59,7 +60,7 @@ export async function runEngineTurn(
       k.rt.live.update({ tools: (k.rt.live.current()?.tools ?? 0) + 1 });
     },
     onError(message) {
-      if (message && live()) s.views.errorBar.value = message;
+      if (message && live()) showFailure(s.views, message, { engine: true });
     },
   });
   closeCurrentStream(k);

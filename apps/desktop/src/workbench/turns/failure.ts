@@ -1,5 +1,5 @@
 // How a turn that failed, or that the user stopped, ends in the thread.
-import { errorText } from "../error-text";
+import { describeFailure } from "../error-text";
 import { randomId } from "../text";
 import { STOPPED_REPLY } from "./labels";
 import { addMessage, patchMessage } from "./thread-ops";
@@ -12,12 +12,14 @@ export function endTurnWithFailure(
   conversationId: string | null,
   error: unknown,
 ) {
-  const text = errorText(error);
+  const { text, detail } = describeFailure(error, { engine: turn?.onEngine === true });
+  const extra = detail ? { detail } : {};
   const { s } = k.wb;
   if (turn?.placeholderId) {
     const streamed = k.rt.live.current();
     patchMessage(s, conversationId, turn.placeholderId, {
       text,
+      ...extra,
       streaming: false,
       error: true,
       ...(streamed && streamed.id === turn.placeholderId
@@ -31,6 +33,7 @@ export function endTurnWithFailure(
     id: randomId("err-", 6),
     role: "system",
     text,
+    ...extra,
     created_at: nowSeconds(k),
     error: true,
   });

@@ -1,5 +1,6 @@
 // Send: the composer's text as a turn, answered by the engine, the gateway or the preview.
 import type { TurnPath } from "../derived";
+import { awaitRunningEngine } from "../engine-health";
 import { batch } from "../signals";
 import { randomId } from "../text";
 import { runDirectTurn } from "./direct-path";
@@ -9,6 +10,9 @@ import { runPreviewTurn } from "./preview-path";
 import { runShellStep } from "./shell-step";
 import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+
+// Back-off and the engine's own start-up, with room for a busy machine.
+const ENGINE_RESTART_WAIT_MS = 90_000;
 
 export function chooseTurnPath(k: TurnKit): TurnPath {
   return k.wb.d.turnPath.value;
@@ -43,14 +47,17 @@ export async function send(k: TurnKit): Promise<void> {
     abort: new AbortController(),
     engineSession: null,
     answered: new Set(),
+    onEngine: false,
   };
   k.rt.turn = turn;
 
   const path = chooseTurnPath(k);
-  const connection = s.engine.connection.value;
   const model = d.selectedChatModel.value;
   try {
-    if (path === "engine" && connection) {
+    if (path === "engine" && s.engine.connection.value) {
+      // A prompt sent while the engine is being started again waits for it.
+      const connection = await awaitRunningEngine(k.wb, ENGINE_RESTART_WAIT_MS, turn.abort.signal);
+      turn.onEngine = true;
       await runEngineTurn(k, turn, connection, s.workspace.workspace.value, prompt, rename);
     } else if (path === "direct" && model) {
       await runDirectTurn(k, turn, model, prompt, rename);
