@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { applyEngineEvent, ENGINE_RESTARTING } from "../engine-health";
 import { installTurnEndOnEngineExit } from "./engine-exit";
 import { send } from "./send";
+import { STALLED } from "./stall";
 import { CONNECTION, deferred, harness, settle, type Harness } from "./test-kit";
 
 const RESTARTED = { url: "http://127.0.0.1:3", password: "q".repeat(48) };
@@ -97,5 +98,37 @@ describe("a turn when the engine ends by itself", () => {
     });
     expect(h.engine.calls).toEqual([]);
     expect(h.k.wb.s.conversation.busy.value).toBe(false);
+  });
+});
+
+describe("a model that stops answering mid-turn", () => {
+  it("a silent stream says it is still waiting; the next event takes that back", async () => {
+    const h = engineHarness();
+    const { done } = await prompt(h, "hello");
+    h.engine.callbacks.onText?.("par");
+    h.fireTimers();
+    expect(h.k.wb.s.conversation.activity.value).toBe(STALLED);
+    h.engine.callbacks.onText?.("partial");
+    expect(h.k.wb.s.conversation.activity.value).toBeNull();
+
+    // The engine's own time-out ends the turn: the partial reply stays, the error follows it.
+    h.fireTimers();
+    h.engine.prompt.resolve({
+      text: "",
+      tools: 0,
+      tokens: 0,
+      error: "Recv failure: Connection reset by peer",
+    });
+    await done;
+    expect(thread(h).slice(1)).toMatchObject([
+      { role: "assistant", text: "partial", streaming: false },
+      {
+        role: "system",
+        text: "网络不可用，请稍后重试",
+        detail: "Recv failure: Connection reset by peer",
+        error: true,
+      },
+    ]);
+    expect(h.k.wb.s.conversation.activity.value).toBeNull();
   });
 });

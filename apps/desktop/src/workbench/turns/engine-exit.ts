@@ -2,10 +2,8 @@
 // what had streamed, instead of waiting on a stream and a request that will never answer.
 import { ENGINE_RESTARTING } from "../engine-health";
 import { batch, effect, untracked } from "../signals";
-import { randomId } from "../text";
-import { endTurnAsStopped, endTurnWithFailure } from "./failure";
-import { addMessage } from "./thread-ops";
-import { closeCurrentStream, nowSeconds, type TurnKit } from "./runtime";
+import { endTurnWithFailure } from "./failure";
+import { closeCurrentStream, type TurnKit } from "./runtime";
 
 export function endTurnOnEngineExit(k: TurnKit): void {
   const turn = k.rt.turn;
@@ -15,19 +13,7 @@ export function endTurnOnEngineExit(k: TurnKit): void {
   turn.stopped = true;
   turn.abort.abort();
   batch(() => {
-    if (turn.streamedText) {
-      endTurnAsStopped(k, turn);
-      addMessage(s, turn.conversationId, {
-        id: randomId("err-", 6),
-        role: "system",
-        text: ENGINE_RESTARTING,
-        created_at: nowSeconds(k),
-        error: true,
-      });
-    } else {
-      endTurnWithFailure(k, turn, turn.conversationId, new Error(ENGINE_RESTARTING));
-      turn.placeholderId = null;
-    }
+    endTurnWithFailure(k, turn, turn.conversationId, new Error(ENGINE_RESTARTING));
     s.conversation.pendingPermissions.value = [];
     s.conversation.activity.value = null;
   });

@@ -2,8 +2,10 @@
 import type { EngineConnection } from "../types";
 import { applyTitle, addMessage, patchMessage } from "./thread-ops";
 import { NO_TEXT_REPLY, toolActivityLabel } from "./labels";
+import { ModelReplyError } from "./failure";
 import { acceptPermissions } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+import { watchStall } from "./stall";
 import { randomId } from "../text";
 import { showFailure } from "../error-text";
 
@@ -45,17 +47,23 @@ export async function runEngineTurn(
   k.rt.live.start(placeholderId);
 
   const live = () => !turn.stopped && k.rt.turn === turn;
+  const stall = watchStall(k, live);
   const stream = engine.openEventStream(connection, workspace, sessionId, {
     onText(text) {
       if (!live()) return;
+      stall.poke();
       turn.streamedText = text;
       k.rt.live.update({ text });
     },
     onReasoning(reasoning) {
-      if (live()) k.rt.live.update({ reasoning });
+      if (!live()) return;
+      stall.poke();
+      k.rt.live.update({ reasoning });
     },
     onTool(tool, status) {
-      if (!live() || (status !== "running" && status !== "pending")) return;
+      if (!live()) return;
+      stall.poke();
+      if (status !== "running" && status !== "pending") return;
       s.conversation.activity.value = toolActivityLabel(tool);
       k.rt.live.update({ tools: (k.rt.live.current()?.tools ?? 0) + 1 });
     },
@@ -86,7 +94,7 @@ export async function runEngineTurn(
       s.engine.agentMode.value,
     );
     if (turn.stopped) return;
-    if (result.error !== undefined) throw new Error(result.error);
+    if (result.error !== undefined) throw new ModelReplyError(result.error);
 
     const streamed = k.rt.live.current();
     patchMessage(s, turn.conversationId, placeholderId, {
@@ -106,6 +114,7 @@ export async function runEngineTurn(
       }
     });
   } finally {
+    stall.stop();
     if (k.rt.stream === stream) closeCurrentStream(k);
     else stream.close();
     s.conversation.activity.value = null;
