@@ -1,5 +1,6 @@
 #pragma once
 // Child processes: spawn with an argument vector (never through a shell), wait, terminate.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +32,17 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options);
 
 /// Starts a child with stdout and stderr captured and waits for it.
 Result<ChildProcess::Output> run_captured(SpawnOptions options);
+
+/// Notices the end of a child without reaping it, so its owner still collects the exit code.
+class ExitWatch {
+public:
+    virtual ~ExitWatch() = default;
+    /// Blocks up to `within`; whether the child has ended.
+    virtual bool ended_within(std::chrono::milliseconds within) = 0;
+};
+
+/// Watches a child of this process that has not been reaped yet.
+Result<std::unique_ptr<ExitWatch>> watch_exit(int pid);
 
 /// The system's description of an error number, with its number, as the user sees it.
 std::string describe_os_error(int code);
