@@ -163,11 +163,21 @@ public:
         std::string script =
             "document.dispatchEvent(new CustomEvent(\"corvane:event\", { detail: " + json_string_literal(text) +
             " }));";
-        webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()),
-                                            kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+        // In the page's own world, where it listens anyway. The call is finished and its result
+        // dropped at once, so no result value outlives the view's script context.
+        webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, &GtkShellWindow::on_event_posted, nullptr);
     }
 
 private:
+    static void on_event_posted(GObject* view, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+            g_object_unref(value);
+        }
+        if (error) g_error_free(error);
+    }
+
     void add_script(const char* source, const char* world) {
         WebKitUserScript* script =
             world
