@@ -26,6 +26,7 @@ import { installHistory } from "./workbench/history/restore";
 import { loadSearchTexts } from "./workbench/history/search-texts";
 import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
+import { installTurnEndOnEngineExit } from "./workbench/turns/engine-exit";
 import { createTurnKit } from "./workbench/turns/runtime";
 import { createWorkbench } from "./workbench/workbench";
 
@@ -38,6 +39,7 @@ const uninstallInspector = installInspectorReload(inspector);
 const uninstallHistory = installHistory(kit);
 const extensions = createExtensionSteps(wb, createExtensionPorts());
 const uninstallExtensions = extensions.install();
+const endTurnsOnEngineExit = installTurnEndOnEngineExit(kit);
 const app: AppModel = {
   wb,
   conversations: {
@@ -82,6 +84,7 @@ window.addEventListener("pagehide", () => {
   uninstallInspector();
   uninstallHistory();
   uninstallExtensions();
+  endTurnsOnEngineExit();
   wb.dispose();
 });
 

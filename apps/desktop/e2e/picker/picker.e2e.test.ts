@@ -57,27 +57,23 @@ async function rowIds(selector = ".picker-list .model-row[data-model-id]"): Prom
   );
 }
 
-/** Models of the user's metered calls, read from the service with a session of its own. */
+/**
+ * Models of the user's metered calls, as the app's own usage section lists them. (A second sign-in
+ * for reading them would be refused: a new code can be sent only once a minute.)
+ */
 async function meteredModels(): Promise<string[]> {
-  const post = (path: string, body: unknown) =>
-    fetch(service.origin + path, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Corvane-App": "1" },
-      body: JSON.stringify(body),
-    });
-  await post("/api/auth/send-code", { email, purpose: "login" });
-  await new Promise((r) => setTimeout(r, 300));
-  const login = (await (
-    await post("/api/auth/login-code", { email, code: await service.codeFor(email) })
-  ).json()) as {
-    session: string;
-  };
-  const reply = (await (
-    await fetch(service.origin + "/api/tm/usage/summary?hours=24", {
-      headers: { Authorization: "Bearer " + login.session },
-    })
-  ).json()) as { summary?: { models?: { model?: string }[] } };
-  return (reply.summary?.models ?? []).map((row) => row.model ?? "");
+  await click(app.driver, "[data-testid=usage-chip]");
+  await until(app, () => exists("[data-testid=tallyscope]"), "the usage section");
+  // The panel has two "刷新" buttons (the inspector's and this section's): press the section's.
+  await app.driver.executeScript(
+    `[...document.querySelectorAll("[data-testid=tallyscope] button")].find((b) => b.textContent.trim() === "刷新").click();`,
+  );
+  await until(app, () => exists("[data-testid=model-usage-row]"), "the model rows");
+  const models = await app.driver.executeScript<string[]>(
+    "return [...document.querySelectorAll('[data-testid=model-usage-row]')].map((r) => r.cells[0].textContent.trim())",
+  );
+  await click(app.driver, "[data-testid=usage-chip]");
+  return models;
 }
 
 /** Signs in with an e-mail code; a busy machine can take minutes before the engine runs. */
@@ -126,9 +122,9 @@ it("opens from the chip, finds a model by typing, and chooses it", async () => {
   expect((await texts(app.driver, CHIP))[0]).toContain("kimi-k2.5-turbo");
 }, 240_000);
 
-// Skipped until a prompt sent while the engine restarts for a newly chosen model waits for the new
-// engine instead of failing: today that turn never reaches the gateway, so nothing is metered.
-it.skip("meters the next turn under the chosen model", async () => {
+// The chosen model is not in the engine's list, so the engine restarts for it: the prompt waits for
+// the new engine and reaches the gateway under that model.
+it("meters the next turn under the chosen model", async () => {
   await send(app, "which model answers?");
   await until(app, () => idle(app), "the end of the turn", 120_000);
   expect(await meteredModels()).toContain("kimi-k2.5-turbo");

@@ -165,7 +165,7 @@ async function waitFor<T>(
 }
 
 /** Processes whose parent is `pid`, with their executable paths. */
-function childrenOf(pid: number): { pid: number; exe: string }[] {
+export function childrenOf(pid: number): { pid: number; exe: string }[] {
   const found: { pid: number; exe: string }[] = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;

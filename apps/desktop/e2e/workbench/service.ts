@@ -22,17 +22,24 @@ function serviceBinary(): string {
 
 export interface LocalService {
   origin: string;
+  /** Its data folder; a service started again on it and on the same port carries on. */
+  data: string;
   /** Waits for the sign-in code the service printed for this address. */
   codeFor(email: string, timeoutMs?: number): Promise<string>;
   stop(): void;
 }
 
-export function startLocalService(): Promise<LocalService> {
-  const child: ChildProcess = spawn(
-    serviceBinary(),
-    ["--port", "0", "--data", mkdtempSync(join(tmpdir(), "corvane-e2e-svc-"))],
-    { stdio: ["ignore", "pipe", "inherit"] },
-  );
+export interface ServiceOptions {
+  /** 0 picks a free port. */
+  port?: number;
+  data?: string;
+}
+
+export function startLocalService(options: ServiceOptions = {}): Promise<LocalService> {
+  const data = options.data ?? mkdtempSync(join(tmpdir(), "corvane-e2e-svc-"));
+  const child: ChildProcess = spawn(serviceBinary(), ["--port", String(options.port ?? 0), "--data", data], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
   let output = "";
   child.stdout!.on("data", (data: Buffer) => (output += data.toString()));
   const stop = () => void child.kill("SIGTERM");
@@ -45,6 +52,7 @@ export function startLocalService(): Promise<LocalService> {
       clearInterval(poll);
       resolveService({
         origin: output.slice(0, newline).trim(),
+        data,
         stop,
         async codeFor(email, timeoutMs = 10000) {
           const deadline = Date.now() + timeoutMs;

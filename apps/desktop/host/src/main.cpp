@@ -13,6 +13,7 @@
 #include "lib/core/app_identity.hpp"
 #include "lib/core/host_context.hpp"
 #include "lib/engine/engine_commands.hpp"
+#include "lib/engine/engine_keeper.hpp"
 #include "lib/shell/access_policy.hpp"
 #include "lib/shell/assets.hpp"
 #include "lib/shell/page_bridge.hpp"
@@ -54,6 +55,17 @@ int main(int argc, char** argv) {
     HostContext ctx = bridge::make_host_context(agent);
     net::HttpClient http(ctx.service_origin);
     shell::ShellCommands shell_commands(http);
+    // The keeper's events reach the page on the UI thread, once the window exists.
+    platform::ShellWindow* window = nullptr;
+    engine::EngineKeeper keeper(
+        ctx, engine::packaged_engine_candidates(ctx), [&window](const std::string& event, const Json& detail) {
+            std::string text =
+                Json{{"event", event}, {"detail", detail}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+            platform::post_to_ui([&window, text] {
+                if (window) window->post_event(text);
+            });
+        });
+    ctx.keeper = &keeper;
     bridge::Dispatcher commands(ctx, platform::post_to_ui, shell_commands.table());
     shell::PageBridge page(commands);
 
@@ -93,9 +105,14 @@ int main(int argc, char** argv) {
     hooks.on_call = [&](const std::string& text, std::function<void(std::string)> reply) {
         page.handle(text, std::move(reply));
     };
-    hooks.on_window = [&](platform::ShellWindow& window) { shell_commands.attach_window(&window); };
+    hooks.on_window = [&](platform::ShellWindow& shown) {
+        window = &shown;
+        shell_commands.attach_window(&shown);
+    };
     hooks.on_exit = [&] {
+        window = nullptr;
         shell_commands.attach_window(nullptr);
+        keeper.shutdown();
         engine::terminate_engine_at_exit(agent);
     };
 

@@ -8,6 +8,7 @@ import { loadPricingCatalogue } from "../gateway/catalogue";
 import { loadMarketRanking, pollAlipayScan, startAlipayScan } from "../gateway/plain-requests";
 import * as commands from "../host/commands";
 import { pickFile, pickFolder } from "../host/dialogs";
+import { onEngineEvent } from "../host/events";
 import { hostFetch } from "../host/fetch";
 import { KeychainStore } from "../host/keychain";
 import { isDesktop, serviceOrigin } from "../host/mode";
@@ -27,6 +28,7 @@ export function createAppDeps(): WorkbenchDeps {
       engineStart: commands.startEngine,
       engineStop: commands.stopEngine,
       engineForget: commands.forgetEngine,
+      onEngineEvent,
       defaultWorkspace: commands.defaultWorkspace,
       revealPath: commands.revealPath,
       qrSvg: commands.qrSvg,

@@ -15,16 +15,19 @@ import type {
   UsageSummaryReply,
 } from "../gateway/types";
 import type { EngineStartArgs } from "../host/commands";
+import type { EngineEvent } from "../host/events";
 import type { Settings } from "./settings";
 import type { EngineConnection, ModelEntry } from "./types";
 
-export type { EngineStartArgs };
+export type { EngineEvent, EngineStartArgs };
 
 export interface HostPort {
   engineStart(args: EngineStartArgs): Promise<EngineConnection>;
   /** Failures are ignored by the wrapper. */
   engineStop(): Promise<void>;
   engineForget(): Promise<void>;
+  /** The host's reports of an engine that ended by itself; returns the unsubscribe. */
+  onEngineEvent(listener: (event: EngineEvent) => void): () => void;
   /** None (null) also when the host fails. */
   defaultWorkspace(): Promise<string | null>;
   revealPath(path: string): Promise<void>;

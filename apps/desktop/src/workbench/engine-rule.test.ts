@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 
 import { createDerived } from "./derived";
-import { installEngineRule, restartEngine } from "./engine-rule";
+import { awaitRunningEngine } from "./engine-health";
+import { ENGINE_SWITCHING, installEngineRule, restartEngine } from "./engine-rule";
 import { readInitialSettings } from "./settings";
 import { batch } from "./signals";
 import { createWorkbenchState } from "./state";
@@ -128,6 +129,31 @@ describe("engine rule", () => {
     await settle();
     expect(world.host.log).toEqual(["start", "stop"]);
     expect(wb.s.engine.connection.value).toBeNull();
+  });
+});
+
+describe("a restart for new inputs", () => {
+  it.each([
+    ["answers", conn(2), { state: "running" }],
+    ["fails", "端口被占用", { state: "failed", reason: "端口被占用" }],
+  ])("holds a prompt until the new engine %s", async (_name, outcome, health) => {
+    const { world, wb } = setup();
+    wb.s.account.gatewayKey.value = "vx-1";
+    world.host.starts[0].answer.resolve(conn(1));
+    await settle();
+    expect(wb.s.engine.health.value).toEqual({ state: "running" });
+    wb.s.engine.engineModel.value = "z";
+    expect(wb.s.engine.health.value).toEqual({ state: "restarting", reason: ENGINE_SWITCHING });
+    // a prompt sent now goes to the new engine, not to the one being stopped
+    const prompt = awaitRunningEngine(wb, 60_000).then(
+      (c) => c,
+      (e: unknown) => (e as Error).message,
+    );
+    if (typeof outcome === "string") world.host.starts[1].answer.reject(outcome);
+    else world.host.starts[1].answer.resolve(outcome);
+    await settle();
+    expect(wb.s.engine.health.value).toEqual(health);
+    expect(await prompt).toEqual(typeof outcome === "string" ? "内核无法启动：端口被占用" : conn(2));
   });
 });
 

@@ -4,8 +4,10 @@
 // happens under a running turn: it waits until the turn ends, and the composer says so.
 import type { Workbench } from "./context";
 import type { EngineStartArgs } from "./deps";
-import { errorText } from "./error-text";
+import { errorText, showFailure } from "./error-text";
 import { effect, untracked, type Signal } from "./signals";
+
+export const ENGINE_SWITCHING = "正在以新的设置重启内核…";
 
 interface Run {
   abandoned: boolean;
@@ -57,16 +59,24 @@ export function installEngineRule(wb: Workbench): () => void {
       abandonStarted();
       if (!available) {
         s.engine.connection.value = null;
+        s.engine.health.value = { state: "running" };
         return;
       }
       const run: Run = { abandoned: false };
       started = run;
+      // A prompt sent meanwhile waits for the new engine instead of reaching the one being stopped.
+      const restart = s.engine.connection.value !== null;
+      if (restart) s.engine.health.value = { state: "restarting", reason: ENGINE_SWITCHING };
       deps.host.engineStart(engineStartArgs(wb)).then(
         (connection) => {
-          if (!run.abandoned) s.engine.connection.value = connection;
+          if (run.abandoned) return;
+          s.engine.connection.value = connection;
+          s.engine.health.value = { state: "running" };
         },
         (error) => {
-          if (!run.abandoned) s.views.errorBar.value = errorText(error);
+          if (run.abandoned) return;
+          showFailure(s.views, error, { engine: true });
+          if (restart) s.engine.health.value = { state: "failed", reason: errorText(error) };
         },
       );
     });
@@ -110,13 +120,16 @@ export async function restartEngine(
   try {
     await whenIdle(wb);
     if (!d.gatewayAvailable.peek()) return;
+    s.engine.health.value = { state: "restarting", reason: "正在重启内核…" };
     await deps.host.engineStop();
     const connection = await deps.host.engineStart(engineStartArgs(wb));
     s.conversation.engineSessions.value = {};
     s.engine.connection.value = connection;
+    s.engine.health.value = { state: "running" };
     reloadExtensions();
   } catch (error) {
     errorLine.value = errorText(error);
+    s.engine.health.value = { state: "failed", reason: errorText(error) };
   } finally {
     s.engine.restarting.value = false;
   }

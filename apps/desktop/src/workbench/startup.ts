@@ -1,7 +1,7 @@
 // The automatic steps of the workbench after its settings are read: catalogue, default chat
 // model, usage. Each drops an answer that arrives after its inputs changed or the workbench went.
 import type { Workbench } from "./context";
-import { errorText } from "./error-text";
+import { showFailure } from "./error-text";
 import { effect, untracked } from "./signals";
 import { loadUsage } from "./usage";
 
@@ -25,7 +25,7 @@ export function installCatalogueLoad(wb: Workbench): () => void {
           s.views.errorBar.value = null;
         },
         (error) => {
-          if (mine === generation) s.views.errorBar.value = errorText(error);
+          if (mine === generation) showFailure(s.views, error);
         },
       );
     });

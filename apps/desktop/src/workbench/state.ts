@@ -2,6 +2,7 @@
 import { EMPTY_INSPECTOR, type InspectorState } from "./inspector/snapshot";
 import type { ProviderKey, UsageSummary } from "../gateway/types";
 import { EMPTY_LISTS, type ExtensionLists } from "./extensions/lists";
+import type { FailureText } from "./error-text";
 import type { InitialSettings } from "./settings";
 import { signal, type Signal } from "./signals";
 import type {
@@ -11,6 +12,7 @@ import type {
   Conversation,
   Effort,
   EngineConnection,
+  EngineHealth,
   ModelEntry,
   ProjectEntry,
   SidePanel,
@@ -56,6 +58,7 @@ export interface EngineStore {
   restarting: Signal<boolean>;
   /** The engine's inputs changed during a turn; it restarts when the turn ends. */
   switchPending: Signal<boolean>;
+  health: Signal<EngineHealth>;
 }
 
 export interface WorkspaceStore {
@@ -67,6 +70,8 @@ export interface WorkspaceStore {
 
 export interface ViewStore {
   errorBar: Signal<string | null>;
+  /** The technical message behind the error bar's text, when that text is a translation. */
+  errorBarDetail: Signal<FailureText | null>;
   sidePanel: Signal<SidePanel | null>;
   home: Signal<boolean>;
   palette: Signal<boolean>;
@@ -176,6 +181,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       agentMode: signal<AgentMode>(initial.agentMode),
       restarting: signal(false),
       switchPending: signal(false),
+      health: signal<EngineHealth>({ state: "running" }),
     },
     workspace: {
       workspace: signal(initial.workspace),
@@ -184,6 +190,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
     },
     views: {
       errorBar: signal<string | null>(null),
+      errorBarDetail: signal<FailureText | null>(null),
       sidePanel: signal<SidePanel | null>(null),
       home: signal(false),
       palette: signal(false),

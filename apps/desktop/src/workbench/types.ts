@@ -30,6 +30,8 @@ export interface ThreadMessage {
   reasoning?: string;
   streaming?: boolean;
   error?: boolean;
+  /** The technical message behind a translated failure text. */
+  detail?: string;
   shell?: ShellResult;
 }
 
@@ -59,3 +61,7 @@ export interface AccountSnapshot {
   models: ModelEntry[];
   gateway: { base_url: string; key: string; key_masked: string };
 }
+
+/** The engine as the user sees it; the reason is the text its status dot shows. */
+export type EngineHealth =
+  { state: "running" } | { state: "restarting"; reason: string } | { state: "failed"; reason: string };

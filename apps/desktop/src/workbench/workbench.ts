@@ -4,6 +4,7 @@ import { restoreSignIn } from "./account";
 import type { Workbench } from "./context";
 import { createDerived } from "./derived";
 import type { WorkbenchDeps } from "./deps";
+import { installEngineWatch } from "./engine-health";
 import { installEngineRule } from "./engine-rule";
 import { readInitialSettings } from "./settings";
 import { installCatalogueLoad, installChatModelDefault, installUsageLoad } from "./startup";
@@ -27,6 +28,7 @@ export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
     installChatModelDefault(wb),
     installUsageLoad(wb),
     installEngineRule(wb),
+    installEngineWatch(wb),
   ];
   void restoreSignIn(wb, () => alive);
   return {

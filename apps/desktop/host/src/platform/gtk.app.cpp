@@ -42,6 +42,23 @@ std::string bridge_script() {
 })();)JS";
 }
 
+std::string json_string_literal(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
 // Reports when the first frame after the page's content is on screen (startup benchmark).
 constexpr const char* kFirstPaintScript = R"JS((() => {
   const report = () => window.webkit.messageHandlers.corvaneFirstPaint.postMessage(Date.now());
@@ -143,6 +160,18 @@ public:
         } else {
             gtk_window_maximize(window_.get());
         }
+    }
+
+    void post_event(const std::string& text) override {
+        const char* uri = webkit_web_view_get_uri(view_.get());
+        if (!hooks_.bridge_allowed(uri ? uri : "")) return;
+        // The text goes in as a JSON string literal, which is also a valid script string.
+        std::string script =
+            "document.dispatchEvent(new CustomEvent(\"corvane:event\", { detail: " + json_string_literal(text) +
+            " }));";
+        // Without a callback WebKit hands no result back; the page listens in its own world.
+        webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,7 +156,30 @@ std::vector<std::string> merged_environment(const SpawnOptions& options) {
     return env;
 }
 
+class PidfdWatch final : public ExitWatch {
+public:
+    explicit PidfdWatch(Fd pidfd) : pidfd_(std::move(pidfd)) {}
+    bool ended_within(std::chrono::milliseconds within) override {
+        pollfd fd{pidfd_.get(), POLLIN, 0};
+        int n;
+        do {
+            n = ::poll(&fd, 1, static_cast<int>(within.count()));
+        } while (n < 0 && errno == EINTR);
+        return n > 0;
+    }
+
+private:
+    Fd pidfd_;
+};
+
 }  // namespace
+
+Result<std::unique_ptr<ExitWatch>> watch_exit(int pid) {
+    // A pidfd becomes readable when the process ends and, unlike waitpid, leaves it unreaped.
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0) return os_error(errno);
+    return std::unique_ptr<ExitWatch>(std::make_unique<PidfdWatch>(Fd(static_cast<int>(fd))));
+}
 
 std::string describe_os_error(int code) {
     return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";

@@ -1,5 +1,6 @@
 #pragma once
 // Child processes: spawn with an argument vector (never through a shell), wait, terminate.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,17 @@ Result<ChildProcess::Output> run_captured(SpawnOptions options);
 /// Ends a process group started with `new_process_group` (its leader's pid) at once (SIGKILL).
 /// A group that is already gone is not an error.
 Result<void> kill_process_group(int leader_pid);
+
+/// Notices the end of a child without reaping it, so its owner still collects the exit code.
+class ExitWatch {
+public:
+    virtual ~ExitWatch() = default;
+    /// Blocks up to `within`; whether the child has ended.
+    virtual bool ended_within(std::chrono::milliseconds within) = 0;
+};
+
+/// Watches a child of this process that has not been reaped yet.
+Result<std::unique_ptr<ExitWatch>> watch_exit(int pid);
 
 /// The system's description of an error number, with its number, as the user sees it.
 std::string describe_os_error(int code);

@@ -24,6 +24,9 @@ public:
     /// Shows the system picker for one folder or file; `done` gets the path, or nothing on cancel.
     virtual void pick_path(const PickOptions& options, std::function<void(std::optional<std::string>)> done) = 0;
     virtual void toggle_maximize() = 0;
+    /// Hands the page a host event, {"event", "detail"} as JSON text; dropped while the page shown
+    /// may not use the bridge.
+    virtual void post_event(const std::string& text) = 0;
 };
 
 enum class NavigationVerdict { Allow, OpenExternally, Refuse };

@@ -20,6 +20,7 @@ public:
         done(answer);
     }
     void toggle_maximize() override {}
+    void post_event(const std::string&) override {}
 };
 
 class PageBridgeTest : public testing::Test {

@@ -79,6 +79,24 @@ describe("openEventStream", () => {
     expect(log[0]).toMatch(/^error:./);
   });
 
+  it("asks again while the engine takes the request without answering, and gives up in time", async () => {
+    let asked = 0;
+    server.setHandler(() =>
+      ++asked < 3 ? new Promise(() => {}) : { status: 200, body: assistant + delta("a") },
+    );
+    const { log, callbacks } = recorder();
+    const stream = openEventStream(connection, "/w", "s", callbacks, { answerWithinMs: 100 });
+    await stream.reading;
+    expect([asked, log]).toEqual([3, ["text:a"]]);
+
+    server.setHandler(() => new Promise(() => {}));
+    const silent = recorder();
+    const given = openEventStream(connection, "/w", "s", silent.callbacks, { answerWithinMs: 50, tries: 2 });
+    await expect(given.opened).rejects.toThrow("事件流连接超时");
+    await given.reading;
+    expect(silent.log).toEqual(["error:事件流连接超时"]);
+  });
+
   it("settles opened when closed before the engine answered, and reports nothing", async () => {
     server.setHandler(() => new Promise(() => {}));
     const { log, callbacks } = recorder();

@@ -41,11 +41,47 @@ export class EventStreamReader {
   }
 }
 
+export interface OpenOptions {
+  /** How long the engine may take to answer one try before it is asked again. */
+  answerWithinMs?: number;
+  tries?: number;
+}
+
+// An engine that has just started may take a request and never answer it; asked again once it is
+// ready, it answers at once.
+const ANSWER_WITHIN_MS = 5_000;
+const TRIES = 6;
+
+/** The stream's response, asking again while the engine takes requests without answering them. */
+async function fetchEvents(url: string, init: RequestInit, closing: AbortSignal, options: OpenOptions) {
+  const tries = options.tries ?? TRIES;
+  for (let attempt = 1; ; attempt++) {
+    const attemptAbort = new AbortController();
+    const close = () => attemptAbort.abort();
+    closing.addEventListener("abort", close);
+    let unanswered = false;
+    const timer = setTimeout(() => {
+      unanswered = true;
+      attemptAbort.abort();
+    }, options.answerWithinMs ?? ANSWER_WITHIN_MS);
+    try {
+      return await fetch(url, { ...init, signal: attemptAbort.signal });
+    } catch (failure) {
+      closing.removeEventListener("abort", close);
+      if (!unanswered || closing.aborted) throw failure;
+      if (attempt >= tries) throw new Error("事件流连接超时");
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+}
+
 export function openEventStream(
   connection: EngineConnection,
   directory: string,
   sessionId: string,
   callbacks: StreamCallbacks = {},
+  options: OpenOptions = {},
 ): EventStreamHandle {
   const abort = new AbortController();
   let closed = false;
@@ -66,10 +102,12 @@ export function openEventStream(
   };
 
   const read = async () => {
-    const response = await fetch(connection.url + "/event" + directoryQuery(directory), {
-      headers: { Authorization: engineAuthorization(connection), Accept: "text/event-stream" },
-      signal: abort.signal,
-    });
+    const response = await fetchEvents(
+      connection.url + "/event" + directoryQuery(directory),
+      { headers: { Authorization: engineAuthorization(connection), Accept: "text/event-stream" } },
+      abort.signal,
+      options,
+    );
     if (response.status < 200 || response.status > 299 || !response.body) {
       await response.body?.cancel().catch(() => undefined);
       throw new Error("事件流连接失败（HTTP " + response.status + "）");

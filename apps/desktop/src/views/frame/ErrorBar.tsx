@@ -1,4 +1,6 @@
+import { errorBarDetail } from "../../workbench/error-text";
 import { useApp } from "../app-context";
+import { FailureDetail } from "./FailureDetail";
 
 export function ErrorBar() {
   const { wb } = useApp();
@@ -6,7 +8,10 @@ export function ErrorBar() {
   if (!text) return null;
   return (
     <div class="error-bar" role="alert">
-      <span>{text}</span>
+      <span>
+        {text}
+        <FailureDetail detail={errorBarDetail(text, wb.s.views.errorBarDetail.value)} />
+      </span>
       <button type="button" aria-label="关闭" title="关闭" onClick={() => (wb.s.views.errorBar.value = null)}>
         ×
       </button>

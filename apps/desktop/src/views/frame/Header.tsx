@@ -4,6 +4,7 @@ import { toggleSidePanel } from "../../workbench/panels";
 import { toggleProjectMenu } from "../../workbench/workspace";
 import { useApp } from "../app-context";
 import { dragRegion } from "./drag-region";
+import { EngineDot } from "./EngineDot";
 import { ProjectMenu } from "./ProjectMenu";
 import { UsageChipSlot } from "./UsageChipSlot";
 
@@ -42,9 +43,7 @@ export function Header() {
       >
         …
       </button>
-      {s.engine.connection.value && (
-        <span class="engine-dot" title="OpenCode 内核已启动" data-testid="engine-dot" />
-      )}
+      <EngineDot />
       <div class="header-right">
         <UsageChip />
         <button

@@ -1,6 +1,7 @@
 // An assistant reply: reasoning, tool count, text, and while streaming the live content.
 import type { LiveContent, LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
+import { FailureDetail } from "../frame/FailureDetail";
 import { ReplyText, type TextMarks } from "./ReplyText";
 
 function ReplyBody({
@@ -60,6 +61,7 @@ export function AssistantMessage({
       ) : (
         <ReplyContent message={message} live={message.streaming ? live : null} />
       )}
+      <FailureDetail detail={message.detail} />
     </div>
   );
 }

@@ -6,6 +6,7 @@ import type { TurnKit } from "../../workbench/turns/runtime";
 import { send } from "../../workbench/turns/send";
 import { stopTurn } from "../../workbench/turns/stop";
 import { Composer } from "../composer/Composer";
+import { EngineFailedBar } from "../frame/EngineFailedBar";
 import { ErrorBar } from "../frame/ErrorBar";
 import { FindBar } from "./FindBar";
 import { PermissionCards } from "./PermissionCards";
@@ -21,6 +22,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
     <div class="conversation-pane">
       <FindBar wb={wb} />
       <Thread wb={wb} live={kit.rt.live} onStarter={onStarter} onRetry={(id) => retryRestore(kit, id)} />
+      <EngineFailedBar />
       <ErrorBar />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
       <Composer

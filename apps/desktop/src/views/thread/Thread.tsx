@@ -10,6 +10,7 @@ import { effect } from "../../workbench/signals";
 import { ESTIMATED_MESSAGE_PX, threadLayout, visibleRange, WINDOW_FROM } from "../../workbench/thread-window";
 import type { LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
+import { FailureDetail } from "../frame/FailureDetail";
 import { Marked } from "../history/Marked";
 import { AssistantMessage } from "./AssistantMessage";
 import type { TextMarks } from "./ReplyText";
@@ -38,6 +39,7 @@ function MessageView({
     return (
       <div class={message.error ? "notice failed" : "notice"} data-testid="notice">
         <MarkedText text={message.text} marks={marks} />
+        <FailureDetail detail={message.detail} />
       </div>
     );
   }

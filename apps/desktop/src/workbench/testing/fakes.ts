@@ -13,7 +13,14 @@ import type {
   SessionReply,
   UsageSummaryReply,
 } from "../../gateway/types";
-import type { EngineStartArgs, GatewayPort, HostPort, KeychainPort, WorkbenchDeps } from "../deps";
+import type {
+  EngineEvent,
+  EngineStartArgs,
+  GatewayPort,
+  HostPort,
+  KeychainPort,
+  WorkbenchDeps,
+} from "../deps";
 import { realTimers } from "../deps";
 import { deferred, type Deferred } from "./async";
 import type { EngineConnection, ModelEntry } from "../types";
@@ -50,6 +57,15 @@ export class RecordedHost implements HostPort {
   }
   async engineForget() {
     this.log.push("forget");
+  }
+  engineListeners = new Set<(event: EngineEvent) => void>();
+  onEngineEvent(listener: (event: EngineEvent) => void) {
+    this.engineListeners.add(listener);
+    return () => void this.engineListeners.delete(listener);
+  }
+  /** Delivers a host event as the bridge would. */
+  emitEngineEvent(event: EngineEvent) {
+    for (const listener of this.engineListeners) listener(event);
   }
   async defaultWorkspace() {
     this.log.push("default_workspace");

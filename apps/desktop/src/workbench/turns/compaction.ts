@@ -1,5 +1,5 @@
 // The compact command: the engine summarises the open conversation's session.
-import { errorText } from "../error-text";
+import { showFailure } from "../error-text";
 import type { TurnKit } from "./runtime";
 
 export const NOTHING_TO_COMPACT = "先在当前会话里发一条消息，再压缩上下文。";
@@ -21,6 +21,6 @@ export async function compactConversation(k: TurnKit): Promise<void> {
       s.engine.engineModel.value,
     );
   } catch (error) {
-    s.views.errorBar.value = errorText(error);
+    showFailure(s.views, error);
   }
 }

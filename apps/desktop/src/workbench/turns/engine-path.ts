@@ -2,9 +2,12 @@
 import type { EngineConnection } from "../types";
 import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
 import { NO_TEXT_REPLY, toolActivityLabel } from "./labels";
+import { ModelReplyError } from "./failure";
 import { acceptPermissions } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+import { watchStall } from "./stall";
 import { randomId } from "../text";
+import { showFailure } from "../error-text";
 
 export async function runEngineTurn(
   k: TurnKit,
@@ -50,22 +53,28 @@ export async function runEngineTurn(
   k.rt.live.start(placeholderId);
 
   const live = () => !turn.stopped && k.rt.turn === turn;
+  const stall = watchStall(k, live);
   const stream = engine.openEventStream(connection, workspace, sessionId, {
     onText(text) {
       if (!live()) return;
+      stall.poke();
       turn.streamedText = text;
       k.rt.live.update({ text });
     },
     onReasoning(reasoning) {
-      if (live()) k.rt.live.update({ reasoning });
+      if (!live()) return;
+      stall.poke();
+      k.rt.live.update({ reasoning });
     },
     onTool(tool, status) {
-      if (!live() || (status !== "running" && status !== "pending")) return;
+      if (!live()) return;
+      stall.poke();
+      if (status !== "running" && status !== "pending") return;
       s.conversation.activity.value = toolActivityLabel(tool);
       k.rt.live.update({ tools: (k.rt.live.current()?.tools ?? 0) + 1 });
     },
     onError(message) {
-      if (message && live()) s.views.errorBar.value = message;
+      if (message && live()) showFailure(s.views, message, { engine: true });
     },
   });
   closeCurrentStream(k);
@@ -91,7 +100,7 @@ export async function runEngineTurn(
       s.engine.agentMode.value,
     );
     if (turn.stopped) return;
-    if (result.error !== undefined) throw new Error(result.error);
+    if (result.error !== undefined) throw new ModelReplyError(result.error);
 
     const streamed = k.rt.live.current();
     patchMessage(s, turn.conversationId, placeholderId, {
@@ -111,6 +120,7 @@ export async function runEngineTurn(
       }
     });
   } finally {
+    stall.stop();
     if (k.rt.stream === stream) closeCurrentStream(k);
     else stream.close();
     s.conversation.activity.value = null;

@@ -1,23 +1,35 @@
 // How a turn that failed, or that the user stopped, ends in the thread.
-import { errorText } from "../error-text";
+import { describeFailure } from "../error-text";
 import { randomId } from "../text";
 import { STOPPED_REPLY } from "./labels";
 import { addMessage, patchMessage } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 
-/** The placeholder, when there is one, becomes the failure; otherwise a failure notice is added. */
+/** An error the engine reported for the model's answer, not a failure to reach the engine. */
+export class ModelReplyError extends Error {}
+
+/**
+ * The placeholder, when there is one and nothing had streamed into it, becomes the failure;
+ * otherwise a failure notice is added, after the reply that had streamed.
+ */
 export function endTurnWithFailure(
   k: TurnKit,
   turn: RunningTurn | null,
   conversationId: string | null,
   error: unknown,
 ) {
-  const text = errorText(error);
+  const { text, detail } = describeFailure(error, {
+    engine: turn?.onEngine === true && !(error instanceof ModelReplyError),
+  });
+  const extra = detail ? { detail } : {};
   const { s } = k.wb;
-  if (turn?.placeholderId) {
+  if (turn?.placeholderId && turn.streamedText) {
+    endTurnAsStopped(k, turn);
+  } else if (turn?.placeholderId) {
     const streamed = k.rt.live.current();
     patchMessage(s, conversationId, turn.placeholderId, {
       text,
+      ...extra,
       streaming: false,
       error: true,
       ...(streamed && streamed.id === turn.placeholderId
@@ -25,12 +37,14 @@ export function endTurnWithFailure(
         : {}),
     });
     k.rt.live.end();
+    turn.placeholderId = null;
     return;
   }
   addMessage(s, conversationId, {
     id: randomId("err-", 6),
     role: "system",
     text,
+    ...extra,
     created_at: nowSeconds(k),
     error: true,
   });

@@ -1,5 +1,5 @@
 // Pending permission requests of the running turn and the user's answers to them.
-import { errorText } from "../error-text";
+import { showFailure } from "../error-text";
 import type { PermissionRequest } from "./labels";
 import type { PermissionReply } from "./ports";
 import type { RunningTurn, TurnKit } from "./runtime";
@@ -35,7 +35,7 @@ export async function answerPermission(
   try {
     await k.ports.engine.replyPermission(connection, request.id, s.workspace.workspace.value, reply);
   } catch (error) {
-    s.views.errorBar.value = errorText(error);
+    showFailure(s.views, error, { engine: true });
   } finally {
     s.conversation.answeringPermission.value = "";
   }

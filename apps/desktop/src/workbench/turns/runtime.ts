@@ -14,6 +14,8 @@ export interface RunningTurn {
   abort: AbortController;
   /** Set while the engine path runs, so a stop can reach the engine session. */
   engineSession: string | null;
+  /** Answered by the engine: ends when the engine ends. */
+  onEngine: boolean;
   /** Permission ids already answered in this turn; polls that still list them are not shown again. */
   answered: Set<string>;
 }

@@ -1,14 +1,21 @@
 // Send: the composer's text as a turn, answered by the engine, the gateway or the preview.
 import type { TurnPath } from "../derived";
+import { awaitRunningEngine, engineStopsWithin } from "../engine-health";
+import { isTransportFailure } from "../error-text";
 import { batch } from "../signals";
 import { randomId } from "../text";
 import { runDirectTurn } from "./direct-path";
 import { runEngineTurn } from "./engine-path";
-import { endTurnAsStopped, endTurnWithFailure } from "./failure";
+import { endTurnAsStopped, endTurnWithFailure, ModelReplyError } from "./failure";
 import { runPreviewTurn } from "./preview-path";
 import { runShellStep } from "./shell-step";
 import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+
+// Back-off and the engine's own start-up, with room for a busy machine.
+const ENGINE_RESTART_WAIT_MS = 90_000;
+// How long a failed engine request waits for the host to report the engine's exit.
+const EXIT_REPORT_WAIT_MS = 1_500;
 
 export function chooseTurnPath(k: TurnKit): TurnPath {
   return k.wb.d.turnPath.value;
@@ -43,14 +50,17 @@ export async function send(k: TurnKit): Promise<void> {
     abort: new AbortController(),
     engineSession: null,
     answered: new Set(),
+    onEngine: false,
   };
   k.rt.turn = turn;
 
   const path = chooseTurnPath(k);
-  const connection = s.engine.connection.value;
   const model = d.selectedChatModel.value;
   try {
-    if (path === "engine" && connection) {
+    if (path === "engine" && s.engine.connection.value) {
+      // A prompt sent while the engine is being started again waits for it.
+      const connection = await awaitRunningEngine(k.wb, ENGINE_RESTART_WAIT_MS, turn.abort.signal);
+      turn.onEngine = true;
       await runEngineTurn(k, turn, connection, s.workspace.workspace.value, prompt, rename);
     } else if (path === "direct" && model) {
       await runDirectTurn(k, turn, model, prompt, rename);
@@ -59,6 +69,10 @@ export async function send(k: TurnKit): Promise<void> {
     }
     if (turn.stopped) endTurnAsStopped(k, turn);
   } catch (error) {
+    // A request cut off by the engine's own end fails a moment before the host reports that end;
+    // the turn then ends as the engine's exit rather than as a broken connection.
+    if (!turn.stopped && turn.onEngine && !(error instanceof ModelReplyError) && isTransportFailure(error))
+      await engineStopsWithin(k.wb, EXIT_REPORT_WAIT_MS);
     if (turn.stopped) endTurnAsStopped(k, turn);
     else endTurnWithFailure(k, turn, conversationId, error);
   } finally {

@@ -1,5 +1,5 @@
 // Stopping the running turn from the send button's stop mark.
-import { errorText } from "../error-text";
+import { showFailure } from "../error-text";
 import { batch } from "../signals";
 import { endTurnAsStopped } from "./failure";
 import { closeCurrentStream, type TurnKit } from "./runtime";
@@ -26,7 +26,7 @@ export function stopTurn(k: TurnKit): void {
     k.ports.engine
       .abortSession(connection, turn.engineSession, s.workspace.workspace.value)
       .catch((error: unknown) => {
-        s.views.errorBar.value = errorText(error);
+        showFailure(s.views, error, { engine: true });
       });
   }
 }

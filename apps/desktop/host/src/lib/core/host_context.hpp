@@ -8,6 +8,9 @@
 #include "lib/core/user_folders.hpp"
 
 namespace corvane {
+namespace engine {
+class EngineKeeper;
+}
 
 struct HostContext {
     AgentState& agent;
@@ -18,6 +21,8 @@ struct HostContext {
     std::string executable_dir;
     /// The origins the page is served from; the engine answers cross-origin requests from these alone.
     std::vector<std::string> page_origins;
+    /// Restarts an engine that ends by itself; absent without a window (headless runs, tests).
+    engine::EngineKeeper* keeper = nullptr;
 };
 
 /// The compiled default service origin, overridden by CORVANE_SERVICE_ORIGIN.

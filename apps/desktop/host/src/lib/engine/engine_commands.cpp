@@ -2,6 +2,7 @@
 
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_config.hpp"
+#include "lib/engine/engine_keeper.hpp"
 #include "lib/engine/engine_paths.hpp"
 #include "lib/engine/engine_supervisor.hpp"
 
@@ -9,17 +10,22 @@ namespace corvane::engine {
 
 Result<Json> opencode_start(HostContext& ctx, const std::string& api_key, const std::string& base_url,
                             const std::string& model, const std::vector<std::string>& models) {
-    return start_engine(ctx, {api_key, base_url, model, models},
-                        engine_candidates(ctx.executable_dir, development_binaries_dir()));
+    EngineStart start{api_key, base_url, model, models};
+    if (ctx.keeper) return ctx.keeper->start(start);
+    return start_engine(ctx, start, packaged_engine_candidates(ctx));
 }
 
 Result<Json> opencode_stop(HostContext& ctx) {
-    CORVANE_TRY_VOID(stop_engine(ctx.agent));
+    CORVANE_TRY_VOID(ctx.keeper ? ctx.keeper->stop() : stop_engine(ctx.agent));
     return Json(nullptr);
 }
 
 Result<Json> opencode_forget(HostContext& ctx) {
-    forget_engine(ctx);
+    if (ctx.keeper) {
+        ctx.keeper->forget();
+    } else {
+        forget_engine(ctx);
+    }
     return Json(nullptr);
 }
 
@@ -28,6 +34,10 @@ Result<Json> opencode_merge_config(HostContext& ctx, const Json& patch,
     CORVANE_TRY(auto paths, engine_paths(ctx.folders));
     CORVANE_TRY_VOID(create_engine_folder(paths));
     return merge_engine_config(paths.config_file, patch, remove);
+}
+
+std::vector<std::string> packaged_engine_candidates(const HostContext& ctx) {
+    return engine_candidates(ctx.executable_dir, development_binaries_dir());
 }
 
 void terminate_engine_at_exit(AgentState& agent) {

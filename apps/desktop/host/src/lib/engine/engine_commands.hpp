@@ -16,6 +16,9 @@ Result<Json> opencode_forget(HostContext& ctx);
 Result<Json> opencode_merge_config(HostContext& ctx, const Json& patch,
                                    const std::vector<std::vector<std::string>>& remove = {});
 
+/// Where the engine is looked for: beside the executable, then the development binaries folder.
+std::vector<std::string> packaged_engine_candidates(const HostContext& ctx);
+
 /// Exit handler: ends a recorded engine without waiting for it.
 void terminate_engine_at_exit(AgentState& agent);
 

@@ -1,0 +1,115 @@
+// Faults a desktop user meets, in the real app: the engine killed while idle and mid-turn, and the
+// local service stopped mid-stream. Each time the app says in Chinese what happened and works
+// again without a restart of its own.
+import { join } from "node:path";
+
+import { afterAll, beforeAll, expect, it } from "vitest";
+
+import { engineMessageRoles, engineOf, engineSessionIds, type EngineProcess } from "../support/engine-probe";
+import { type AppSession, launchApp, waitForPage } from "../support/harness";
+import { texts } from "../workbench/page";
+import { type LocalService, startLocalService } from "../workbench/service";
+import { count, idle, lastReply, newConversation, send, signIn, until } from "./turn-page";
+
+let service: LocalService;
+let app: AppSession;
+let workspace = "";
+
+const dotState = () =>
+  app.driver.executeScript<string | null>(
+    "return document.querySelector('[data-testid=engine-dot]')?.dataset.state ?? null",
+  );
+const dotTitle = () =>
+  app.driver.executeScript<string>("return document.querySelector('[data-testid=engine-dot]')?.title ?? ''");
+const notices = () => texts(app.driver, "[data-testid=notice]");
+
+async function runningEngine(): Promise<EngineProcess> {
+  let engine: EngineProcess | null = null;
+  await until(app, async () => (engine = engineOf(app.pid)) !== null, "the engine process");
+  return engine!;
+}
+
+async function answered(prompt: string, what: string): Promise<void> {
+  await send(app, prompt);
+  await until(app, async () => (await lastReply(app)).includes(prompt.slice(0, 20)), what, 150_000);
+  await until(app, () => idle(app), "the end of " + what);
+}
+
+beforeAll(async () => {
+  service = await startLocalService();
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+  workspace = join(app.home, "Documents/Corvane");
+  await waitForPage(app.driver);
+  await signIn(app, service, "faults@example.com");
+});
+
+afterAll(async () => {
+  await app?.quit();
+  service?.stop();
+});
+
+it("an engine killed while idle is started again and the conversation goes on in its session", async () => {
+  await newConversation(app);
+  await answered("first prompt before the crash", "the first reply");
+  const before = await runningEngine();
+  const sessions = await engineSessionIds(before, workspace);
+  expect(sessions).toHaveLength(1);
+
+  process.kill(before.pid, "SIGKILL");
+  await until(app, async () => (await dotState()) === "restarting", "the restarting dot", 10_000);
+  expect(await dotTitle()).toBe("内核意外退出（信号 9），正在重启…");
+  await app.screenshot("faults-restarting");
+
+  // Sent at once: the prompt waits for the restart instead of failing.
+  await answered("second prompt after the crash", "the reply after the restart");
+  expect(await dotState()).toBe("running");
+  const after = await runningEngine();
+  expect(after.pid).not.toBe(before.pid);
+  expect(await engineSessionIds(after, workspace)).toEqual(sessions);
+  expect(await engineMessageRoles(after, sessions[0]!, workspace)).toEqual([
+    "user",
+    "assistant",
+    "user",
+    "assistant",
+  ]);
+  expect(await count(app, ".message.assistant.failed")).toBe(0);
+}, 300_000);
+
+it("an engine killed mid-turn ends the turn with the Chinese error, keeping the text, and the next prompt works", async () => {
+  await send(app, "slow: 40\nlong: 3000");
+  await until(
+    app,
+    async () => (await lastReply(app)).includes("the local model streams"),
+    "streamed text",
+    150_000,
+  );
+  process.kill((await runningEngine()).pid, "SIGKILL");
+  await until(app, () => idle(app), "the turn to end");
+  expect((await notices()).at(-1)).toBe("内核意外退出，正在重启…");
+  expect(await lastReply(app)).toContain("the local model streams");
+  expect(await count(app, "[data-testid=permission-card]")).toBe(0);
+
+  await answered("prompt after the mid-turn crash", "the reply after the mid-turn crash");
+  expect(await dotState()).toBe("running");
+}, 300_000);
+
+it("a service stopped mid-stream gives a clear error; once it is back the next prompt works", async () => {
+  await send(app, "slow: 40\nlong: 3000");
+  await until(
+    app,
+    async () => (await lastReply(app)).includes("the local model streams"),
+    "streamed text",
+    150_000,
+  );
+  service.stop();
+  await until(app, () => idle(app), "the turn to end", 150_000);
+  const shown = [...(await notices()), ...(await texts(app.driver, ".message.assistant.failed"))];
+  await app.screenshot("faults-service-stopped");
+  expect(shown.at(-1) ?? "", "a failure in the thread").toMatch(/[\u4e00-\u9fff]/);
+  expect(await lastReply(app)).toContain("the local model streams");
+  expect(await dotState()).toBe("running");
+
+  const port = Number(new URL(service.origin).port);
+  service = await startLocalService({ port, data: service.data });
+  await answered("prompt once the service is back", "the reply once the service is back");
+}, 300_000);

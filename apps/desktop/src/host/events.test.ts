@@ -1,0 +1,29 @@
+import { describe, expect, it } from "vitest";
+
+import { parseEngineEvent } from "./events";
+
+describe("parseEngineEvent", () => {
+  it.each<[string, string, unknown]>([
+    [
+      "killed",
+      '{"event":"engine-exited","detail":{"code":137,"signal":9}}',
+      { kind: "exited", code: 137, signal: 9 },
+    ],
+    [
+      "exit code",
+      '{"event":"engine-exited","detail":{"code":3,"signal":null}}',
+      { kind: "exited", code: 3, signal: null },
+    ],
+    [
+      "restarted",
+      '{"event":"engine-restarted","detail":{"url":"http://127.0.0.1:5","password":"ab"}}',
+      { kind: "restarted", connection: { url: "http://127.0.0.1:5", password: "ab" } },
+    ],
+    ["restart without address", '{"event":"engine-restarted","detail":{}}', null],
+    ["gave up", '{"event":"engine-failed","detail":{"error":"boom"}}', { kind: "failed", error: "boom" }],
+    ["unknown event", '{"event":"other","detail":{}}', null],
+    ["not JSON", "engine-exited", null],
+  ])("%s", (_name, text, event) => {
+    expect(parseEngineEvent(text)).toEqual(event);
+  });
+});

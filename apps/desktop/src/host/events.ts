@@ -1,0 +1,48 @@
+// Events the host sends unasked: an engine that ended by itself, started again, or could not be
+// started again. They arrive as JSON text in a DOM event from the bridge's world, read once here.
+import type { EngineConnection } from "./commands";
+import { isDesktop } from "./mode";
+
+export type EngineEvent =
+  | { kind: "exited"; code: number | null; signal: number | null }
+  | { kind: "restarted"; connection: EngineConnection }
+  | { kind: "failed"; error: string };
+
+const num = (value: unknown): number | null => (typeof value === "number" ? value : null);
+
+/** The event, or null for anything this front end does not know. */
+export function parseEngineEvent(text: string): EngineEvent | null {
+  let message: unknown;
+  try {
+    message = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (message === null || typeof message !== "object") return null;
+  const { event, detail } = message as { event?: unknown; detail?: unknown };
+  const d = (detail !== null && typeof detail === "object" ? detail : {}) as Record<string, unknown>;
+  switch (event) {
+    case "engine-exited":
+      return { kind: "exited", code: num(d.code), signal: num(d.signal) };
+    case "engine-restarted":
+      if (typeof d.url !== "string" || typeof d.password !== "string") return null;
+      return { kind: "restarted", connection: { url: d.url, password: d.password } };
+    case "engine-failed":
+      return { kind: "failed", error: typeof d.error === "string" ? d.error : "" };
+    default:
+      return null;
+  }
+}
+
+/** Calls `listener` for each engine event; the returned function stops listening. */
+export function onEngineEvent(listener: (event: EngineEvent) => void): () => void {
+  if (!isDesktop) return () => {};
+  const handle = (event: Event) => {
+    const text = (event as CustomEvent<unknown>).detail;
+    if (typeof text !== "string") return;
+    const parsed = parseEngineEvent(text);
+    if (parsed) listener(parsed);
+  };
+  document.addEventListener("corvane:event", handle);
+  return () => document.removeEventListener("corvane:event", handle);
+}

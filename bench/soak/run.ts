@@ -1,0 +1,153 @@
+// Soak: many turns in one conversation and many conversations opened and closed, in the real app
+// with the real engine and the local service's built-in model. Every other turn asks to run a
+// command, and its permission card is answered. Prints, at the start, after turn 50 and at the
+// end: memory (proportional set size) of the host and of its web process, the host's open file
+// descriptors and child processes; and turns per minute. Nothing is asserted.
+// Run from apps/desktop (after building corvane and vantorix-local):
+//   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/soak/run.ts [turns] [conversations]
+// (defaults 200 turns and 50 conversations)
+import { readFileSync, readdirSync } from "node:fs";
+import { basename } from "node:path";
+
+import {
+  type AppSession,
+  childrenOf,
+  launchApp,
+  waitForPage,
+} from "../../apps/desktop/e2e/support/harness";
+import {
+  count,
+  idle,
+  lastReply,
+  newConversation,
+  send,
+  signIn,
+  until,
+} from "../../apps/desktop/e2e/turns/turn-page";
+import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+
+const turns = Number(process.argv[2] ?? 200);
+const conversations = Number(process.argv[3] ?? 50);
+
+function pssKiB(pid: number): number {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+  return Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+}
+
+interface Sample {
+  label: string;
+  hostMiB: number;
+  webMiB: number;
+  fds: number;
+  children: string[];
+}
+
+function sample(app: AppSession, label: string): Sample {
+  const children = childrenOf(app.pid);
+  const web = children.filter((c) =>
+    basename(c.exe).startsWith("WebKitWebProcess"),
+  );
+  return {
+    label,
+    hostMiB: pssKiB(app.pid) / 1024,
+    webMiB: web.reduce((sum, c) => sum + pssKiB(c.pid), 0) / 1024,
+    fds: readdirSync(`/proc/${app.pid}/fd`).length,
+    children: children.map((c) => basename(c.exe)).sort(),
+  };
+}
+
+function print(s: Sample): void {
+  console.log(
+    `${s.label.padEnd(22)} host ${s.hostMiB.toFixed(1)} MiB  web ${s.webMiB.toFixed(1)} MiB  ` +
+      `fds ${s.fds}  children ${s.children.length} (${s.children.join(", ")})`,
+  );
+}
+
+async function answerCard(app: AppSession): Promise<void> {
+  await app.driver.executeScript(
+    `[...document.querySelectorAll("[data-testid=permission-card] button")]
+       .find((b) => b.textContent.trim() === "允许一次")?.click();`,
+  );
+}
+
+// One turn; odd turns run a command behind a permission card.
+async function turn(app: AppSession, n: number): Promise<void> {
+  const withCard = n % 2 === 1;
+  await send(app, withCard ? `run: echo soak ${n}` : `soak turn ${n}`);
+  if (withCard) {
+    await until(
+      app,
+      async () => (await count(app, "[data-testid=permission-card]")) === 1,
+      "the card",
+      120_000,
+    );
+    await answerCard(app);
+  }
+  await until(app, () => idle(app), `the end of turn ${n}`, 120_000);
+  const reply = await lastReply(app);
+  if (
+    !(withCard
+      ? reply.includes("工具 bash 已完成")
+      : reply.includes(`soak turn ${n}`))
+  ) {
+    throw new Error(`turn ${n} got: ${reply.slice(0, 120)}`);
+  }
+}
+
+const service = await startLocalService();
+const app = await launchApp({
+  env: { CORVANE_SERVICE_ORIGIN: service.origin },
+});
+try {
+  await waitForPage(app.driver);
+  await signIn(app, service, "soak@example.com");
+  await newConversation(app);
+  await turn(app, 0);
+  const samples = [sample(app, "start (after 1 turn)")];
+  print(samples[0]!);
+
+  const started = Date.now();
+  let at50: Sample | null = null;
+  for (let n = 1; n < turns; n++) {
+    await turn(app, n);
+    if (n + 1 === Math.min(50, turns))
+      print((at50 = sample(app, "after turn 50")));
+  }
+  const minutes = (Date.now() - started) / 60_000;
+  const afterTurns = sample(app, `after turn ${turns}`);
+  print(afterTurns);
+
+  const opened = Date.now();
+  for (let c = 0; c < conversations; c++) {
+    await newConversation(app);
+    await turn(app, 2 * c);
+    await app.driver.executeScript(
+      `[...document.querySelectorAll("[data-testid=tab]")].at(-1)?.querySelector("[aria-label='关闭对话']")?.click();`,
+    );
+  }
+  const conversationMinutes = (Date.now() - opened) / 60_000;
+  const end = sample(app, `after ${conversations} conversations`);
+  print(end);
+
+  const growth = (a: number, b: number) =>
+    (((b - a) / a) * 100).toFixed(1) + "%";
+  console.log(`turns per minute        ${((turns - 1) / minutes).toFixed(1)}`);
+  console.log(
+    `conversations per minute ${(conversations / conversationMinutes).toFixed(1)}`,
+  );
+  if (at50) {
+    console.log(
+      `host memory turn 50 → ${turns}: ${growth(at50.hostMiB, afterTurns.hostMiB)}`,
+    );
+    console.log(
+      `web memory turn 50 → ${turns}:  ${growth(at50.webMiB, afterTurns.webMiB)}`,
+    );
+  }
+  console.log(`fds start → end: ${samples[0]!.fds} → ${end.fds}`);
+  console.log(
+    `children start → end: ${samples[0]!.children.length} → ${end.children.length}`,
+  );
+} finally {
+  await app.quit();
+  service.stop();
+}
