@@ -42,7 +42,7 @@ describe("stored settings", () => {
     expect(parseProjects(text)).toEqual(expected);
   });
 
-  it("a throwing store reads as empty and swallows writes", () => {
+  it("a throwing store reads as empty and reports refused writes without throwing", () => {
     const broken = {
       getItem: () => {
         throw new Error("denied");
@@ -55,8 +55,11 @@ describe("stored settings", () => {
       },
     };
     const settings = createSettings(() => broken);
+    const refused: string[] = [];
+    settings.onWriteFailure((key) => refused.push(key));
     expect(settings.read("corvane.workspace")).toBe("");
     expect(() => settings.write("corvane.workspace", "/x")).not.toThrow();
+    expect(refused).toEqual(["corvane.workspace"]);
     expect(readInitialSettings(settings, "http://svc").engineModel).toBe("deepseek-v4-pro");
     expect(createSettings(() => null).read("k")).toBe("");
   });

@@ -24,11 +24,16 @@ export const DEFAULT_ENGINE_MODEL = "deepseek-v4-pro";
 
 export interface Settings {
   read(key: string): string;
-  /** "" removes the key. */
+  /** "" removes the key. A write the store refuses leaves the value stored before. */
   write(key: string, value: string): void;
+  /** Tells `listener` of each refused write (a full or disabled store); returns the unsubscribe. */
+  onWriteFailure(listener: (key: string) => void): () => void;
 }
 
+export const SETTINGS_NOT_SAVED = "无法保存设置：本地存储已满或不可用，更改在重启后不会保留";
+
 export function createSettings(store: () => KeyValueStore | null | undefined): Settings {
+  const failureListeners = new Set<(key: string) => void>();
   return {
     read(key) {
       try {
@@ -44,8 +49,12 @@ export function createSettings(store: () => KeyValueStore | null | undefined): S
         if (value === "") s.removeItem(key);
         else s.setItem(key, value);
       } catch {
-        // a full or disabled store loses the write
+        for (const listener of failureListeners) listener(key);
       }
+    },
+    onWriteFailure(listener) {
+      failureListeners.add(listener);
+      return () => failureListeners.delete(listener);
     },
   };
 }

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 
 import { signOut } from "./account";
+import { SETTINGS_NOT_SAVED } from "./settings";
 import { fakeWorld, settle } from "./testing/fakes";
 import { createWorkbench, type RunningWorkbench } from "./workbench";
 
@@ -48,5 +49,21 @@ describe("a workbench from start to sign-out", () => {
     expect(running.s.workspace.defaultWorkspace.value).toBe("/home/u/Documents/Corvane");
     expect(running.s.workspace.workspace.value).toBe("");
     expect(world.host.starts).toHaveLength(0);
+  });
+});
+
+describe("a store that refuses writes", () => {
+  it("keeps the stored value and says once that changes are not saved", () => {
+    const world = fakeWorld({ "corvane.workspace": "/kept" });
+    world.store.setItem = () => {
+      throw new DOMException("full", "QuotaExceededError");
+    };
+    running = createWorkbench(world.deps);
+    world.deps.settings.write("corvane.workspace", "/new");
+    expect(running.s.views.errorBar.value).toBe(SETTINGS_NOT_SAVED);
+    running.s.views.errorBar.value = null;
+    world.deps.settings.write("corvane.effort", "high");
+    expect(running.s.views.errorBar.value).toBeNull();
+    expect(world.store.data.get("corvane.workspace")).toBe("/kept");
   });
 });

@@ -6,7 +6,7 @@ import { createDerived } from "./derived";
 import type { WorkbenchDeps } from "./deps";
 import { installEngineWatch } from "./engine-health";
 import { installEngineRule } from "./engine-rule";
-import { readInitialSettings } from "./settings";
+import { readInitialSettings, SETTINGS_NOT_SAVED } from "./settings";
 import { installCatalogueLoad, installChatModelDefault, installUsageLoad } from "./startup";
 import { createWorkbenchState } from "./state";
 import { installDefaultWorkspaceRule, installProjectsRule } from "./workspace";
@@ -21,6 +21,7 @@ export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
   const s = createWorkbenchState(readInitialSettings(deps.settings, deps.serviceOrigin));
   const wb: Workbench = { s, d: createDerived(s), deps };
   let alive = true;
+  let notSavedShown = false;
   const uninstall = [
     installDefaultWorkspaceRule(wb),
     installProjectsRule(wb),
@@ -29,6 +30,12 @@ export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
     installUsageLoad(wb),
     installEngineRule(wb),
     installEngineWatch(wb),
+    // A refused write keeps the earlier value; the user hears of it once per session, not per write.
+    deps.settings.onWriteFailure(() => {
+      if (notSavedShown) return;
+      notSavedShown = true;
+      s.views.errorBar.value = SETTINGS_NOT_SAVED;
+    }),
   ];
   void restoreSignIn(wb, () => alive);
   return {

@@ -17,7 +17,11 @@ import {
 function context() {
   const h = harness();
   const written: string[] = [];
-  h.k.wb.deps.settings = { read: () => "", write: (key, value) => written.push(key + "=" + value) };
+  h.k.wb.deps.settings = {
+    read: () => "",
+    write: (key, value) => written.push(key + "=" + value),
+    onWriteFailure: () => () => {},
+  };
   const log: string[] = [];
   const ctx: ActionContext = {
     wb: h.k.wb,
