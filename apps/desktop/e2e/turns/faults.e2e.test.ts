@@ -35,6 +35,17 @@ async function answered(prompt: string, what: string): Promise<void> {
   await until(app, () => idle(app), "the end of " + what);
 }
 
+/** Sends a prompt whose reply streams slowly, and waits until some of it has arrived. */
+async function startLongReply(): Promise<void> {
+  await send(app, "slow: 40\nlong: 3000");
+  await until(
+    app,
+    async () => (await lastReply(app)).includes("the local model streams"),
+    "streamed text",
+    150_000,
+  );
+}
+
 beforeAll(async () => {
   service = await startLocalService();
   app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
@@ -76,13 +87,7 @@ it("an engine killed while idle is started again and the conversation goes on in
 }, 300_000);
 
 it("an engine killed mid-turn ends the turn with the Chinese error, keeping the text, and the next prompt works", async () => {
-  await send(app, "slow: 40\nlong: 3000");
-  await until(
-    app,
-    async () => (await lastReply(app)).includes("the local model streams"),
-    "streamed text",
-    150_000,
-  );
+  await startLongReply();
   process.kill((await runningEngine()).pid, "SIGKILL");
   await until(app, () => idle(app), "the turn to end");
   expect((await notices()).at(-1)).toBe("内核意外退出，正在重启…");
@@ -94,13 +99,7 @@ it("an engine killed mid-turn ends the turn with the Chinese error, keeping the 
 }, 300_000);
 
 it("a service stopped mid-stream gives a clear error; once it is back the next prompt works", async () => {
-  await send(app, "slow: 40\nlong: 3000");
-  await until(
-    app,
-    async () => (await lastReply(app)).includes("the local model streams"),
-    "streamed text",
-    150_000,
-  );
+  await startLongReply();
   service.stop();
   await until(app, () => idle(app), "the turn to end", 150_000);
   const shown = [...(await notices()), ...(await texts(app.driver, ".message.assistant.failed"))];
