@@ -129,6 +129,15 @@ export function Thread({
   const scrolledTo = useRef("");
   const pending = useRef<string | null>(null);
 
+  /** Where the thread's own scrolling last put the view (the browser clamps what is set). */
+  const ownScrollTop = useRef(-1);
+  const scrollToEnd = () => {
+    const el = scroller.current;
+    if (!el) return;
+    el.scrollTop = el.scrollHeight;
+    ownScrollTop.current = el.scrollTop;
+  };
+
   const readView = () => {
     const el = scroller.current;
     if (el) setView({ top: el.scrollTop - COLUMN_TOP_PX, height: el.clientHeight });
@@ -144,9 +153,8 @@ export function Thread({
         void live.shown.value;
         if (!following.current) return;
         requestAnimationFrame(() => {
-          const el = scroller.current;
-          if (el && following.current) {
-            el.scrollTop = el.scrollHeight;
+          if (scroller.current && following.current) {
+            scrollToEnd();
             readView();
           }
         });
@@ -158,7 +166,11 @@ export function Thread({
   const onScroll = () => {
     const el = scroller.current;
     if (!el) return;
-    following.current = el.scrollHeight - el.scrollTop - el.clientHeight < FOLLOW_DISTANCE_PX;
+    // Only the user's own scrolling decides whether to follow: by the time the event for one of
+    // ours arrives, the end may have moved on (a remeasured long thread, more streamed text).
+    if (Math.abs(el.scrollTop - ownScrollTop.current) > 1) {
+      following.current = el.scrollHeight - el.scrollTop - el.clientHeight < FOLLOW_DISTANCE_PX;
+    }
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(readView);
   };
@@ -217,11 +229,12 @@ export function Thread({
           }
         }
       }
-      if (shift) scroller.current.scrollTop += shift;
-      if (changed) remeasured((n) => n + 1);
-      else if (following.current && scroller.current) {
-        scroller.current.scrollTop = scroller.current.scrollHeight;
+      if (shift) {
+        scroller.current.scrollTop += shift;
+        ownScrollTop.current = scroller.current.scrollTop;
       }
+      if (changed) remeasured((n) => n + 1);
+      else if (following.current) scrollToEnd();
     }
     if (pending.current) scrollToMessage(pending.current);
   });
