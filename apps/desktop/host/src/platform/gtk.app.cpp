@@ -186,8 +186,11 @@ private:
             g_error_free(error);
             return;
         }
-        const gsize size = asset->bytes.size();
-        GBytes* bytes = g_bytes_new_take(g_memdup2(asset->bytes.data(), size), size);
+        // The stream takes the decoded file itself rather than a second copy of it.
+        auto* owned = new std::string(std::move(asset->bytes));
+        const gsize size = owned->size();
+        GBytes* bytes = g_bytes_new_with_free_func(
+            owned->data(), size, [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
         GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
         g_bytes_unref(bytes);
         GObjectPtr<WebKitURISchemeResponse> response(
