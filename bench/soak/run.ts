@@ -12,6 +12,7 @@ import { basename } from "node:path";
 import {
   type AppSession,
   childrenOf,
+  descendantsOf,
   launchApp,
   waitForPage,
 } from "../../apps/desktop/e2e/support/harness";
@@ -44,9 +45,7 @@ interface Sample {
 
 function sample(app: AppSession, label: string): Sample {
   const children = childrenOf(app.pid);
-  const web = children.filter((c) =>
-    basename(c.exe).startsWith("WebKitWebProcess"),
-  );
+  const web = descendantsOf(app.pid).filter((c) => basename(c.exe).startsWith("WebKitWebProcess"));
   return {
     label,
     hostMiB: pssKiB(app.pid) / 1024,

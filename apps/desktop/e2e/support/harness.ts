@@ -180,6 +180,13 @@ export function childrenOf(pid: number): { pid: number; exe: string }[] {
   return found;
 }
 
+/** Every process below `pid` (children, their children, …): the web process runs inside a sandbox. */
+export function descendantsOf(pid: number): { pid: number; exe: string }[] {
+  const found = childrenOf(pid);
+  for (let i = 0; i < found.length; i++) found.push(...childrenOf(found[i]!.pid));
+  return found;
+}
+
 /** Whether a process is still running (a zombie counts as ended). */
 export function processRunning(pid: number): boolean {
   try {

@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
         return bridge::run_headless(argc - 2, argv + 2, std::cout, std::cerr, shell_commands.table());
     }
 
+    const bool report_first_paint = env_flag("CORVANE_REPORT_FIRST_PAINT");
+    if (report_first_paint) platform::report_stage("main");
     AgentState agent;
     HostContext ctx = bridge::make_host_context(agent);
     net::HttpClient http(ctx.service_origin);
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     options.cache_dir = ctx.folders.app_data + "/webview/cache";
     // WebKitWebDriver starts the browser with this set; automation is allowed only then.
     options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
-    options.report_first_paint = env_flag("CORVANE_REPORT_FIRST_PAINT");
+    options.report_first_paint = report_first_paint;
 
     platform::AppHooks hooks;
     hooks.serve_asset = [](const std::string& path) -> Result<platform::AssetResponse> {

@@ -59,13 +59,28 @@ std::string json_string_literal(const std::string& text) {
     return out + "\"";
 }
 
-// Reports when the first frame after the page's content is on screen (startup benchmark).
+// Reports when the first frame after the page's content is on screen (startup benchmark), then
+// the page's load timings: when the navigation began (epoch ms) and its milestones in ms after it.
 constexpr const char* kFirstPaintScript = R"JS((() => {
-  const report = () => window.webkit.messageHandlers.corvaneFirstPaint.postMessage(Date.now());
+  const handler = window.webkit.messageHandlers.corvaneFirstPaint;
+  const timings = () => {
+    const [nav] = performance.getEntriesByType("navigation");
+    const at = (value) => Math.round(value * 10) / 10;
+    const marks = nav ? { responseEnd: at(nav.responseEnd), domInteractive: at(nav.domInteractive), domContentLoaded: at(nav.domContentLoadedEventEnd) } : {};
+    return JSON.stringify({ origin: performance.timeOrigin, ...marks });
+  };
+  const report = () => {
+    handler.postMessage(Date.now());
+    handler.postMessage(timings());
+  };
   const afterPaint = () => requestAnimationFrame(() => setTimeout(report, 0));
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", afterPaint);
   else afterPaint();
 })();)JS";
+
+void report_stage_if(bool on, const char* stage, const char* detail = "") {
+    if (on) platform::report_stage(stage, detail);
+}
 
 // One pending reply to a bridge call; WebKit answers with an error if it is dropped unanswered.
 // WebKit's objects are not thread-safe, so a reply is made, answered and freed on the UI thread
@@ -93,6 +108,7 @@ class GtkShellWindow final : public ShellWindow {
 public:
     GtkShellWindow(GtkApplication* app, const AppOptions& options, const AppHooks& hooks)
         : options_(options), hooks_(hooks) {
+        report_stage_if(options.report_first_paint, "window-start");
         context_.reset(webkit_web_context_new());
         // One page that never navigates away: no back-forward cache and the smallest memory caches.
         webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -145,8 +161,10 @@ public:
         gtk_window_set_title(window_.get(), options.title.c_str());
         gtk_window_set_default_size(window_.get(), options.width, options.height);
         gtk_window_set_child(window_.get(), GTK_WIDGET(view_.get()));
+        report_stage_if(options.report_first_paint, "view-built");
         webkit_web_view_load_uri(view_.get(), options.start_url.c_str());
         gtk_window_present(window_.get());
+        report_stage_if(options.report_first_paint, "window-presented");
     }
 
     ~GtkShellWindow() override { signals_.clear(); }
@@ -188,15 +206,20 @@ private:
 
     static void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
         auto* self = static_cast<GtkShellWindow*>(data);
-        auto asset = self->hooks_.serve_asset(webkit_uri_scheme_request_get_path(request));
+        const std::string path = webkit_uri_scheme_request_get_path(request);
+        report_stage_if(self->options_.report_first_paint, "asset-requested ", path.c_str());
+        auto asset = self->hooks_.serve_asset(path);
         if (!asset) {
             GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
             webkit_uri_scheme_request_finish_error(request, error);
             g_error_free(error);
             return;
         }
-        const gsize size = asset->bytes.size();
-        GBytes* bytes = g_bytes_new_take(g_memdup2(asset->bytes.data(), size), size);
+        // The stream takes the decoded file itself rather than a second copy of it.
+        auto* owned = new std::string(std::move(asset->bytes));
+        const gsize size = owned->size();
+        GBytes* bytes = g_bytes_new_with_free_func(
+            owned->data(), size, [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
         GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
         g_bytes_unref(bytes);
         GObjectPtr<WebKitURISchemeResponse> response(
@@ -211,6 +234,7 @@ private:
         }
         webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
         webkit_uri_scheme_request_finish_with_response(request, response.get());
+        report_stage_if(self->options_.report_first_paint, "asset-served ", path.c_str());
     }
 
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -242,7 +266,13 @@ private:
     }
 
     static void on_first_paint(WebKitUserContentManager*, JSCValue* value, gpointer) {
-        std::printf("first-paint-epoch-ms %.0f\n", jsc_value_to_double(value));
+        if (jsc_value_is_string(value)) {
+            char* text = jsc_value_to_string(value);
+            std::printf("page-timings %s\n", text);
+            g_free(text);
+        } else {
+            std::printf("first-paint-epoch-ms %.0f\n", jsc_value_to_double(value));
+        }
         std::fflush(stdout);
     }
 
@@ -342,12 +372,14 @@ void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(dat
 Result<void> run_app(const AppOptions& options, const AppHooks& hooks) {
     // The program name becomes the X11 WM_CLASS and the Wayland app id falls back to it: with the
     // application id in both, the shell matches the window to its desktop entry and icon.
+    report_stage_if(options.report_first_paint, "run-app");
     g_set_prgname(options.application_id.c_str());
     g_set_application_name(options.application_name.c_str());
     if (!gtk_init_check()) {
         const char* display = g_getenv("WAYLAND_DISPLAY") ? g_getenv("WAYLAND_DISPLAY") : g_getenv("DISPLAY");
         return fail(std::string("cannot open display ") + (display ? display : "(none set)"));
     }
+    report_stage_if(options.report_first_paint, "gtk-ready");
     // Non-unique: a second copy runs with its own window and engine.
     GObjectPtr<GtkApplication> app(gtk_application_new(options.application_id.c_str(), G_APPLICATION_NON_UNIQUE));
     gtk_window_set_default_icon_name(options.application_id.c_str());
@@ -362,6 +394,11 @@ Result<void> run_app(const AppOptions& options, const AppHooks& hooks) {
     hooks.on_exit();
     run.window.reset();
     return {};
+}
+
+void report_stage(const char* stage, const char* detail) {
+    std::printf("stage-epoch-ms %.1f %s%s\n", static_cast<double>(g_get_real_time()) / 1000.0, stage, detail);
+    std::fflush(stdout);
 }
 
 void post_to_ui(std::function<void()> task) {

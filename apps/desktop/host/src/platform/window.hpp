@@ -55,7 +55,8 @@ struct AppOptions {
     std::string cache_dir;
     /// Set by the web driver that launched us; the view is then controlled by automation.
     bool automation = false;
-    /// Prints the epoch milliseconds of the page's first paint (startup benchmark).
+    /// Prints the epoch milliseconds of the page's first paint, of the start-up stages before it
+    /// and the page's own load timings (startup benchmark).
     bool report_first_paint = false;
 };
 
@@ -77,6 +78,9 @@ struct AppHooks {
 
 /// Builds the window and runs the event loop until it ends. Fails when the window cannot be built.
 Result<void> run_app(const AppOptions& options, const AppHooks& hooks);
+
+/// Prints that start-up reached `stage`, in epoch milliseconds (startup benchmark).
+void report_stage(const char* stage, const char* detail = "");
 
 /// Queues a task onto the UI thread; callable from any thread.
 void post_to_ui(std::function<void()> task);

@@ -1,7 +1,7 @@
 // The engine's event stream for one turn. The web view reads it with its own fetch in both modes:
 // the host's HTTP client would hand the body over in bridge round trips, too slow for a live reply.
 import { directoryQuery, engineAuthorization, type EngineConnection } from "../connection";
-import { FrameSplitter, frameEvent } from "./frames";
+import { FrameSplitter, dataEvent, frameEvent } from "./frames";
 import { TurnDispatcher, type StreamCallbacks } from "./turn-dispatcher";
 
 export type { StreamCallbacks } from "./turn-dispatcher";
@@ -24,20 +24,25 @@ export class EventStreamReader {
   private readonly decoder = new TextDecoder("utf-8");
   private readonly splitter = new FrameSplitter();
   private readonly onFrame: (frame: string) => void;
+  private readonly onData: (data: string) => void;
 
   constructor(onEvent: (event: unknown) => void) {
     this.onFrame = (frame) => {
       const event = frameEvent(frame);
       if (event !== undefined) onEvent(event);
     };
+    this.onData = (data) => {
+      const event = dataEvent(data);
+      if (event !== undefined) onEvent(event);
+    };
   }
 
   push(chunk: Uint8Array): void {
-    this.splitter.push(this.decoder.decode(chunk, { stream: true }), this.onFrame);
+    this.splitter.push(this.decoder.decode(chunk, { stream: true }), this.onFrame, this.onData);
   }
 
   end(): void {
-    this.splitter.push(this.decoder.decode(), this.onFrame);
+    this.splitter.push(this.decoder.decode(), this.onFrame, this.onData);
   }
 }
 

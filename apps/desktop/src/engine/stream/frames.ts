@@ -7,8 +7,12 @@ export class FrameSplitter {
   private carry = "";
   private carryEndsWithLineFeed = false;
 
-  /** Adds decoded text and hands over every frame it completes, in order. */
-  push(text: string, onFrame: (frame: string) => void): void {
+  /**
+   * Adds decoded text and hands over every frame it completes, in order. With `onData`, a frame
+   * that is a single "data:" line (as the engine sends them) goes there as its data instead, cut
+   * straight from `text` without first cutting out the frame.
+   */
+  push(text: string, onFrame: (frame: string) => void, onData?: (data: string) => void): void {
     if (!text) return;
     let position = 0;
     if (this.carryEndsWithLineFeed && text.charCodeAt(0) === 10) {
@@ -18,6 +22,16 @@ export class FrameSplitter {
       onFrame(frame);
     }
     for (;;) {
+      if (onData && !this.carry) {
+        const lineFeed = text.indexOf("\n", position);
+        if (lineFeed < 0) break;
+        if (text.charCodeAt(lineFeed + 1) === 10 && text.startsWith("data:", position)) {
+          const data = text.slice(position + 5, lineFeed);
+          position = lineFeed + 2;
+          onData(data);
+          continue;
+        }
+      }
       const separator = text.indexOf("\n\n", position);
       if (separator < 0) break;
       const frame = this.carry
@@ -53,19 +67,29 @@ export function framePayload(frame: string): string | null {
 
 /** Parsed event of a frame, or undefined for frames without data or with broken JSON. */
 export function frameEvent(frame: string): unknown {
-  if (frame.startsWith("data:") && frame.indexOf("\n") < 0) {
-    // The common single-line frame: JSON.parse skips the blanks around the payload itself.
-    try {
-      return JSON.parse(frame.slice(5));
-    } catch {
-      // Blanks JSON does not know (or nothing at all): take the general path below.
-    }
-  }
+  if (frame.startsWith("data:") && frame.indexOf("\n") < 0) return dataEvent(frame.slice(5));
   const payload = framePayload(frame);
   if (payload === null) return undefined;
   try {
     return JSON.parse(payload);
   } catch {
     return undefined;
+  }
+}
+
+/** Parsed event of a single "data:" line's text (after the colon). */
+export function dataEvent(data: string): unknown {
+  // JSON.parse skips the blanks around the payload itself.
+  try {
+    return JSON.parse(data);
+  } catch {
+    // Blanks JSON does not know, or nothing at all.
+    const payload = data.trim();
+    if (!payload) return undefined;
+    try {
+      return JSON.parse(payload);
+    } catch {
+      return undefined;
+    }
   }
 }
