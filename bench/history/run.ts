@@ -1,10 +1,13 @@
 // Restoring conversations after a restart, in the real desktop app with the real engine: 10 saved
 // tabs of 200 messages each come back, then a 2,000-message thread is opened and scrolled.
-// Prints the time to the first thread drawn, the longest frame while restoring and while
-// scrolling, and the web process's resident memory with the long thread open.
+// Prints the time to the first thread drawn, the longest frame while restoring, the longest and
+// mean frame while scrolling (the floor: the same messages as plain markup, all drawn), the page's
+// own work per scrolled frame, and the web process's resident memory with the long thread open
+// (the floor: with a 200-message one).
 // Run from apps/desktop (after building corvane and vantorix-local):
 //   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/history/run.ts [tabs] [per-tab] [long]
 import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+import type { WebElement } from "selenium-webdriver";
 import { request } from "node:http";
 
 import {
@@ -36,28 +39,100 @@ const CONNECTION_SPY = `
 
 // Frame gaps from a requestAnimationFrame loop, and the time the first message bubble showed.
 const RECORDER = `
-  window.__frames = { gaps: [], last: 0, on: true };
+  window.__frames = { gaps: [], at: [], last: 0, on: true };
   const step = (t) => {
     const f = window.__frames;
-    if (f.last) f.gaps.push(t - f.last);
+    if (f.last) f.gaps.push(t - f.last), f.at.push(t);
     f.last = t;
     if (f.on) requestAnimationFrame(step);
   };
   requestAnimationFrame(step);
   window.__firstDrawn = 0;
+  window.__marks = {};
   const seen = () => {
     if (!window.__firstDrawn && document.querySelector(".user-bubble")) window.__firstDrawn = performance.now();
+    for (const [name, css] of [["tabs shown", "[data-testid=restore-loading]"], ["engine connected", "[data-testid=engine-dot]"]])
+      if (!window.__marks[name] && document.querySelector(css)) window.__marks[name] = Math.round(performance.now());
   };
   new MutationObserver(seen).observe(document.body, { childList: true, subtree: true });
   seen();`;
 
-function longest(gaps: number[]) {
+interface Scrolled {
+  ends: string[];
+  workMs: number;
+}
+
+interface Frames {
+  gaps: number[];
+  /** When each frame ended, in ms since the page started. */
+  at: number[];
+}
+
+function longest({ gaps, at }: Frames) {
+  const worst = gaps.indexOf(Math.max(...gaps));
   return {
     frames: gaps.length,
     longestMs: Math.round(Math.max(0, ...gaps)),
+    longestEndedAtMs: Math.round(at[worst] ?? 0),
     over50ms: gaps.filter((g) => g > 50).length,
+    meanMs: Math.round(gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length)),
   };
 }
+
+const TAKE_FRAMES =
+  "const f = window.__frames; const r = { gaps: f.gaps, at: f.at }; f.gaps = []; f.at = []; return r;";
+
+// Scrolls the element from the bottom to the top and back, 300 px a frame. Answers the first
+// message drawn at the top, the last at the bottom, and the time the page's own frame callbacks
+// took (with the microtasks they queued: renders and their layout effects).
+const SCROLL = `
+  const done = arguments[arguments.length - 1];
+  const el = arguments[0];
+  const raf = window.requestAnimationFrame;
+  let work = 0;
+  window.requestAnimationFrame = (cb) => raf((t) => {
+    const started = performance.now();
+    cb(t);
+    let p = Promise.resolve();
+    for (let i = 0; i < 4; i++) p = p.then(() => undefined);
+    p.then(() => { work += performance.now() - started; });
+  });
+  el.scrollTop = el.scrollHeight;
+  let dir = -1;
+  let first = "";
+  const tick = () => {
+    if (dir > 0 && !first) first = el.querySelector(".user-bubble")?.textContent ?? "-";
+    el.scrollTop += dir * 300;
+    if (dir < 0 && el.scrollTop <= 0) dir = 1;
+    else if (dir > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 2) {
+      window.requestAnimationFrame = raf;
+      const bubbles = el.querySelectorAll(".user-bubble");
+      return done({ ends: [first, bubbles[bubbles.length - 1]?.textContent ?? "-"], workMs: work });
+    }
+    raf(tick);
+  };
+  raf(tick);`;
+
+// The floor for scrolling: the same messages as plain, fully drawn markup in place of the thread
+// (a copy of a drawn user message each, its text replaced), so only the engine's own layout and
+// painting cost remains.
+const STATIC_COPY = `
+  const thread = document.querySelector("[data-testid=thread]");
+  const slot = [...thread.querySelectorAll(".message-slot")].find((s) => s.querySelector(".user-bubble"));
+  const copy = thread.cloneNode(false);
+  copy.removeAttribute("data-testid");
+  copy.id = "static-copy";
+  const column = document.createElement("div");
+  column.className = "message-column";
+  for (const text of arguments[0]) {
+    const s = slot.cloneNode(true);
+    s.querySelector(".user-bubble").textContent = text;
+    column.appendChild(s);
+  }
+  copy.appendChild(column);
+  thread.style.display = "none";
+  thread.after(copy);
+  return copy;`;
 
 // Plain node:http rather than fetch, whose 300 s headers timeout cannot be changed without a
 // dispatcher. Now and then the engine never answers the first call for a workspace (seen with a
@@ -113,6 +188,14 @@ async function engineCall(c: EngineConnection, path: string, body?: unknown): Pr
 
 const slowest = { ms: 0, path: "" };
 
+/** One to five lines, so that messages differ in height. */
+function messageText(label: string, i: number): string {
+  return Array.from(
+    { length: 1 + (i % 5) },
+    (_, l) => `${label} 消息 ${i} 第 ${l + 1} 行，some words to wrap`,
+  ).join("\n");
+}
+
 /** A session of `count` messages, stored without model replies (the engine takes one a call). */
 async function fillSession(c: EngineConnection, workspace: string, count: number, label: string) {
   const dir = "?directory=" + encodeURIComponent(workspace);
@@ -120,11 +203,7 @@ async function fillSession(c: EngineConnection, workspace: string, count: number
     id: string;
   };
   for (let i = 0; i < count; i++) {
-    const lines = 1 + (i % 5);
-    const text = Array.from(
-      { length: lines },
-      (_, l) => `${label} 消息 ${i} 第 ${l + 1} 行，some words to wrap`,
-    ).join("\n");
+    const text = messageText(label, i);
     const started = Date.now();
     await engineCall(c, "/session/" + session.id + "/message" + dir, {
       noReply: true,
@@ -250,9 +329,9 @@ try {
   // all tabs read: the engine was asked for each; give the last ones a moment to land
   await new Promise((r) => setTimeout(r, 3000));
   const firstDrawn = await app.driver.executeScript<number>("return window.__firstDrawn");
-  const restoring = await app.driver.executeScript<number[]>(
-    "const g = window.__frames.gaps; window.__frames.gaps = []; return g;",
-  );
+  const restoring = await app.driver.executeScript<Frames>(TAKE_FRAMES);
+  // the floor for memory: the same app with a 200-message thread open
+  const shortRssKb = webProcessRss(app.pid);
 
   await app.driver.executeScript(
     `[...document.querySelectorAll("[data-testid=tab]")].find((t) => t.textContent.includes("long")).click();`,
@@ -267,46 +346,60 @@ try {
     120_000,
   );
   await new Promise((r) => setTimeout(r, 1500));
+  const rssKb = webProcessRss(app.pid);
   log("long thread open; scrolling");
-  await app.driver.executeScript("window.__frames.gaps = [];");
   // top and back at 300 px a frame is well over a thousand frames
   await app.driver.manage().setTimeouts({ script: 600_000 });
-  // Scroll from the bottom to the top and back, 300 px per frame.
-  await app.driver.executeAsyncScript(`
-    const done = arguments[arguments.length - 1];
-    const el = document.querySelector("[data-testid=thread]");
-    let dir = -1;
-    const tick = () => {
-      el.scrollTop += dir * 300;
-      if (dir < 0 && el.scrollTop <= 0) dir = 1;
-      else if (dir > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 2) return done();
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);`);
-  const scrolling = await app.driver.executeScript<number[]>(
-    "window.__frames.on = false; return window.__frames.gaps;",
-  );
+  const thread = await app.driver.findElement({ css: "[data-testid=thread]" });
+  await app.driver.executeScript(TAKE_FRAMES);
+  const ours = await app.driver.executeAsyncScript<Scrolled>(SCROLL, thread);
+  const scrolling = await app.driver.executeScript<Frames>(TAKE_FRAMES);
   const drawn = await app.driver.executeScript<number>(
     "return document.querySelectorAll('.message-slot').length",
   );
-  const rssKb = webProcessRss(app.pid);
 
+  const texts = Array.from({ length: longThread }, (_, i) => messageText("long", i));
+  const copy = await app.driver.executeScript<WebElement>(STATIC_COPY, texts);
+  await new Promise((r) => setTimeout(r, 1500));
+  await app.driver.executeScript(TAKE_FRAMES);
+  const plain = await app.driver.executeAsyncScript<Scrolled>(SCROLL, copy);
+  const floor = await app.driver.executeScript<Frames>(TAKE_FRAMES);
+  log("scrolled");
+
+  const endOf = (t: string[]) => t.map((x) => x.split("\n")[0].slice(0, 12)).join(" … ");
+  console.log(`thread scrolled from ${endOf(ours.ends)}; the plain copy from ${endOf(plain.ends)}`);
+  const r = longest(restoring);
+  const sc = longest(scrolling);
+  const fl = longest(floor);
+  const mb = (kb: number) => (kb / 1024).toFixed(0);
   console.log(
     `first thread drawn ${Math.round(firstDrawn)} ms after the page started (sign-in restore and engine start included)`,
   );
-  console.log("restoring ", JSON.stringify(longest(restoring)));
+  const marks = await app.driver.executeScript<Record<string, number>>("return window.__marks");
+  console.log(`  on the way (ms after the page started): ${JSON.stringify(marks)}`);
+  console.log("restoring          ", JSON.stringify(r));
+  const afterFirst = restoring.at.map((t, i) => (t >= firstDrawn ? restoring.gaps[i] : 0));
   console.log(
-    "scrolling ",
-    JSON.stringify(longest(scrolling)),
-    `(${drawn} of ${longThread} messages in the page)`,
+    `  of which from the first thread drawn on (threads filling in): longest ${Math.round(Math.max(0, ...afterFirst))} ms`,
   );
-  console.log(`web process memory with the long thread open: ${(rssKb / 1024).toFixed(0)} MB resident`);
+  console.log("scrolling          ", JSON.stringify(sc), `(${drawn} of ${longThread} messages in the page)`);
+  console.log("scrolling, all drawn", JSON.stringify(fl), "(plain markup, the floor)");
+  console.log(
+    `web process memory: ${mb(rssKb)} MB resident with the long thread open, ${mb(shortRssKb)} MB with a ${perTab}-message one`,
+  );
   console.log(`BENCH\thistory: restore to the first thread drawn\t${Math.round(firstDrawn)}\t\tms`);
+  console.log(`BENCH\thistory: longest frame restoring ${tabs} × ${perTab} messages\t${r.longestMs}\t\tms`);
   console.log(
-    `BENCH\thistory: longest frame restoring / scrolling ${longThread} messages\t${longest(restoring).longestMs} / ${longest(scrolling).longestMs}\t\tms`,
+    `BENCH\thistory: longest frame scrolling ${longThread} messages (floor: all drawn, plain)\t${sc.longestMs}\t${fl.longestMs}\tms`,
   );
   console.log(
-    `BENCH\thistory: web process memory with the long thread open\t${(rssKb / 1024).toFixed(0)}\t\tMB`,
+    `BENCH\thistory: mean frame scrolling ${longThread} messages (floor: all drawn, plain)\t${sc.meanMs}\t${fl.meanMs}\tms`,
+  );
+  console.log(
+    `BENCH\thistory: the page's own work per scrolled frame (renders, layout effects)\t${(ours.workMs / Math.max(1, sc.frames)).toFixed(1)}\t\tms`,
+  );
+  console.log(
+    `BENCH\thistory: web process memory, ${longThread}-message thread open (floor: ${perTab})\t${mb(rssKb)}\t${mb(shortRssKb)}\tMB`,
   );
 } finally {
   await app.quit();
