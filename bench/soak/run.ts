@@ -83,14 +83,9 @@ async function turn(app: AppSession, n: number): Promise<void> {
     await answerCard(app);
   }
   await until(app, () => idle(app), `the end of turn ${n}`, 120_000);
-  const reply = await lastReply(app);
-  if (
-    !(withCard
-      ? reply.includes("工具 bash 已完成")
-      : reply.includes(`soak turn ${n}`))
-  ) {
-    throw new Error(`turn ${n} got: ${reply.slice(0, 120)}`);
-  }
+  // A long thread draws only what is near the view: the reply shows once it has followed the end.
+  const expected = withCard ? "工具 bash 已完成" : `soak turn ${n}`;
+  await until(app, async () => (await lastReply(app)).includes(expected), `the reply of turn ${n}`, 10_000);
 }
 
 const service = await startLocalService();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { ESTIMATED_MESSAGE_PX, threadLayout, visibleRange } from "./thread-window";
+import { coversView, ESTIMATED_MESSAGE_PX, threadLayout, visibleRange } from "./thread-window";
 
 const ids = Array.from({ length: 2000 }, (_, i) => "m" + i);
 
@@ -23,5 +23,20 @@ describe("long thread window", () => {
 
   it("an empty thread draws nothing", () => {
     expect(visibleRange(threadLayout([], new Map()), 0, 600)).toEqual({ start: 0, end: 0 });
+  });
+
+  it.each([
+    // 120 px each, a 600 px viewport, 240 px wanted beyond it on both sides
+    ["just drawn for this viewport", { start: 831, end: 841 }, 100_000, true],
+    ["scrolled a little within the margin", { start: 825, end: 847 }, 100_200, true],
+    ["scrolled up past the margin", { start: 831, end: 841 }, 99_800, false],
+    ["scrolled down past the margin", { start: 831, end: 841 }, 100_200, false],
+    ["far away", { start: 831, end: 841 }, 10_000, false],
+    ["at the top, drawn from the first", { start: 0, end: 8 }, 0, true],
+    ["at the end, drawn to the last", { start: 1993, end: 2000 }, 10_000_000, true],
+    ["drawn past a thread that got shorter", { start: 1993, end: 2005 }, 10_000_000, false],
+  ])("knows when a scrolled viewport needs new drawing: %s", (_name, drawn, top, covered) => {
+    const layout = threadLayout(ids, new Map());
+    expect(coversView(layout, drawn, top, 600, 240)).toBe(covered);
   });
 });

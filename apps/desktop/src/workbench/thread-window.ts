@@ -51,3 +51,23 @@ export function visibleRange(
   const end = Math.min(count, indexAt(layout.offsets, top + height + overscan) + 1);
   return { start, end };
 }
+
+/**
+ * Whether the drawn messages [start, end) still reach at least `margin` past both edges of the
+ * viewport (or the ends of the thread). While they do, scrolling needs no new drawing: redrawing
+ * on every scrolled frame costs more than scrolling itself.
+ */
+export function coversView(
+  layout: ThreadLayout,
+  drawn: { start: number; end: number },
+  top: number,
+  height: number,
+  margin = OVERSCAN_PX / 2,
+): boolean {
+  const count = layout.offsets.length;
+  if (drawn.end > count) return false;
+  top = Math.max(0, Math.min(top, layout.total - height));
+  const above = drawn.start === 0 || layout.offsets[drawn.start] <= top - margin;
+  const below = drawn.end === count || (layout.offsets[drawn.end] ?? layout.total) >= top + height + margin;
+  return above && below;
+}

@@ -7,7 +7,14 @@ import type { Workbench } from "../../workbench/context";
 import { activeMarks } from "../../workbench/history/find";
 import { markPieces } from "../../workbench/history/search";
 import { effect } from "../../workbench/signals";
-import { ESTIMATED_MESSAGE_PX, threadLayout, visibleRange, WINDOW_FROM } from "../../workbench/thread-window";
+import {
+  coversView,
+  ESTIMATED_MESSAGE_PX,
+  threadLayout,
+  visibleRange,
+  WINDOW_FROM,
+  type ThreadLayout,
+} from "../../workbench/thread-window";
 import type { LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
 import { FailureDetail } from "../frame/FailureDetail";
@@ -123,8 +130,11 @@ export function Thread({
   const following = useRef(true);
   /** Measured height of each drawn message of a long thread, gap included. */
   const heights = useRef(new Map<string, number>());
-  const [view, setView] = useState({ top: 0, height: 900 });
-  const [, remeasured] = useState(0);
+  /** The viewport, relative to the first message; drawing follows it only when it must. */
+  const view = useRef({ top: 0, height: 900 });
+  /** What the last drawing of a long thread laid out and drew. */
+  const drawn = useRef<{ layout: ThreadLayout; start: number; end: number } | null>(null);
+  const [, redraw] = useState(0);
   const frame = useRef(0);
   const scrolledTo = useRef("");
   const pending = useRef<string | null>(null);
@@ -140,7 +150,11 @@ export function Thread({
 
   const readView = () => {
     const el = scroller.current;
-    if (el) setView({ top: el.scrollTop - COLUMN_TOP_PX, height: el.clientHeight });
+    if (!el) return;
+    view.current = { top: el.scrollTop - COLUMN_TOP_PX, height: el.clientHeight };
+    // A short thread is drawn whole: scrolling it never needs a new drawing.
+    const last = drawn.current;
+    if (last && !coversView(last.layout, last, view.current.top, view.current.height)) redraw((n) => n + 1);
   };
 
   useEffect(
@@ -190,7 +204,10 @@ export function Thread({
         heights.current,
       )
     : null;
-  const range = layout ? visibleRange(layout, view.top, view.height) : { start: 0, end: thread.length };
+  const range = layout
+    ? visibleRange(layout, view.current.top, view.current.height)
+    : { start: 0, end: thread.length };
+  drawn.current = layout ? { layout, ...range } : null;
   const above = layout ? (layout.offsets[range.start] ?? 0) : 0;
   const below = layout ? layout.total - (layout.offsets[range.end] ?? layout.total) : 0;
 
@@ -233,7 +250,7 @@ export function Thread({
         scroller.current.scrollTop += shift;
         ownScrollTop.current = scroller.current.scrollTop;
       }
-      if (changed) remeasured((n) => n + 1);
+      if (changed) redraw((n) => n + 1);
       else if (following.current) scrollToEnd();
     }
     if (pending.current) scrollToMessage(pending.current);
