@@ -1,5 +1,5 @@
 // Events the host sends unasked: an engine that ended by itself, started again, or could not be
-// started again. They arrive as JSON text in a DOM event from the bridge's world, read once here.
+// started again. The host hands them to the page as JSON text in a DOM event, read once here.
 import type { EngineConnection } from "./commands";
 import { isDesktop } from "./mode";
 
