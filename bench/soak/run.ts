@@ -45,7 +45,9 @@ interface Sample {
 
 function sample(app: AppSession, label: string): Sample {
   const children = childrenOf(app.pid);
-  const web = descendantsOf(app.pid).filter((c) => basename(c.exe).startsWith("WebKitWebProcess"));
+  const web = descendantsOf(app.pid).filter((c) =>
+    basename(c.exe).startsWith("WebKitWebProcess"),
+  );
   return {
     label,
     hostMiB: pssKiB(app.pid) / 1024,
@@ -85,7 +87,12 @@ async function turn(app: AppSession, n: number): Promise<void> {
   await until(app, () => idle(app), `the end of turn ${n}`, 120_000);
   // A long thread draws only what is near the view: the reply shows once it has followed the end.
   const expected = withCard ? "工具 bash 已完成" : `soak turn ${n}`;
-  await until(app, async () => (await lastReply(app)).includes(expected), `the reply of turn ${n}`, 10_000);
+  await until(
+    app,
+    async () => (await lastReply(app)).includes(expected),
+    `the reply of turn ${n}`,
+    10_000,
+  );
 }
 
 const service = await startLocalService();
@@ -138,6 +145,26 @@ try {
     );
   }
   console.log(`fds start → end: ${samples[0]!.fds} → ${end.fds}`);
+  // For bench/run's table: each end figure against its earlier value as the floor.
+  const mib = (value: number) => value.toFixed(1);
+  const mark = Math.min(50, turns);
+  if (at50) {
+    console.log(
+      `BENCH\tsoak: host memory after turn ${turns} (floor: after turn ${mark})\t${mib(afterTurns.hostMiB)}\t${mib(at50.hostMiB)}\tMiB`,
+    );
+    console.log(
+      `BENCH\tsoak: web process memory after turn ${turns} (floor: after turn ${mark})\t${mib(afterTurns.webMiB)}\t${mib(at50.webMiB)}\tMiB`,
+    );
+  }
+  console.log(
+    `BENCH\tsoak: host descriptors at the end (floor: at the start)\t${end.fds}\t${samples[0]!.fds}\t`,
+  );
+  console.log(
+    `BENCH\tsoak: host child processes at the end (floor: at the start)\t${end.children.length}\t${samples[0]!.children.length}\t`,
+  );
+  console.log(
+    `BENCH\tsoak: turns per minute\t${((turns - 1) / minutes).toFixed(1)}\t\t`,
+  );
   console.log(
     `children start → end: ${samples[0]!.children.length} → ${end.children.length}`,
   );
