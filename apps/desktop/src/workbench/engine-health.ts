@@ -4,8 +4,9 @@ import type { Workbench } from "./context";
 import type { EngineEvent } from "./deps";
 import { engineStartArgs } from "./engine-rule";
 import { errorText } from "./error-text";
-import { batch, effect } from "./signals";
+import { batch } from "./signals";
 import type { EngineConnection } from "./types";
+import { whenState } from "./when-state";
 
 export const ENGINE_RUNNING = "OpenCode 内核已启动";
 export const ENGINE_RESTARTING = "内核意外退出，正在重启…";
@@ -61,53 +62,34 @@ export async function retryEngineStart(wb: Workbench): Promise<void> {
  * The connection once the engine runs again; rejects when the host gives up or the wait is over.
  * Returns at once while the engine runs.
  */
-export function awaitRunningEngine(
+export async function awaitRunningEngine(
   wb: Workbench,
   withinMs: number,
   cancel?: AbortSignal,
 ): Promise<EngineConnection> {
   const { s, deps } = wb;
-  return new Promise((resolve, reject) => {
-    let done = false;
-    let stop: (() => void) | null = null;
-    const timer = deps.timers.setTimeout(() => finish(() => reject(new Error(ENGINE_FAILED))), withinMs);
-    const finish = (settle: () => void) => {
-      if (done) return;
-      done = true;
-      deps.timers.clearTimeout(timer);
-      settle();
-      queueMicrotask(() => stop?.());
-    };
-    stop = effect(() => {
-      const health = s.engine.health.value;
-      const connection = s.engine.connection.value;
-      if (health.state === "running" && connection) finish(() => resolve(connection));
-      else if (health.state === "failed")
-        finish(() => reject(new Error(ENGINE_FAILED + "：" + health.reason)));
-      else if (health.state === "running") finish(() => reject(new Error(ENGINE_FAILED)));
-    });
-    cancel?.addEventListener("abort", () => finish(() => reject(new Error(ENGINE_FAILED))));
-    if (done) stop();
+  const wait = whenState<{ connection: EngineConnection } | { failure: string }>(() => {
+    const health = s.engine.health.value;
+    const connection = s.engine.connection.value;
+    if (health.state === "running" && connection) return { connection };
+    if (health.state === "failed") return { failure: ENGINE_FAILED + "：" + health.reason };
+    if (health.state === "running") return { failure: ENGINE_FAILED };
+    return undefined;
   });
+  const timer = deps.timers.setTimeout(() => wait.settle({ failure: ENGINE_FAILED }), withinMs);
+  cancel?.addEventListener("abort", () => wait.settle({ failure: ENGINE_FAILED }));
+  const outcome = await wait.promise;
+  deps.timers.clearTimeout(timer);
+  if ("failure" in outcome) throw new Error(outcome.failure);
+  return outcome.connection;
 }
 
 /** Whether the engine stops running (ended, restarting or given up) within `withinMs`. */
-export function engineStopsWithin(wb: Workbench, withinMs: number): Promise<boolean> {
+export async function engineStopsWithin(wb: Workbench, withinMs: number): Promise<boolean> {
   const { s, deps } = wb;
-  return new Promise((resolve) => {
-    let done = false;
-    let stop: (() => void) | null = null;
-    const finish = (stopped: boolean) => {
-      if (done) return;
-      done = true;
-      deps.timers.clearTimeout(timer);
-      resolve(stopped);
-      queueMicrotask(() => stop?.());
-    };
-    const timer = deps.timers.setTimeout(() => finish(false), withinMs);
-    stop = effect(() => {
-      if (s.engine.health.value.state !== "running") finish(true);
-    });
-    if (done) stop();
-  });
+  const wait = whenState<boolean>(() => (s.engine.health.value.state !== "running" ? true : undefined));
+  const timer = deps.timers.setTimeout(() => wait.settle(false), withinMs);
+  const stopped = await wait.promise;
+  deps.timers.clearTimeout(timer);
+  return stopped;
 }

@@ -6,6 +6,7 @@ import type { Workbench } from "./context";
 import type { EngineStartArgs } from "./deps";
 import { errorText, showFailure } from "./error-text";
 import { effect, untracked, type Signal } from "./signals";
+import { whenState } from "./when-state";
 
 export const ENGINE_SWITCHING = "正在以新的设置重启内核…";
 
@@ -89,18 +90,8 @@ export function installEngineRule(wb: Workbench): () => void {
 }
 
 /** Resolves once no turn runs. */
-export function whenIdle(wb: Workbench): Promise<void> {
-  return new Promise((resolve) => {
-    let stop: (() => void) | null = null;
-    let done = false;
-    stop = effect(() => {
-      if (done || wb.s.conversation.busy.value) return;
-      done = true;
-      resolve();
-      stop?.();
-    });
-    if (done) stop();
-  });
+export async function whenIdle(wb: Workbench): Promise<void> {
+  await whenState(() => (wb.s.conversation.busy.value ? undefined : true)).promise;
 }
 
 /**
