@@ -6,11 +6,12 @@
 // (the floor: with a 200-message one).
 // Run from apps/desktop (after building corvane and vantorix-local):
 //   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/history/run.ts [tabs] [per-tab] [long]
-import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import type { WebElement } from "selenium-webdriver";
 import { request } from "node:http";
 
 import {
+  descendantsOf,
   launchApp,
   localStorageOf,
   restoreLocalStorage,
@@ -233,19 +234,10 @@ async function pooled<T>(jobs: (() => Promise<T>)[], width: number): Promise<T[]
 }
 
 function webProcessRss(appPid: number): number {
-  const parent = (pid: string) => {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-  };
   let rss = 0;
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
+  for (const web of descendantsOf(appPid).filter((p) => p.exe.includes("WebKitWebProcess"))) {
     try {
-      if (!readlinkSync(`/proc/${entry}/exe`).includes("WebKitWebProcess")) continue;
-      let p = Number(entry);
-      while (p > 1 && p !== appPid) p = parent(String(p));
-      if (p !== appPid) continue;
-      const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${entry}/status`, "utf8"));
+      const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${web.pid}/status`, "utf8"));
       rss += m ? Number(m[1]) : 0;
     } catch {
       // gone while we looked
