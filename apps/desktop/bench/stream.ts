@@ -113,7 +113,10 @@ function bench(deltas: number) {
       onText: (text) => (textLength = text.length),
       onReasoning: (text) => (reasoningLength = text.length),
     });
-    const reader = new EventStreamReader((event) => dispatcher.dispatch(event));
+    const reader = new EventStreamReader(
+      (event) => dispatcher.dispatch(event),
+      () => dispatcher.flush(),
+    );
     for (const chunk of chunks) reader.push(chunk);
     reader.end();
   };
@@ -145,7 +148,9 @@ for (const r of results) {
   );
 }
 for (const r of results) {
-  console.log(`BENCH\tevent stream, ${r.deltas} deltas (per delta)\t${r.pipelineNs.toFixed(0)}\t${r.floorNs.toFixed(0)}\tns`);
+  console.log(
+    `BENCH\tevent stream, ${r.deltas} deltas (per delta)\t${r.pipelineNs.toFixed(0)}\t${r.floorNs.toFixed(0)}\tns`,
+  );
 }
 console.log(
   `per-delta time 40k / 20k: ${(results[1].pipelineNs / results[0].pipelineNs).toFixed(2)} (flat = 1.00)`,

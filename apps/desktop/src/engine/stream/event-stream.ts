@@ -19,14 +19,20 @@ function messageOf(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
 
-/** Turns raw body chunks into events: UTF-8 decoding across chunks, framing, JSON. */
+/**
+ * Turns raw body chunks into events: UTF-8 decoding across chunks, framing, JSON. `afterChunk`
+ * runs once the events of a chunk have all been handed over.
+ */
 export class EventStreamReader {
   private readonly decoder = new TextDecoder("utf-8");
   private readonly splitter = new FrameSplitter();
   private readonly onFrame: (frame: string) => void;
   private readonly onData: (data: string) => void;
 
-  constructor(onEvent: (event: unknown) => void) {
+  constructor(
+    onEvent: (event: unknown) => void,
+    private readonly afterChunk?: () => void,
+  ) {
     this.onFrame = (frame) => {
       const event = frameEvent(frame);
       if (event !== undefined) onEvent(event);
@@ -39,10 +45,12 @@ export class EventStreamReader {
 
   push(chunk: Uint8Array): void {
     this.splitter.push(this.decoder.decode(chunk, { stream: true }), this.onFrame, this.onData);
+    this.afterChunk?.();
   }
 
   end(): void {
     this.splitter.push(this.decoder.decode(), this.onFrame, this.onData);
+    this.afterChunk?.();
   }
 }
 
@@ -119,7 +127,10 @@ export function openEventStream(
     }
     settle();
     const dispatcher = new TurnDispatcher(sessionId, callbacks);
-    const reader = new EventStreamReader((event) => dispatcher.dispatch(event));
+    const reader = new EventStreamReader(
+      (event) => dispatcher.dispatch(event),
+      () => dispatcher.flush(),
+    );
     const body = response.body.getReader();
     for (;;) {
       const { done, value } = await body.read();

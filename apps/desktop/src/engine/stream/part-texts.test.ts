@@ -20,16 +20,16 @@ describe("PartTexts", () => {
       if (next() % switchOneIn === 0) id = "p" + (next() % 5);
       const piece = String.fromCharCode(0x4e00 + (next() % 50)) + step;
       if (!model.has(id)) order.push(id);
-      let joined: string;
       if (next() % snapshotOneIn === 0) {
         model.set(id, piece);
-        joined = texts.set(id, piece);
+        texts.set(id, piece);
       } else {
         model.set(id, (model.get(id) ?? "") + piece);
-        joined = texts.append(id, piece);
+        texts.append(id, piece);
       }
-      expect(joined).toBe(order.map((part) => model.get(part)).join(""));
-      expect(texts.text).toBe(joined);
+      // Read now and then, as a view reads once per batch of events.
+      if (next() % 3 === 0) expect(texts.text).toBe(order.map((part) => model.get(part)).join(""));
     }
+    expect(texts.text).toBe(order.map((part) => model.get(part)).join(""));
   });
 });

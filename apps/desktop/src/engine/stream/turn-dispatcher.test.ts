@@ -31,7 +31,8 @@ const sessionError = (error: unknown, sessionID = S) => ({
   properties: { sessionID, error },
 });
 
-function run(events: unknown[]): string[] {
+/** The reports of `batches` of events, each flushed at its end; a bare event is a batch of its own. */
+function run(batches: unknown[]): string[] {
   const log: string[] = [];
   const dispatcher = new TurnDispatcher(S, {
     onText: (t) => log.push("text:" + t),
@@ -39,7 +40,10 @@ function run(events: unknown[]): string[] {
     onTool: (name, status) => log.push("tool:" + name + ":" + status),
     onError: (message) => log.push("error:" + message),
   });
-  for (const event of events) dispatcher.dispatch(event);
+  for (const batch of batches) {
+    for (const event of Array.isArray(batch) ? batch : [batch]) dispatcher.dispatch(event);
+    dispatcher.flush();
+  }
   return log;
 }
 
@@ -134,6 +138,47 @@ describe("TurnDispatcher", () => {
     ],
   ])("%s", (_name, events, log) => {
     expect(run(events)).toEqual(log);
+  });
+
+  it.each<[string, unknown[], string[]]>([
+    [
+      "deltas of one batch are reported once, with the text after the last",
+      [
+        [assistant("m"), text("m", "p", "a"), delta("m", "p", "b"), delta("m", "p", "c")],
+        [delta("m", "p", "d")],
+      ],
+      ["text:abc", "text:abcd"],
+    ],
+    [
+      "text and reasoning changed in one batch are reported once each",
+      [
+        [
+          assistant("m"),
+          delta("m", "r", "think", "reasoning"),
+          delta("m", "p", "say"),
+          delta("m", "r", "!", "text"),
+        ],
+      ],
+      ["reasoning:think!", "text:say"],
+    ],
+    [
+      "a tool report comes after the text that preceded it",
+      [[assistant("m"), delta("m", "p", "look"), tool("m", "read"), delta("m", "p", " done")]],
+      ["text:look", "tool:read:running", "text:look done"],
+    ],
+    [
+      "an error report comes after the text that preceded it",
+      [[assistant("m"), delta("m", "p", "par"), sessionError("boom"), delta("m", "p", "tial")]],
+      ["text:par", "error:boom", "text:partial"],
+    ],
+    [
+      "a part turned reasoning by its snapshot takes its later deltas along",
+      [[assistant("m"), delta("m", "x", "a"), reasoning("m", "x", "why"), delta("m", "x", "?")]],
+      ["reasoning:why?", "text:a"],
+    ],
+    ["a batch that changes nothing reports nothing", [[assistant("m")], []], []],
+  ])("in batches: %s", (_name, batches, log) => {
+    expect(run(batches)).toEqual(log);
   });
 
   it.each<[string, unknown, string]>([

@@ -1,4 +1,9 @@
 // Turns engine events into the reply's text, reasoning and tool activity for one session's turn.
+//
+// Text and reasoning are reported by `flush`, once per batch of events (the reader's chunk), not
+// per delta: nothing can paint between the deltas of one chunk, and building the whole text for
+// each of them would cost more than all the parsing. Other reports flush first, so the order of
+// what the caller sees stays the order of the events.
 import { PartTexts } from "./part-texts";
 
 export interface StreamCallbacks {
@@ -35,11 +40,29 @@ export class TurnDispatcher {
   private readonly texts = new PartTexts();
   private readonly reasoning = new PartTexts();
   private readonly reasoningParts = new Set<string>();
+  private textChanged = false;
+  private reasoningChanged = false;
+  /** The message and part of the last delta, and whether that part is reasoning. */
+  private lastDeltaMessage: string | undefined;
+  private lastDeltaPart: string | undefined;
+  private lastDeltaReasoning = false;
 
   constructor(
     private readonly sessionId: string,
     private readonly callbacks: StreamCallbacks,
   ) {}
+
+  /** Reports the text and reasoning changed since the last flush. */
+  flush(): void {
+    if (this.reasoningChanged) {
+      this.reasoningChanged = false;
+      this.callbacks.onReasoning?.(this.reasoning.text);
+    }
+    if (this.textChanged) {
+      this.textChanged = false;
+      this.callbacks.onText?.(this.texts.text);
+    }
+  }
 
   dispatch(event: unknown): void {
     const type = record(event)?.type;
@@ -54,6 +77,7 @@ export class TurnDispatcher {
         return this.partDelta(properties);
       case "session.error":
         if (properties.sessionID === this.sessionId) {
+          this.flush();
           this.callbacks.onError?.(sessionErrorText(properties.error));
         }
         return;
@@ -72,12 +96,16 @@ export class TurnDispatcher {
     const id = text(part.id);
     const partText = text(part.text);
     if (part.type === "text" && partText !== undefined && id !== undefined) {
-      this.callbacks.onText?.(this.texts.set(id, partText));
+      this.texts.set(id, partText);
+      this.textChanged = true;
     } else if (part.type === "reasoning" && partText !== undefined && id !== undefined) {
       this.reasoningParts.add(id);
-      this.callbacks.onReasoning?.(this.reasoning.set(id, partText));
+      if (id === this.lastDeltaPart) this.lastDeltaReasoning = true;
+      this.reasoning.set(id, partText);
+      this.reasoningChanged = true;
     } else if (part.type === "tool" && typeof part.tool === "string") {
       const status = text(record(part.state)?.status) ?? "running";
+      this.flush();
       this.callbacks.onTool?.(part.tool, status);
     }
   }
@@ -86,16 +114,31 @@ export class TurnDispatcher {
     if (properties.sessionID !== this.sessionId) return;
     const field = properties.field;
     if (field !== "text" && field !== "reasoning") return;
-    if (!this.assistantMessages.has(properties.messageID as string)) return;
+    const messageId = properties.messageID;
     const partId = properties.partID;
     const delta = properties.delta;
-    if (typeof partId !== "string" || typeof delta !== "string") return;
-    if (field === "reasoning" || this.reasoningParts.has(partId)) {
+    if (typeof messageId !== "string" || typeof partId !== "string" || typeof delta !== "string") return;
+    // Deltas come in long runs on one part: comparing with the last one spares hashing each
+    // delta's fresh id strings for the set lookups.
+    if (messageId !== this.lastDeltaMessage) {
+      if (!this.assistantMessages.has(messageId)) return;
+      this.lastDeltaMessage = messageId;
+    }
+    if (partId !== this.lastDeltaPart) {
+      this.lastDeltaPart = partId;
+      this.lastDeltaReasoning = this.reasoningParts.has(partId);
+    }
+    if (field === "reasoning" && !this.lastDeltaReasoning) {
       // Later "text" deltas of this part then stay with the reasoning too.
       this.reasoningParts.add(partId);
-      this.callbacks.onReasoning?.(this.reasoning.append(partId, delta));
+      this.lastDeltaReasoning = true;
+    }
+    if (this.lastDeltaReasoning) {
+      this.reasoning.append(partId, delta);
+      this.reasoningChanged = true;
     } else {
-      this.callbacks.onText?.(this.texts.append(partId, delta));
+      this.texts.append(partId, delta);
+      this.textChanged = true;
     }
   }
 }
