@@ -81,14 +81,16 @@ async function freePort(): Promise<number> {
   return port;
 }
 
+// The engine takes connections a moment before it serves them and never answers a request sent
+// then: each try gives up soon, with a longer wait each time for a busy machine.
 async function waitUntilServing(connection: EngineConnection, output: () => string, timeoutMs: number) {
   const authorization = "Basic " + Buffer.from("opencode:" + connection.password).toString("base64");
   const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
+  for (let wait = 250; Date.now() < deadline; wait = Math.min(wait * 2, 5_000)) {
     try {
-      const response = await fetch(connection.url + "/config", {
+      const response = await fetch(connection.url + "/global/health", {
         headers: { Authorization: authorization },
-        signal: AbortSignal.timeout(10_000),
+        signal: AbortSignal.timeout(wait),
       });
       await response.text();
       if (response.ok) return;

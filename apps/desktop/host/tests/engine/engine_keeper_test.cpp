@@ -25,14 +25,17 @@ struct Event {
     Json detail;
 };
 
-// Listens while the mark file is absent; once it exists every later start exits at once.
+// Serves HTTP while the mark file is absent; once it exists every later start exits at once.
 constexpr const char* kStandIn = R"(#!/bin/sh
 [ -e "$0.started" ] && [ -e "$0.broken" ] && exit 3
 touch "$0.started"
 # The system's interpreter: a version manager's shim takes seconds to start.
 py=/usr/bin/python3; [ -x "$py" ] || py=python3
-exec "$py" -c 'import socket, sys, time
-s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); time.sleep(600)' "$5"
+exec "$py" -c 'import http.server, sys
+class Answer(http.server.BaseHTTPRequestHandler):
+    def do_GET(self): self.send_response(200); self.end_headers()
+    def log_message(self, *args): pass
+http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Answer).serve_forever()' "$5"
 )";
 
 class EngineKeeperTest : public ::testing::Test {

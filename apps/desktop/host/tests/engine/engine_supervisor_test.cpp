@@ -55,16 +55,6 @@ HttpReply http_get(const std::string& url, std::vector<std::string> options, int
 
 std::string basic(const std::string& password) { return "opencode:" + password; }
 
-// Polls until the engine answers an authorised request; the time it took.
-std::chrono::milliseconds wait_until_serving(const std::string& url, const std::string& password) {
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < 120s) {
-        if (http_get(url + "/config", {"-u", basic(password)}, 5).status == 200) break;
-        std::this_thread::sleep_for(100ms);
-    }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-}
-
 bool process_exists(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 std::string environment_of(int pid) {
@@ -131,8 +121,9 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
     EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), root / "users-own-config")
         << "overridden for the child only";
 
-    auto ready_after = wait_until_serving(url, password);
-    std::cout << "engine serving " << ready_after.count() << " ms after the start reply\n";
+    // The first request, right after the reply, is answered: the engine takes connections a
+    // moment before it serves them, and a request sent then is never answered.
+    EXPECT_EQ(http_get(url + "/config", {"-u", basic(password)}, 5).status, 200) << "served at once";
 
     EXPECT_EQ(http_get(url + "/config", {}).status, 401);
     EXPECT_EQ(http_get(url + "/config", {"-u", "opencode:" + std::string(48, '0')}).status, 401);
@@ -187,7 +178,6 @@ TEST_F(EngineSupervisor, ASecondStartEndsTheFirstAndUsesAFreshPortAndPassword) {
     EXPECT_FALSE(process_exists(first_pid)) << "terminated and waited for";
     EXPECT_NE((*second)["url"], (*first)["url"]);
     EXPECT_NE((*second)["password"], (*first)["password"]);
-    wait_until_serving((*second)["url"], (*second)["password"]);
     EXPECT_EQ(http_get((*second)["url"].get<std::string>() + "/config", {"-u", basic((*second)["password"])}).status,
               200);
     EXPECT_EQ(http_get((*first)["url"].get<std::string>() + "/config", {"-u", basic((*first)["password"])}, 3).status,
@@ -253,8 +243,7 @@ TEST_F(EngineSupervisor, APortAnotherProcessTookIsNeverHandedOutAndAFreshOneIsTr
     EXPECT_EQ(offered[0], taken);
     const std::string url = (*started)["url"], password = (*started)["password"];
     EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(offered[1]));
-    wait_until_serving(url, password);
-    EXPECT_EQ(http_get(url + "/config", {"-u", basic(password)}).status, 200) << "the engine itself answers";
+    EXPECT_EQ(http_get(url + "/config", {"-u", basic(password)}, 5).status, 200) << "the engine itself answers";
     auto knocked = (*squatter)->accept_within(0ms);
     ASSERT_TRUE(knocked.ok());
     EXPECT_EQ(*knocked, nullptr) << "nothing reached the other listener";
@@ -267,7 +256,7 @@ TEST_F(EngineSupervisor, APortAnotherProcessTookIsNeverHandedOutAndAFreshOneIsTr
     ::waitpid(pid, nullptr, 0);
 }
 
-TEST_F(EngineSupervisor, AnEngineThatNeverListensIsEndedAndReported) {
+TEST_F(EngineSupervisor, AnEngineThatNeverListensOrAnswersIsEndedAndReported) {
     TempFolder dir;
     struct Case {
         const char* script;
@@ -280,6 +269,11 @@ TEST_F(EngineSupervisor, AnEngineThatNeverListensIsEndedAndReported) {
              Case{"#!/bin/sh\nexit 3\n", 60s, "无法启动 OpenCode 内核：内核在监听端口前退出（退出码 3）", 3},
              // Still not listening in time: another try would keep the user waiting as long again.
              Case{"#!/bin/sh\nexec sleep 60\n", 1s, "无法启动 OpenCode 内核：内核在 1 秒内没有开始监听", 1},
+             // Listening on the port it was given ($5) and never answering: the same.
+             Case{"#!/bin/sh\npy=/usr/bin/python3; [ -x \"$py\" ] || py=python3\nexec \"$py\" -c 'import socket, sys, "
+                  "time\ns = socket.socket(); s.bind((\"127.0.0.1\", int(sys.argv[1]))); s.listen(); time.sleep(60)' "
+                  "\"$5\"\n",
+                  3s, "无法启动 OpenCode 内核：内核在 3 秒内没有响应", 1},
          }) {
         write_file(dir / "opencode", c.script);
         std::filesystem::permissions(dir / "opencode", std::filesystem::perms::owner_all);

@@ -1,17 +1,24 @@
 #include "lib/engine/engine_supervisor.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
+#include "lib/net/http_probe.hpp"
 #include "platform/listener_owner.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::engine {
 namespace {
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string seconds_of(std::chrono::milliseconds span) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count());
+}
 
 // Failures are ignored: a child that already ended cannot be killed, and is reaped by the wait.
 void end_and_wait(ChildProcess& child) {
@@ -68,7 +75,7 @@ private:
     bool armed_ = true;
 };
 
-enum class Listening { Ours, Taken, Ended, NotYet };
+enum class Listening { Ours, Taken, Ended, NotYet, Silent };
 
 struct ListenOutcome {
     Listening state;
@@ -78,8 +85,8 @@ struct ListenOutcome {
 // Waits until the child listens on `port`. Another process on the port, before or beside the
 // child, means the port was taken between the pick and the engine's bind: that process would
 // receive the password.
-Result<ListenOutcome> await_listening(ChildProcess& child, std::uint16_t port, std::chrono::milliseconds within) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
+Result<ListenOutcome> await_listening(ChildProcess& child, std::uint16_t port, Clock::time_point deadline,
+                                      std::chrono::milliseconds within) {
     for (;;) {
         if (!child.running()) {
             auto code = child.wait();
@@ -95,11 +102,32 @@ Result<ListenOutcome> await_listening(ChildProcess& child, std::uint16_t port, s
             case platform::ListenerOwner::None:
                 break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            auto seconds = std::chrono::duration_cast<std::chrono::seconds>(within).count();
-            return ListenOutcome{Listening::NotYet, "内核在 " + std::to_string(seconds) + " 秒内没有开始监听"};
+        if (Clock::now() >= deadline) {
+            return ListenOutcome{Listening::NotYet, "内核在 " + seconds_of(within) + " 秒内没有开始监听"};
         }
         std::this_thread::sleep_for(50ms);
+    }
+}
+
+// The engine takes connections a few hundred milliseconds before it serves them, and a request
+// sent in that moment is never answered. So the connection is handed out only once the engine
+// answered a request of ours. One sent too early is given up and sent again; the wait for an
+// answer starts short, to lose little to that moment, and grows for a busy machine.
+ListenOutcome await_answering(ChildProcess& child, const std::string& url, const std::string& password,
+                              Clock::time_point deadline, std::chrono::milliseconds within) {
+    for (auto wait = 200ms;; wait = std::min(wait * 2, std::chrono::milliseconds(2s))) {
+        if (!child.running()) {
+            auto code = child.wait();
+            return {Listening::Ended, "内核在开始响应前退出（退出码 " + std::to_string(code ? *code : -1) + "）"};
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= 0ms) return {Listening::Silent, "内核在 " + seconds_of(within) + " 秒内没有响应"};
+        const auto tried = Clock::now();
+        if (net::http_answers(url + "/global/health", "opencode:" + password, std::min(left, wait))) {
+            return {Listening::Ours, ""};
+        }
+        // A refused or failed request comes back at once: no busy loop.
+        if (Clock::now() - tried < 100ms) std::this_thread::sleep_for(100ms);
     }
 }
 
@@ -132,17 +160,22 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
         auto child = platform::spawn(spawn);
         if (!child) return fail(kEngineStartFailed + child.error());
 
-        auto outcome = await_listening(**child, port, options.listen_within);
+        const auto deadline = Clock::now() + options.listen_within;
+        const std::string url = "http://127.0.0.1:" + std::to_string(port);
+        auto outcome = await_listening(**child, port, deadline, options.listen_within);
+        if (outcome && outcome->state == Listening::Ours) {
+            outcome = await_answering(**child, url, password, deadline, options.listen_within);
+        }
         if (outcome && outcome->state == Listening::Ours) {
             key_file.release();
             return Launched{std::make_unique<EngineChild>(std::move(child).value(), paths),
-                            Json{{"password", password}, {"url", "http://127.0.0.1:" + std::to_string(port)}}};
+                            Json{{"password", password}, {"url", url}}};
         }
         end_and_wait(**child);
         if (!outcome) return fail(kEngineStartFailed + outcome.error());
         failure = outcome->reason;
-        // An engine that never listened would keep the user waiting as long again.
-        if (outcome->state == Listening::NotYet) break;
+        // An engine that never listened or answered would keep the user waiting as long again.
+        if (outcome->state == Listening::NotYet || outcome->state == Listening::Silent) break;
     }
     return fail(kEngineStartFailed + failure);
 }

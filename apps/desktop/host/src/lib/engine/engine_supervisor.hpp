@@ -21,8 +21,8 @@ inline constexpr const char* kEngineStartFailed = "无法启动 OpenCode 内核�
 struct StartOptions {
     /// The port offered to each engine started; tests hand out one that is already taken.
     std::function<Result<std::uint16_t>()> pick_port = pick_free_port;
-    /// How long an engine may take to listen. It binds only after loading, which takes tens of
-    /// seconds on a busy machine.
+    /// How long an engine may take to listen and answer. It binds only after loading, which takes
+    /// tens of seconds on a busy machine.
     std::chrono::milliseconds listen_within = std::chrono::seconds(60);
     /// Engines started, each on a fresh port, while another process holds the port or the engine
     /// ends before it listens.
@@ -30,7 +30,8 @@ struct StartOptions {
 };
 
 /// Starts a new engine from the first candidate that is a regular file and replies with the
-/// connection {url, password} once that engine, and no other process, listens on the port.
+/// connection {url, password} once that engine, and no other process, listens on the port, and
+/// the engine answers requests.
 Result<Json> start_engine(HostContext& ctx, const EngineStart& start, const std::vector<std::string>& candidates,
                           const StartOptions& options = {});
 
