@@ -36,11 +36,17 @@ JSON
     "$engine" serve --hostname 127.0.0.1 --port "$port" --cors corvane://localhost --cors http://corvane.localhost \
     --cors http://localhost:5173 --log-level WARN </dev/null >/dev/null 2>&1 &
   pid=$!
+  # The engine takes connections a moment before it serves them and never answers a request sent
+  # then: as the host does, each try gives up soon, with a longer wait each time.
+  local wait=0.2
   while [[ -z $ready ]] && (( $(ms_since "$start") < 120000 )); do
     [[ -z $listen ]] && ss -ltn "sport = :$port" | grep -q LISTEN && listen=$(ms_since "$start")
-    if [[ -n $listen ]] && [[ $(curl -s -o /dev/null -w '%{http_code}' --max-time 5 -u "opencode:$password" \
-         "http://127.0.0.1:$port/config") == 200 ]]; then
-      ready=$(ms_since "$start")
+    if [[ -n $listen ]]; then
+      if [[ $(curl -s -o /dev/null -w '%{http_code}' --max-time "$wait" -u "opencode:$password" \
+           "http://127.0.0.1:$port/config") == 200 ]]; then
+        ready=$(ms_since "$start")
+      fi
+      wait=$(awk -v w="$wait" 'BEGIN { print (w * 2 > 2 ? 2 : w * 2) }')
     fi
     sleep 0.05
   done
