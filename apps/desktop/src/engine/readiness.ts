@@ -1,6 +1,6 @@
-// The host answers a start once the engine listens on its port, but the engine may still be
-// getting ready to answer, and a connection may outlive its engine. So the first session of a
-// connection waits until the engine answers at all (any HTTP status will do).
+// The host answers a start once the engine answers requests, but a connection may outlive its
+// engine. So the first session of a connection waits until the engine answers at all (any HTTP
+// status will do).
 // The probe asks the engine's health route: it answers without preparing a project, whereas a
 // project route without a folder would make the engine prepare its own working folder first.
 import { hostFetch } from "../host/fetch";
