@@ -1,93 +1,29 @@
+// The entry holds only what the first screen draws: the loading card and the stylesheet. The rest
+// of the app comes in a chunk of its own, run once the card is on screen: running it earlier would
+// hold back the card's first frame.
 import { render } from "preact";
 
 import "./styles/app.css";
 import { platformTag } from "./host/mode";
-import { App, SignInView, WorkbenchView } from "./views/App";
-import type { AppModel } from "./views/app-context";
-import { slots } from "./views/slots";
-import { lazyView } from "./views/lazy-view";
-import { createConversationSlot } from "./views/thread/conversation-slot";
-import { createAppDeps, createExtensionPorts, createTurnPorts } from "./workbench/app-deps";
-import { createExtensionsPanel } from "./workbench/extensions/panel";
-import { createExtensionSteps } from "./workbench/extensions/steps";
-import { createInspectorPorts } from "./workbench/inspector/app-ports";
-import {
-  createInspectorKit,
-  exportConversation,
-  installInspectorReload,
-} from "./workbench/inspector/inspector";
-import {
-  deleteHistoryEntry,
-  loadHistory,
-  openHistoryEntry,
-  renameHistoryEntry,
-} from "./workbench/history/list";
-import { installHistory } from "./workbench/history/restore";
-import { loadSearchTexts } from "./workbench/history/search-texts";
-import { compactConversation } from "./workbench/turns/compaction";
-import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
-import { installTurnEndOnEngineExit } from "./workbench/turns/engine-exit";
-import { createTurnKit } from "./workbench/turns/runtime";
-import { createWorkbench } from "./workbench/workbench";
+import { LoadingCard } from "./views/LoadingCard";
 
 document.documentElement.dataset.platform = platformTag(navigator.platform ?? "");
+const root = document.getElementById("root")!;
+render(<LoadingCard />, root);
 
-const wb = createWorkbench(createAppDeps());
-const kit = createTurnKit(wb, createTurnPorts());
-const inspector = createInspectorKit(wb, createInspectorPorts());
-const uninstallInspector = installInspectorReload(inspector);
-const uninstallHistory = installHistory(kit);
-const extensions = createExtensionSteps(wb, createExtensionPorts());
-const uninstallExtensions = extensions.install();
-const endTurnsOnEngineExit = installTurnEndOnEngineExit(kit);
-const app: AppModel = {
-  wb,
-  conversations: {
-    open: (id) => openConversation(kit, id),
-    create: () => newConversation(kit),
-    close: (id) => closeConversation(kit, id),
-  },
-  history: {
-    load: () => void loadHistory(kit),
-    open: (session, messageId) =>
-      openHistoryEntry(
-        kit,
-        session,
-        messageId ? { messageId, query: wb.s.views.paletteQuery.value.trim() } : undefined,
-      ),
-    rename: (session, title) => void renameHistoryEntry(kit, session, title),
-    remove: (session) => void deleteHistoryEntry(kit, session),
-    prepareSearch: () => void loadHistory(kit).then(() => loadSearchTexts(kit)),
-  },
-  actions: {
-    wb,
-    focusComposer: () => document.querySelector<HTMLElement>("[data-composer-input]")?.focus(),
-    newConversation: () => newConversation(kit),
-    compact: () => void compactConversation(kit),
-    exportConversation: () => void exportConversation(inspector),
-  },
-  // The side panels come with chunks of their own, loaded when first opened.
-  slots: {
-    Main: createConversationSlot(kit),
-    ContextPanel: lazyView(() =>
-      import("./views/context/context-slot").then((m) => m.createContextPanelSlot(inspector)),
-    ),
-    ExtensionsPanel: lazyView(() =>
-      import("./views/extensions/extensions-slot").then((m) =>
-        m.createExtensionsSlot(createExtensionsPanel(extensions)),
-      ),
-    ),
-    ...slots,
-  },
+let started = false;
+const start = () => {
+  if (started) return;
+  started = true;
+  import("./boot").then(
+    (app) => app.boot(root),
+    (failure: unknown) => {
+      // The chunk is embedded in the app, so this is a damaged build.
+      console.error("the app failed to load", failure);
+    },
+  );
 };
-window.addEventListener("pagehide", () => {
-  uninstallInspector();
-  uninstallHistory();
-  uninstallExtensions();
-  endTurnsOnEngineExit();
-  wb.dispose();
-});
-
-render(<App app={app} />, document.getElementById("root")!);
-void WorkbenchView.preload();
-void SignInView.preload();
+// After the frame that shows the card; a window that is not drawn (started hidden) gets no
+// frames, so a timer starts the app as well.
+requestAnimationFrame(() => setTimeout(start, 0));
+setTimeout(start, 200);

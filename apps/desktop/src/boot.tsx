@@ -1,0 +1,93 @@
+// Everything after the loading card: the workbench, its turns, panels and history, and the app's
+// view of them. The entry loads this chunk once the card is on screen.
+import { render } from "preact";
+
+import { App, SignInView, WorkbenchView } from "./views/App";
+import type { AppModel } from "./views/app-context";
+import { slots } from "./views/slots";
+import { lazyView } from "./views/lazy-view";
+import { createConversationSlot } from "./views/thread/conversation-slot";
+import { createAppDeps, createExtensionPorts, createTurnPorts } from "./workbench/app-deps";
+import { createExtensionsPanel } from "./workbench/extensions/panel";
+import { createExtensionSteps } from "./workbench/extensions/steps";
+import { createInspectorPorts } from "./workbench/inspector/app-ports";
+import {
+  createInspectorKit,
+  exportConversation,
+  installInspectorReload,
+} from "./workbench/inspector/inspector";
+import {
+  deleteHistoryEntry,
+  loadHistory,
+  openHistoryEntry,
+  renameHistoryEntry,
+} from "./workbench/history/list";
+import { installHistory } from "./workbench/history/restore";
+import { loadSearchTexts } from "./workbench/history/search-texts";
+import { compactConversation } from "./workbench/turns/compaction";
+import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
+import { installTurnEndOnEngineExit } from "./workbench/turns/engine-exit";
+import { createTurnKit } from "./workbench/turns/runtime";
+import { createWorkbench } from "./workbench/workbench";
+
+export function boot(root: HTMLElement): void {
+  const wb = createWorkbench(createAppDeps());
+  const kit = createTurnKit(wb, createTurnPorts());
+  const inspector = createInspectorKit(wb, createInspectorPorts());
+  const uninstallInspector = installInspectorReload(inspector);
+  const uninstallHistory = installHistory(kit);
+  const extensions = createExtensionSteps(wb, createExtensionPorts());
+  const uninstallExtensions = extensions.install();
+  const endTurnsOnEngineExit = installTurnEndOnEngineExit(kit);
+  const app: AppModel = {
+    wb,
+    conversations: {
+      open: (id) => openConversation(kit, id),
+      create: () => newConversation(kit),
+      close: (id) => closeConversation(kit, id),
+    },
+    history: {
+      load: () => void loadHistory(kit),
+      open: (session, messageId) =>
+        openHistoryEntry(
+          kit,
+          session,
+          messageId ? { messageId, query: wb.s.views.paletteQuery.value.trim() } : undefined,
+        ),
+      rename: (session, title) => void renameHistoryEntry(kit, session, title),
+      remove: (session) => void deleteHistoryEntry(kit, session),
+      prepareSearch: () => void loadHistory(kit).then(() => loadSearchTexts(kit)),
+    },
+    actions: {
+      wb,
+      focusComposer: () => document.querySelector<HTMLElement>("[data-composer-input]")?.focus(),
+      newConversation: () => newConversation(kit),
+      compact: () => void compactConversation(kit),
+      exportConversation: () => void exportConversation(inspector),
+    },
+    // The side panels come with chunks of their own, loaded when first opened.
+    slots: {
+      Main: createConversationSlot(kit),
+      ContextPanel: lazyView(() =>
+        import("./views/context/context-slot").then((m) => m.createContextPanelSlot(inspector)),
+      ),
+      ExtensionsPanel: lazyView(() =>
+        import("./views/extensions/extensions-slot").then((m) =>
+          m.createExtensionsSlot(createExtensionsPanel(extensions)),
+        ),
+      ),
+      ...slots,
+    },
+  };
+  window.addEventListener("pagehide", () => {
+    uninstallInspector();
+    uninstallHistory();
+    uninstallExtensions();
+    endTurnsOnEngineExit();
+    wb.dispose();
+  });
+
+  render(<App app={app} />, root);
+  void WorkbenchView.preload();
+  void SignInView.preload();
+}
