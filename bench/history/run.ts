@@ -103,6 +103,8 @@ const SCROLL = `
   let first = "";
   const tick = () => {
     if (dir > 0 && !first) first = el.querySelector(".user-bubble")?.textContent ?? "-";
+    // As the user's wheel would: the thread follows its end until the user scrolls away.
+    el.dispatchEvent(new WheelEvent("wheel", { deltaY: dir * 300, bubbles: true }));
     el.scrollTop += dir * 300;
     if (dir < 0 && el.scrollTop <= 0) dir = 1;
     else if (dir > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 2) {

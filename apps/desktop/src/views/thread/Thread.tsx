@@ -15,6 +15,7 @@ import {
   WINDOW_FROM,
   type ThreadLayout,
 } from "../../workbench/thread-window";
+import { CONTENT_SETTLE_MS, followsAfterScroll, USER_INPUT_MS } from "../../workbench/thread-follow";
 import type { LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
 import { FailureDetail } from "../frame/FailureDetail";
@@ -24,8 +25,6 @@ import type { TextMarks } from "./ReplyText";
 import { ShellBlock } from "./ShellBlock";
 import { Welcome } from "./Welcome";
 
-/** Following stays on while the distance from the bottom is below this. */
-export const FOLLOW_DISTANCE_PX = 90;
 /** The message column's top padding, where the first message starts. */
 const COLUMN_TOP_PX = 42;
 
@@ -141,6 +140,14 @@ export function Thread({
 
   /** Where the thread's own scrolling last put the view (the browser clamps what is set). */
   const ownScrollTop = useRef(-1);
+  /** When the user last used wheel, touch or keys in the thread, and whether a pointer is held in it. */
+  const userInputAt = useRef(-Infinity);
+  const pointerHeld = useRef(false);
+  /** When the thread's content last changed. */
+  const contentChangedAt = useRef(-Infinity);
+  const noteUserInput = () => {
+    userInputAt.current = performance.now();
+  };
   const scrollToEnd = () => {
     const el = scroller.current;
     if (!el) return;
@@ -165,6 +172,7 @@ export function Thread({
         void s.conversation.busy.value;
         void s.conversation.activity.value;
         void live.shown.value;
+        contentChangedAt.current = performance.now();
         if (!following.current) return;
         requestAnimationFrame(() => {
           if (scroller.current && following.current) {
@@ -176,15 +184,31 @@ export function Thread({
     [wb, live],
   );
   useEffect(() => () => cancelAnimationFrame(frame.current), []);
+  useEffect(() => {
+    // Released anywhere, also outside the thread.
+    const release = () => {
+      pointerHeld.current = false;
+    };
+    window.addEventListener("pointerup", release);
+    window.addEventListener("pointercancel", release);
+    return () => {
+      window.removeEventListener("pointerup", release);
+      window.removeEventListener("pointercancel", release);
+    };
+  }, []);
 
   const onScroll = () => {
     const el = scroller.current;
     if (!el) return;
-    // Only the user's own scrolling decides whether to follow: by the time the event for one of
-    // ours arrives, the end may have moved on (a remeasured long thread, more streamed text).
-    if (Math.abs(el.scrollTop - ownScrollTop.current) > 1) {
-      following.current = el.scrollHeight - el.scrollTop - el.clientHeight < FOLLOW_DISTANCE_PX;
-    }
+    // By the time the event for one of our own scrolls, or for one the browser made when content
+    // got shorter, arrives, the end may have moved on: only the user's own scrolling decides.
+    const now = performance.now();
+    following.current = followsAfterScroll(following.current, {
+      distanceFromEnd: el.scrollHeight - el.scrollTop - el.clientHeight,
+      ours: Math.abs(el.scrollTop - ownScrollTop.current) <= 1,
+      byUser: pointerHeld.current || now - userInputAt.current < USER_INPUT_MS,
+      contentJustChanged: now - contentChangedAt.current < CONTENT_SETTLE_MS,
+    });
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(readView);
   };
@@ -250,8 +274,10 @@ export function Thread({
         scroller.current.scrollTop += shift;
         ownScrollTop.current = scroller.current.scrollTop;
       }
-      if (changed) redraw((n) => n + 1);
-      else if (following.current) scrollToEnd();
+      if (changed) {
+        contentChangedAt.current = performance.now();
+        redraw((n) => n + 1);
+      } else if (following.current) scrollToEnd();
     }
     if (pending.current) scrollToMessage(pending.current);
   });
@@ -271,7 +297,18 @@ export function Thread({
     marks ? { query: marks.query, current: current?.messageId === m.id ? current.occurrence : -1 } : null;
 
   return (
-    <div class="thread" ref={scroller} onScroll={onScroll} data-testid="thread">
+    <div
+      class="thread"
+      ref={scroller}
+      onScroll={onScroll}
+      onWheel={noteUserInput}
+      onTouchMove={noteUserInput}
+      onKeyDown={noteUserInput}
+      onPointerDown={() => {
+        pointerHeld.current = true;
+      }}
+      data-testid="thread"
+    >
       {empty ? (
         <Welcome workspace={s.workspace.workspace.value} onStarter={onStarter} />
       ) : (

@@ -1,0 +1,20 @@
+import { describe, expect, it } from "vitest";
+
+import { followsAfterScroll, type ScrollFacts } from "./thread-follow";
+
+const far = { distanceFromEnd: 400, ours: false, byUser: false, contentJustChanged: false };
+
+describe("followsAfterScroll", () => {
+  it.each<[string, boolean, ScrollFacts, boolean]>([
+    ["the user scrolls away", true, { ...far, byUser: true, contentJustChanged: true }, false],
+    ["a scroll bar drag with nothing arriving", true, far, false],
+    // The browser clamped the view when the end got shorter; more messages came before the event.
+    ["the browser moves the view as the content changes", true, { ...far, contentJustChanged: true }, true],
+    ["the thread's own scrolling", true, { ...far, ours: true }, true],
+    ["the thread's own scrolling while not following", false, { ...far, ours: true }, false],
+    ["back near the end, by anyone", false, { ...far, distanceFromEnd: 20, contentJustChanged: true }, true],
+    ["not following stays so while content changes", false, { ...far, contentJustChanged: true }, false],
+  ])("%s", (_name, following, scroll, follows) => {
+    expect(followsAfterScroll(following, scroll)).toBe(follows);
+  });
+});
