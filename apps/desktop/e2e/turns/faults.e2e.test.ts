@@ -1,6 +1,7 @@
-// Faults a desktop user meets, in the real app: the engine killed while idle and mid-turn, and the
-// local service stopped mid-stream. Each time the app says in Chinese what happened and works
-// again without a restart of its own.
+// Faults a desktop user meets, in the real app: the engine killed while idle and mid-turn, an
+// engine that cannot be started again, and the local service stopped mid-stream. Each time the app
+// says in Chinese what happened and works again without a restart of its own.
+import { chmodSync, readlinkSync, statSync } from "node:fs";
 import { join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -96,6 +97,30 @@ it("an engine killed mid-turn ends the turn with the Chinese error, keeping the 
 
   await answered("prompt after the mid-turn crash", "the reply after the mid-turn crash");
   expect(await dotState()).toBe("running");
+}, 300_000);
+
+it("an engine that cannot be started again shows 内核无法启动 with the reason, and 重启内核 brings it back", async () => {
+  const engine = await runningEngine();
+  // The program itself, as the host starts it: not executable for a while.
+  const program = readlinkSync(`/proc/${engine.pid}/exe`);
+  const mode = statSync(program).mode;
+  chmodSync(program, mode & ~0o111);
+  try {
+    process.kill(engine.pid, "SIGKILL");
+    // Three failed starts, after 1, 2 and 4 s.
+    await until(app, async () => (await dotState()) === "failed", "the failed dot", 60_000);
+    const bar = await texts(app.driver, "[data-testid=engine-failed]");
+    expect(bar[0] ?? "").toContain("内核无法启动");
+    expect(bar[0] ?? "").toContain("Permission denied");
+    await app.screenshot("faults-engine-failed");
+  } finally {
+    chmodSync(program, mode);
+  }
+
+  await app.driver.executeScript("document.querySelector('[data-testid=engine-failed] button').click()");
+  await until(app, async () => (await dotState()) === "running", "the engine running again", 150_000);
+  expect(await count(app, "[data-testid=engine-failed]")).toBe(0);
+  await answered("prompt after the manual restart", "the reply after the manual restart");
 }, 300_000);
 
 it("a service stopped mid-stream gives a clear error; once it is back the next prompt works", async () => {
