@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { followsAfterScroll, type ScrollFacts } from "./thread-follow";
+import { followsAfterScroll, isScrollKey, type ScrollFacts } from "./thread-follow";
 
 const far = { distanceFromEnd: 400, ours: false, byUser: false, contentJustChanged: false };
 
@@ -16,5 +16,20 @@ describe("followsAfterScroll", () => {
     ["not following stays so while content changes", false, { ...far, contentJustChanged: true }, false],
   ])("%s", (_name, following, scroll, follows) => {
     expect(followsAfterScroll(following, scroll)).toBe(follows);
+  });
+});
+
+describe("isScrollKey", () => {
+  it.each<[string, string, boolean, boolean]>([
+    ["PageUp", "DIV", false, true],
+    ["ArrowDown", "DIV", false, true],
+    [" ", "DIV", false, true],
+    // Answering a permission card from the keyboard is no scrolling away.
+    [" ", "BUTTON", false, false],
+    ["Enter", "DIV", false, false],
+    ["ArrowUp", "TEXTAREA", false, false],
+    ["End", "DIV", true, false],
+  ])("%s on %s (editable %s)", (key, tag, editable, scrolls) => {
+    expect(isScrollKey(key, tag, editable)).toBe(scrolls);
   });
 });

@@ -10,6 +10,14 @@ export const USER_INPUT_MS = 1000;
 /** A scroll this soon after the thread's content changed may be the browser's. */
 export const CONTENT_SETTLE_MS = 300;
 
+const SCROLL_KEYS = new Set(["PageUp", "PageDown", "Home", "End", "ArrowUp", "ArrowDown", " "]);
+
+/** Whether a key pressed in the thread scrolls it: not one that works a button or field in it. */
+export function isScrollKey(key: string, targetTag: string, editable: boolean): boolean {
+  if (!SCROLL_KEYS.has(key) || editable) return false;
+  return !["BUTTON", "INPUT", "TEXTAREA", "SELECT", "SUMMARY", "A"].includes(targetTag.toUpperCase());
+}
+
 export interface ScrollFacts {
   distanceFromEnd: number;
   /** The position is the one the thread's own scrolling set. */

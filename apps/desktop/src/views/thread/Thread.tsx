@@ -15,7 +15,12 @@ import {
   WINDOW_FROM,
   type ThreadLayout,
 } from "../../workbench/thread-window";
-import { CONTENT_SETTLE_MS, followsAfterScroll, USER_INPUT_MS } from "../../workbench/thread-follow";
+import {
+  CONTENT_SETTLE_MS,
+  followsAfterScroll,
+  isScrollKey,
+  USER_INPUT_MS,
+} from "../../workbench/thread-follow";
 import type { LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
 import { FailureDetail } from "../frame/FailureDetail";
@@ -303,7 +308,10 @@ export function Thread({
       onScroll={onScroll}
       onWheel={noteUserInput}
       onTouchMove={noteUserInput}
-      onKeyDown={noteUserInput}
+      onKeyDown={(e) => {
+        const target = e.target as HTMLElement;
+        if (isScrollKey(e.key, target.tagName, target.isContentEditable)) noteUserInput();
+      }}
       onPointerDown={() => {
         pointerHeld.current = true;
       }}
