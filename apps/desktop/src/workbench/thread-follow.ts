@@ -15,7 +15,7 @@ const SCROLL_KEYS = new Set(["PageUp", "PageDown", "Home", "End", "ArrowUp", "Ar
 /** Whether a key pressed in the thread scrolls it: not one that works a button or field in it. */
 export function isScrollKey(key: string, targetTag: string, editable: boolean): boolean {
   if (!SCROLL_KEYS.has(key) || editable) return false;
-  return !["BUTTON", "INPUT", "TEXTAREA", "SELECT", "SUMMARY", "A"].includes(targetTag.toUpperCase());
+  return !["BUTTON", "INPUT", "TEXTAREA", "SELECT", "SUMMARY"].includes(targetTag.toUpperCase());
 }
 
 export interface ScrollFacts {
