@@ -8,51 +8,27 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/gtk.first_paint.hpp"
+
 namespace {
 
-constexpr const char* kFirstPaintScript = R"JS((() => {
-  const handler = window.webkit.messageHandlers.corvaneFirstPaint;
-  const timings = () => {
-    const [nav] = performance.getEntriesByType("navigation");
-    const at = (value) => Math.round(value * 10) / 10;
-    const marks = nav ? { responseEnd: at(nav.responseEnd), domInteractive: at(nav.domInteractive), domContentLoaded: at(nav.domContentLoadedEventEnd) } : {};
-    return JSON.stringify({ origin: performance.timeOrigin, ...marks });
-  };
-  const report = () => {
-    handler.postMessage(Date.now());
-    handler.postMessage(timings());
-  };
-  const afterPaint = () => requestAnimationFrame(() => setTimeout(report, 0));
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", afterPaint);
-  else afterPaint();
-})();)JS";
-
-// Start-up stages, named as the app names them, so bench/startup/run can set them side by side.
-void report_stage(const char* stage) {
-    std::printf("stage-epoch-ms %.1f %s\n", static_cast<double>(g_get_real_time()) / 1000.0, stage);
-    std::fflush(stdout);
-}
+using corvane::platform::kFirstPaintHandler;
+using corvane::platform::kFirstPaintScript;
+using corvane::platform::print_stage;
 
 void on_first_paint(WebKitUserContentManager*, JSCValue* value, gpointer) {
-    if (jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        std::printf("page-timings %s\n", text);
-        g_free(text);
-    } else {
-        std::printf("first-paint-epoch-ms %.0f\n", jsc_value_to_double(value));
-    }
-    std::fflush(stdout);
+    corvane::platform::print_first_paint_message(value);
 }
 
 void on_activate(GtkApplication* app, gpointer data) {
     const auto& page_uri = *static_cast<const std::string*>(data);  // empty: the blank page
-    report_stage("window-start");
+    print_stage("window-start");
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* script = webkit_user_script_new(kFirstPaintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler(content, "corvaneFirstPaint", nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, kFirstPaintHandler, nullptr);
     g_signal_connect(content, "script-message-received::corvaneFirstPaint", G_CALLBACK(on_first_paint), nullptr);
 
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
@@ -60,20 +36,20 @@ void on_activate(GtkApplication* app, gpointer data) {
     GtkWidget* window = gtk_application_window_new(app);
     gtk_window_set_default_size(GTK_WINDOW(window), 1180, 800);
     gtk_window_set_child(GTK_WINDOW(window), view);
-    report_stage("view-built");
+    print_stage("view-built");
     if (page_uri.empty()) {
         webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>", nullptr);
     } else {
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_uri.c_str());
     }
     gtk_window_present(GTK_WINDOW(window));
-    report_stage("window-presented");
+    print_stage("window-presented");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    report_stage("main");
+    print_stage("main");
     std::string page_uri;
     if (argc > 1) {
         gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);

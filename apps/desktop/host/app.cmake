@@ -52,6 +52,7 @@ add_custom_command(TARGET corvane POST_BUILD
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp)
   add_executable(corvane-bench-floor ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp)
   target_compile_options(corvane-bench-floor PRIVATE ${CORVANE_WARNINGS})
+  target_include_directories(corvane-bench-floor PRIVATE ${HOST_SRC})
   target_link_libraries(corvane-bench-floor PRIVATE PkgConfig::GTK4 PkgConfig::WEBKIT)
 endif()
 

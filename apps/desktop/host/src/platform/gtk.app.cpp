@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk.dialogs.hpp"
+#include "platform/gtk.first_paint.hpp"
 #include "platform/gtk.object.hpp"
 #include "platform/window.hpp"
 
@@ -25,7 +26,6 @@ namespace {
 // `parent.document` too; the page's content policy keeps any script from running in one.
 constexpr const char* kBridgeWorld = "corvane-bridge";
 constexpr const char* kBridgeHandler = "corvane";
-constexpr const char* kFirstPaintHandler = "corvaneFirstPaint";
 
 std::string bridge_script() {
     return R"JS((() => {
@@ -58,25 +58,6 @@ std::string json_string_literal(const std::string& text) {
     }
     return out + "\"";
 }
-
-// Reports when the first frame after the page's content is on screen (startup benchmark), then
-// the page's load timings: when the navigation began (epoch ms) and its milestones in ms after it.
-constexpr const char* kFirstPaintScript = R"JS((() => {
-  const handler = window.webkit.messageHandlers.corvaneFirstPaint;
-  const timings = () => {
-    const [nav] = performance.getEntriesByType("navigation");
-    const at = (value) => Math.round(value * 10) / 10;
-    const marks = nav ? { responseEnd: at(nav.responseEnd), domInteractive: at(nav.domInteractive), domContentLoaded: at(nav.domContentLoadedEventEnd) } : {};
-    return JSON.stringify({ origin: performance.timeOrigin, ...marks });
-  };
-  const report = () => {
-    handler.postMessage(Date.now());
-    handler.postMessage(timings());
-  };
-  const afterPaint = () => requestAnimationFrame(() => setTimeout(report, 0));
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", afterPaint);
-  else afterPaint();
-})();)JS";
 
 void report_stage_if(bool on, const char* stage, const char* detail = "") {
     if (on) platform::report_stage(stage, detail);
@@ -266,14 +247,7 @@ private:
     }
 
     static void on_first_paint(WebKitUserContentManager*, JSCValue* value, gpointer) {
-        if (jsc_value_is_string(value)) {
-            char* text = jsc_value_to_string(value);
-            std::printf("page-timings %s\n", text);
-            g_free(text);
-        } else {
-            std::printf("first-paint-epoch-ms %.0f\n", jsc_value_to_double(value));
-        }
-        std::fflush(stdout);
+        print_first_paint_message(value);
     }
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -396,10 +370,7 @@ Result<void> run_app(const AppOptions& options, const AppHooks& hooks) {
     return {};
 }
 
-void report_stage(const char* stage, const char* detail) {
-    std::printf("stage-epoch-ms %.1f %s%s\n", static_cast<double>(g_get_real_time()) / 1000.0, stage, detail);
-    std::fflush(stdout);
-}
+void report_stage(const char* stage, const char* detail) { print_stage(stage, detail); }
 
 void post_to_ui(std::function<void()> task) {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)), delete_task);

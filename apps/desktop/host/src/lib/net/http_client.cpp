@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "lib/net/curl_global.hpp"
 #include "lib/net/url.hpp"
 #include "lib/net/url_scope.hpp"
 
@@ -304,8 +305,7 @@ void HttpClient::Transfer::run() {
 }
 
 HttpClient::HttpClient(std::string service_origin) {
-    static std::once_flag global_init;
-    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    init_curl_once();
     shared_ = std::make_shared<Shared>(std::move(service_origin));
 }
 

@@ -3,7 +3,8 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
+
+#include "lib/net/curl_global.hpp"
 
 namespace corvane::net {
 namespace {
@@ -13,8 +14,7 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return 
 }  // namespace
 
 bool http_answers(const std::string& url, const std::string& user_password, std::chrono::milliseconds timeout) {
-    static std::once_flag global_init;
-    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    init_curl_once();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
     if (!easy) return false;
     curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
