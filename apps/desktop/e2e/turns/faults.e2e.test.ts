@@ -113,6 +113,11 @@ it("an engine that cannot be started again shows 内核无法启动 with the rea
     expect(bar[0] ?? "").toContain("内核无法启动");
     expect(bar[0] ?? "").toContain("Permission denied");
     await app.screenshot("faults-engine-failed");
+    // The narrow breakpoint, as far as the window's own minimum size allows.
+    const wide = await app.driver.manage().window().getRect();
+    await app.driver.manage().window().setRect({ width: 860, height: wide.height });
+    await app.screenshot("faults-engine-failed-narrow");
+    await app.driver.manage().window().setRect({ width: wide.width, height: wide.height });
   } finally {
     chmodSync(program, mode);
   }
