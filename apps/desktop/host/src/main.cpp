@@ -19,6 +19,7 @@
 #include "lib/shell/page_bridge.hpp"
 #include "lib/shell/shell_commands.hpp"
 #include "platform/desktop.hpp"
+#include "platform/memory_tuning.hpp"
 #include "platform/window.hpp"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
 
     const bool report_first_paint = env_flag("CORVANE_REPORT_FIRST_PAINT");
     if (report_first_paint) platform::report_stage("main");
+    platform::tune_memory_allocator();
     AgentState agent;
     HostContext ctx = bridge::make_host_context(agent);
     net::HttpClient http(ctx.service_origin);
