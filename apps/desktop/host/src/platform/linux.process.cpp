@@ -143,12 +143,18 @@ Result<Pipe> make_pipe() {
     return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
 
+std::vector<std::string>& kept_from_children() {
+    static std::vector<std::string> variables;
+    return variables;
+}
+
 std::vector<std::string> merged_environment(const SpawnOptions& options) {
     std::vector<std::string> env;
+    const auto& kept = kept_from_children();
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
         std::string key = entry.substr(0, entry.find('='));
-        bool replaced = false;
+        bool replaced = std::find(kept.begin(), kept.end(), key) != kept.end();
         for (const auto& [k, v] : options.extra_env) replaced = replaced || k == key;
         if (!replaced) env.push_back(std::move(entry));
     }
@@ -173,6 +179,8 @@ private:
 };
 
 }  // namespace
+
+void keep_from_children(std::string variable) { kept_from_children().push_back(std::move(variable)); }
 
 Result<std::unique_ptr<ExitWatch>> watch_exit(int pid) {
     // A pidfd becomes readable when the process ends and, unlike waitpid, leaves it unreaped.

@@ -34,6 +34,10 @@ struct SpawnOptions {
     std::size_t capture_limit = SIZE_MAX;
 };
 
+/// Called before any thread starts, for a variable the host set for itself and its toolkit: the
+/// children it starts do not inherit it.
+void keep_from_children(std::string variable);
+
 /// Starts a child. The error text is the system's description of the cause.
 Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options);
 

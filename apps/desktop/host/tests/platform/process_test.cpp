@@ -13,14 +13,16 @@ namespace {
 TEST(Spawn, PassesArgumentsEnvironmentAndFolder) {
     ::setenv("CORVANE_KEPT", "host", 1);
     ::setenv("CORVANE_REPLACED", "old", 1);
+    ::setenv("CORVANE_HOST_ONLY", "host", 1);
+    keep_from_children("CORVANE_HOST_ONLY");
     auto out = run_captured({.argv = {"sh", "-c",
                                       "pwd; printf '%s|' \"$0\" \"$CORVANE_KEPT\" \"$CORVANE_REPLACED\" "
-                                      "\"$CORVANE_ADDED\"",
+                                      "\"$CORVANE_ADDED\" \"${CORVANE_HOST_ONLY-unset}\"",
                                       "a b"},
                              .cwd = "/usr",
                              .extra_env = {{"CORVANE_REPLACED", "new"}, {"CORVANE_ADDED", "x=y"}}});
     ASSERT_TRUE(out.ok()) << out.error();
-    EXPECT_EQ(out->out, "/usr\na b|host|new|x=y|");
+    EXPECT_EQ(out->out, "/usr\na b|host|new|x=y|unset|");
     EXPECT_EQ(out->code, 0);
 }
 
