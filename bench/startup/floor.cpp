@@ -1,7 +1,7 @@
 // The startup floor: a bare WebKitGTK window reporting its first paint the same way the app does
 // (CORVANE_REPORT_FIRST_PAINT), with the same stages and page timings, so bench/startup/run can
-// compare the two. Without an argument it
-// shows a blank page; with the path of an HTML file it shows that static page instead.
+// compare the two. It draws as the app does: on the CPU where the machine has no GPU. Without an
+// argument it shows a blank page; with the path of an HTML file it shows that static page instead.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gtk.first_paint.hpp"
+#include "platform/software_drawing.hpp"
 
 namespace {
 
@@ -50,6 +51,7 @@ void on_activate(GtkApplication* app, gpointer data) {
 
 int main(int argc, char** argv) {
     print_stage("main");
+    corvane::platform::draw_on_cpu_without_gpu();
     std::string page_uri;
     if (argc > 1) {
         gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);

@@ -50,7 +50,8 @@ add_custom_command(TARGET corvane POST_BUILD
 
 # Startup benchmark floor: a bare WebKitGTK window on a blank page (bench/startup).
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp)
-  add_executable(corvane-bench-floor ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp)
+  add_executable(corvane-bench-floor ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp
+                                     ${HOST_SRC}/platform/linux.software_drawing.cpp)
   target_compile_options(corvane-bench-floor PRIVATE ${CORVANE_WARNINGS})
   target_include_directories(corvane-bench-floor PRIVATE ${HOST_SRC})
   target_link_libraries(corvane-bench-floor PRIVATE PkgConfig::GTK4 PkgConfig::WEBKIT)

@@ -20,6 +20,8 @@
 #include "lib/shell/shell_commands.hpp"
 #include "platform/desktop.hpp"
 #include "platform/memory_tuning.hpp"
+#include "platform/process.hpp"
+#include "platform/software_drawing.hpp"
 #include "platform/window.hpp"
 
 namespace {
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
 
     const bool report_first_paint = env_flag("CORVANE_REPORT_FIRST_PAINT");
     if (report_first_paint) platform::report_stage("main");
+    // Before any thread starts: this sets environment variables.
+    for (auto& variable : platform::draw_on_cpu_without_gpu()) platform::keep_from_children(std::move(variable));
     platform::tune_memory_allocator();
     AgentState agent;
     HostContext ctx = bridge::make_host_context(agent);

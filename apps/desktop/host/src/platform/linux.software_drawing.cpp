@@ -1,0 +1,43 @@
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/software_drawing.hpp"
+
+namespace corvane::platform {
+
+namespace {
+
+bool set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Mesa's switch for software rendering, or no render node the web view's processes could use:
+// then every OpenGL context is the software rasterizer.
+bool only_software_opengl() {
+    if (const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE"); forced && *forced && std::strcmp(forced, "0") != 0)
+        return true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD")) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> draw_on_cpu_without_gpu() {
+    std::vector<std::string> set;
+    if (!only_software_opengl()) return set;
+    // GTK's cairo renderer for the window, WebKit's CPU painting for the page.
+    for (auto [name, value] :
+         {std::pair{"GSK_RENDERER", "cairo"}, std::pair{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}}) {
+        if (set_in_environment(name)) continue;
+        ::setenv(name, value, 1);
+        set.emplace_back(name);
+    }
+    return set;
+}
+
+}  // namespace corvane::platform
