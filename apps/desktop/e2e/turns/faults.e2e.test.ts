@@ -23,6 +23,11 @@ const dotState = () =>
 const dotTitle = () =>
   app.driver.executeScript<string>("return document.querySelector('[data-testid=engine-dot]')?.title ?? ''");
 const notices = () => texts(app.driver, "[data-testid=notice]");
+/** How far the thread's content reaches below its visible part, in pixels. */
+const threadHiddenBelow = () =>
+  app.driver.executeScript<number>(
+    "const t = document.querySelector('[data-testid=thread]'); return t.scrollHeight - t.scrollTop - t.clientHeight;",
+  );
 
 async function runningEngine(): Promise<EngineProcess> {
   let engine: EngineProcess | null = null;
@@ -112,6 +117,8 @@ it("an engine that cannot be started again shows 内核无法启动 with the rea
     const bar = await texts(app.driver, "[data-testid=engine-failed]");
     expect(bar[0] ?? "").toContain("内核无法启动");
     expect(bar[0] ?? "").toContain("Permission denied");
+    // The bar takes room from the thread, which still shows its last line.
+    await until(app, async () => (await threadHiddenBelow()) <= 2, "the thread's end above the bar");
     await app.screenshot("faults-engine-failed");
     // The narrow breakpoint, as far as the window's own minimum size allows.
     const wide = await app.driver.manage().window().getRect();

@@ -190,6 +190,18 @@ export function Thread({
   );
   useEffect(() => () => cancelAnimationFrame(frame.current), []);
   useEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    // The view gets shorter when a bar, a permission card or a taller composer appears below it,
+    // with no scroll event: the end must stay in sight when following.
+    const observer = new ResizeObserver(() => {
+      if (following.current) scrollToEnd();
+      readView();
+    });
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+  useEffect(() => {
     // Released anywhere, also outside the thread.
     const release = () => {
       pointerHeld.current = false;
