@@ -149,3 +149,23 @@ it("a service stopped mid-stream gives a clear error; once it is back the next p
   service = await startLocalService({ port, data: service.data });
   await answered("prompt once the service is back", "the reply once the service is back");
 }, 300_000);
+
+it("a service that dies mid-stream: the thread says the request is being retried, and 停止 ends the turn", async () => {
+  await startLongReply();
+  service.kill();
+  // The broken stream makes the engine try the model again; the thread says so below the text.
+  await until(
+    app,
+    async () => (await texts(app.driver, "[data-testid=working-line]")).some((t) => t.includes("次重试")),
+    "the retry notice",
+  );
+  await app.screenshot("faults-service-retrying");
+  await app.driver.executeScript("document.querySelector('[data-testid=stop-button]').click()");
+  await until(app, () => idle(app), "the stopped turn");
+  expect(await count(app, "[data-testid=working-line]")).toBe(0);
+  expect(await lastReply(app)).toContain("the local model streams");
+
+  const port = Number(new URL(service.origin).port);
+  service = await startLocalService({ port, data: service.data });
+  await answered("prompt once the service is up again", "the reply once the service is up again");
+}, 300_000);

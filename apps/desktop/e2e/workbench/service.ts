@@ -27,6 +27,8 @@ export interface LocalService {
   /** Waits for the sign-in code the service printed for this address. */
   codeFor(email: string, timeoutMs?: number): Promise<string>;
   stop(): void;
+  /** Ends the service at once, as a crash would: open streams break off. */
+  kill(): void;
 }
 
 export interface ServiceOptions {
@@ -54,6 +56,7 @@ export function startLocalService(options: ServiceOptions = {}): Promise<LocalSe
         origin: output.slice(0, newline).trim(),
         data,
         stop,
+        kill: () => void child.kill("SIGKILL"),
         async codeFor(email, timeoutMs = 10000) {
           const deadline = Date.now() + timeoutMs;
           const pattern = new RegExp(email.replace(/[.@+]/g, "\\$&") + "\\D*(\\d{4,8})", "g");

@@ -96,3 +96,7 @@ export interface SendResult {
   tokens: number;
   error?: string;
 }
+
+/** A session's state as the engine reports it during a turn: working, or waiting to send the
+ *  model request again (`attempt` counts from 1; `message` is the engine's reason). */
+export type SessionStatus = { type: "busy" } | { type: "retry"; attempt: number; message: string };

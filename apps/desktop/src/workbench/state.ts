@@ -46,6 +46,9 @@ export interface ConversationStore {
   pendingPermissions: Signal<unknown[]>;
   answeringPermission: Signal<string>;
   activity: Signal<string | null>;
+  /** Why the running turn is held up (a silent model, a request the engine retries); shown even
+   *  below text already streamed. */
+  waiting: Signal<string | null>;
 }
 
 export interface EngineStore {
@@ -171,6 +174,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       pendingPermissions: signal<unknown[]>([]),
       answeringPermission: signal(""),
       activity: signal<string | null>(null),
+      waiting: signal<string | null>(null),
     },
     engine: {
       catalogue: signal<ModelEntry[]>([]),

@@ -26,6 +26,10 @@ const delta = (messageID: string, partID: unknown, value: unknown, field = "text
   type: "message.part.delta",
   properties: { sessionID, messageID, partID, field, delta: value },
 });
+const status = (value: unknown, sessionID = S) => ({
+  type: "session.status",
+  properties: { sessionID, status: value },
+});
 const sessionError = (error: unknown, sessionID = S) => ({
   type: "session.error",
   properties: { sessionID, error },
@@ -39,6 +43,7 @@ function run(batches: unknown[]): string[] {
     onReasoning: (t) => log.push("reasoning:" + t),
     onTool: (name, status) => log.push("tool:" + name + ":" + status),
     onError: (message) => log.push("error:" + message),
+    onStatus: (s) => log.push("status:" + (s.type === "retry" ? `retry ${s.attempt} ${s.message}` : s.type)),
   });
   for (const batch of batches) {
     for (const event of Array.isArray(batch) ? batch : [batch]) dispatcher.dispatch(event);
@@ -115,6 +120,29 @@ describe("TurnDispatcher", () => {
       ["tool:edit:running", "tool:read:running"],
     ],
     ["tool without a name is ignored", [assistant("m"), tool("m", undefined, { status: "running" })], []],
+    [
+      "a retry and the work going on, after the text before them",
+      [
+        [
+          assistant("m"),
+          delta("m", "p", "Hel"),
+          status({ type: "retry", attempt: 2, message: "Cannot connect" }),
+        ],
+        [status({ type: "busy" }), delta("m", "p", "lo")],
+      ],
+      ["text:Hel", "status:retry 2 Cannot connect", "status:busy", "text:Hello"],
+    ],
+    [
+      "statuses of other sessions, idle and malformed ones are ignored",
+      [
+        status({ type: "retry", attempt: 1 }, "other"),
+        status({ type: "idle" }),
+        status("busy"),
+        status(null),
+      ],
+      [],
+    ],
+    ["a retry without its figures", [status({ type: "retry" })], ["status:retry 1 "]],
     [
       "malformed deltas are ignored",
       [

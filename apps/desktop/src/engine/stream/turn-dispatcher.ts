@@ -4,6 +4,7 @@
 // per delta: nothing can paint between the deltas of one chunk, and building the whole text for
 // each of them would cost more than all the parsing. Other reports flush first, so the order of
 // what the caller sees stays the order of the events.
+import type { SessionStatus } from "../types";
 import { PartTexts } from "./part-texts";
 
 export interface StreamCallbacks {
@@ -13,6 +14,8 @@ export interface StreamCallbacks {
   onReasoning?: (text: string) => void;
   onTool?: (tool: string, status: string) => void;
   onError?: (message: string) => void;
+  /** The engine's own state of the session: working, or waiting to try the model again. */
+  onStatus?: (status: SessionStatus) => void;
 }
 
 const ENGINE_ERROR = "内核返回错误";
@@ -75,12 +78,27 @@ export class TurnDispatcher {
         return this.partUpdated(properties);
       case "message.part.delta":
         return this.partDelta(properties);
+      case "session.status":
+        return this.statusChanged(properties);
       case "session.error":
         if (properties.sessionID === this.sessionId) {
           this.flush();
           this.callbacks.onError?.(sessionErrorText(properties.error));
         }
         return;
+    }
+  }
+
+  private statusChanged(properties: Properties): void {
+    if (properties.sessionID !== this.sessionId) return;
+    const status = record(properties.status);
+    if (status?.type === "busy") {
+      this.flush();
+      this.callbacks.onStatus?.({ type: "busy" });
+    } else if (status?.type === "retry") {
+      this.flush();
+      const attempt = typeof status.attempt === "number" ? status.attempt : 1;
+      this.callbacks.onStatus?.({ type: "retry", attempt, message: text(status.message) ?? "" });
     }
   }
 

@@ -77,7 +77,7 @@ function workingLabel(wb: Workbench): string {
   return wb.s.conversation.activity.value ?? (wb.d.turnPath.value === "engine" ? "工作中" : "正在回复");
 }
 
-/** The working line shows while busy and no streaming reply has text yet. */
+/** The working line shows while busy and no streaming reply has text yet, or the turn is held up. */
 function WorkingLine({ wb, live }: { wb: Workbench; live: LiveReply }) {
   const { s } = wb;
   if (!s.conversation.busy.value) return null;
@@ -85,11 +85,12 @@ function WorkingLine({ wb, live }: { wb: Workbench; live: LiveReply }) {
   const streamingHasText = s.conversation.thread.value.some(
     (m) => m.streaming && (m.text !== "" || (shown !== null && shown.id === m.id && shown.text !== "")),
   );
-  if (streamingHasText) return null;
+  const waiting = s.conversation.waiting.value;
+  if (streamingHasText && waiting === null) return null;
   return (
     <div class="working-line" data-testid="working-line">
       <span class="spinner" aria-hidden="true" />
-      {workingLabel(wb)}
+      {waiting ?? workingLabel(wb)}
     </div>
   );
 }
@@ -176,6 +177,7 @@ export function Thread({
         void s.conversation.thread.value;
         void s.conversation.busy.value;
         void s.conversation.activity.value;
+        void s.conversation.waiting.value;
         void live.shown.value;
         contentChangedAt.current = performance.now();
         if (!following.current) return;

@@ -125,9 +125,9 @@ describe("a model that stops answering mid-turn", () => {
     const { done } = await prompt(h, "hello");
     h.engine.callbacks.onText?.("par");
     h.fireTimers();
-    expect(h.k.wb.s.conversation.activity.value).toBe(STALLED);
+    expect(h.k.wb.s.conversation.waiting.value).toBe(STALLED);
     h.engine.callbacks.onText?.("partial");
-    expect(h.k.wb.s.conversation.activity.value).toBeNull();
+    expect(h.k.wb.s.conversation.waiting.value).toBeNull();
 
     // The engine's own time-out ends the turn: the partial reply stays, the error follows it.
     h.fireTimers();
@@ -147,6 +147,6 @@ describe("a model that stops answering mid-turn", () => {
         error: true,
       },
     ]);
-    expect(h.k.wb.s.conversation.activity.value).toBeNull();
+    expect(h.k.wb.s.conversation.waiting.value).toBeNull();
   });
 });

@@ -16,6 +16,7 @@ export function endTurnOnEngineExit(k: TurnKit): void {
     endTurnWithFailure(k, turn, turn.conversationId, new Error(ENGINE_RESTARTING));
     s.conversation.pendingPermissions.value = [];
     s.conversation.activity.value = null;
+    s.conversation.waiting.value = null;
   });
   closeCurrentStream(k);
 }

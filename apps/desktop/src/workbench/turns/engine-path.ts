@@ -1,7 +1,7 @@
 // A turn answered by the engine in the workspace: session, placeholder, event stream, prompt.
 import type { EngineConnection } from "../types";
 import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
-import { NO_TEXT_REPLY, toolActivityLabel } from "./labels";
+import { NO_TEXT_REPLY, retryNotice, toolActivityLabel } from "./labels";
 import { ModelReplyError } from "./failure";
 import { acceptPermissions } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
@@ -54,27 +54,50 @@ export async function runEngineTurn(
 
   const live = () => !turn.stopped && k.rt.turn === turn;
   const stall = watchStall(k, live);
+  // While the engine waits to try the model again, the working line says so; anything the engine
+  // does next takes the notice away.
+  let retrying = false;
+  const retryEnded = () => {
+    if (!retrying) return;
+    retrying = false;
+    s.conversation.waiting.value = null;
+  };
   const stream = engine.openEventStream(connection, workspace, sessionId, {
     onText(text) {
       if (!live()) return;
       stall.poke();
+      retryEnded();
       turn.streamedText = text;
       k.rt.live.update({ text });
     },
     onReasoning(reasoning) {
       if (!live()) return;
       stall.poke();
+      retryEnded();
       k.rt.live.update({ reasoning });
     },
     onTool(tool, status) {
       if (!live()) return;
       stall.poke();
+      retryEnded();
       if (status !== "running" && status !== "pending") return;
       s.conversation.activity.value = toolActivityLabel(tool);
       k.rt.live.update({ tools: (k.rt.live.current()?.tools ?? 0) + 1 });
     },
     onError(message) {
       if (message && live()) showFailure(s.views, message, { engine: true });
+    },
+    onStatus(status) {
+      if (!live()) return;
+      if (status.type === "busy") {
+        stall.poke();
+        retryEnded();
+        return;
+      }
+      // The wait between tries can pass the stall notice's time; this notice says more.
+      stall.stop();
+      retrying = true;
+      s.conversation.waiting.value = retryNotice(status.attempt, status.message);
     },
   });
   closeCurrentStream(k);
@@ -124,5 +147,6 @@ export async function runEngineTurn(
     if (k.rt.stream === stream) closeCurrentStream(k);
     else stream.close();
     s.conversation.activity.value = null;
+    s.conversation.waiting.value = null;
   }
 }

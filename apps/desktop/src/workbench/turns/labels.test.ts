@@ -1,6 +1,12 @@
 import { describe, expect, it } from "vitest";
 
-import { permissionDetail, permissionTitle, toolActivityLabel, type PermissionRequest } from "./labels";
+import {
+  permissionDetail,
+  permissionTitle,
+  retryNotice,
+  toolActivityLabel,
+  type PermissionRequest,
+} from "./labels";
 
 describe("toolActivityLabel", () => {
   it.each([
@@ -11,6 +17,14 @@ describe("toolActivityLabel", () => {
     ["todowrite", "运行 todowrite…"],
     ["toString", "运行 toString…"],
   ])("%s → %s", (tool, label) => expect(toolActivityLabel(tool)).toBe(label));
+});
+
+describe("retryNotice", () => {
+  it.each([
+    [2, "", "模型请求失败，正在第 2 次重试…"],
+    [1, "  Cannot connect\n to API ", "模型请求失败，正在第 1 次重试…（Cannot connect to API）"],
+    [3, "x".repeat(70), `模型请求失败，正在第 3 次重试…（${"x".repeat(59)}…）`],
+  ])("attempt %i, reason %j", (attempt, reason, label) => expect(retryNotice(attempt, reason)).toBe(label));
 });
 
 describe("permission card texts", () => {

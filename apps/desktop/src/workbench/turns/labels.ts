@@ -21,6 +21,13 @@ export function toolActivityLabel(tool: string): string {
   return Object.hasOwn(TOOL_LABELS, tool) ? TOOL_LABELS[tool] : "运行 " + tool + "…";
 }
 
+/** The working line while the engine waits to send the model request again, with its reason. */
+export function retryNotice(attempt: number, reason: string): string {
+  const oneLine = reason.trim().replace(/\s+/g, " ");
+  const short = oneLine.length > 60 ? oneLine.slice(0, 59) + "…" : oneLine;
+  return `模型请求失败，正在第 ${attempt} 次重试…` + (short ? `（${short}）` : "");
+}
+
 const PERMISSION_TITLES: Record<string, string> = {
   bash: "运行命令",
   edit: "修改文件",

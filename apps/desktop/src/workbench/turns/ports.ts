@@ -1,6 +1,6 @@
 // What turns need from the outside beyond the workbench's own dependencies: the engine client,
 // the direct chat client, the shell command, the file dialog and a frame scheduler.
-import type { EngineMessage, EngineSession } from "../../engine/types";
+import type { EngineMessage, EngineSession, SessionStatus } from "../../engine/types";
 import type { AgentMode, Effort, EngineConnection } from "../types";
 import type { PermissionRequest } from "./labels";
 
@@ -16,6 +16,7 @@ export interface StreamCallbacks {
   onReasoning?(text: string): void;
   onTool?(tool: string, status: string): void;
   onError?(message: string): void;
+  onStatus?(status: SessionStatus): void;
 }
 
 export interface EventStreamHandle {

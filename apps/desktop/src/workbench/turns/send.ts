@@ -82,6 +82,7 @@ export async function send(k: TurnKit): Promise<void> {
       s.conversation.pendingPermissions.value = [];
       s.conversation.busy.value = false;
       s.conversation.activity.value = null;
+      s.conversation.waiting.value = null;
     });
   }
 }

@@ -19,13 +19,13 @@ export function watchStall(k: TurnKit, live: () => boolean): StallWatch {
     if (timer !== null) deps.timers.clearTimeout(timer);
     timer = deps.timers.setTimeout(() => {
       timer = null;
-      if (live()) s.conversation.activity.value = STALLED;
+      if (live()) s.conversation.waiting.value = STALLED;
     }, STALL_AFTER_MS);
   };
   arm();
   return {
     poke() {
-      if (timer === null && s.conversation.activity.value === STALLED) s.conversation.activity.value = null;
+      if (timer === null && s.conversation.waiting.value === STALLED) s.conversation.waiting.value = null;
       arm();
     },
     stop() {

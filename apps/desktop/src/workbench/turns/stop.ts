@@ -19,6 +19,7 @@ export function stopTurn(k: TurnKit): void {
     endTurnAsStopped(k, turn);
     s.conversation.pendingPermissions.value = [];
     s.conversation.activity.value = null;
+    s.conversation.waiting.value = null;
   });
   closeCurrentStream(k);
   const connection = s.engine.connection.value;

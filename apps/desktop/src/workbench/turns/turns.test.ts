@@ -120,6 +120,37 @@ describe("engine path", () => {
     expect(h.k.wb.s.conversation.activity.value).toBeNull();
   });
 
+  it("says while the engine retries the model request, over the stall notice, until the work goes on", async () => {
+    const h = harness();
+    withEngine(h);
+    type(h, "go");
+    const done = send(h.k);
+    await settle();
+    const { waiting, activity } = h.k.wb.s.conversation;
+    h.engine.callbacks.onText?.("some text");
+    h.engine.callbacks.onStatus?.({ type: "busy" });
+    expect(waiting.value).toBeNull();
+    h.engine.callbacks.onStatus?.({ type: "retry", attempt: 1, message: "Cannot connect to API" });
+    expect(waiting.value).toBe("模型请求失败，正在第 1 次重试…（Cannot connect to API）");
+    h.fireTimers();
+    expect(waiting.value).toBe("模型请求失败，正在第 1 次重试…（Cannot connect to API）");
+    h.engine.callbacks.onStatus?.({ type: "retry", attempt: 2, message: "" });
+    expect(waiting.value).toBe("模型请求失败，正在第 2 次重试…");
+    h.engine.callbacks.onStatus?.({ type: "busy" });
+    expect(waiting.value).toBeNull();
+    h.engine.callbacks.onStatus?.({ type: "retry", attempt: 3, message: "" });
+    h.engine.callbacks.onText?.("some text, and more");
+    expect(waiting.value).toBeNull();
+    h.engine.callbacks.onStatus?.({ type: "retry", attempt: 4, message: "" });
+    h.engine.callbacks.onTool?.("bash", "running");
+    expect([waiting.value, activity.value]).toEqual([null, "运行命令…"]);
+    h.fireTimers();
+    expect(waiting.value).toBe("仍在等待模型响应…");
+    h.engine.prompt.resolve({ text: "done", tools: 1, tokens: 1 });
+    await done;
+    expect([waiting.value, activity.value]).toEqual([null, null]);
+  });
+
   it("turns the placeholder into the failure when the answer carries an error, keeping reasoning", async () => {
     const h = harness();
     withEngine(h);
