@@ -92,14 +92,17 @@ export class TurnDispatcher {
   private statusChanged(properties: Properties): void {
     if (properties.sessionID !== this.sessionId) return;
     const status = record(properties.status);
-    if (status?.type === "busy") {
-      this.flush();
-      this.callbacks.onStatus?.({ type: "busy" });
-    } else if (status?.type === "retry") {
-      this.flush();
-      const attempt = typeof status.attempt === "number" ? status.attempt : 1;
-      this.callbacks.onStatus?.({ type: "retry", attempt, message: text(status.message) ?? "" });
-    }
+    if (status?.type !== "busy" && status?.type !== "retry") return;
+    this.flush();
+    this.callbacks.onStatus?.(
+      status.type === "busy"
+        ? { type: "busy" }
+        : {
+            type: "retry",
+            attempt: typeof status.attempt === "number" ? status.attempt : 1,
+            message: text(status.message) ?? "",
+          },
+    );
   }
 
   private messageUpdated(properties: Properties): void {

@@ -57,7 +57,8 @@ export async function runEngineTurn(
   // While the engine waits to try the model again, the working line says so; anything the engine
   // does next takes the notice away.
   let retrying = false;
-  const retryEnded = () => {
+  const progressed = () => {
+    stall.poke();
     if (!retrying) return;
     retrying = false;
     s.conversation.waiting.value = null;
@@ -65,21 +66,18 @@ export async function runEngineTurn(
   const stream = engine.openEventStream(connection, workspace, sessionId, {
     onText(text) {
       if (!live()) return;
-      stall.poke();
-      retryEnded();
+      progressed();
       turn.streamedText = text;
       k.rt.live.update({ text });
     },
     onReasoning(reasoning) {
       if (!live()) return;
-      stall.poke();
-      retryEnded();
+      progressed();
       k.rt.live.update({ reasoning });
     },
     onTool(tool, status) {
       if (!live()) return;
-      stall.poke();
-      retryEnded();
+      progressed();
       if (status !== "running" && status !== "pending") return;
       s.conversation.activity.value = toolActivityLabel(tool);
       k.rt.live.update({ tools: (k.rt.live.current()?.tools ?? 0) + 1 });
@@ -89,11 +87,7 @@ export async function runEngineTurn(
     },
     onStatus(status) {
       if (!live()) return;
-      if (status.type === "busy") {
-        stall.poke();
-        retryEnded();
-        return;
-      }
+      if (status.type === "busy") return progressed();
       // The wait between tries can pass the stall notice's time; this notice says more.
       stall.stop();
       retrying = true;
