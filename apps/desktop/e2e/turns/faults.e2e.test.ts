@@ -160,6 +160,10 @@ it("a service that dies mid-stream: the thread says the request is being retried
     "the retry notice",
   );
   await app.screenshot("faults-service-retrying");
+  const wide = await app.driver.manage().window().getRect();
+  await app.driver.manage().window().setRect({ width: 860, height: wide.height });
+  await app.screenshot("faults-service-retrying-narrow");
+  await app.driver.manage().window().setRect({ width: wide.width, height: wide.height });
   await app.driver.executeScript("document.querySelector('[data-testid=stop-button]').click()");
   await until(app, () => idle(app), "the stopped turn");
   expect(await count(app, "[data-testid=working-line]")).toBe(0);
