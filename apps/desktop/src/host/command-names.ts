@@ -6,6 +6,8 @@ export const HOST_COMMANDS = [
   "opencode_stop",
   "opencode_forget",
   "opencode_merge_config",
+  "sandbox_status",
+  "sandbox_set_mode",
   "workspace_review",
   "workspace_diff",
   "workspace_init_git",

@@ -30,6 +30,8 @@ export function createAppDeps(): WorkbenchDeps {
       engineForget: commands.forgetEngine,
       onEngineEvent,
       defaultWorkspace: commands.defaultWorkspace,
+      sandboxStatus: commands.sandboxStatus,
+      setSandboxMode: commands.setSandboxMode,
       revealPath: commands.revealPath,
       qrSvg: commands.qrSvg,
       googleLogin: commands.googleLogin,

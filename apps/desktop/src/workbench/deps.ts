@@ -14,12 +14,12 @@ import type {
   SessionReply,
   UsageSummaryReply,
 } from "../gateway/types";
-import type { EngineStartArgs } from "../host/commands";
+import type { EngineStartArgs, SandboxMode, SandboxStatus } from "../host/commands";
 import type { EngineEvent } from "../host/events";
 import type { Settings } from "./settings";
 import type { EngineConnection, ModelEntry } from "./types";
 
-export type { EngineEvent, EngineStartArgs };
+export type { EngineEvent, EngineStartArgs, SandboxMode, SandboxStatus };
 
 export interface HostPort {
   engineStart(args: EngineStartArgs): Promise<EngineConnection>;
@@ -30,6 +30,9 @@ export interface HostPort {
   onEngineEvent(listener: (event: EngineEvent) => void): () => void;
   /** None (null) also when the host fails. */
   defaultWorkspace(): Promise<string | null>;
+  /** The sandbox of the agent's commands in a workspace; null without a host. Rejects on failure. */
+  sandboxStatus(workspace: string): Promise<SandboxStatus | null>;
+  setSandboxMode(workspace: string, mode: SandboxMode): Promise<SandboxStatus | null>;
   revealPath(path: string): Promise<void>;
   qrSvg(data: string): Promise<string>;
   googleLogin(apiBase: string): Promise<string>;

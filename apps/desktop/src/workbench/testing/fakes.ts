@@ -19,6 +19,8 @@ import type {
   GatewayPort,
   HostPort,
   KeychainPort,
+  SandboxMode,
+  SandboxStatus,
   WorkbenchDeps,
 } from "../deps";
 import { realTimers } from "../deps";
@@ -70,6 +72,19 @@ export class RecordedHost implements HostPort {
   async defaultWorkspace() {
     this.log.push("default_workspace");
     return this.defaultFolder;
+  }
+  sandbox: SandboxStatus = { workspace: "", mode: "workspace-write", available: true, reason: "" };
+  /** Set to hold the next sandbox_status answer until the test resolves it. */
+  sandboxAnswer: Deferred<SandboxStatus> | null = null;
+  async sandboxStatus(workspace: string) {
+    this.log.push("sandbox_status " + workspace);
+    if (this.sandboxAnswer) return this.sandboxAnswer.promise;
+    return { ...this.sandbox, workspace };
+  }
+  async setSandboxMode(workspace: string, mode: SandboxMode) {
+    this.log.push("sandbox_set_mode " + workspace + " " + mode);
+    this.sandbox = { ...this.sandbox, mode };
+    return { ...this.sandbox, workspace };
   }
   async revealPath(path: string) {
     this.log.push("reveal " + path);
