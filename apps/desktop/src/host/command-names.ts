@@ -42,6 +42,7 @@ export const SHELL_COMMANDS = [
   "shell:http_cancel_body",
   "shell:dialog_open",
   "shell:window_toggle_maximize",
+  "shell:notify",
 ] as const;
 
 export type CommandName = (typeof HOST_COMMANDS)[number];

@@ -34,15 +34,35 @@ export function parseEngineEvent(text: string): EngineEvent | null {
   }
 }
 
-/** Calls `listener` for each engine event; the returned function stops listening. */
-export function onEngineEvent(listener: (event: EngineEvent) => void): () => void {
+/** The tag of a clicked desktop notification, from the host's "notification-activated" event. */
+export function parseNotificationClick(text: string): string | null {
+  try {
+    const message = JSON.parse(text) as { event?: unknown; detail?: { tag?: unknown } | null };
+    if (message?.event !== "notification-activated") return null;
+    return typeof message.detail?.tag === "string" ? message.detail.tag : null;
+  } catch {
+    return null;
+  }
+}
+
+function onHostEvent<T>(parse: (text: string) => T | null, listener: (value: T) => void): () => void {
   if (!isDesktop) return () => {};
   const handle = (event: Event) => {
     const text = (event as CustomEvent<unknown>).detail;
     if (typeof text !== "string") return;
-    const parsed = parseEngineEvent(text);
-    if (parsed) listener(parsed);
+    const parsed = parse(text);
+    if (parsed !== null) listener(parsed);
   };
   document.addEventListener("corvane:event", handle);
   return () => document.removeEventListener("corvane:event", handle);
+}
+
+/** Calls `listener` with the tag of each desktop notification the user clicks. */
+export function onNotificationClick(listener: (tag: string) => void): () => void {
+  return onHostEvent(parseNotificationClick, listener);
+}
+
+/** Calls `listener` for each engine event; the returned function stops listening. */
+export function onEngineEvent(listener: (event: EngineEvent) => void): () => void {
+  return onHostEvent(parseEngineEvent, listener);
 }

@@ -15,11 +15,12 @@ import type {
   UsageSummaryReply,
 } from "../gateway/types";
 import type { EngineStartArgs, SandboxMode, SandboxStatus } from "../host/commands";
+import type { DesktopNotice } from "../host/window";
 import type { EngineEvent } from "../host/events";
 import type { Settings } from "./settings";
 import type { EngineConnection, ModelEntry } from "./types";
 
-export type { EngineEvent, EngineStartArgs, SandboxMode, SandboxStatus };
+export type { DesktopNotice, EngineEvent, EngineStartArgs, SandboxMode, SandboxStatus };
 
 export interface HostPort {
   engineStart(args: EngineStartArgs): Promise<EngineConnection>;
@@ -38,6 +39,10 @@ export interface HostPort {
   googleLogin(apiBase: string): Promise<string>;
   /** The platform's folder dialog; null when cancelled or unavailable. */
   pickFolder(title: string): Promise<string | null>;
+  /** A desktop notification while the window lacks the user's attention; failures are ignored. */
+  notify(notice: DesktopNotice): Promise<void>;
+  /** The tags of clicked notifications; returns the unsubscribe. */
+  onNotificationClick(listener: (tag: string) => void): () => void;
   /** Maximises or restores the window; failures are ignored by the wrapper. */
   toggleMaximize(): Promise<void>;
   /** A web page in the system browser (a new window without opener in browser mode). */

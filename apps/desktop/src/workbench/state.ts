@@ -93,6 +93,9 @@ export interface ViewStore {
   attachMenu: Signal<boolean>;
   effortMenu: Signal<boolean>;
   sandboxMenu: Signal<boolean>;
+  /** Counts clicks on a permission notice; the cards take focus when it grows. */
+  permissionFocus: Signal<number>;
+  notifyTurnDone: Signal<boolean>;
   slashHighlight: Signal<number>;
 }
 
@@ -214,6 +217,8 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       attachMenu: signal(false),
       effortMenu: signal(false),
       sandboxMenu: signal(false),
+      permissionFocus: signal(0),
+      notifyTurnDone: signal(true),
       slashHighlight: signal(0),
     },
     panels: {

@@ -1,4 +1,5 @@
 import type { Workbench } from "../../workbench/context";
+import { setNotifyTurnDone, TURN_DONE_SETTING_LABEL } from "../../workbench/notify";
 import {
   chooseSandboxMode,
   SANDBOX_GUARANTEE,
@@ -9,7 +10,8 @@ import {
   sandboxUnavailableText,
 } from "../../workbench/sandbox";
 
-// The settings dialog's section on the current workspace's command sandbox.
+// The settings dialog's sections on the agent's commands: the current workspace's sandbox, and
+// the desktop notice for a finished turn.
 export function SandboxSettings({ wb }: { wb: Workbench }) {
   const status = wb.s.workspace.sandbox.value;
   if (!status) return null;
@@ -37,5 +39,20 @@ export function SandboxSettings({ wb }: { wb: Workbench }) {
       </p>
       {unavailable ? <p class="form-note is-warning">{unavailable}</p> : null}
     </fieldset>
+  );
+}
+
+// Whether a finished turn raises a desktop notice while the window is in the background.
+export function NotificationSettings({ wb }: { wb: Workbench }) {
+  return (
+    <label class="check-row">
+      <input
+        type="checkbox"
+        checked={wb.s.views.notifyTurnDone.value}
+        data-testid="notify-turn-done"
+        onChange={(event) => setNotifyTurnDone(wb, event.currentTarget.checked)}
+      />
+      {TURN_DONE_SETTING_LABEL}
+    </label>
   );
 }

@@ -14,6 +14,7 @@ import type {
   UsageSummaryReply,
 } from "../../gateway/types";
 import type {
+  DesktopNotice,
   EngineEvent,
   EngineStartArgs,
   GatewayPort,
@@ -98,6 +99,15 @@ export class RecordedHost implements HostPort {
   async pickFolder(title: string) {
     this.log.push("pick " + title);
     return this.folderChoice;
+  }
+  notices: DesktopNotice[] = [];
+  async notify(notice: DesktopNotice) {
+    this.notices.push(notice);
+  }
+  clickListeners = new Set<(tag: string) => void>();
+  onNotificationClick(listener: (tag: string) => void) {
+    this.clickListeners.add(listener);
+    return () => void this.clickListeners.delete(listener);
   }
   async toggleMaximize() {
     this.log.push("toggle maximize");

@@ -124,6 +124,8 @@ export function harness(): Harness {
   const storage = memoryStore();
   const deps = {
     settings: createSettings(() => storage),
+    // Permission requests and finished turns raise desktop notices through the host.
+    host: { notify: async () => undefined },
     clock: { now: () => 1_700_000_000_000 },
     timers: {
       setTimeout: (fn: () => void) => {
