@@ -118,25 +118,6 @@ void forward_signal(int signal) {
 
 }  // namespace
 
-std::optional<std::string> find_on_path(const std::string& name, const char* path_variable) {
-    std::string path = path_variable ? path_variable : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        std::string folder = path.substr(start, end - start);
-        if (!folder.empty()) {
-            std::string candidate = folder + "/" + name;
-            struct stat st {};
-            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-                return candidate;
-            }
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
 int exec_plain(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
     auto args = c_strings(argv);
     auto env = c_strings(environment);

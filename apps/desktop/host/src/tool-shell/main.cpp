@@ -8,22 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "lib/sandbox/program_path.hpp"
 #include "lib/sandbox/sandbox_plan.hpp"
 #include "lib/sandbox/tool_shell_settings.hpp"
 #include "tool-shell/sandbox_run.hpp"
 
 extern char** environ;
 
+namespace {
+int refuse(const std::string& why) {
+    const std::string line = "corvane-tool-shell: " + why + "\n";
+    (void)::write(STDERR_FILENO, line.data(), line.size());
+    return 126;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace corvane;
     const char* raw = std::getenv(sandbox::kSettingsVariable);
     auto settings = sandbox::parse_settings(raw ? raw : "");
-    if (!settings) {
-        // Without the host's settings there is no telling what to hide: refuse rather than run open.
-        std::string line = "corvane-tool-shell: " + settings.error() + "\n";
-        (void)::write(STDERR_FILENO, line.data(), line.size());
-        return 126;
-    }
+    // Without the host's settings there is no telling what to hide: refuse rather than run open.
+    if (!settings) return refuse(settings.error());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -33,15 +38,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> command = {settings->real_shell};
     for (int i = 1; i < argc; ++i) command.emplace_back(argv[i]);
 
-    auto bwrap = tool_shell::find_on_path("bwrap", std::getenv("PATH"));
+    auto bwrap = sandbox::find_program("bwrap", std::getenv("PATH"));
     if (settings->unavailable || !bwrap) return tool_shell::exec_plain(command, environment);
 
     char cwd[4096];
-    if (!::getcwd(cwd, sizeof cwd)) {
-        const std::string line = "corvane-tool-shell: the working folder is gone\n";
-        (void)::write(STDERR_FILENO, line.data(), line.size());
-        return 126;
-    }
+    if (!::getcwd(cwd, sizeof cwd)) return refuse("the working folder is gone");
     auto plan = sandbox::plan_sandbox(*settings, sandbox::read_policy_file(settings->policy_file), cwd, bus_sockets);
     return tool_shell::run_sandboxed(*bwrap, sandbox::bwrap_arguments(plan, command), environment, plan);
 }

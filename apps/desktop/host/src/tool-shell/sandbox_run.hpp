@@ -1,15 +1,11 @@
 #pragma once
 // Running a command inside bubblewrap (Linux): the process side of the tool shell.
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/sandbox/sandbox_plan.hpp"
 
 namespace corvane::tool_shell {
-
-/// The first executable `name` on the PATH, if any.
-std::optional<std::string> find_on_path(const std::string& name, const char* path_variable);
 
 /// Replaces this process with `argv` (no sandbox); returns only on failure, with the exit code.
 int exec_plain(const std::vector<std::string>& argv, const std::vector<std::string>& environment);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "lib/core/app_identity.hpp"
+#include "lib/sandbox/program_path.hpp"
 #include "platform/process.hpp"
 
 #ifndef CORVANE_TOOL_SHELL_DIR
@@ -20,25 +21,13 @@ std::string env_folder(const char* name, const std::string& fallback) {
     return value && value[0] == '/' ? std::string(value) : fallback;
 }
 
-bool is_executable_file(const std::string& path) {
+bool is_regular_file(const std::string& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
 }
 
-std::optional<std::string> on_path(const std::string& name, const char* path_variable) {
-    std::string path = path_variable ? path_variable : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        std::string candidate = path.substr(start, end - start) + "/" + name;
-        if (end > start && is_executable_file(candidate)) return candidate;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
 SandboxAvailability probe() {
-    auto bwrap = on_path("bwrap", std::getenv("PATH"));
+    auto bwrap = sandbox::find_program("bwrap", std::getenv("PATH"));
     if (!bwrap) return {false, "未找到 bwrap（请安装 bubblewrap）"};
     platform::SpawnOptions options;
     options.argv = {*bwrap, "--unshare-pid", "--die-with-parent", "--new-session", "--ro-bind", "/", "/",
@@ -60,11 +49,11 @@ std::string sandbox_policy_file(const UserFolders& folders) {
 }
 
 ShellChoice choose_shell(const char* user_shell, const char* path_variable) {
-    if (user_shell && user_shell[0] == '/' && is_executable_file(user_shell)) {
+    if (user_shell && user_shell[0] == '/' && is_regular_file(user_shell)) {
         std::string name = fs::path(user_shell).filename().string();
         if (name == "bash" || name == "zsh") return {name, user_shell};
     }
-    return {"bash", on_path("bash", path_variable).value_or("/bin/bash")};
+    return {"bash", sandbox::find_program("bash", path_variable).value_or("/bin/bash")};
 }
 
 std::optional<std::string> find_tool_shell(const std::string& executable_dir, const std::string& name) {
@@ -72,7 +61,7 @@ std::optional<std::string> find_tool_shell(const std::string& executable_dir, co
                                       std::string(CORVANE_TOOL_SHELL_DIR)}) {
         if (folder.empty()) continue;
         std::string candidate = folder + "/" + name;
-        if (is_executable_file(candidate)) return candidate;
+        if (is_regular_file(candidate)) return candidate;
     }
     return std::nullopt;
 }
