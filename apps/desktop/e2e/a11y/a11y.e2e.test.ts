@@ -196,7 +196,7 @@ describe("keyboard only", () => {
     await tabTo(driver, "审查", { back: true });
     expect(await press(driver, "Enter")).toBe("pressed");
     await waitForTestId(driver, "review-panel", 10_000);
-    await tabTo(driver, "文件");
+    await tabTo(driver, "review-tab-files");
     expect(await press(driver, "Enter")).toBe("pressed");
     expect(await press(driver, "f", { ctrl: true })).toBe("taken");
     expect(await active("[data-panel-search]")).toBe(true);

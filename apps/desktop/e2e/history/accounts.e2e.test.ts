@@ -11,7 +11,7 @@ import {
   waitForPage,
 } from "../support/harness";
 import { count, idle, newConversation, send, signIn, until } from "../turns/turn-page";
-import { click, clickText, texts, waitForTestId } from "../workbench/page";
+import { click, clickText, hasTestId, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
 
 let service: LocalService;
@@ -54,6 +54,7 @@ async function paletteOnceListed(a: AppSession, expected: string): Promise<strin
   await a.driver.executeScript(
     `document.querySelector(".palette-input").dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));`,
   );
+  await until(a, async () => !(await hasTestId(a.driver, "search-palette")), "the palette to close", 10_000);
   return text;
 }
 
@@ -75,6 +76,7 @@ afterAll(async () => {
 it("shows each account only its own conversations, across sign-out and a restart", async () => {
   const first = await launch();
   await signIn(first, service, "alpha@example.com");
+  const alphaCodeSent = Date.now();
   await converse(first, ALPHA);
   await signOut(first);
   // A web view under the driver keeps local storage in memory only: carried over by hand.
@@ -94,9 +96,10 @@ it("shows each account only its own conversations, across sign-out and a restart
   const recent = await homeText(second);
   expect(recent).toContain(titleOf(BETA));
   expect(recent).not.toContain(titleOf(ALPHA));
-  await second.screenshot("accounts-beta-home");
 
   await signOut(second);
+  // The service sends an address one code a minute.
+  await new Promise((r) => setTimeout(r, Math.max(0, alphaCodeSent + 61_000 - Date.now())));
   await signIn(second, service, "alpha@example.com");
   expect(await tabTitles(second)).not.toContain(titleOf(BETA));
   expect(await paletteOnceListed(second, titleOf(ALPHA))).not.toContain(titleOf(BETA));
