@@ -192,10 +192,8 @@ describe("sign-out", () => {
     expect([wb.s.account.account.value, wb.s.account.gatewayKey.value]).toEqual([null, ""]);
     expect([wb.s.conversation.conversations.value, wb.s.conversation.openId.value]).toEqual([[], null]);
   });
-});
 
-describe("sign-out keeps nothing of the conversations", () => {
-  it("drops the saved tabs, the threads, the history and the draft; only the owned session ids stay", async () => {
+  it("keeps nothing of the conversations, saved or held, but the ids of the account's sessions", async () => {
     const owned = JSON.stringify(["ses_1"]);
     const { world, wb } = setup({ [TABS_KEY]: "{}", "corvane.sessions.7": owned });
     await signedIn(wb, "sess-1", true);

@@ -186,7 +186,7 @@ export function matchShortcut(key: KeyLike, inField: boolean): UserAction | null
 }
 
 /** The dialogs over the workbench; while one is open the window's shortcuts are off. */
-export function modalOpen(views: ViewStore): boolean {
+function modalOpen(views: ViewStore): boolean {
   return (
     views.palette.value || views.modelPicker.value || views.gatewaySettings.value || views.projectDialog.value
   );
