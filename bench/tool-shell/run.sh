@@ -4,7 +4,7 @@
 #   bench/tool-shell/run.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-${CORVANE_BUILD_DIR:-$root/build}}
+build=$(realpath -m "${1:-${CORVANE_BUILD_DIR:-$root/build}}")
 runs=${2:-200}
 tool_shell=$build/bin/tool-shell/bash
 [[ -x $tool_shell ]] || { echo "build the corvane-tool-shell target first" >&2; exit 1; }
@@ -22,15 +22,17 @@ times() {
   local i start end
   for ((i = 0; i < runs; i++)); do
     start=$(date +%s%N)
-    "$@" >/dev/null
+    "$@" >/dev/null || { echo "failed: $*" >&2; exit 1; }
     end=$(date +%s%N)
     echo $(((end - start) / 1000))
   done | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f %.1f\n", v[int(NR * 0.5 + 0.5)] / 1000, v[int(NR * 0.95 + 0.5)] / 1000 }'
 }
 
 cd "$home/ws"
-read -r plain50 plain95 < <(times /bin/bash -c true)
-read -r ours50 ours95 < <(times env CORVANE_SANDBOX="$settings" OPENCODE_SERVER_PASSWORD=x "$tool_shell" -c true)
+plain=$(times /bin/bash -c true)
+ours=$(times env CORVANE_SANDBOX="$settings" OPENCODE_SERVER_PASSWORD=x "$tool_shell" -c true)
+read -r plain50 plain95 <<<"$plain"
+read -r ours50 ours95 <<<"$ours"
 echo "plain shell: p50 $plain50 ms, p95 $plain95 ms; tool shell: p50 $ours50 ms, p95 $ours95 ms ($runs runs each)"
 printf 'BENCH\ttool shell: `true` p50\t%s\t%s\tms\n' "$ours50" "$plain50"
 printf 'BENCH\ttool shell: `true` p95\t%s\t%s\tms\n' "$ours95" "$plain95"
