@@ -6,7 +6,7 @@ import { isDesktop } from "./mode";
 export type EngineEvent =
   | { kind: "exited"; code: number | null; signal: number | null }
   | { kind: "restarted"; connection: EngineConnection }
-  | { kind: "failed"; error: string };
+  | { kind: "failed"; error: string; repeatedExit: boolean };
 
 const num = (value: unknown): number | null => (typeof value === "number" ? value : null);
 
@@ -28,7 +28,11 @@ export function parseEngineEvent(text: string): EngineEvent | null {
       if (typeof d.url !== "string" || typeof d.password !== "string") return null;
       return { kind: "restarted", connection: { url: d.url, password: d.password } };
     case "engine-failed":
-      return { kind: "failed", error: typeof d.error === "string" ? d.error : "" };
+      return {
+        kind: "failed",
+        error: typeof d.error === "string" ? d.error : "",
+        repeatedExit: d.cause === "repeated-exit",
+      };
     default:
       return null;
   }

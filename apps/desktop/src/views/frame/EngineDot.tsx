@@ -1,4 +1,4 @@
-import { ENGINE_FAILED, ENGINE_RUNNING } from "../../workbench/engine-health";
+import { ENGINE_RUNNING, failedHeading } from "../../workbench/engine-health";
 import { sandboxUnavailableText } from "../../workbench/sandbox";
 import { useApp } from "../app-context";
 
@@ -18,7 +18,7 @@ export function EngineDot() {
       />
     );
   }
-  const title = health.state === "failed" ? ENGINE_FAILED + "：" + health.reason : health.reason;
+  const title = health.state === "failed" ? failedHeading(health) + "：" + health.reason : health.reason;
   return (
     <span
       class={"engine-dot is-" + health.state}
