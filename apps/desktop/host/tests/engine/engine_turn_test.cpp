@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "engine/engine_test_support.hpp"
@@ -147,22 +148,24 @@ TEST(EngineTurn, ACommandTheAgentRunsReachesNoSecretAndEndsWithItsTurn) {
             return body_of(engine().Post("/session/" + encode_component(session) + "/message" + directory,
                                          body.dump(), "application/json"));
         });
+        // Every request of the turn is approved once: a path outside the workspace asks first.
         Json permission;
-        for (int i = 0; i < 2400 && permission.is_null(); ++i) {
+        std::set<std::string> answered;
+        const auto give_up = std::chrono::steady_clock::now() + 240s;
+        while (turn.wait_for(50ms) != std::future_status::ready && std::chrono::steady_clock::now() < give_up) {
             auto list = body_of(engine().Get("/permission" + directory));
-            if (list.is_array()) {
-                for (const auto& request : list) {
-                    if (request.value("sessionID", "") == session) permission = request;
-                }
+            for (const auto& request : list.is_array() ? list : Json::array()) {
+                const std::string id = request.value("id", "");
+                if (request.value("sessionID", "") != session || !answered.insert(id).second) continue;
+                if (request.value("permission", "") == "bash") permission = request;
+                auto answer = engine().Post("/permission/" + encode_component(id) + "/reply" + directory,
+                                            Json{{"reply", "once"}}.dump(), "application/json");
+                EXPECT_TRUE(answer && answer->status == 200);
             }
-            if (permission.is_null()) std::this_thread::sleep_for(50ms);
         }
         EXPECT_FALSE(permission.is_null()) << "no permission request for " << command;
         if (permission.is_null()) return "";
         EXPECT_EQ(permission["metadata"]["command"], command);
-        auto answered = engine().Post("/permission/" + encode_component(permission["id"]) + "/reply" + directory,
-                                      Json{{"reply", "once"}}.dump(), "application/json");
-        EXPECT_TRUE(answered && answered->status == 200);
         const Json last = turn.get();
         EXPECT_TRUE(last.is_object()) << "the turn did not finish";
         std::string text;
@@ -171,7 +174,8 @@ TEST(EngineTurn, ACommandTheAgentRunsReachesNoSecretAndEndsWithItsTurn) {
         }
         // The answer after the tool result came from the gateway: the engine still holds the key.
         EXPECT_NE(text.find("工具 bash 已完成"), std::string::npos) << last.dump();
-        const std::string call_id = permission.value("tool", Json::object()).value("callID", "");
+        const Json tool = permission.value("tool", Json::object());
+        const std::string call_id = tool.is_object() ? tool.value("callID", "") : "";
         std::string output;
         auto messages = body_of(engine().Get("/session/" + encode_component(session) + "/message" + directory));
         for (const auto& message : messages.is_array() ? messages : Json::array()) {
@@ -198,7 +202,8 @@ TEST(EngineTurn, ACommandTheAgentRunsReachesNoSecretAndEndsWithItsTurn) {
     const std::string engine_config = root / "data/com.vantorix.corvane/opencode/opencode.json";
     const std::string late = workspace + "/still-running";
     const std::string probe = run_turn(
-        "grep -ls opencode /proc/[0-9]*/cmdline; cat /proc/*/environ " + engine_config + " " +
+        // (The pattern is not its own text: the command line of the command itself must not match.)
+        "grep -ls 'serv[e]' /proc/[0-9]*/cmdline; cat /proc/*/environ " + engine_config + " " +
         (root / "run/gateway-key") + " 2>/dev/null | tr '\\0' '\\n' | grep -c PASSWORD; "
         "(sleep 2; touch " + late + ") >/dev/null 2>&1 & touch made-now && echo probed");
     EXPECT_NE(probe.find("probed"), std::string::npos) << probe;
