@@ -33,7 +33,7 @@ Result<Json> workspace_revert(HostContext&, const std::string& path, const std::
     if (!names_a_file_inside(path, file)) return fail(std::string(kPrefix) + "文件不在工作区内");
     // The name exactly as written: no wildcards, so one file (or one untracked folder) only.
     const std::string pathspec = ":(literal)" + file;
-    auto status = run_git(path, {"status", "--porcelain", "--untracked-files=normal", "--", pathspec});
+    auto status = run_git(path, {"status", "--porcelain", "-z", "--untracked-files=normal", "--", pathspec});
     if (!status) return fail(kPrefix + status.error());
     auto entries = parse_status(*status);
     if (entries.empty()) return Json(nullptr);  // nothing left to undo
