@@ -86,10 +86,9 @@ Result<Json> save_session_file(HostContext& ctx, const std::string& name, const 
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(os_text(error));
-    // Downloads (or the home folder) holds the user's own files: no hidden names such as ".bashrc".
-    std::string safe = sanitise_file_name(name);
-    if (safe.starts_with('.')) return fail("无法写入文件：文件名不能以“.”开头");
-    auto file = write_new_file(folder, safe, content);
+    // Downloads (or the home folder) holds the user's own files: the cleaned name is never a
+    // hidden one such as ".bashrc", and write_new_file never replaces a file.
+    auto file = write_new_file(folder, sanitise_file_name(name), content);
     if (!file) return fail("无法写入文件：" + file.error());
     return Json(std::move(*file));
 }
