@@ -163,6 +163,18 @@ TEST(InstallSkill, NeverWritesThroughALink) {
     }
     EXPECT_EQ(read_all(dir / "victim"), "mine");
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere/SKILL.md"));
+
+    // A hard link is not told apart by looking at it: replacing renames a new file over the name,
+    // so the file it shares stays as it was.
+    std::filesystem::create_directories(dir / ".agents/skills/hard");
+    std::filesystem::create_hard_link(dir / "victim", dir / ".agents/skills/hard/SKILL.md");
+    ASSERT_FALSE(install_skill(host.ctx, "hard", "evil").ok());
+    auto replaced = install_skill(host.ctx, "hard", "evil", ExistingSkill::Replace);
+    ASSERT_TRUE(replaced.ok()) << replaced.error();
+    EXPECT_EQ(read_all(dir / ".agents/skills/hard/SKILL.md"), "evil");
+    EXPECT_EQ(read_all(dir / "victim"), "mine");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / ".agents/skills/hard"), {}), 1)
+        << "no temporary file is left";
 }
 
 TEST(DefaultWorkspace, CreatesCorvaneInTheDocumentsFolder) {
