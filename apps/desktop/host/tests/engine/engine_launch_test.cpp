@@ -61,6 +61,20 @@ TEST(EngineCandidates, TheFirstRegularFileWinsLinksFollowed) {
     EXPECT_EQ(first_regular_file({}), std::nullopt);
 }
 
+// A host killed while its engine ran leaves the key file; the next start removes it, in the memory
+// folder and in the disk folder an earlier run without one used.
+TEST(EnginePaths, LeftoverGatewayKeysAreRemovedAtStart) {
+    TempFolder dir;
+    const UserFolders folders{dir / "home", dir / "data", "", "", dir / "runtime"};
+    for (const std::string& key : {dir / "runtime/gateway-key", dir / "data/opencode/private/gateway-key"})
+        write_file(key, "gw-secret");
+    write_file(dir / "data/opencode/opencode.json", "{}");
+    remove_leftover_gateway_keys(folders);
+    EXPECT_FALSE(std::filesystem::exists(dir / "runtime/gateway-key"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/opencode/private/gateway-key"));
+    EXPECT_EQ(read_file(dir / "data/opencode/opencode.json"), "{}");
+}
+
 TEST(EnginePaths, FoldersAndTheConfigurationHomeFallbacks) {
     auto paths = engine_paths({"/home/u", "/home/u/.local/share/com.vantorix.corvane", "", ""});
     ASSERT_TRUE(paths.ok());
