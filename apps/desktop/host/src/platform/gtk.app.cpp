@@ -22,8 +22,9 @@ namespace {
 
 // The bridge's script runs in a world of its own, so page scripts cannot reach the message
 // handler; it is injected into the top frame only and relays calls made by the page's
-// CustomEvents while the top frame shows a trusted origin. A same-origin child frame could reach
-// `parent.document` too; the page's content policy keeps any script from running in one.
+// CustomEvents while the top frame shows a trusted origin. A same-origin child frame that ran
+// script could dispatch on `parent.document`: the page's content policy allows no frame, and
+// the script also takes a call only on the top document while that document holds no frame.
 constexpr const char* kBridgeWorld = "corvane-bridge";
 constexpr const char* kBridgeHandler = "corvane";
 
@@ -34,6 +35,8 @@ std::string bridge_script() {
   document.addEventListener("corvane:call", (event) => {
     const text = event.detail;
     if (typeof text !== "string" || window.top !== window) return;
+    // The page itself never holds a frame; while one exists, a call may be the frame's.
+    if (event.target !== document || window.frames.length !== 0) return;
     let id = null;
     try { id = JSON.parse(text).id; } catch { return; }
     handler.postMessage(text).then(answer, (error) =>
