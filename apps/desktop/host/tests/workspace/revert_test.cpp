@@ -93,7 +93,7 @@ TEST_F(WorkspaceRevert, AFolderRevertsEachFileByItsOwnState) {
     struct Row {
         const char* file;
         const char* in_folder;  // nullptr: gone
-        const char* in_trash;   // nullptr: not there
+        const char* in_trash;   // nullptr: not there (reads as "")
     };
     for (const Row& row : {Row{"changed", "c\n", nullptr}, Row{"unchanged", "u\n", nullptr},
                            Row{"deleted", "d\n", nullptr}, Row{"staged", nullptr, "s\n"},
@@ -104,8 +104,7 @@ TEST_F(WorkspaceRevert, AFolderRevertsEachFileByItsOwnState) {
         } else {
             EXPECT_FALSE(fs::exists(file)) << row.file;
         }
-        EXPECT_EQ(fs::exists(dir / ("data/Trash/files/" + std::string(row.file))), row.in_trash != nullptr) << row.file;
-        if (row.in_trash) EXPECT_EQ(trashed(row.file), row.in_trash) << row.file;
+        EXPECT_EQ(trashed(row.file), row.in_trash ? row.in_trash : "") << row.file;
     }
     for (const auto& changed : (*workspace_review(host.ctx, ws))["files"]) {
         EXPECT_FALSE(changed["path"].get<std::string>().starts_with("dir/")) << changed;
