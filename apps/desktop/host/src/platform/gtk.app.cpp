@@ -4,6 +4,7 @@
 #include <webkit/webkit.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/engine/loopback_proxy.hpp"
 #include "platform/gtk.dialogs.hpp"
 #include "platform/gtk.first_paint.hpp"
 #include "platform/gtk.object.hpp"
@@ -62,6 +64,39 @@ std::string json_string_literal(const std::string& text) {
     return out + "\"";
 }
 
+const char* environment_value(const char* lower, const char* upper) {
+    for (const char* name : {lower, upper}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return nullptr;
+}
+
+// WebKit follows the environment's proxy for every host. The user's proxy keeps serving the
+// outside world, but loopback (the engine with its password, the local service) goes direct.
+void keep_loopback_off_the_proxy(WebKitNetworkSession* session) {
+    const char* every = environment_value("all_proxy", "ALL_PROXY");
+    const char* http = environment_value("http_proxy", "HTTP_PROXY");
+    const char* https = environment_value("https_proxy", "HTTPS_PROXY");
+    if (!every && !http && !https) return;  // no proxy in the environment: the default stands
+
+    std::vector<std::string> ignored(engine::kLoopbackHosts.begin(), engine::kLoopbackHosts.end());
+    if (const char* user_list = environment_value("no_proxy", "NO_PROXY")) {
+        std::unique_ptr<char*, decltype(&g_strfreev)> entries(g_strsplit(user_list, ",", -1), &g_strfreev);
+        for (char** entry = entries.get(); *entry; ++entry) {
+            if (std::string host = g_strstrip(*entry); !host.empty()) ignored.push_back(std::move(host));
+        }
+    }
+    std::vector<const char*> hosts;
+    for (const auto& host : ignored) hosts.push_back(host.c_str());
+    hosts.push_back(nullptr);
+    std::unique_ptr<WebKitNetworkProxySettings, decltype(&webkit_network_proxy_settings_free)> settings(
+        webkit_network_proxy_settings_new(every, hosts.data()), &webkit_network_proxy_settings_free);
+    if (http) webkit_network_proxy_settings_add_proxy_for_scheme(settings.get(), "http", http);
+    if (https) webkit_network_proxy_settings_add_proxy_for_scheme(settings.get(), "https", https);
+    webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings.get());
+}
+
 void report_stage_if(bool on, const char* stage, const char* detail = "") {
     if (on) platform::report_stage(stage, detail);
 }
@@ -108,6 +143,7 @@ public:
         }
 
         session_.reset(webkit_network_session_new(options.data_dir.c_str(), options.cache_dir.c_str()));
+        keep_loopback_off_the_proxy(session_.get());
         content_.reset(webkit_user_content_manager_new());
         add_script(options.announcement_script.c_str(), nullptr);
         add_script(bridge_script().c_str(), kBridgeWorld);

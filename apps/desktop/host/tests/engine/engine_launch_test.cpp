@@ -8,6 +8,7 @@
 #include "engine/engine_test_support.hpp"
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
+#include "lib/engine/loopback_proxy.hpp"
 
 namespace corvane::engine {
 namespace {
@@ -73,6 +74,17 @@ TEST(EnginePaths, LeftoverGatewayKeysAreRemovedAtStart) {
     EXPECT_FALSE(std::filesystem::exists(dir / "runtime/gateway-key"));
     EXPECT_FALSE(std::filesystem::exists(dir / "data/opencode/private/gateway-key"));
     EXPECT_EQ(read_file(dir / "data/opencode/opencode.json"), "{}");
+}
+
+// The engine keeps the user's proxy for the outside world, never for this machine.
+TEST(EngineEnvironment, LoopbackIsAddedToTheUsersNoProxyList) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"", "localhost,127.0.0.1,127.0.0.0/8,::1"},
+        {"corp.example,.internal", "corp.example,.internal,localhost,127.0.0.1,127.0.0.0/8,::1"},
+        {"localhost, ::1", "localhost, ::1,127.0.0.1,127.0.0.0/8"},
+        {"127.0.0.1,127.0.0.0/8,localhost,::1", "127.0.0.1,127.0.0.0/8,localhost,::1"},
+    };
+    for (const auto& [user, engine] : rows) EXPECT_EQ(with_loopback_hosts(user), engine) << user;
 }
 
 TEST(EnginePaths, FoldersAndTheConfigurationHomeFallbacks) {
