@@ -1,9 +1,9 @@
 #include "lib/workspace/file_names.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "lib/workspace/text_rules.hpp"
 

@@ -22,16 +22,25 @@ Result<ChildProcess::Output> spawn_git(const std::string& folder, const std::vec
     return platform::run_captured(std::move(options));
 }
 
-// The filter drivers the repository's configuration defines ("filter.<name>.clean" and the like).
-std::set<std::string> filter_drivers(const std::string& folder) {
+// The filter drivers the repository's own configuration defines or redefines
+// ("filter.<name>.clean" and the like in .git/config or a file it includes). Those of the user's
+// own configuration (git-lfs, say) are the user's programs and keep working.
+std::set<std::string> repository_filter_drivers(const std::string& folder) {
     std::set<std::string> names;
-    auto listed = spawn_git(folder, {"config", "-z", "--get-regexp", "^filter\\."}, {});
+    auto listed = spawn_git(folder, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."}, {});
     if (!listed || listed->code != 0) return names;
+    // Records of "scope\0key\nvalue\0".
     std::string_view rest(listed->out);
-    while (!rest.empty()) {
+    auto next_field = [&rest] {
         auto end = rest.find('\0');
-        std::string_view entry = rest.substr(0, end);
+        std::string_view field = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        return field;
+    };
+    while (!rest.empty()) {
+        const std::string_view scope = next_field();
+        const std::string_view entry = next_field();
+        if (scope != "local" && scope != "worktree") continue;
         std::string_view key = entry.substr(0, entry.find('\n'));
         auto last_dot = key.rfind('.');
         constexpr std::string_view kSection = "filter.";
@@ -43,14 +52,13 @@ std::set<std::string> filter_drivers(const std::string& folder) {
 }
 
 // A folder may come from anywhere, and its own configuration names programs that status, diff
-// and restore would run: the file-system monitor, hooks, filter drivers, external diff and
-// textconv drivers. These settings turn them off; they are passed through the environment, which
-// takes a key and value apart whatever characters a driver's name holds.
+// and restore would run. These settings turn off the file-system monitor, hooks and its filter
+// drivers (diffs also get --no-ext-diff and --no-textconv). They go through the environment,
+// which keeps a key and its value apart whatever characters a driver's name holds.
 Env without_repository_programs(const std::string& folder, bool filters) {
-    std::vector<std::pair<std::string, std::string>> settings = {{"core.fsmonitor", "false"},
-                                                                 {"core.hooksPath", "/dev/null"}};
+    Env settings = {{"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}};
     if (filters) {
-        for (const auto& name : filter_drivers(folder)) {
+        for (const auto& name : repository_filter_drivers(folder)) {
             for (const char* key : {".clean", ".smudge", ".process"}) settings.emplace_back("filter." + name + key, "");
             settings.emplace_back("filter." + name + ".required", "false");
         }
