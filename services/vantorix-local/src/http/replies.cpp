@@ -34,7 +34,7 @@ std::optional<json> read_json_object(const httplib::Request& req, httplib::Respo
     bool too_deep = false;
     auto body = parse_json(req.body, &too_deep);
     if (body.is_discarded() || !body.is_object()) {
-        send_error(res, 400, "bad_request", too_deep ? "请求的 JSON 嵌套超过 64 层" : "请求格式无效");
+        send_error(res, 400, "bad_request", too_deep ? kJsonTooDeep : "请求格式无效");
         return std::nullopt;
     }
     return body;
