@@ -39,7 +39,7 @@ TEST(SanitiseFileName, KeepsEveryScriptAndCleansOnlyWhatANameCannotHold) {
         {"a/b\\c:d", "a-b-c-d"},
         {"<a>|\"b\"?*", "-a---b---"},
         {"line\nbreak\ttab\x7f", "line-break-tab-"},
-        {"\xc2\x85next\xe2\x80\xaegnp.exe", "-next-gnp.exe"},
+        {"a\xc2\x85next\xe2\x80\xaegnp.exe", "a-next-gnp.exe"},
         {"", "corvane"},
         {" \t\xE3\x80\x80 ", "corvane"},
         {".", "corvane"},

@@ -21,7 +21,7 @@ bool has_control_character(const std::string& name) {
 // pass a whole-string comparison and still reach the vault's own key.
 Result<void> check_names(const std::string& service, const std::string& account) {
     if (has_control_character(service) || has_control_character(account)) return fail(kBadName);
-    CORVANE_TRY_VOID(check_names(service, account));
+    if (is_vault_key_entry(service, account)) return fail(kReserved);
     return {};
 }
 

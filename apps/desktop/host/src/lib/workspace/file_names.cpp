@@ -49,7 +49,7 @@ std::string sanitise_file_name(const std::string& name) {
     // Decoding first makes each malformed byte run one character, like any other.
     const std::string text = decode_utf8_lossy(name);
     std::string safe;
-    for (std::string_view rest = text; !rest.empty();) {
+    for (std::string_view rest = trim_whitespace(text); !rest.empty();) {
         auto [code, length] = next_character(rest);
         if (unfit_for_a_name(code)) {
             safe += '-';
