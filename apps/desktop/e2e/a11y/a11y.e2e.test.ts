@@ -184,4 +184,63 @@ describe("keyboard only", () => {
     await until(app, gone("gateway-settings"), "the dialog to close", 10_000);
     expect(await focused(driver)).toBe("设置");
   }, 360_000);
+
+  // Goes on from the conversation above.
+  it("keyboard only: the model picker holds the keyboard, and a Ctrl+F handled inside acts once", async () => {
+    const { driver } = app;
+    const active = (selector: string) =>
+      driver.executeScript<boolean>("return !!document.activeElement?.matches(arguments[0])", selector);
+    const findBarShown = () => hasTestId(driver, "find-bar");
+
+    // The review panel's Ctrl+F goes to its filter, and stays there.
+    await tabTo(driver, "审查", { back: true });
+    expect(await press(driver, "Enter")).toBe("pressed");
+    await waitForTestId(driver, "review-panel", 10_000);
+    await tabTo(driver, "review-tab-files");
+    expect(await press(driver, "Enter")).toBe("pressed");
+    expect(await press(driver, "f", { ctrl: true })).toBe("taken");
+    expect(await active("[data-panel-search]")).toBe(true);
+    expect(await findBarShown()).toBe(false);
+    await driver.executeScript("document.querySelector('[data-testid=review-panel] [title=关闭]').click()");
+
+    // The picker opens from the composer's chip with focus in its search.
+    await driver.executeScript("document.querySelector('[data-testid=composer-input]').focus()");
+    for (let i = 0; i < 10 && !(await active("[title=选择模型]")); i++) await press(driver, "Tab");
+    expect(await press(driver, "Enter")).toBe("pressed");
+    await waitForTestId(driver, "model-picker", 10_000);
+    await until(app, () => active("[data-testid=picker-search]"), "focus in the picker's search", 10_000);
+
+    // Ctrl+F stars the active row and nothing else: the find bar stays shut, arrows still move.
+    expect(await press(driver, "ArrowDown")).toBe("taken");
+    expect(await press(driver, "f", { ctrl: true })).toBe("taken");
+    const starred = await driver.executeScript<string[]>(
+      "return [...new Set([...document.querySelectorAll('.model-row.is-starred')].map((r) => r.dataset.modelId))]",
+    );
+    expect(starred).toHaveLength(1);
+    expect(await findBarShown()).toBe(false);
+    expect(await active("[data-testid=picker-search]")).toBe(true);
+    expect(await press(driver, "ArrowDown")).toBe("taken");
+
+    // With focus lost to the page, the workbench's shortcuts stay off and Tab comes back inside.
+    const inPicker = () =>
+      driver.executeScript<boolean>("return !!document.activeElement.closest('[data-testid=model-picker]')");
+    const tabs = () =>
+      driver.executeScript<number>("return document.querySelectorAll('[data-testid=tab]').length");
+    const tabCount = await tabs();
+    await driver.executeScript("document.activeElement?.blur()");
+    expect(await press(driver, "/")).not.toBe("taken");
+    expect(await press(driver, "n", { ctrl: true })).not.toBe("taken");
+    expect(await press(driver, "k", { ctrl: true })).not.toBe("taken");
+    expect([await hasTestId(driver, "search-palette"), await tabs()]).toEqual([false, tabCount]);
+    for (let i = 0; i < 12; i++) {
+      await press(driver, "Tab");
+      expect(await inPicker(), "focus after " + (i + 1) + " Tab presses").toBe(true);
+    }
+
+    // Enter in the search chooses the active row; the picker closes and focus goes back to the chip.
+    await driver.executeScript("document.querySelector('[data-testid=picker-search]').focus()");
+    expect(await press(driver, "Enter")).toBe("taken");
+    await until(app, gone("model-picker"), "the picker to close", 10_000);
+    expect(await active("[title=选择模型]")).toBe(true);
+  }, 120_000);
 });

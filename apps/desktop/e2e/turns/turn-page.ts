@@ -10,8 +10,12 @@ export async function signIn(app: AppSession, service: LocalService, email: stri
   const { driver } = app;
   await waitForTestId(driver, "signin-screen", 30_000);
   await fill(driver, "input[name=email]", email);
+  // A second sign-in of the address waits for its new code.
+  const earlier = await service.codeFor(email, 0).catch(() => "");
   await clickText(driver, "发送验证码");
-  await fill(driver, "input[name=code]", await service.codeFor(email));
+  let code = "";
+  await until(app, async () => (code = await service.codeFor(email)) !== earlier, "a sign-in code", 30_000);
+  await fill(driver, "input[name=code]", code);
   // The code can arrive before the app has the reply to its request, which keeps 登录 disabled.
   await clickWhenEnabled(driver, "button[type=submit]");
   await until(

@@ -9,6 +9,13 @@ install(TARGETS corvane RUNTIME DESTINATION lib/corvane COMPONENT app)
 # The engine must sit beside the executable under one of the names the host looks for.
 install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/binaries/opencode-x86_64-unknown-linux-gnu
         DESTINATION lib/corvane RENAME opencode COMPONENT app)
+# The shell the engine runs agent commands through, under the shell names the engine accepts.
+install(TARGETS corvane-tool-shell RUNTIME DESTINATION lib/corvane COMPONENT app)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package-tool-shell)
+foreach(shell bash zsh)
+  file(CREATE_LINK ../corvane-tool-shell ${CMAKE_CURRENT_BINARY_DIR}/package-tool-shell/${shell} SYMBOLIC)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package-tool-shell/${shell} DESTINATION lib/corvane/tool-shell COMPONENT app)
+endforeach()
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package-bin)
 file(CREATE_LINK ../lib/corvane/corvane ${CMAKE_CURRENT_BINARY_DIR}/package-bin/corvane SYMBOLIC)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package-bin/corvane DESTINATION bin COMPONENT app)
@@ -59,7 +66,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vantorix.example/corvane)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The interface is Chinese; git and xdg-open serve the review panel and the desktop hand-offs.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-noto-cjk)
+# bubblewrap builds the sandbox the agent's commands run in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, bubblewrap")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "git, xdg-utils")
 # The engine alone is some 200 MB: zstd keeps packing and unpacking quick.
 set(CPACK_DEBIAN_COMPRESSION_TYPE zstd)

@@ -3,6 +3,7 @@
 import { mergeEngineConfig } from "../host/commands";
 import { looseRecord } from "../host/json-reply";
 import { directoryQuery, segment, type EngineConnection } from "./connection";
+import { type AnswerTiming, untilAnswered } from "./answered";
 import { whenServing } from "./readiness";
 import { engineRequest } from "./request";
 import type {
@@ -26,12 +27,22 @@ export interface ConfigFile {
 
 export const hostConfigFile: ConfigFile = { merge: mergeEngineConfig };
 
-export async function createSession(connection: EngineConnection, directory: string): Promise<string> {
+/** A session in the workspace; a try the engine leaves unanswered is sent again (at worst an empty session stays behind). */
+export async function createSession(
+  connection: EngineConnection,
+  directory: string,
+  timing: AnswerTiming = {},
+): Promise<string> {
   await whenServing(connection);
-  const session = await engineRequest<EngineSession>(connection, "/session" + directoryQuery(directory), {
-    method: "POST",
-    body: { title: "Corvane" },
-  });
+  const session = await untilAnswered(
+    (signal) =>
+      engineRequest<EngineSession>(connection, "/session" + directoryQuery(directory), {
+        method: "POST",
+        body: { title: "Corvane" },
+        signal,
+      }),
+    timing,
+  );
   if (!session || typeof session.id !== "string") throw new Error("内核没有返回会话编号");
   return session.id;
 }

@@ -66,6 +66,7 @@ describe("sendPrompt", () => {
     const request = server.requests[server.requests.length - 1];
     expect(request.method + " " + request.url).toBe("POST /session/ses%201/message?directory=%2Fw");
     expect(JSON.parse(request.body)).toEqual({
+      messageID: expect.stringMatching(/^msg_/),
       parts: [{ type: "text", text: "你好" }],
       model: { providerID: "vantorix", modelID: "m-1" },
       agent,

@@ -1,6 +1,8 @@
 // One agent turn: the prompt request stays open until the engine has finished the turn, while
 // pending permission requests are polled beside it.
 import { directoryQuery, segment, type EngineConnection } from "./connection";
+import { type AnswerTiming, untilAnswered } from "./answered";
+import { newMessageId } from "./message-id";
 import { listPermissions } from "./operations";
 import { engineRequest } from "./request";
 import type { EngineMessage, PermissionRequest, SendResult } from "./types";
@@ -54,6 +56,7 @@ export async function sendPrompt(
   effort: Effort = "default",
   onPermissions?: PermissionCallback,
   agent: AgentMode = "build",
+  timing: AnswerTiming = {},
 ): Promise<SendResult> {
   let polling = onPermissions !== undefined;
   let timer: ReturnType<typeof setInterval> | undefined;
@@ -69,7 +72,10 @@ export async function sendPrompt(
     timer = setInterval(poll, PERMISSION_POLL_MS);
   }
 
+  // The message's id is ours: a prompt sent again is the same message, never a second one.
+  const messageID = newMessageId();
   const body: Record<string, unknown> = {
+    messageID,
     parts: [{ type: "text", text }],
     model: { providerID: "vantorix", modelID: modelId },
     agent,
@@ -77,10 +83,21 @@ export async function sendPrompt(
   if (effort !== "default") body.variant = effort;
 
   try {
-    const answer = await engineRequest<EngineMessage>(
-      connection,
-      "/session/" + segment(sessionId) + "/message" + directoryQuery(directory),
-      { method: "POST", body },
+    const session = "/session/" + segment(sessionId);
+    const answer = await untilAnswered(
+      (signal) =>
+        engineRequest<EngineMessage>(connection, session + "/message" + directoryQuery(directory), {
+          method: "POST",
+          body,
+          signal,
+        }),
+      timing,
+      // The engine stores the prompt as it takes it: then the turn is under way and only slow.
+      async () =>
+        (await engineRequest(
+          connection,
+          session + "/message/" + segment(messageID) + directoryQuery(directory),
+        )) !== null,
     );
     return summarizeAnswer(answer);
   } finally {

@@ -8,6 +8,7 @@ export interface EngineRequestOptions {
   /** Sent as JSON text when present. */
   body?: unknown;
   headers?: Record<string, string>;
+  signal?: AbortSignal;
 }
 
 /** The refusal's own text (error.message, else message), or the fixed text with the status. */
@@ -37,6 +38,7 @@ export async function engineRequest<T = unknown>(
       method: options.method ?? "GET",
       headers,
       body: hasBody ? JSON.stringify(options.body) : undefined,
+      signal: options.signal,
     });
     return (await readJsonReply<T>(response, refusalError)) ?? null;
   } catch (failure) {

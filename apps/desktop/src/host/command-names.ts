@@ -6,6 +6,8 @@ export const HOST_COMMANDS = [
   "opencode_stop",
   "opencode_forget",
   "opencode_merge_config",
+  "sandbox_status",
+  "sandbox_set_mode",
   "workspace_review",
   "workspace_diff",
   "workspace_init_git",
@@ -40,6 +42,7 @@ export const SHELL_COMMANDS = [
   "shell:http_cancel_body",
   "shell:dialog_open",
   "shell:window_toggle_maximize",
+  "shell:notify",
 ] as const;
 
 export type CommandName = (typeof HOST_COMMANDS)[number];

@@ -79,6 +79,42 @@ export function mergeEngineConfig(patch: unknown, remove: string[][] = []): Prom
   return call("opencode_merge_config", remove.length > 0 ? { patch, remove } : { patch });
 }
 
+// The sandbox the agent's commands run in.
+
+export type SandboxMode = "workspace-write" | "read-only" | "full-access";
+
+export interface SandboxStatus {
+  workspace: string;
+  mode: SandboxMode;
+  /** False where bubblewrap cannot run: commands then run without a sandbox (secrets still removed). */
+  available: boolean;
+  reason: string;
+}
+
+const SANDBOX_MODES: readonly SandboxMode[] = ["workspace-write", "read-only", "full-access"];
+
+function readSandboxStatus(reply: unknown): SandboxStatus {
+  const r = (reply !== null && typeof reply === "object" ? reply : {}) as Record<string, unknown>;
+  const mode = SANDBOX_MODES.find((m) => m === r.mode) ?? "workspace-write";
+  return {
+    workspace: typeof r.workspace === "string" ? r.workspace : "",
+    mode,
+    available: r.available === true,
+    reason: typeof r.reason === "string" ? r.reason : "",
+  };
+}
+
+/** The workspace's mode; the host records a workspace it has not seen with the default mode. */
+export async function sandboxStatus(workspace: string): Promise<SandboxStatus | null> {
+  if (!isDesktop) return null;
+  return readSandboxStatus(await call("sandbox_status", { workspace }));
+}
+
+export async function setSandboxMode(workspace: string, mode: SandboxMode): Promise<SandboxStatus | null> {
+  if (!isDesktop) return null;
+  return readSandboxStatus(await call("sandbox_set_mode", { workspace, mode }));
+}
+
 // Workspace.
 
 export async function defaultWorkspace(): Promise<string | null> {

@@ -20,7 +20,16 @@ describe("parseEngineEvent", () => {
       { kind: "restarted", connection: { url: "http://127.0.0.1:5", password: "ab" } },
     ],
     ["restart without address", '{"event":"engine-restarted","detail":{}}', null],
-    ["gave up", '{"event":"engine-failed","detail":{"error":"boom"}}', { kind: "failed", error: "boom" }],
+    [
+      "gave up",
+      '{"event":"engine-failed","detail":{"error":"boom"}}',
+      { kind: "failed", error: "boom", repeatedExit: false },
+    ],
+    [
+      "gave up on an engine that kept ending",
+      '{"event":"engine-failed","detail":{"cause":"repeated-exit","error":"最后一次退出：退出码 1"}}',
+      { kind: "failed", error: "最后一次退出：退出码 1", repeatedExit: true },
+    ],
     ["unknown event", '{"event":"other","detail":{}}', null],
     ["not JSON", "engine-exited", null],
   ])("%s", (_name, text, event) => {

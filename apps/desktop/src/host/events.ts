@@ -6,7 +6,7 @@ import { isDesktop } from "./mode";
 export type EngineEvent =
   | { kind: "exited"; code: number | null; signal: number | null }
   | { kind: "restarted"; connection: EngineConnection }
-  | { kind: "failed"; error: string };
+  | { kind: "failed"; error: string; repeatedExit: boolean };
 
 const num = (value: unknown): number | null => (typeof value === "number" ? value : null);
 
@@ -28,21 +28,45 @@ export function parseEngineEvent(text: string): EngineEvent | null {
       if (typeof d.url !== "string" || typeof d.password !== "string") return null;
       return { kind: "restarted", connection: { url: d.url, password: d.password } };
     case "engine-failed":
-      return { kind: "failed", error: typeof d.error === "string" ? d.error : "" };
+      return {
+        kind: "failed",
+        error: typeof d.error === "string" ? d.error : "",
+        repeatedExit: d.cause === "repeated-exit",
+      };
     default:
       return null;
   }
 }
 
-/** Calls `listener` for each engine event; the returned function stops listening. */
-export function onEngineEvent(listener: (event: EngineEvent) => void): () => void {
+/** The tag of a clicked desktop notification, from the host's "notification-activated" event. */
+export function parseNotificationClick(text: string): string | null {
+  try {
+    const message = JSON.parse(text) as { event?: unknown; detail?: { tag?: unknown } | null };
+    if (message?.event !== "notification-activated") return null;
+    return typeof message.detail?.tag === "string" ? message.detail.tag : null;
+  } catch {
+    return null;
+  }
+}
+
+function onHostEvent<T>(parse: (text: string) => T | null, listener: (value: T) => void): () => void {
   if (!isDesktop) return () => {};
   const handle = (event: Event) => {
     const text = (event as CustomEvent<unknown>).detail;
     if (typeof text !== "string") return;
-    const parsed = parseEngineEvent(text);
-    if (parsed) listener(parsed);
+    const parsed = parse(text);
+    if (parsed !== null) listener(parsed);
   };
   document.addEventListener("corvane:event", handle);
   return () => document.removeEventListener("corvane:event", handle);
+}
+
+/** Calls `listener` with the tag of each desktop notification the user clicks. */
+export function onNotificationClick(listener: (tag: string) => void): () => void {
+  return onHostEvent(parseNotificationClick, listener);
+}
+
+/** Calls `listener` for each engine event; the returned function stops listening. */
+export function onEngineEvent(listener: (event: EngineEvent) => void): () => void {
+  return onHostEvent(parseEngineEvent, listener);
 }

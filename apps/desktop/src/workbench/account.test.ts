@@ -11,6 +11,7 @@ import {
   SIGN_IN_LIFETIME_MS,
 } from "./account";
 import type { Workbench } from "./context";
+import { TABS_KEY } from "./history/saved-tabs";
 import { createDerived } from "./derived";
 import { readInitialSettings } from "./settings";
 import { createWorkbenchState } from "./state";
@@ -190,6 +191,31 @@ describe("sign-out", () => {
     expect(wb.s.account.signIn.value).toBe("anon");
     expect([wb.s.account.account.value, wb.s.account.gatewayKey.value]).toEqual([null, ""]);
     expect([wb.s.conversation.conversations.value, wb.s.conversation.openId.value]).toEqual([[], null]);
+  });
+
+  it("keeps nothing of the conversations, saved or held, but the ids of the account's sessions", async () => {
+    const owned = JSON.stringify(["ses_1"]);
+    const { world, wb } = setup({ [TABS_KEY]: "{}", "corvane.sessions.7": owned });
+    await signedIn(wb, "sess-1", true);
+    const { conversation, history } = wb.s;
+    conversation.conversations.value = [{ id: "c", title: "秘密", updated_at: 1, messages: [] }];
+    conversation.thread.value = [{ id: "u-1", role: "user", text: "秘密", created_at: 1 }];
+    conversation.composerText.value = "秘密的草稿";
+    conversation.engineSessions.value = { c: "ses_1" };
+    conversation.sessionCosts.value = { c: 0.5 };
+    history.entries.value = [{ session: "ses_1", title: "秘密", updated: 1 }];
+    history.texts.value = { ses_1: { updated: 1, messages: [{ id: "m", text: "秘密" }] } };
+    history.restoring.value = { c: "loading" };
+    history.focus.value = { conversationId: "c", messageId: "m", query: "秘密" };
+    history.find.value = { query: "秘密", index: 0 };
+    await signOut(wb);
+    const held = (store: object) =>
+      JSON.stringify(Object.values(store).map((v: { value: unknown }) => v.value));
+    expect(held(conversation) + held(history)).not.toMatch(/秘密|ses_1|"c"/);
+    expect([world.store.data.has(TABS_KEY), world.store.data.get("corvane.sessions.7")]).toEqual([
+      false,
+      owned,
+    ]);
   });
 });
 

@@ -4,6 +4,7 @@
 import type { Workbench } from "./context";
 import type { AccountReply, GatewayTokenReply, UsageSummaryReply } from "../gateway/types";
 import { gatewayBase } from "./derived";
+import { TABS_KEY } from "./history/saved-tabs";
 import { BUILTIN_MODELS } from "./preview-data";
 import { DEFAULT_ENGINE_MODEL, SettingKey } from "./settings";
 import { batch } from "./signals";
@@ -170,11 +171,23 @@ export async function signOut(wb: Workbench): Promise<void> {
   await deps.host.engineForget().catch(() => {});
   await forgetStoredSignIn(wb).catch(() => {});
   deps.gateway.setToken(null);
+  // Conversations are not kept past sign-out: the next account must not find them, here or
+  // after a restart. (The engine keeps the sessions; the history shows each account its own.)
+  deps.settings.write(TABS_KEY, "");
   batch(() => {
     s.account.account.value = null;
     s.conversation.conversations.value = [];
     s.conversation.openId.value = null;
     s.conversation.thread.value = [];
+    s.conversation.composerText.value = "";
+    s.conversation.engineSessions.value = {};
+    s.conversation.sessionCosts.value = {};
+    s.history.entries.value = [];
+    s.history.texts.value = {};
+    s.history.restoring.value = {};
+    s.history.focus.value = null;
+    s.history.find.value = null;
+    s.history.error.value = "";
     s.account.gatewayKey.value = "";
     s.account.previewMode.value = false;
     s.account.signIn.value = "anon";

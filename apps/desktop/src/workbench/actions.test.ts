@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
 
-import { ACTIONS, matchShortcut, type KeyLike } from "./actions";
+import { ACTIONS, matchShortcut, windowShortcut, type KeyLike } from "./actions";
 import { paletteGroups } from "./palette";
+import { readInitialSettings } from "./settings";
+import { createWorkbenchState, type ViewStore } from "./state";
+import { fakeWorld } from "./testing/fakes";
 import type { Conversation, ModelEntry } from "./types";
 
 const key = (k: string, mods: Partial<KeyLike> = {}): KeyLike => ({
@@ -40,6 +43,41 @@ describe("shortcuts", () => {
   ])("%j in a field %s → %s", (k, inField, id) => {
     expect(matchShortcut(k, inField)?.id ?? null).toBe(id);
   });
+});
+
+describe("the window's shortcuts", () => {
+  const views = () => {
+    const { deps } = fakeWorld();
+    return createWorkbenchState(readInitialSettings(deps.settings, deps.serviceOrigin)).views;
+  };
+  const presses: [KeyLike, boolean][] = [
+    [key("f", { ctrlKey: true }), false],
+    [key("k", { ctrlKey: true }), true],
+    [key("n", { ctrlKey: true }), false],
+    [key("/"), false],
+  ];
+
+  it("act on a key that nothing before the window has handled, while no dialog is open", () => {
+    const v = views();
+    expect(
+      presses.map(([k, inField]) => windowShortcut({ ...k, defaultPrevented: false }, inField, v)?.id),
+    ).toEqual(["find-in-thread", "open-palette", "new-conversation", "focus-composer"]);
+  });
+
+  it("leave alone a key the focused surface has handled", () => {
+    for (const [k, inField] of presses)
+      expect(windowShortcut({ ...k, defaultPrevented: true }, inField, views())).toBeNull();
+  });
+
+  it.each<keyof ViewStore>(["palette", "modelPicker", "gatewaySettings", "projectDialog"])(
+    "are off while the %s is open",
+    (dialog) => {
+      const v = views();
+      (v[dialog] as { value: boolean }).value = true;
+      for (const [k, inField] of presses)
+        expect(windowShortcut({ ...k, defaultPrevented: false }, inField, v)).toBeNull();
+    },
+  );
 });
 
 describe("search palette", () => {

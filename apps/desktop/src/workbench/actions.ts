@@ -5,6 +5,7 @@ import { openSidePanel } from "./panels";
 import { ariaShortcut, shortcutLabel } from "./keys";
 import { batch } from "./signals";
 import { openFind } from "./history/find";
+import type { ViewStore } from "./state";
 import { pickWorkspace } from "./workspace";
 
 export interface KeyLike {
@@ -182,6 +183,26 @@ export function actionById(id: string): UserAction {
 /** The action whose shortcut a key press matches, tested in table order. */
 export function matchShortcut(key: KeyLike, inField: boolean): UserAction | null {
   return ACTIONS.find((a) => a.keyTest?.(key, inField)) ?? null;
+}
+
+/** The dialogs over the workbench; while one is open the window's shortcuts are off. */
+function modalOpen(views: ViewStore): boolean {
+  return (
+    views.palette.value || views.modelPicker.value || views.gatewaySettings.value || views.projectDialog.value
+  );
+}
+
+/**
+ * The shortcut of a key press that reached the window: none when the focused surface has handled
+ * the key (its own Ctrl+F, say) or a dialog holds the keyboard.
+ */
+export function windowShortcut(
+  key: KeyLike & { defaultPrevented: boolean },
+  inField: boolean,
+  views: ViewStore,
+): UserAction | null {
+  if (key.defaultPrevented || modalOpen(views)) return null;
+  return matchShortcut(key, inField);
 }
 
 /** An action's shortcut in the platform's key names, "" when it has none. */

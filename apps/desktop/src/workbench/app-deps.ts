@@ -8,11 +8,11 @@ import { loadPricingCatalogue } from "../gateway/catalogue";
 import { loadMarketRanking, pollAlipayScan, startAlipayScan } from "../gateway/plain-requests";
 import * as commands from "../host/commands";
 import { pickFile, pickFolder } from "../host/dialogs";
-import { onEngineEvent } from "../host/events";
+import { onEngineEvent, onNotificationClick } from "../host/events";
 import { hostFetch } from "../host/fetch";
 import { KeychainStore } from "../host/keychain";
 import { isDesktop, serviceOrigin } from "../host/mode";
-import { toggleMaximize } from "../host/window";
+import { notifyDesktop, toggleMaximize } from "../host/window";
 import type { WorkbenchDeps } from "./deps";
 import type { ExtensionPorts } from "./extensions/ports";
 import { realClock, realTimers } from "./deps";
@@ -30,11 +30,15 @@ export function createAppDeps(): WorkbenchDeps {
       engineForget: commands.forgetEngine,
       onEngineEvent,
       defaultWorkspace: commands.defaultWorkspace,
+      sandboxStatus: commands.sandboxStatus,
+      setSandboxMode: commands.setSandboxMode,
       revealPath: commands.revealPath,
       qrSvg: commands.qrSvg,
       googleLogin: commands.googleLogin,
       pickFolder: (title) => (isDesktop ? pickFolder(title) : Promise.resolve(null)),
       toggleMaximize,
+      notify: notifyDesktop,
+      onNotificationClick,
       openExternal: commands.openExternal,
     },
     gateway,

@@ -14,12 +14,13 @@ import type {
   SessionReply,
   UsageSummaryReply,
 } from "../gateway/types";
-import type { EngineStartArgs } from "../host/commands";
+import type { EngineStartArgs, SandboxMode, SandboxStatus } from "../host/commands";
+import type { DesktopNotice } from "../host/window";
 import type { EngineEvent } from "../host/events";
 import type { Settings } from "./settings";
 import type { EngineConnection, ModelEntry } from "./types";
 
-export type { EngineEvent, EngineStartArgs };
+export type { DesktopNotice, EngineEvent, EngineStartArgs, SandboxMode, SandboxStatus };
 
 export interface HostPort {
   engineStart(args: EngineStartArgs): Promise<EngineConnection>;
@@ -30,11 +31,18 @@ export interface HostPort {
   onEngineEvent(listener: (event: EngineEvent) => void): () => void;
   /** None (null) also when the host fails. */
   defaultWorkspace(): Promise<string | null>;
+  /** The sandbox of the agent's commands in a workspace; null without a host. Rejects on failure. */
+  sandboxStatus(workspace: string): Promise<SandboxStatus | null>;
+  setSandboxMode(workspace: string, mode: SandboxMode): Promise<SandboxStatus | null>;
   revealPath(path: string): Promise<void>;
   qrSvg(data: string): Promise<string>;
   googleLogin(apiBase: string): Promise<string>;
   /** The platform's folder dialog; null when cancelled or unavailable. */
   pickFolder(title: string): Promise<string | null>;
+  /** A desktop notification while the window lacks the user's attention; failures are ignored. */
+  notify(notice: DesktopNotice): Promise<void>;
+  /** The tags of clicked notifications; returns the unsubscribe. */
+  onNotificationClick(listener: (tag: string) => void): () => void;
   /** Maximises or restores the window; failures are ignored by the wrapper. */
   toggleMaximize(): Promise<void>;
   /** A web page in the system browser (a new window without opener in browser mode). */

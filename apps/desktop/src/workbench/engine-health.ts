@@ -11,6 +11,12 @@ import { whenState } from "./when-state";
 export const ENGINE_RUNNING = "OpenCode 内核已启动";
 export const ENGINE_RESTARTING = "内核意外退出，正在重启…";
 export const ENGINE_FAILED = "内核无法启动";
+export const ENGINE_REPEATED_EXIT = "内核反复退出";
+
+/** The failed bar's heading: why the host stopped starting the engine. */
+export function failedHeading(health: { repeatedExit?: boolean }): string {
+  return health.repeatedExit ? ENGINE_REPEATED_EXIT : ENGINE_FAILED;
+}
 
 export function exitReason(code: number | null, signal: number | null): string {
   if (signal !== null) return `内核意外退出（信号 ${signal}），正在重启…`;
@@ -32,7 +38,11 @@ export function applyEngineEvent(wb: Workbench, event: EngineEvent): void {
         return;
       case "failed":
         s.engine.connection.value = null;
-        s.engine.health.value = { state: "failed", reason: event.error || ENGINE_FAILED };
+        s.engine.health.value = {
+          state: "failed",
+          reason: event.error || ENGINE_FAILED,
+          repeatedExit: event.repeatedExit,
+        };
         return;
     }
   });
@@ -72,7 +82,7 @@ export async function awaitRunningEngine(
     const health = s.engine.health.value;
     const connection = s.engine.connection.value;
     if (health.state === "running" && connection) return { connection };
-    if (health.state === "failed") return { failure: ENGINE_FAILED + "：" + health.reason };
+    if (health.state === "failed") return { failure: failedHeading(health) + "：" + health.reason };
     if (health.state === "running") return { failure: ENGINE_FAILED };
     return undefined;
   });

@@ -41,6 +41,21 @@ describe("market load of the home view", () => {
     expect(cardText(store)).toBe("行情加载失败，请稍后重试");
   });
 
+  it("starts a load after a failed one as loading, then shows its rows", async () => {
+    const { world, wb } = setup();
+    const store = createMarketStore();
+    stop = installMarketLoad(wb, store);
+    world.market[0].answer.reject(new Error("HTTP 502"));
+    await settle();
+    expect(cardText(store)).toBe("行情加载失败，请稍后重试");
+
+    wb.s.account.gatewayAddress.value = "http://other.test";
+    expect(cardText(store)).toBe("正在加载行情…");
+    world.market[1].answer.resolve({ rows: [{ model: "a" }], fx: 7.2 });
+    await settle();
+    expect(cardText(store)).toBe("a");
+  });
+
   it("drops the answer of a load superseded by an address change, and any after closing", async () => {
     const { world, wb } = setup();
     const store = createMarketStore();

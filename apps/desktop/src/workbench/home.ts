@@ -37,7 +37,7 @@ export function installMarketLoad(wb: Workbench, store: MarketStore): () => void
     const address = wb.s.account.gatewayAddress.value;
     const mine = ++generation;
     untracked(() => {
-      store.data.value = { ...store.data.peek(), loading: true };
+      store.data.value = { ...store.data.peek(), loading: true, failed: false };
       wb.deps.loadMarket(address).then(
         (ranking) => {
           if (mine !== generation) return;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { ACTIONS } from "./actions";
-import { ariaShortcut, platformOf, shortcutLabel, type KeyPlatform } from "./keys";
+import { ariaShortcut, platformOf, revealLabel, shortcutLabel, type KeyPlatform } from "./keys";
 
 describe("shortcut labels", () => {
   it.each<[string, KeyPlatform, string, string]>([
@@ -27,6 +27,13 @@ describe("shortcut labels", () => {
     [undefined, "Win32", "other"],
   ])("host %s with browser platform %j → %s", (os, browser, platform) => {
     expect(platformOf(os, browser)).toBe(platform);
+  });
+
+  it.each<[KeyPlatform, string]>([
+    ["other", "在文件管理器中显示"],
+    ["mac", "在 Finder 中显示"],
+  ])("on %s the reveal action reads %s", (platform, label) => {
+    expect(revealLabel(platform)).toBe(label);
   });
 
   it("every shortcut of the action table is written with Mod, never a platform's symbol", () => {

@@ -27,6 +27,11 @@ export function shortcutLabel(combo: string, platform: KeyPlatform = keyPlatform
   return parts.map((p) => OTHER_NAMES[p] ?? p).join(" ");
 }
 
+/** The action that shows a file in the desktop's file manager, which is Finder only on macOS. */
+export function revealLabel(platform: KeyPlatform = keyPlatform): string {
+  return platform === "mac" ? "在 Finder 中显示" : "在文件管理器中显示";
+}
+
 /** The same shortcut as an aria-keyshortcuts value ("Control+Shift+X", "Meta+K"). */
 export function ariaShortcut(combo: string, platform: KeyPlatform = keyPlatform): string {
   return combo

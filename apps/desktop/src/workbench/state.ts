@@ -4,6 +4,7 @@ import type { ProviderKey, UsageSummary } from "../gateway/types";
 import { EMPTY_LISTS, type ExtensionLists } from "./extensions/lists";
 import type { FailureText } from "./error-text";
 import type { InitialSettings } from "./settings";
+import type { SandboxStatus } from "./deps";
 import { signal, type Signal } from "./signals";
 import type {
   AccountSnapshot,
@@ -69,6 +70,8 @@ export interface WorkspaceStore {
   /** undefined: not asked yet; null: the host named none. */
   defaultWorkspace: Signal<string | null | undefined>;
   projects: Signal<ProjectEntry[]>;
+  /** The sandbox of the agent's commands in the current workspace; null until the host answered. */
+  sandbox: Signal<SandboxStatus | null>;
 }
 
 export interface ViewStore {
@@ -89,6 +92,10 @@ export interface ViewStore {
   projectDialogName: Signal<string>;
   attachMenu: Signal<boolean>;
   effortMenu: Signal<boolean>;
+  sandboxMenu: Signal<boolean>;
+  /** Counts clicks on a permission notice; the cards take focus when it grows. */
+  permissionFocus: Signal<number>;
+  notifyTurnDone: Signal<boolean>;
   slashHighlight: Signal<number>;
 }
 
@@ -191,6 +198,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       workspace: signal(initial.workspace),
       defaultWorkspace: signal<string | null | undefined>(undefined),
       projects: signal<ProjectEntry[]>(initial.projects),
+      sandbox: signal<SandboxStatus | null>(null),
     },
     views: {
       errorBar: signal<string | null>(null),
@@ -208,6 +216,9 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       projectDialogName: signal(""),
       attachMenu: signal(false),
       effortMenu: signal(false),
+      sandboxMenu: signal(false),
+      permissionFocus: signal(0),
+      notifyTurnDone: signal(true),
       slashHighlight: signal(0),
     },
     panels: {

@@ -64,4 +64,7 @@ export interface AccountSnapshot {
 
 /** The engine as the user sees it; the reason is the text its status dot shows. */
 export type EngineHealth =
-  { state: "running" } | { state: "restarting"; reason: string } | { state: "failed"; reason: string };
+  | { state: "running" }
+  | { state: "restarting"; reason: string }
+  /** `repeatedExit`: engines kept ending soon after they were ready, rather than failing to start. */
+  | { state: "failed"; reason: string; repeatedExit?: boolean };

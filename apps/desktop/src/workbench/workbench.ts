@@ -8,6 +8,8 @@ import { installEngineWatch } from "./engine-health";
 import { installEngineRule } from "./engine-rule";
 import { readInitialSettings, SETTINGS_NOT_SAVED } from "./settings";
 import { installCatalogueLoad, installChatModelDefault, installUsageLoad } from "./startup";
+import { installNotifications } from "./notify";
+import { installSandboxRule } from "./sandbox";
 import { createWorkbenchState } from "./state";
 import { installDefaultWorkspaceRule, installProjectsRule } from "./workspace";
 
@@ -30,6 +32,8 @@ export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
     installUsageLoad(wb),
     installEngineRule(wb),
     installEngineWatch(wb),
+    installSandboxRule(wb),
+    installNotifications(wb),
     // A refused write keeps the earlier value; the user hears of it once per session, not per write.
     deps.settings.onWriteFailure(() => {
       if (notSavedShown) return;

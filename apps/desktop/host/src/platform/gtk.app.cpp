@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/engine/loopback_proxy.hpp"
+#include "platform/desktop_notifications.hpp"
 #include "platform/gtk.dialogs.hpp"
 #include "platform/gtk.first_paint.hpp"
 #include "platform/gtk.object.hpp"
@@ -182,6 +183,10 @@ public:
         gtk_window_set_default_size(window_.get(), options.width, options.height);
         gtk_window_set_child(window_.get(), GTK_WIDGET(view_.get()));
         report_stage_if(options.report_first_paint, "view-built");
+        notifications_ = std::make_unique<DesktopNotifications>(G_APPLICATION(app), [this](const std::string& tag) {
+            gtk_window_present(window_.get());
+            post_event("{\"detail\":{\"tag\":" + json_string_literal(tag) + "},\"event\":\"notification-activated\"}");
+        });
         webkit_web_view_load_uri(view_.get(), options.start_url.c_str());
         gtk_window_present(window_.get());
         report_stage_if(options.report_first_paint, "window-presented");
@@ -198,6 +203,13 @@ public:
         } else {
             gtk_window_maximize(window_.get());
         }
+    }
+
+    bool notify(const std::string& title, const std::string& body, const std::string& tag) override {
+        // A window the user is looking at shows the card itself.
+        if (gtk_window_is_active(window_.get())) return false;
+        notifications_->send(title, body, tag);
+        return true;
     }
 
     void post_event(const std::string& text) override {
@@ -350,6 +362,7 @@ private:
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GtkWindow> window_;
+    std::unique_ptr<DesktopNotifications> notifications_;
     std::vector<ScopedSignal> signals_;
     std::unordered_map<std::uint64_t, std::unique_ptr<PendingReply>> pending_replies_;
     std::uint64_t last_reply_id_ = 0;

@@ -27,6 +27,10 @@ public:
     /// Hands the page a host event, {"event", "detail"} as JSON text; dropped while the page shown
     /// may not use the bridge.
     virtual void post_event(const std::string& text) = 0;
+    /// Raises a desktop notification unless the window has the user's attention; whether it did.
+    /// Clicking it brings the window forward and posts {"event":"notification-activated",
+    /// "detail":{"tag"}} to the page.
+    virtual bool notify(const std::string& title, const std::string& body, const std::string& tag) = 0;
 };
 
 enum class NavigationVerdict { Allow, OpenExternally, Refuse };

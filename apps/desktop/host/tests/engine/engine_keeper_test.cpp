@@ -25,26 +25,33 @@ struct Event {
     Json detail;
 };
 
-// Serves HTTP while the mark file is absent; once it exists every later start exits at once.
+// Serves HTTP while the mark file is absent; once it exists every later start exits at once. With
+// the "flaky" mark it serves, then exits with code 1 a moment later.
 constexpr const char* kStandIn = R"(#!/bin/sh
 [ -e "$0.started" ] && [ -e "$0.broken" ] && exit 3
 touch "$0.started"
 # The system's interpreter: a version manager's shim takes seconds to start.
 py=/usr/bin/python3; [ -x "$py" ] || py=python3
-exec "$py" -c 'import http.server, sys
+exec "$py" -c 'import http.server, os, sys, threading
+if os.path.exists(sys.argv[2] + ".flaky"): threading.Timer(0.3, os._exit, [1]).start()
 class Answer(http.server.BaseHTTPRequestHandler):
     def do_GET(self): self.send_response(200); self.end_headers()
     def log_message(self, *args): pass
-http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Answer).serve_forever()' "$5"
+http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Answer).serve_forever()' "$5" "$0"
 )";
+
+KeeperOptions fast_options() {
+    KeeperOptions options;
+    options.backoff = {10ms, 20ms, 40ms};
+    options.start.attempts = 1;
+    return options;
+}
 
 class EngineKeeperTest : public ::testing::Test {
 protected:
     EngineKeeperTest() {
         write_file(bin / "opencode", kStandIn);
         std::filesystem::permissions(bin / "opencode", std::filesystem::perms::owner_all);
-        options.backoff = {10ms, 20ms, 40ms};
-        options.start.attempts = 1;
     }
     void TearDown() override { (void)keeper.stop(); }
 
@@ -69,7 +76,7 @@ protected:
     TempFolder bin;
     AgentState agent;
     HostContext ctx{agent, {root / "home", root / "data", "", ""}, "", "", {"corvane://localhost"}};
-    KeeperOptions options;
+    KeeperOptions options = fast_options();
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Event> events;
@@ -103,7 +110,7 @@ TEST_F(EngineKeeperTest, AKilledEngineIsReportedAndStartedAgainButAnIntendedStop
     EXPECT_EQ(engine_pid(), 0);
 }
 
-TEST_F(EngineKeeperTest, GivesUpAfterThreeFailedStartsWithTheLastError) {
+TEST_F(EngineKeeperTest, GivesUpAfterThreeFailuresWithTheLastError) {
     ASSERT_TRUE(keeper.start({"k", "b", "m", {"m"}}).ok());
     write_file(bin / "opencode.broken", "");
     const auto killed_at = std::chrono::steady_clock::now();
@@ -114,8 +121,8 @@ TEST_F(EngineKeeperTest, GivesUpAfterThreeFailedStartsWithTheLastError) {
     EXPECT_EQ(seen[0].name, kEngineExited);
     EXPECT_EQ(seen[1].name, kEngineFailed);
     EXPECT_EQ(seen[1].detail["error"], "无法启动 OpenCode 内核：内核在监听端口前退出（退出码 3）");
-    // Three tries after 10, 20 and 40 ms of back-off.
-    EXPECT_GE(std::chrono::steady_clock::now() - killed_at, 70ms);
+    // The engine ended soon after it was ready, then two tries failed, after 10 and 20 ms of back-off.
+    EXPECT_GE(std::chrono::steady_clock::now() - killed_at, 30ms);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(await_events(3, 0ms).size(), 2u) << "no tries after giving up";
     EXPECT_EQ(engine_pid(), 0);
@@ -127,6 +134,21 @@ TEST_F(EngineKeeperTest, GivesUpAfterThreeFailedStartsWithTheLastError) {
     seen = await_events(4);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[3].name, kEngineRestarted);
+}
+
+TEST_F(EngineKeeperTest, AnEngineThatKeepsEndingSoonAfterItIsReadyIsGivenUpOn) {
+    write_file(bin / "opencode.flaky", "");
+    ASSERT_TRUE(keeper.start({"k", "b", "m", {"m"}}).ok());
+
+    auto seen = await_events(6);
+    std::vector<std::string> names;
+    for (const auto& event : seen) names.push_back(event.name);
+    EXPECT_EQ(names, (std::vector<std::string>{kEngineExited, kEngineRestarted, kEngineExited, kEngineRestarted,
+                                               kEngineExited, kEngineFailed}));
+    EXPECT_EQ(seen.back().detail, (Json{{"cause", kRepeatedExit}, {"error", "最后一次退出：退出码 1"}}));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(await_events(7, 0ms).size(), 6u) << "no tries after giving up";
+    EXPECT_EQ(engine_pid(), 0);
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
     EXPECT_EQ(served["model"], "vantorix/m1");
     EXPECT_EQ(served["provider"]["vantorix"]["options"]["apiKey"], "gw-secret-1") << "read from the key file";
     EXPECT_EQ(served["provider"]["vantorix"]["models"].size(), 2u);
+    // Agent commands go through the tool shell, named where no workspace file can override it.
+    EXPECT_TRUE(std::regex_search(served.value("shell", ""), std::regex("/tool-shell/(bash|zsh)$"))) << served["shell"];
 
     for (const char* origin : {"corvane://localhost", "http://corvane.localhost", "http://localhost:5173"}) {
         // The event stream never ends by itself; the headers arrive at once.

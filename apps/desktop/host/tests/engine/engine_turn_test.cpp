@@ -1,5 +1,5 @@
 // A real turn: the host starts the real engine against the local Vantorix service, the agent runs
-// a shell command, and what that command can see.
+// a shell command through the tool shell, and what that command can see and leave behind.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -11,6 +11,7 @@
 #include "engine/engine_test_support.hpp"
 #include "lib/engine/engine_commands.hpp"
 #include "lib/engine/engine_launch.hpp"
+#include "lib/engine/sandbox_commands.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::engine {
@@ -88,7 +89,7 @@ private:
     std::unique_ptr<ChildProcess> child_;
 };
 
-TEST(EngineTurn, ACommandTheAgentRunsNeverSeesTheGatewayKey) {
+TEST(EngineTurn, ACommandTheAgentRunsReachesNoSecretAndEndsWithItsTurn) {
     ASSERT_TRUE(std::filesystem::exists(kService)) << "build the vantorix-local target: " << kService;
     TempFolder root;
     // The engine and the command it runs inherit this environment: keep their files in the temp folder.
@@ -111,6 +112,7 @@ TEST(EngineTurn, ACommandTheAgentRunsNeverSeesTheGatewayKey) {
 
     const std::string workspace = root / "workspace";
     std::filesystem::create_directories(workspace);
+    ASSERT_TRUE(sandbox_status(ctx, workspace).ok()) << "the page asks once it works in a folder";
     const std::string directory = "?directory=" + encode_component(workspace);
     auto engine = [&] {
         httplib::Client c(url);
@@ -136,51 +138,76 @@ TEST(EngineTurn, ACommandTheAgentRunsNeverSeesTheGatewayKey) {
     ASSERT_TRUE(created.is_object() && created.contains("id")) << created.dump();
     const std::string session = created["id"];
 
-    auto turn = std::async(std::launch::async, [&] {
-        const Json body = {{"parts", Json::array({{{"type", "text"}, {"text", "run: env"}}})},
-                           {"model", {{"providerID", "vantorix"}, {"modelID", kModel}}},
-                           {"agent", "build"}};
-        return body_of(engine().Post("/session/" + encode_component(session) + "/message" + directory, body.dump(),
-                                     "application/json"));
-    });
-
-    // The command runs only after approval, as in the app.
-    Json permission;
-    for (int i = 0; i < 2400 && permission.is_null(); ++i) {
-        auto list = body_of(engine().Get("/permission" + directory));
-        if (list.is_array()) {
-            for (const auto& request : list) {
-                if (request.value("sessionID", "") == session) permission = request;
+    // One turn of the built-in model running `command` once approved, as in the app; the tool's output.
+    auto run_turn = [&](const std::string& command) -> std::string {
+        auto turn = std::async(std::launch::async, [&] {
+            const Json body = {{"parts", Json::array({{{"type", "text"}, {"text", "run: " + command}}})},
+                               {"model", {{"providerID", "vantorix"}, {"modelID", kModel}}},
+                               {"agent", "build"}};
+            return body_of(engine().Post("/session/" + encode_component(session) + "/message" + directory,
+                                         body.dump(), "application/json"));
+        });
+        Json permission;
+        for (int i = 0; i < 2400 && permission.is_null(); ++i) {
+            auto list = body_of(engine().Get("/permission" + directory));
+            if (list.is_array()) {
+                for (const auto& request : list) {
+                    if (request.value("sessionID", "") == session) permission = request;
+                }
+            }
+            if (permission.is_null()) std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_FALSE(permission.is_null()) << "no permission request for " << command;
+        if (permission.is_null()) return "";
+        EXPECT_EQ(permission["metadata"]["command"], command);
+        auto answered = engine().Post("/permission/" + encode_component(permission["id"]) + "/reply" + directory,
+                                      Json{{"reply", "once"}}.dump(), "application/json");
+        EXPECT_TRUE(answered && answered->status == 200);
+        const Json last = turn.get();
+        EXPECT_TRUE(last.is_object()) << "the turn did not finish";
+        std::string text;
+        for (const auto& part : last.value("parts", Json::array())) {
+            if (part.value("type", "") == "text") text += part.value("text", "");
+        }
+        // The answer after the tool result came from the gateway: the engine still holds the key.
+        EXPECT_NE(text.find("工具 bash 已完成"), std::string::npos) << last.dump();
+        const std::string call_id = permission.value("tool", Json::object()).value("callID", "");
+        std::string output;
+        auto messages = body_of(engine().Get("/session/" + encode_component(session) + "/message" + directory));
+        for (const auto& message : messages.is_array() ? messages : Json::array()) {
+            for (const auto& part : message.value("parts", Json::array())) {
+                // The request names its tool call; the last bash call is this turn's otherwise.
+                if (part.value("type", "") == "tool" && part.value("tool", "") == "bash" &&
+                    (call_id.empty() || part.value("callID", "") == call_id)) {
+                    output = part["state"].value("output", "");
+                }
             }
         }
-        if (permission.is_null()) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_FALSE(permission.is_null()) << "no permission request";
-    ASSERT_EQ(permission["metadata"]["command"], "env");
-    auto answered = engine().Post("/permission/" + encode_component(permission["id"]) + "/reply" + directory,
-                                  Json{{"reply", "once"}}.dump(), "application/json");
-    ASSERT_TRUE(answered && answered->status == 200);
-    const Json last = turn.get();
-    ASSERT_TRUE(last.is_object()) << "the turn did not finish";
+        return output;
+    };
 
-    std::string text;
-    for (const auto& part : last.value("parts", Json::array())) {
-        if (part.value("type", "") == "text") text += part.value("text", "");
-    }
-    // The answer after the tool result came from the gateway: the engine still holds the key.
-    EXPECT_NE(text.find("工具 bash 已完成"), std::string::npos) << last.dump();
+    const std::string env = run_turn("env");
+    EXPECT_NE(env.find("HOME=" + root / "home"), std::string::npos) << "env ran and printed:\n" << env;
+    EXPECT_EQ(env.find(key), std::string::npos) << env;
+    EXPECT_EQ(env.find(password), std::string::npos) << env;
+    EXPECT_EQ(env.find("CORVANE_SANDBOX"), std::string::npos) << env;
 
-    std::string output;
-    auto messages = body_of(engine().Get("/session/" + encode_component(session) + "/message" + directory));
-    for (const auto& message : messages.is_array() ? messages : Json::array()) {
-        for (const auto& part : message.value("parts", Json::array())) {
-            if (part.value("type", "") == "tool" && part.value("tool", "") == "bash") {
-                output += part["state"].value("output", "");
-            }
-        }
-    }
-    EXPECT_NE(output.find("HOME=" + root / "home"), std::string::npos) << "env ran and printed:\n" << output;
-    EXPECT_EQ(output.find(key), std::string::npos) << output;
+    // What a command would need to answer permission requests itself: the engine's process, its
+    // password, its configuration with the key's path, the key file. None is within reach, and
+    // nothing it leaves running outlives it.
+    const std::string engine_config = root / "data/com.vantorix.corvane/opencode/opencode.json";
+    const std::string late = workspace + "/still-running";
+    const std::string probe = run_turn(
+        "grep -ls opencode /proc/[0-9]*/cmdline; cat /proc/*/environ " + engine_config + " " +
+        (root / "run/gateway-key") + " 2>/dev/null | tr '\\0' '\\n' | grep -c PASSWORD; "
+        "(sleep 2; touch " + late + ") >/dev/null 2>&1 & touch made-now && echo probed");
+    EXPECT_NE(probe.find("probed"), std::string::npos) << probe;
+    EXPECT_TRUE(std::filesystem::exists(workspace + "/made-now")) << "the workspace is writable";
+    EXPECT_EQ(probe.find("/proc/"), std::string::npos) << "the engine's process is visible:\n" << probe;
+    EXPECT_EQ(probe.find(password), std::string::npos) << probe;
+    EXPECT_EQ(probe.find(key), std::string::npos) << probe;
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(std::filesystem::exists(late)) << "a background process outlived its command";
 
     EXPECT_TRUE(opencode_forget(ctx)->is_null());
 }

@@ -30,6 +30,9 @@ check "app and engine in /usr/lib/corvane" test -x "$root/usr/lib/corvane/corvan
 check "/usr/bin/corvane links to the app" test "$(readlink "$root/usr/bin/corvane")" = ../lib/corvane/corvane
 check "the local service is not shipped" test -z "$(find "$root" -name 'vantorix*' -print -quit)"
 check "depends on the CJK fonts" grep -q 'fonts-noto-cjk' <<<"$depends"
+check "depends on bubblewrap for the agent's sandbox" grep -q 'bubblewrap' <<<"$depends"
+check "the tool shell beside the app under a shell's name" \
+  test -x "$root/usr/lib/corvane/tool-shell/bash" -a "$(readlink "$root/usr/lib/corvane/tool-shell/bash")" = ../corvane-tool-shell
 check "depends on GTK 4 and WebKitGTK (from the linked libraries)" \
   grep -qE 'libgtk-4-1.*libwebkitgtk-6\.0-4|libwebkitgtk-6\.0-4.*libgtk-4-1' <<<"$depends"
 

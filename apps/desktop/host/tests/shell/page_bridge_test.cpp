@@ -21,6 +21,7 @@ public:
     }
     void toggle_maximize() override {}
     void post_event(const std::string&) override {}
+    bool notify(const std::string&, const std::string&, const std::string&) override { return false; }
 };
 
 class PageBridgeTest : public testing::Test {

@@ -15,8 +15,10 @@ import {
   slashMatches,
   slashQuery,
 } from "../../workbench/composer/composer";
+import { shellModeHint } from "../../workbench/sandbox";
 import { AttachMenu } from "./AttachMenu";
 import { EffortChip } from "./EffortChip";
+import { SandboxChip } from "./SandboxChip";
 import { registerComposerArea } from "./focus";
 import { SLASH_LIST_ID, SlashMenu, slashOptionId } from "./SlashMenu";
 
@@ -99,6 +101,9 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
             {mode === "shell" ? (
               <>
                 <span class="shell-mode-label">Shell 命令</span>
+                <span class="shell-mode-hint" data-testid="shell-mode-hint">
+                  {shellModeHint(s.workspace.sandbox.value)}
+                </span>
                 <button
                   type="button"
                   class="chip"
@@ -161,6 +166,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                 d.selectedChatModel.value,
               )}
             </button>
+            <SandboxChip wb={wb} />
             <EffortChip wb={wb} />
             {busy ? (
               <button

@@ -1,4 +1,5 @@
 import { type InspectorKit, revealExport } from "../../workbench/inspector/inspector";
+import { revealLabel } from "../../workbench/keys";
 
 /** The last load failure or export result, with the exported file one click away. */
 export function InspectorStatus({ kit }: { kit: InspectorKit }) {
@@ -9,7 +10,7 @@ export function InspectorStatus({ kit }: { kit: InspectorKit }) {
       <span>{status}</span>
       {exportedPath && (
         <button type="button" class="link-button" onClick={() => revealExport(kit)}>
-          在文件管理器中显示
+          {revealLabel()}
         </button>
       )}
     </div>

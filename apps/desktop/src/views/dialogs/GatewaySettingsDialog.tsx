@@ -4,6 +4,7 @@ import { saveGatewaySettings, signOut } from "../../workbench/account";
 import { useApp } from "../app-context";
 import { TextField } from "../TextField";
 import { Modal } from "./Modal";
+import { NotificationSettings, SandboxSettings } from "./AgentSettings";
 
 /** The gateway key prefix the Vantorix service hands out. */
 const KEY_PREFIX = "vx-";
@@ -45,6 +46,8 @@ export function GatewaySettingsDialog() {
         )}
         Agent 会在工作区内自动读写文件并执行命令，请只选择信任的目录。
       </p>
+      <SandboxSettings wb={wb} />
+      <NotificationSettings wb={wb} />
       <div class="dialog-actions">
         <button type="button" class="ghost-button" onClick={() => saveGatewaySettings(wb, "", "", model)}>
           清除密钥

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "preact/hooks";
 
+import { revealLabel } from "../../workbench/keys";
 import { folderName } from "../../workbench/text";
 import { removeProject, revealWorkspace, saveProject } from "../../workbench/workspace";
 import { useApp } from "../app-context";
@@ -25,7 +26,7 @@ export function ProjectDialog() {
       <TextField label="项目目录" class="mono" readOnly value={workspace} />
       <div class="dialog-actions">
         <button type="button" class="ghost-button" disabled={!workspace} onClick={() => revealWorkspace(wb)}>
-          在 Finder 中显示
+          {revealLabel()}
         </button>
         <button
           type="button"

@@ -1,15 +1,24 @@
-import { ENGINE_FAILED, ENGINE_RUNNING } from "../../workbench/engine-health";
+import { ENGINE_RUNNING, failedHeading } from "../../workbench/engine-health";
+import { sandboxUnavailableText } from "../../workbench/sandbox";
 import { useApp } from "../app-context";
 
 // The engine's state at a glance; the tooltip says why it is not running.
 export function EngineDot() {
   const { wb } = useApp();
   const health = wb.s.engine.health.value;
+  const unsandboxed = sandboxUnavailableText(wb.s.workspace.sandbox.value);
   if (health.state === "running") {
     if (!wb.s.engine.connection.value) return null;
-    return <span class="engine-dot" title={ENGINE_RUNNING} data-testid="engine-dot" data-state="running" />;
+    return (
+      <span
+        class={"engine-dot" + (unsandboxed ? " is-unsandboxed" : "")}
+        title={unsandboxed ? ENGINE_RUNNING + "\n" + unsandboxed : ENGINE_RUNNING}
+        data-testid="engine-dot"
+        data-state="running"
+      />
+    );
   }
-  const title = health.state === "failed" ? ENGINE_FAILED + "：" + health.reason : health.reason;
+  const title = health.state === "failed" ? failedHeading(health) + "：" + health.reason : health.reason;
   return (
     <span
       class={"engine-dot is-" + health.state}

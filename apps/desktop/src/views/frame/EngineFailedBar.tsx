@@ -1,4 +1,4 @@
-import { ENGINE_FAILED, retryEngineStart } from "../../workbench/engine-health";
+import { failedHeading, retryEngineStart } from "../../workbench/engine-health";
 import { useApp } from "../app-context";
 
 // Shown once the host stopped starting the engine again: the last error and a manual restart.
@@ -9,7 +9,7 @@ export function EngineFailedBar() {
   return (
     <div class="error-bar engine-failed" role="alert" data-testid="engine-failed">
       <span>
-        <strong>{ENGINE_FAILED}</strong>
+        <strong>{failedHeading(health)}</strong>
         <span class="engine-failed-reason">{health.reason}</span>
       </span>
       <button type="button" class="engine-restart" onClick={() => void retryEngineStart(wb)}>

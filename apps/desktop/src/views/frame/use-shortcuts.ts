@@ -1,6 +1,6 @@
 import { useEffect } from "preact/hooks";
 
-import { matchShortcut } from "../../workbench/actions";
+import { windowShortcut } from "../../workbench/actions";
 import { useApp } from "../app-context";
 
 function isField(target: EventTarget | null): boolean {
@@ -13,7 +13,7 @@ export function useShortcuts(): void {
   const app = useApp();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      const action = matchShortcut(event, isField(event.target));
+      const action = windowShortcut(event, isField(event.target), app.wb.s.views);
       if (!action) return;
       event.preventDefault();
       action.perform(app.actions);

@@ -1,8 +1,9 @@
-import { useEffect, useMemo } from "preact/hooks";
+import { useEffect, useMemo, useRef } from "preact/hooks";
 
 import { closePickerSession, createPickerSession, startPickerSession } from "../../workbench/picker/session";
 import { closeModelPicker, escapePicker } from "../../workbench/picker/steps";
 import { useApp } from "../app-context";
+import { useDialogFocus } from "../dialogs/use-dialog-focus";
 import { ConnectView } from "./ConnectView";
 import { ListView } from "./ListView";
 import { ManageView } from "./ManageView";
@@ -12,6 +13,8 @@ import { ProvidersView } from "./ProvidersView";
 export function ModelPicker() {
   const { wb } = useApp();
   const p = useMemo(() => createPickerSession(wb, wb.s.views.modelPickerStart.peek()), [wb]);
+  const dialog = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialog);
   useEffect(() => {
     startPickerSession(p);
     const onKey = (e: KeyboardEvent) => {
@@ -31,7 +34,16 @@ export function ModelPicker() {
       class="backdrop picker-backdrop"
       onClick={(e) => e.target === e.currentTarget && closeModelPicker(wb)}
     >
-      <div class="picker" role="dialog" aria-label="选择模型" data-testid="model-picker" data-view={view}>
+      <div
+        ref={dialog}
+        class="picker"
+        role="dialog"
+        aria-modal="true"
+        aria-label="选择模型"
+        tabIndex={-1}
+        data-testid="model-picker"
+        data-view={view}
+      >
         {view === "list" && <ListView p={p} />}
         {view === "providers" && <ProvidersView p={p} />}
         {view === "connect" && <ConnectView p={p} />}

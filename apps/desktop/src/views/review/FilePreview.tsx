@@ -1,11 +1,11 @@
 // One file's text, unwrapped, with a way back to the list and the desktop actions.
 import { ChevronLeft, ExternalLink, FolderOpen } from "lucide-preact";
 
-import { revealLabel } from "../../workbench/review/files";
+import { revealLabel } from "../../workbench/keys";
 import type { Preview, ReviewPanelModel } from "../../workbench/review/panel";
 
 export function FilePreview({ model, preview }: { model: ReviewPanelModel; preview: Preview }) {
-  const reveal = revealLabel(navigator.platform ?? "");
+  const reveal = revealLabel();
   return (
     <div class="side-panel-body file-preview">
       <div class="preview-bar">

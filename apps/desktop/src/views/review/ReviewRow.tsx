@@ -2,7 +2,8 @@
 import { ChevronDown, ChevronRight, ExternalLink, FolderOpen, Undo2 } from "lucide-preact";
 import { useEffect, useRef } from "preact/hooks";
 
-import { fileBadge, pathParts, revealLabel } from "../../workbench/review/files";
+import { revealLabel } from "../../workbench/keys";
+import { fileBadge, pathParts } from "../../workbench/review/files";
 import type { ReviewPanelModel } from "../../workbench/review/panel";
 import type { ChangedFile } from "../../workbench/review/port";
 import { DiffView } from "./DiffView";
@@ -55,7 +56,7 @@ export function ReviewRow({ model, file, index, selected }: Props) {
               <ExternalLink size={12} /> 打开文件
             </button>
             <button type="button" class="ghost-button small" onClick={() => model.revealFile(file.path)}>
-              <FolderOpen size={12} /> {revealLabel(navigator.platform ?? "")}
+              <FolderOpen size={12} /> {revealLabel()}
             </button>
             <button
               type="button"

@@ -1,4 +1,6 @@
 // The stack of pending permission requests above the composer.
+import { useEffect, useRef } from "preact/hooks";
+
 import type { Workbench } from "../../workbench/context";
 import { permissionDetail, permissionTitle, type PermissionRequest } from "../../workbench/turns/labels";
 import type { PermissionReply } from "../../workbench/turns/ports";
@@ -18,10 +20,19 @@ export function PermissionCards({
   onAnswer(request: PermissionRequest, reply: PermissionReply): void;
 }) {
   const pending = wb.s.conversation.pendingPermissions.value as PermissionRequest[];
+  const focusRequests = wb.s.views.permissionFocus.value;
+  const cards = useRef<HTMLDivElement>(null);
+  // A click on the desktop notice brings the user here: the suggested answer takes focus.
+  useEffect(() => {
+    if (focusRequests === 0) return;
+    const button = cards.current?.querySelector<HTMLButtonElement>(".perm-btn.primary");
+    button?.scrollIntoView({ block: "nearest" });
+    button?.focus();
+  }, [focusRequests]);
   if (pending.length === 0) return null;
   const disabled = wb.s.conversation.answeringPermission.value !== "";
   return (
-    <div class="permission-cards">
+    <div class="permission-cards" ref={cards}>
       {pending.map((request) => (
         <div key={request.id} class="permission-card" data-testid="permission-card">
           <div class="permission-text">

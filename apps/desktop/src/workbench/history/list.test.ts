@@ -2,8 +2,10 @@ import { describe, expect, it } from "vitest";
 
 import type { EngineMessage } from "../../engine/types";
 import { newConversation } from "../turns/conversations";
-import { CONNECTION, harness, settle } from "../turns/test-kit";
+import { send } from "../turns/send";
+import { CONNECTION, harness, settle, signedInAs } from "../turns/test-kit";
 import { deleteHistoryEntry, loadHistory, openHistoryEntry, renameHistoryEntry } from "./list";
+import { claimSession, ownedSessions } from "./owned";
 import { loadSearchTexts } from "./search-texts";
 
 const messages = (text: string): EngineMessage[] => [
@@ -19,13 +21,16 @@ function setup() {
   h.engine.sessions = [
     { id: "ses_new", title: "新的", time: { created: 1, updated: 9_000 } },
     { id: "ses_old", title: "旧的", time: { created: 1, updated: 3_000 } },
+    { id: "ses_theirs", title: "别人的", time: { created: 1, updated: 5_000 } },
   ];
   h.engine.messages = { ses_new: messages("部署好了"), ses_old: messages("old reply") };
+  signedInAs(h, "u-a");
+  for (const id of ["ses_new", "ses_old"]) claimSession(h.k.wb.deps.settings, "u-a", id);
   return { h, s };
 }
 
 describe("history list", () => {
-  it("lists the workspace's sessions and opens one in a new tab with its thread", async () => {
+  it("lists the account's own sessions of the workspace and opens one in a new tab with its thread", async () => {
     const { h, s } = setup();
     await loadHistory(h.k);
     expect(s.history.entries.value).toEqual([
@@ -68,6 +73,7 @@ describe("history list", () => {
     expect(s.history.entries.value.map((e) => e.session)).toEqual(["ses_old"]);
     expect(s.conversation.conversations.value).toEqual([]);
     expect(s.history.texts.value.ses_new).toBeUndefined();
+    expect([...ownedSessions(h.k.wb.deps.settings, "u-a")]).toEqual(["ses_old"]);
   });
 
   it("a failure shows in the list and changes nothing", async () => {
@@ -92,5 +98,31 @@ describe("history list", () => {
     await loadHistory(h.k);
     await loadSearchTexts(h.k);
     expect(h.engine.calls.filter((c) => c === "listMessages ses_old /w")).toHaveLength(2);
+  });
+
+  it("shows each account the sessions its turns made, and none of another's", async () => {
+    const { h, s } = setup();
+    signedInAs(h, "u-b");
+    s.conversation.composerText.value = "b's question";
+    const turn = send(h.k);
+    await settle();
+    h.engine.prompt.resolve({ text: "answer", tools: 0, tokens: 1 });
+    await turn;
+    h.engine.sessions.push({ id: "ses_1", title: "b's question", time: { created: 1, updated: 1_000 } });
+    const listed = async (account: string) => {
+      signedInAs(h, account);
+      await loadHistory(h.k);
+      return s.history.entries.value.map((e) => e.session);
+    };
+    expect(await listed("u-b")).toEqual(["ses_1"]);
+    expect(await listed("u-a")).toEqual(["ses_new", "ses_old"]);
+    expect(await listed("u-c")).toEqual([]);
+
+    // a list that answers after the account changed is not shown to the next one
+    signedInAs(h, "u-a");
+    const late = loadHistory(h.k);
+    signedInAs(h, "u-c");
+    await late;
+    expect(s.history.entries.value).toEqual([]);
   });
 });

@@ -8,6 +8,7 @@ import { closeConversation, openConversation } from "../turns/conversations";
 import type { TurnKit } from "../turns/runtime";
 import { NEW_CONVERSATION_TITLE } from "../turns/thread-ops";
 import type { HistoryEntry } from "../state";
+import { accountId, disownSession, ownedSessions } from "./owned";
 import { loadThread } from "./restore";
 
 const entryOf = (session: EngineSession): HistoryEntry => ({
@@ -18,11 +19,15 @@ const entryOf = (session: EngineSession): HistoryEntry => ({
 
 let generation = 0;
 
-/** Reads the list again; without an engine or a workspace it is empty. */
+/**
+ * Reads the list again: the signed-in account's own sessions of the workspace. Without an engine
+ * or a workspace it is empty.
+ */
 export async function loadHistory(k: TurnKit): Promise<void> {
-  const { s } = k.wb;
+  const { s, deps } = k.wb;
   const connection = s.engine.connection.value;
   const workspace = s.workspace.workspace.value;
+  const account = accountId(s);
   const mine = ++generation;
   if (!connection || !workspace) {
     batch(() => {
@@ -34,9 +39,10 @@ export async function loadHistory(k: TurnKit): Promise<void> {
   s.history.loading.value = true;
   try {
     const sessions = await k.ports.engine.listSessions(connection, workspace);
-    if (mine !== generation) return;
+    if (mine !== generation || accountId(s) !== account) return;
+    const owned = ownedSessions(deps.settings, account);
     batch(() => {
-      s.history.entries.value = sessions.map(entryOf);
+      s.history.entries.value = sessions.filter((e) => owned.has(e.id)).map(entryOf);
       s.history.error.value = "";
     });
   } catch (error) {
@@ -125,6 +131,7 @@ export async function deleteHistoryEntry(k: TurnKit, session: string): Promise<v
     s.history.error.value = errorText(error);
     return;
   }
+  disownSession(k.wb.deps.settings, accountId(s), session);
   const tab = tabOfSession(k, session);
   batch(() => {
     s.history.entries.value = s.history.entries.value.filter((e) => e.session !== session);

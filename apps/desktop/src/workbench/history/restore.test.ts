@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import type { EngineMessage } from "../../engine/types";
 import { newConversation } from "../turns/conversations";
-import { CONNECTION, harness, settle, type Harness } from "../turns/test-kit";
+import { CONNECTION, harness, settle, signedInAs, type Harness } from "../turns/test-kit";
 import { installHistory, retryRestore, SESSION_GONE } from "./restore";
 import { readSavedTabs, TABS_KEY, UNREADABLE_TABS, writeSavedTabs, type SavedTab } from "./saved-tabs";
 
@@ -33,6 +33,7 @@ function start(saved: string | null, opts: { preview?: boolean; workspace?: stri
   if (saved !== null) h.storage.set(TABS_KEY, saved);
   s.workspace.workspace.value = opts.workspace ?? "/w";
   s.account.previewMode.value = Boolean(opts.preview);
+  signedInAs(h, "u-a");
   const uninstall = installHistory(h.k);
   s.account.signIn.value = "ready";
   return { h, s, uninstall };
@@ -43,6 +44,7 @@ const texts = (h: Harness) => h.k.wb.s.conversation.thread.value.map((m) => m.te
 describe("restoring tabs", () => {
   it("shows the tabs at once, then fills the threads when the engine answers", async () => {
     const saved = writeSavedTabs({
+      account: "u-a",
       open: "local-b",
       tabs: [
         tab("local-a", "ses_a"),
@@ -80,7 +82,9 @@ describe("restoring tabs", () => {
   });
 
   it("a session the engine no longer has comes back empty with a notice", async () => {
-    const { h, s } = start(writeSavedTabs({ open: "local-a", tabs: [tab("local-a", "ses_gone")] }));
+    const { h, s } = start(
+      writeSavedTabs({ account: "u-a", open: "local-a", tabs: [tab("local-a", "ses_gone")] }),
+    );
     s.engine.connection.value = CONNECTION;
     await settle();
     expect(texts(h)).toEqual([SESSION_GONE]);
@@ -90,7 +94,7 @@ describe("restoring tabs", () => {
   });
 
   it("an engine that does not answer leaves a retry and keeps what was saved", async () => {
-    const saved = writeSavedTabs({ open: "local-a", tabs: [tab("local-a", "ses_a")] });
+    const saved = writeSavedTabs({ account: "u-a", open: "local-a", tabs: [tab("local-a", "ses_a")] });
     const { h, s } = start(saved);
     h.fireTimers(); // no engine in time
     expect(s.history.restoring.value).toEqual({ "local-a": "failed" });
@@ -120,8 +124,19 @@ describe("restoring tabs", () => {
     expect(s.views.errorBar.value).toBe(notice);
   });
 
+  // A list written before lists named their account reads as owned by none.
+  it.each([
+    ["another account's", "u-b"],
+    ["an unowned", ""],
+  ])("%s saved list is dropped unseen", (_name, account) => {
+    const { h, s } = start(writeSavedTabs({ account, open: "local-a", tabs: [tab("local-a", "ses_a")] }));
+    expect(s.conversation.conversations.value).toEqual([]);
+    expect(s.views.errorBar.value).toBeNull();
+    expect(h.storage.has(TABS_KEY)).toBe(false);
+  });
+
   it("the preview restores and saves nothing", () => {
-    const saved = writeSavedTabs({ open: "local-a", tabs: [tab("local-a", "ses_a")] });
+    const saved = writeSavedTabs({ account: "u-a", open: "local-a", tabs: [tab("local-a", "ses_a")] });
     const { h, s } = start(saved, { preview: true });
     expect(s.conversation.conversations.value).toEqual([]);
     newConversation(h.k);
@@ -137,6 +152,7 @@ describe("restoring tabs", () => {
     const stored = h.storage.get(TABS_KEY)!;
     expect(stored).not.toContain("secret body");
     expect(readSavedTabs(stored).tabs).toEqual({
+      account: "u-a",
       open: id,
       tabs: [{ ...tab(id, "ses_new"), title: "新的对话", model: "deepseek-v4-pro" }],
     });

@@ -5,6 +5,7 @@ import { randomId } from "../text";
 import { nowSeconds, type TurnKit } from "../turns/runtime";
 import { addMessage, prependMessages } from "../turns/thread-ops";
 import type { Conversation } from "../types";
+import { accountId } from "./owned";
 import { threadFromEngine, searchableTexts } from "./rebuild";
 import { readSavedTabs, TABS_KEY, writeSavedTabs, type SavedTab } from "./saved-tabs";
 import type { RestoreState } from "../state";
@@ -32,7 +33,7 @@ function savedTabsOf(k: TurnKit): string {
     effort: s.engine.effort.value,
     agent: s.engine.agentMode.value,
   }));
-  return writeSavedTabs({ open: s.conversation.openId.value, tabs });
+  return writeSavedTabs({ account: accountId(s), open: s.conversation.openId.value, tabs });
 }
 
 /** Reads the thread of a restored or reopened tab from the engine. */
@@ -88,12 +89,17 @@ export function retryRestore(k: TurnKit, id: string): void {
   void loadThread(k, id);
 }
 
-/** Puts the saved tabs back (without threads) and marks those with an engine session as loading. */
+/**
+ * Puts the saved tabs back (without threads) and marks those with an engine session as loading.
+ * Tabs saved by another account, or by none, are dropped unseen.
+ */
 export function restoreTabs(k: TurnKit): void {
   const { s, deps } = k.wb;
   const read = readSavedTabs(deps.settings.read(TABS_KEY));
   if (read.notice) s.views.errorBar.value = read.notice;
-  if (!read.tabs || read.tabs.tabs.length === 0) return;
+  if (!read.tabs) return;
+  if (!read.tabs.account || read.tabs.account !== accountId(s)) return deps.settings.write(TABS_KEY, "");
+  if (read.tabs.tabs.length === 0) return;
   const { tabs, open } = read.tabs;
   const now = nowSeconds(k);
   const workspace = s.workspace.workspace.value;

@@ -15,8 +15,8 @@ const TAB: SavedTab = {
 describe("saved tab list", () => {
   it("reads back what it wrote, open tab included", () => {
     const second = { ...TAB, id: "local-b", session: "" };
-    const text = writeSavedTabs({ open: "local-b", tabs: [TAB, second] });
-    expect(readSavedTabs(text)).toEqual({ tabs: { open: "local-b", tabs: [TAB, second] }, notice: null });
+    const saved = { account: "u-1", open: "local-b", tabs: [TAB, second] };
+    expect(readSavedTabs(writeSavedTabs(saved))).toEqual({ tabs: saved, notice: null });
   });
 
   it.each([
@@ -37,6 +37,7 @@ describe("saved tab list", () => {
       tabs: [{ title: "no id" }, { id: "local-x", title: 5, effort: "medium", agent: "Plan", session: null }],
     });
     expect(readSavedTabs(text).tabs).toEqual({
+      account: "",
       open: "local-x",
       tabs: [
         {

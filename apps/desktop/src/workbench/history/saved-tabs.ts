@@ -1,5 +1,6 @@
 // The open tabs, kept in local storage so that they come back after a restart. Only what finds
-// a conversation again is kept; its messages stay in the engine.
+// a conversation again is kept; its messages stay in the engine. The list names the account it
+// belongs to: no other account gets it back.
 import type { AgentMode, Effort } from "../types";
 
 export const TABS_KEY = "corvane.tabs";
@@ -19,6 +20,8 @@ export interface SavedTab {
 }
 
 export interface SavedTabs {
+  /** The id of the account whose tabs these are. */
+  account: string;
   open: string | null;
   tabs: SavedTab[];
 }
@@ -59,9 +62,16 @@ export function readSavedTabs(text: string): ReadTabs {
   const tabs = record.tabs.map(tabOf).filter((t): t is SavedTab => t !== null);
   const ids = new Set(tabs.map((t) => t.id));
   const open = str(record.open);
-  return { tabs: { open: open && ids.has(open) ? open : (tabs[0]?.id ?? null), tabs }, notice: null };
+  return {
+    tabs: {
+      account: str(record.account) ?? "",
+      open: open && ids.has(open) ? open : (tabs[0]?.id ?? null),
+      tabs,
+    },
+    notice: null,
+  };
 }
 
 export function writeSavedTabs(saved: SavedTabs): string {
-  return JSON.stringify({ format: FORMAT, open: saved.open, tabs: saved.tabs });
+  return JSON.stringify({ format: FORMAT, account: saved.account, open: saved.open, tabs: saved.tabs });
 }

@@ -7,7 +7,6 @@ import {
   filterFileList,
   joinWorkspacePath,
   moveSelection,
-  revealLabel,
   pathParts,
   totals,
 } from "./files";
@@ -37,14 +36,6 @@ describe("review rules", () => {
     ["/srv/work", "/srv/work"],
   ])("path %s displays as %s", (path, shown) => {
     expect(displayPath(path)).toBe(shown);
-  });
-
-  it.each([
-    ["Linux x86_64", "在文件管理器中显示"],
-    ["MacIntel", "在 Finder 中显示"],
-    ["Win32", "在 Finder 中显示"],
-  ])("on %s the reveal action reads %s", (platform, label) => {
-    expect(revealLabel(platform)).toBe(label);
   });
 
   it("splits and joins paths", () => {

@@ -68,8 +68,3 @@ export function moveSelection(key: string, index: number, count: number): number
   if (key === "ArrowUp") return index < 0 ? 0 : Math.max(index - 1, 0);
   return null;
 }
-
-/** The reveal action's label: the desktop's file manager is not called Finder on Linux. */
-export function revealLabel(platform: string): string {
-  return platform.toLowerCase().includes("linux") ? "在文件管理器中显示" : "在 Finder 中显示";
-}

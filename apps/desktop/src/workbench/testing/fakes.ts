@@ -14,11 +14,14 @@ import type {
   UsageSummaryReply,
 } from "../../gateway/types";
 import type {
+  DesktopNotice,
   EngineEvent,
   EngineStartArgs,
   GatewayPort,
   HostPort,
   KeychainPort,
+  SandboxMode,
+  SandboxStatus,
   WorkbenchDeps,
 } from "../deps";
 import { realTimers } from "../deps";
@@ -71,6 +74,19 @@ export class RecordedHost implements HostPort {
     this.log.push("default_workspace");
     return this.defaultFolder;
   }
+  sandbox: SandboxStatus = { workspace: "", mode: "workspace-write", available: true, reason: "" };
+  /** Set to hold the next sandbox_status answer until the test resolves it. */
+  sandboxAnswer: Deferred<SandboxStatus> | null = null;
+  async sandboxStatus(workspace: string) {
+    this.log.push("sandbox_status " + workspace);
+    if (this.sandboxAnswer) return this.sandboxAnswer.promise;
+    return { ...this.sandbox, workspace };
+  }
+  async setSandboxMode(workspace: string, mode: SandboxMode) {
+    this.log.push("sandbox_set_mode " + workspace + " " + mode);
+    this.sandbox = { ...this.sandbox, mode };
+    return { ...this.sandbox, workspace };
+  }
   async revealPath(path: string) {
     this.log.push("reveal " + path);
   }
@@ -83,6 +99,15 @@ export class RecordedHost implements HostPort {
   async pickFolder(title: string) {
     this.log.push("pick " + title);
     return this.folderChoice;
+  }
+  notices: DesktopNotice[] = [];
+  async notify(notice: DesktopNotice) {
+    this.notices.push(notice);
+  }
+  clickListeners = new Set<(tag: string) => void>();
+  onNotificationClick(listener: (tag: string) => void) {
+    this.clickListeners.add(listener);
+    return () => void this.clickListeners.delete(listener);
   }
   async toggleMaximize() {
     this.log.push("toggle maximize");

@@ -107,6 +107,7 @@ describe("a turn when the engine ends by itself", () => {
     applyEngineEvent(h.k.wb, {
       kind: "failed",
       error: "无法启动 OpenCode 内核：内核在监听端口前退出（退出码 3）",
+      repeatedExit: false,
     });
     await waiting;
     expect(thread(h).at(-1)).toMatchObject({

@@ -8,6 +8,7 @@ import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "
 import { watchStall } from "./stall";
 import { randomId } from "../text";
 import { showFailure } from "../error-text";
+import { accountId, claimSession } from "../history/owned";
 
 export async function runEngineTurn(
   k: TurnKit,
@@ -23,7 +24,9 @@ export async function runEngineTurn(
 
   let sessionId = s.conversation.engineSessions.value[conversationId];
   if (!sessionId) {
+    const owner = accountId(s);
     sessionId = await engine.createSession(connection, workspace);
+    claimSession(k.wb.deps.settings, owner, sessionId);
     s.conversation.engineSessions.value = {
       ...s.conversation.engineSessions.value,
       [conversationId]: sessionId,

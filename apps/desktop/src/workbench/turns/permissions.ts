@@ -1,5 +1,6 @@
 // Pending permission requests of the running turn and the user's answers to them.
 import { showFailure } from "../error-text";
+import { noticeNewPermissions } from "../notify";
 import type { PermissionRequest } from "./labels";
 import type { PermissionReply } from "./ports";
 import type { RunningTurn, TurnKit } from "./runtime";
@@ -14,7 +15,10 @@ export function acceptPermissions(k: TurnKit, turn: RunningTurn, list: Permissio
   if (turn.stopped || k.rt.turn !== turn) return;
   const fresh = list.filter((request) => !turn.answered.has(request.id));
   const pending = k.wb.s.conversation.pendingPermissions;
-  if (!sameIds(pending.value as PermissionRequest[], fresh)) pending.value = fresh;
+  const before = pending.value as PermissionRequest[];
+  if (sameIds(before, fresh)) return;
+  pending.value = fresh;
+  noticeNewPermissions(k.wb, before, fresh);
 }
 
 export function pendingRequests(k: TurnKit): PermissionRequest[] {

@@ -2,6 +2,7 @@
 import type { TurnPath } from "../derived";
 import { awaitRunningEngine, engineStopsWithin } from "../engine-health";
 import { isTransportFailure } from "../error-text";
+import { noticeTurnDone } from "../notify";
 import { batch } from "../signals";
 import { randomId } from "../text";
 import { runDirectTurn } from "./direct-path";
@@ -68,6 +69,11 @@ export async function send(k: TurnKit): Promise<void> {
       await runPreviewTurn(k, turn, prompt, rename);
     }
     if (turn.stopped) endTurnAsStopped(k, turn);
+    else
+      noticeTurnDone(
+        k.wb,
+        s.conversation.conversations.value.find((c) => c.id === conversationId)?.title ?? "",
+      );
   } catch (error) {
     // A request cut off by the engine's own end fails a moment before the host reports that end;
     // the turn then ends as the engine's exit rather than as a broken connection.

@@ -1,4 +1,5 @@
 // Fakes for the turn tests: a scripted engine, recorded host and gateway calls, a manual clock.
+import { buildAccountSnapshot } from "../account";
 import { createDerived } from "../derived";
 import type { WorkbenchDeps } from "../deps";
 import { createWorkbenchState } from "../state";
@@ -20,6 +21,16 @@ import { memoryStore } from "../testing/fakes";
 import { createSettings } from "../settings";
 
 export const CONNECTION: EngineConnection = { url: "http://127.0.0.1:1", password: "p".repeat(48) };
+
+/** Makes `id` the signed-in account (only its id matters to the turns and the history). */
+export function signedInAs(h: Harness, id: string): void {
+  h.k.wb.s.account.account.value = buildAccountSnapshot(
+    { user: { id, email: id + "@example.com" } },
+    null,
+    null,
+    "",
+  );
+}
 
 export { deferred, settle } from "../testing/async";
 
@@ -124,6 +135,8 @@ export function harness(): Harness {
   const storage = memoryStore();
   const deps = {
     settings: createSettings(() => storage),
+    // Permission requests and finished turns raise desktop notices through the host.
+    host: { notify: async () => undefined },
     clock: { now: () => 1_700_000_000_000 },
     timers: {
       setTimeout: (fn: () => void) => {

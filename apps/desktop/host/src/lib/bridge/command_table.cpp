@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/engine/engine_commands.hpp"
+#include "lib/engine/sandbox_commands.hpp"
 #include "lib/secrets/secrets_commands.hpp"
 #include "lib/signin/signin_commands.hpp"
 #include "lib/workspace/workspace_commands.hpp"
@@ -28,6 +29,15 @@ const std::vector<CommandSpec>& table() {
          {{"patch", ArgType::AnyJson}, {"remove", ArgType::OptionalKeyPaths}},
          Runs::Sync,
          [](H& h, const A& a) { return engine::opencode_merge_config(h, a.json("patch"), a.key_paths("remove")); }},
+
+        {"sandbox_status",
+         {{"workspace", S}},
+         Runs::Sync,
+         [](H& h, const A& a) { return engine::sandbox_status(h, a.str("workspace")); }},
+        {"sandbox_set_mode",
+         {{"workspace", S}, {"mode", S}},
+         Runs::Sync,
+         [](H& h, const A& a) { return engine::sandbox_set_mode(h, a.str("workspace"), a.str("mode")); }},
 
         {"workspace_review",
          {{"path", S}},

@@ -64,6 +64,7 @@ std::uint64_t EngineKeeper::supersede(std::optional<EngineStart> config) {
         config_ = std::move(config);
         watched_pid_ = -1;
         recent_exits_.clear();
+        failures_.clear();
     }
     wake_.notify_all();
     return generation;
@@ -82,7 +83,10 @@ void EngineKeeper::watch_recorded_engine(std::uint64_t generation) {
     if (!pid) return;
     {
         std::lock_guard lock(mutex_);
-        if (generation == generation_) watched_pid_ = *pid;
+        if (generation == generation_) {
+            watched_pid_ = *pid;
+            ready_at_ = Clock::now();
+        }
     }
     wake_.notify_all();
 }
@@ -120,8 +124,26 @@ void EngineKeeper::after_exit(std::uint64_t generation, int pid) {
         Json detail{{"code", *code}, {"signal", nullptr}};
         if (*code > 128) detail["signal"] = *code - 128;
         notify_(kEngineExited, detail);
+        bool early = false;
+        {
+            std::lock_guard lock(mutex_);
+            early = Clock::now() - ready_at_ < options_.early_exit;
+        }
+        if (early && count_failure()) {
+            const std::string last = *code > 128 ? "信号 " + std::to_string(*code - 128) : "退出码 " + std::to_string(*code);
+            notify_(kEngineFailed, Json{{"cause", kRepeatedExit}, {"error", "最后一次退出：" + last}});
+            return;
+        }
     }
     restart(generation);
+}
+
+bool EngineKeeper::count_failure() {
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    forget_before(failures_, now - options_.failure_window);
+    failures_.push_back(now);
+    return static_cast<int>(failures_.size()) >= options_.give_up_after;
 }
 
 void EngineKeeper::restart(std::uint64_t generation) {
@@ -134,7 +156,6 @@ void EngineKeeper::restart(std::uint64_t generation) {
         recent_exits_.push_back(now);
         step = recent_exits_.size() - 1;
     }
-    std::vector<Clock::time_point> failed_starts;
     for (;; ++step) {
         const auto delay =
             options_.backoff.empty() ? 0ms : options_.backoff[std::min(step, options_.backoff.size() - 1)];
@@ -155,10 +176,7 @@ void EngineKeeper::restart(std::uint64_t generation) {
             notify_(kEngineRestarted, *started);
             return;
         }
-        const auto now = Clock::now();
-        forget_before(failed_starts, now - options_.failure_window);
-        failed_starts.push_back(now);
-        if (static_cast<int>(failed_starts.size()) >= options_.give_up_after) {
+        if (count_failure()) {
             notify_(kEngineFailed, Json{{"error", started.error()}});
             return;
         }

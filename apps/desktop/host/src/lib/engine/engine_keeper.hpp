@@ -20,17 +20,21 @@
 namespace corvane::engine {
 
 /// Events for the page: "engine-exited" {code, signal}, "engine-restarted" {url, password},
-/// "engine-failed" {error}.
+/// "engine-failed" {error} — with {"cause": "repeated-exit"} when engines kept ending soon after
+/// they were ready, the error then naming the last exit.
 inline constexpr const char* kEngineExited = "engine-exited";
 inline constexpr const char* kEngineRestarted = "engine-restarted";
 inline constexpr const char* kEngineFailed = "engine-failed";
+inline constexpr const char* kRepeatedExit = "repeated-exit";
 
 struct KeeperOptions {
     /// Wait before each restart; the last entry repeats.
     std::vector<std::chrono::milliseconds> backoff{std::chrono::seconds(1), std::chrono::seconds(2),
                                                    std::chrono::seconds(4)};
-    /// This many failed starts within `failure_window` end the tries.
+    /// This many failed starts within `failure_window` end the tries. An engine that ends within
+    /// `early_exit` of being ready counts as a failed start: it passed the checks but does not run.
     int give_up_after = 3;
+    std::chrono::milliseconds early_exit = std::chrono::seconds(10);
     std::chrono::milliseconds failure_window = std::chrono::minutes(1);
     StartOptions start;
 };
@@ -59,6 +63,8 @@ private:
     /// The exit of the engine with `pid`, when it is still the recorded one; then the restarts.
     void after_exit(std::uint64_t generation, int pid);
     void restart(std::uint64_t generation);
+    /// Records a failed start; whether the keeper now gives up.
+    bool count_failure();
     /// Starts a new generation: whatever the keeper was doing for the old one is dropped.
     std::uint64_t supersede(std::optional<EngineStart> config);
     void watch_recorded_engine(std::uint64_t generation);
@@ -78,6 +84,8 @@ private:
     int watched_pid_ = -1;
     bool quitting_ = false;
     std::vector<std::chrono::steady_clock::time_point> recent_exits_;
+    std::vector<std::chrono::steady_clock::time_point> failures_;
+    std::chrono::steady_clock::time_point ready_at_;
 
     std::thread thread_;
 };

@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "lib/core/hex.hpp"
+#include "lib/core/json.hpp"
 #include "lib/engine/engine_config.hpp"
+#include "lib/sandbox/tool_shell_settings.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/loopback_listener.hpp"
 #include "platform/process.hpp"
@@ -64,6 +66,8 @@ std::vector<std::pair<std::string, std::string>> engine_environment(const Engine
         {"OPENCODE_DB", env.paths.db_file},
         {"XDG_CONFIG_HOME", env.config_home},
         {"OPENCODE_SERVER_PASSWORD", env.password},
+        {"OPENCODE_CONFIG_CONTENT", Json{{"shell", env.tool_shell}}.dump()},
+        {sandbox::kSettingsVariable, env.tool_shell_settings},
         {"OPENCODE_DISABLE_AUTOUPDATE", "1"},
         // Every model comes from the gateway; the public model catalogue is never needed.
         {"OPENCODE_DISABLE_MODELS_FETCH", "1"},

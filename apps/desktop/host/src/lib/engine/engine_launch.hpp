@@ -32,10 +32,15 @@ struct EngineEnvironment {
     const EnginePaths& paths;
     std::string config_home;
     std::string password;
+    std::string tool_shell;           ///< the shell the engine runs agent commands through
+    std::string tool_shell_settings;  ///< what that shell hides and guards (JSON)
 };
 
 /// Added to (and overriding) the host's own environment for the child only. The gateway key is
-/// not among them: every command the agent runs inherits the engine's environment.
+/// not among them. Every command the agent runs goes through the tool shell, which removes the
+/// engine's password and these settings before the command starts; the shell is named in the
+/// configuration given by the environment, which the engine reads after the workspace's files, so
+/// a workspace cannot switch it off.
 std::vector<std::pair<std::string, std::string>> engine_environment(const EngineEnvironment& env);
 
 }  // namespace corvane::engine

@@ -1,6 +1,7 @@
 #include "lib/engine/engine_supervisor.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
 #include "lib/engine/loopback_proxy.hpp"
+#include "lib/engine/tool_shell.hpp"
 #include "lib/net/http_probe.hpp"
 #include "platform/listener_owner.hpp"
 #include "platform/process.hpp"
@@ -142,6 +144,13 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
     auto program = first_regular_file(candidates);
     if (!program) return fail(kEngineNotPackaged);
     CORVANE_TRY(auto paths, engine_paths(ctx.folders));
+    const ShellChoice shell = choose_shell(std::getenv("SHELL"), std::getenv("PATH"));
+    auto tool_shell = find_tool_shell(ctx.executable_dir, shell.name);
+    // Never an engine whose commands would see its password: no tool shell, no start.
+    if (!tool_shell) return fail(std::string(kEngineStartFailed) + kToolShellMissing);
+    const std::string config_home = engine_config_home(ctx.folders);
+    const std::string shell_settings =
+        sandbox::settings_to_json(tool_shell_settings(ctx.folders, config_home, shell.real_path)).dump();
     CORVANE_TRY_VOID(create_engine_folder(paths));
     KeyFileGuard key_file(paths);
     CORVANE_TRY_VOID(write_gateway_key(paths, start.api_key));
@@ -154,7 +163,7 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
 
         platform::SpawnOptions spawn;
         spawn.argv = engine_command_line(*program, port, ctx.page_origins);
-        spawn.extra_env = engine_environment({paths, engine_config_home(ctx.folders), password});
+        spawn.extra_env = engine_environment({paths, config_home, password, *tool_shell, shell_settings});
         exempt_loopback_from_proxy(spawn.extra_env);
         spawn.stdin_mode = spawn.stdout_mode = spawn.stderr_mode = platform::Stdio::Null;
         // No orphan engine: the kernel ends it when the host dies without its exit handler.

@@ -96,6 +96,13 @@ ShellCommands::ShellCommands(net::HttpClient& http) : http_(http) {
                  reply(path ? Json(*path) : Json(nullptr));
              });
          }},
+        {"shell:notify",
+         {{"title", ArgType::String}, {"body", ArgType::String}, {"tag", ArgType::String}},
+         kUi,
+         [this](H&, const A& a) -> Result<Json> {
+             if (!window_) return fail(bridge::acl_refusal("shell:notify"));
+             return Json(window_->notify(a.str("title"), a.str("body"), a.str("tag")));
+         }},
         {"shell:window_toggle_maximize",
          {},
          kUi,

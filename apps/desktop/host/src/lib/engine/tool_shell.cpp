@@ -1,0 +1,103 @@
+#include "lib/engine/tool_shell.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "lib/core/app_identity.hpp"
+#include "lib/sandbox/program_path.hpp"
+#include "platform/process.hpp"
+
+#ifndef CORVANE_TOOL_SHELL_DIR
+#define CORVANE_TOOL_SHELL_DIR ""
+#endif
+
+namespace corvane::engine {
+namespace fs = std::filesystem;
+namespace {
+
+std::string env_folder(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? std::string(value) : fallback;
+}
+
+bool is_regular_file(const std::string& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+SandboxAvailability probe() {
+    auto bwrap = sandbox::find_program("bwrap", std::getenv("PATH"));
+    if (!bwrap) return {false, "未找到 bwrap（请安装 bubblewrap）"};
+    platform::SpawnOptions options;
+    options.argv = {*bwrap, "--unshare-pid", "--die-with-parent", "--new-session", "--ro-bind", "/", "/",
+                    "--dev",  "/dev",          "--proc",            "/proc",         "--tmpfs",   "/tmp",
+                    "--",     "true"};
+    options.capture_limit = 4096;
+    auto output = platform::run_captured(options);
+    if (!output) return {false, output.error()};
+    if (output->code == 0) return {true, ""};
+    std::string reason = output->err.substr(0, output->err.find('\n'));
+    if (reason.starts_with("bwrap: ")) reason = reason.substr(7);
+    return {false, reason.empty() ? "bwrap 退出码 " + std::to_string(output->code) : reason};
+}
+
+}  // namespace
+
+std::string sandbox_policy_file(const UserFolders& folders) {
+    return (fs::path(folders.app_data) / "sandbox.json").string();
+}
+
+ShellChoice choose_shell(const char* user_shell, const char* path_variable) {
+    if (user_shell && user_shell[0] == '/' && is_regular_file(user_shell)) {
+        std::string name = fs::path(user_shell).filename().string();
+        if (name == "bash" || name == "zsh") return {name, user_shell};
+    }
+    return {"bash", sandbox::find_program("bash", path_variable).value_or("/bin/bash")};
+}
+
+std::optional<std::string> find_tool_shell(const std::string& executable_dir, const std::string& name) {
+    for (const std::string& folder : {executable_dir.empty() ? std::string() : executable_dir + "/tool-shell",
+                                      std::string(CORVANE_TOOL_SHELL_DIR)}) {
+        if (folder.empty()) continue;
+        std::string candidate = folder + "/" + name;
+        if (is_regular_file(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+const SandboxAvailability& sandbox_availability() {
+    static const SandboxAvailability availability = probe();
+    return availability;
+}
+
+sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const std::string& config_home,
+                                               const std::string& real_shell) {
+    const fs::path home(folders.home);
+    const std::string data_home = env_folder("XDG_DATA_HOME", (home / ".local/share").string());
+    const std::string cache_home = env_folder("XDG_CACHE_HOME", (home / ".cache").string());
+    const std::string user_config = env_folder("XDG_CONFIG_HOME", (home / ".config").string());
+
+    sandbox::ToolShellSettings settings;
+    settings.policy_file = sandbox_policy_file(folders);
+    settings.real_shell = real_shell;
+    settings.home = folders.home;
+    // The app's own folders, the engine's data (provider keys), and the user's runtime folder with
+    // the session bus, the keyring and the gateway key file.
+    settings.hide = {folders.app_data, (fs::path(data_home) / "opencode").string(),
+                     (fs::path(cache_home) / kIdentifier).string(), (fs::path(user_config) / kIdentifier).string()};
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        settings.hide.emplace_back(runtime);
+    }
+    if (!folders.runtime.empty()) settings.hide.push_back(folders.runtime);
+    // The engine's global configuration and the plugins it loads from its cache: what would change
+    // the next turn's rules or run code outside the sandbox.
+    settings.protect = {(fs::path(config_home) / "opencode").string(), (home / ".opencode").string(),
+                        (fs::path(cache_home) / "opencode").string()};
+    if (user_config != config_home) settings.protect.push_back((fs::path(user_config) / "opencode").string());
+    auto availability = sandbox_availability();
+    if (!availability.available) settings.unavailable = availability.reason;
+    return settings;
+}
+
+}  // namespace corvane::engine

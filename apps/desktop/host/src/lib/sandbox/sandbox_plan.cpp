@@ -1,0 +1,187 @@
+#include "lib/sandbox/sandbox_plan.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace corvane::sandbox {
+namespace fs = std::filesystem;
+namespace {
+
+bool exists_no_follow(const std::string& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+bool is_folder(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool within_any(const std::string& path, const std::vector<std::string>& roots) {
+    return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return is_within(path, root); });
+}
+
+// The sandbox has a /dev of its own: nothing there to hide.
+bool private_inside(const std::string& path) { return is_within(path, "/dev"); }
+
+void add_unique(std::vector<std::string>& list, std::string path) {
+    if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(std::move(path));
+}
+
+}  // namespace
+
+const std::vector<std::string>& tool_cache_folders() {
+    static const std::vector<std::string> folders = {
+        ".cache",         ".npm",       ".local/share/pnpm", ".pnpm-store",         ".yarn",
+        ".cargo/registry", ".cargo/git", ".m2",               ".gradle",             "go/pkg/mod",
+        ".bun/install",   ".nuget/packages",
+    };
+    return folders;
+}
+
+std::vector<std::string> rule_paths(const std::string& workspace) {
+    std::vector<std::string> paths;
+    // The engine reads its configuration from the workspace and from every folder above it.
+    for (fs::path folder(workspace);; folder = folder.parent_path()) {
+        for (const char* name : {"opencode.json", "opencode.jsonc", ".opencode"}) {
+            paths.push_back((folder / name).string());
+        }
+        if (is_folder((folder / ".git").string())) {
+            paths.push_back((folder / ".git" / "config").string());
+            paths.push_back((folder / ".git" / "hooks").string());
+        }
+        if (!folder.has_parent_path() || folder.parent_path() == folder) break;
+    }
+    return paths;
+}
+
+SandboxPlan plan_sandbox(const ToolShellSettings& settings, const Policy& policy, const std::string& cwd,
+                         const std::vector<std::string>& bus_sockets) {
+    SandboxPlan plan;
+    plan.cwd = canonical_folder(cwd);
+    auto found = workspace_of(policy, plan.cwd);
+    plan.mode = found ? found->mode : SandboxMode::ReadOnly;
+    if (found) plan.workspace = found->workspace;
+
+    const std::string home = settings.home.empty() ? std::string() : canonical_folder(settings.home);
+    // The private /tmp covers whatever lives below /tmp: the folders the command works in come back.
+    for (const std::string& folder : {home, plan.workspace, plan.cwd}) {
+        if (!folder.empty() && is_within(folder, "/tmp")) add_unique(plan.visible, folder);
+    }
+    switch (plan.mode) {
+        case SandboxMode::WorkspaceWrite:
+            plan.writable.push_back(plan.workspace);
+            for (const auto& cache : tool_cache_folders()) {
+                std::string folder = (fs::path(home) / cache).string();
+                if (!home.empty() && is_folder(folder)) add_unique(plan.writable, folder);
+            }
+            break;
+        case SandboxMode::FullAccess:
+            if (!home.empty()) plan.writable.push_back(home);
+            if (home.empty() || !is_within(plan.workspace, home)) plan.writable.push_back(plan.workspace);
+            break;
+        case SandboxMode::ReadOnly:
+            break;
+    }
+
+    std::vector<std::string> hide = settings.hide;
+    hide.insert(hide.end(), bus_sockets.begin(), bus_sockets.end());
+    std::vector<std::string> candidates;
+    for (const auto& path : hide) {
+        std::string canonical = canonical_folder(path);
+        if (!private_inside(canonical) && exists_no_follow(canonical)) add_unique(candidates, canonical);
+    }
+    // What lies in a hidden folder is gone with it.
+    for (const auto& path : candidates) {
+        const bool inside_another = std::any_of(candidates.begin(), candidates.end(), [&](const std::string& other) {
+            return other != path && is_within(path, other);
+        });
+        if (!inside_another) plan.hidden.push_back(path);
+    }
+
+    std::vector<std::string> rules = plan.workspace.empty() ? std::vector<std::string>{} : rule_paths(plan.workspace);
+    for (const auto& path : settings.protect) rules.push_back(path);
+    for (const auto& path : rules) {
+        // Only what a command could otherwise write needs guarding; a hidden folder is out of reach.
+        if (!within_any(path, plan.writable) || within_any(path, plan.hidden)) continue;
+        add_unique(exists_no_follow(path) ? plan.read_only : plan.watched, path);
+    }
+    return plan;
+}
+
+std::vector<std::string> bwrap_arguments(const SandboxPlan& plan, const std::vector<std::string>& command) {
+    std::vector<std::string> args = {
+        // No view of the host's processes; the whole sandbox ends with the command.
+        "--unshare-pid", "--die-with-parent", "--new-session",
+        "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp",
+    };
+    for (const auto& folder : plan.visible) args.insert(args.end(), {"--ro-bind", folder, folder});
+    for (const auto& folder : plan.writable) args.insert(args.end(), {"--bind", folder, folder});
+    for (const auto& path : plan.hidden) {
+        if (is_folder(path)) {
+            args.insert(args.end(), {"--tmpfs", path});
+        } else {
+            args.insert(args.end(), {"--ro-bind", "/dev/null", path});
+        }
+    }
+    for (const auto& path : plan.read_only) args.insert(args.end(), {"--ro-bind", path, path});
+    args.insert(args.end(), {"--chdir", plan.cwd, "--"});
+    args.insert(args.end(), command.begin(), command.end());
+    return args;
+}
+
+std::vector<std::string> bus_socket_paths(const std::string& address) {
+    std::vector<std::string> paths;
+    std::size_t start = 0;
+    while (start <= address.size()) {
+        std::size_t end = address.find(';', start);
+        if (end == std::string::npos) end = address.size();
+        std::string entry = address.substr(start, end - start);
+        if (entry.starts_with("unix:")) {
+            std::string rest = entry.substr(5);
+            for (std::size_t at = 0; at <= rest.size();) {
+                std::size_t comma = rest.find(',', at);
+                if (comma == std::string::npos) comma = rest.size();
+                std::string pair = rest.substr(at, comma - at);
+                if (pair.starts_with("path=") && pair.size() > 5) paths.push_back(pair.substr(5));
+                at = comma + 1;
+            }
+        }
+        start = end + 1;
+    }
+    return paths;
+}
+
+std::vector<std::string> tool_environment(const std::vector<std::string>& environment) {
+    static const std::vector<std::string> kEngineOnly = {
+        "OPENCODE_SERVER_PASSWORD", "OPENCODE_SERVER_USERNAME", "OPENCODE_CONFIG", "OPENCODE_CONFIG_CONTENT",
+        "OPENCODE_CONFIG_DIR",      "OPENCODE_DB",              "DBUS_SESSION_BUS_ADDRESS", "GNOME_KEYRING_CONTROL",
+        kSettingsVariable,
+    };
+    std::vector<std::string> kept;
+    for (const auto& entry : environment) {
+        const std::string name = entry.substr(0, entry.find('='));
+        if (std::find(kEngineOnly.begin(), kEngineOnly.end(), name) == kEngineOnly.end()) kept.push_back(entry);
+    }
+    return kept;
+}
+
+std::string read_only_hint(SandboxMode mode) {
+    switch (mode) {
+        case SandboxMode::ReadOnly:
+            return "沙箱（只读）：命令只能写入 /tmp。可在输入框菜单或设置中切换为「工作区可写」或「完全访问」。";
+        case SandboxMode::FullAccess:
+            return "沙箱（完全访问）：此路径受保护（内核配置、.git/config、.git/hooks 或应用数据），只能由你修改。";
+        case SandboxMode::WorkspaceWrite:
+            break;
+    }
+    return "沙箱（工作区可写）：工作区之外只读。需要写入其他位置时，可在输入框菜单或设置中切换为「完全访问」。";
+}
+
+bool mentions_read_only(const std::string& output) {
+    return output.find("Read-only file system") != std::string::npos ||
+           output.find("只读文件系统") != std::string::npos;
+}
+
+}  // namespace corvane::sandbox

@@ -1,0 +1,44 @@
+#include "lib/sandbox/tool_shell_settings.hpp"
+
+namespace corvane::sandbox {
+namespace {
+
+std::vector<std::string> strings_of(const Json& json, const char* key) {
+    std::vector<std::string> out;
+    auto it = json.find(key);
+    if (it == json.end() || !it->is_array()) return out;
+    for (const auto& item : *it) {
+        if (item.is_string()) out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+std::string string_of(const Json& json, const char* key) {
+    auto it = json.find(key);
+    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+Json settings_to_json(const ToolShellSettings& s) {
+    Json json = {{"hide", s.hide},       {"home", s.home},          {"policy_file", s.policy_file},
+                 {"protect", s.protect}, {"real_shell", s.real_shell}};
+    if (s.unavailable) json["unavailable"] = *s.unavailable;
+    return json;
+}
+
+Result<ToolShellSettings> parse_settings(const std::string& text) {
+    Json json = Json::parse(text, nullptr, false);
+    if (!json.is_object()) return fail("sandbox settings are not a JSON object");
+    ToolShellSettings s;
+    s.policy_file = string_of(json, "policy_file");
+    s.real_shell = string_of(json, "real_shell");
+    s.home = string_of(json, "home");
+    s.hide = strings_of(json, "hide");
+    s.protect = strings_of(json, "protect");
+    if (auto it = json.find("unavailable"); it != json.end() && it->is_string()) s.unavailable = it->get<std::string>();
+    if (s.real_shell.empty() || s.real_shell.front() != '/') return fail("sandbox settings name no shell");
+    return s;
+}
+
+}  // namespace corvane::sandbox

@@ -1,0 +1,27 @@
+#pragma once
+// What the host tells the tool shell, through one variable of the engine's environment that the
+// tool shell removes before anything runs.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/core/json.hpp"
+#include "lib/core/result.hpp"
+
+namespace corvane::sandbox {
+
+inline constexpr const char* kSettingsVariable = "CORVANE_SANDBOX";
+
+struct ToolShellSettings {
+    std::string policy_file;             ///< the per-workspace modes
+    std::string real_shell;              ///< the shell that runs the command, e.g. "/bin/bash"
+    std::string home;                    ///< the user's home folder
+    std::vector<std::string> hide;       ///< folders (or sockets) replaced by empty ones
+    std::vector<std::string> protect;    ///< kept read-only in every mode
+    std::optional<std::string> unavailable;  ///< why the sandbox cannot run here
+};
+
+Json settings_to_json(const ToolShellSettings& settings);
+Result<ToolShellSettings> parse_settings(const std::string& text);
+
+}  // namespace corvane::sandbox

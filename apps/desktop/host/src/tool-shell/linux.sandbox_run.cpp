@@ -1,0 +1,211 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "tool-shell/sandbox_run.hpp"
+
+namespace corvane::tool_shell {
+namespace fs = std::filesystem;
+namespace {
+
+std::vector<char*> c_strings(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (const auto& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+void write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void say(const std::string& line) { write_all(STDERR_FILENO, (line + "\n").data(), line.size() + 1); }
+
+bool exists_no_follow(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Rule files the sandbox could not guard by a mount, because they did not exist when it started:
+// one the command made is moved aside, so the engine never reads it. Returns the new names.
+std::vector<std::string> move_aside_new(const std::vector<std::string>& watched) {
+    std::vector<std::string> moved;
+    for (const auto& path : watched) {
+        if (!exists_no_follow(path)) continue;
+        for (int n = 0; n < 1000; ++n) {
+            std::string target = path + ".blocked" + (n ? "-" + std::to_string(n) : "");
+            if (exists_no_follow(target)) continue;
+            if (::rename(path.c_str(), target.c_str()) == 0) moved.push_back(target);
+            break;
+        }
+    }
+    return moved;
+}
+
+// A process outside the sandbox's session and process group, so the engine's kill of the command
+// cannot skip the clean-up: it waits until every holder of the pipe (this process, bwrap and
+// everything in the sandbox) is gone, then moves new rule files aside.
+void start_guardian(const int pipe_ends[2], const std::vector<std::string>& watched) {
+    pid_t first = ::fork();
+    if (first < 0) return;
+    if (first == 0) {
+        if (::fork() != 0) ::_exit(0);
+        ::setsid();
+        ::close(pipe_ends[1]);
+        int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
+        char byte;
+        for (;;) {
+            ssize_t n = ::read(pipe_ends[0], &byte, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+        }
+        (void)move_aside_new(watched);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Landlock's scopes (Linux 6.12): no connection to an abstract unix socket made outside the
+// sandbox (a session bus may listen on one, and the network namespace is shared for package
+// installs), no signal to a process outside it. Declared here: older kernel headers lack them.
+struct LandlockRulesetAttr {
+    std::uint64_t handled_access_fs;
+    std::uint64_t handled_access_net;
+    std::uint64_t scoped;
+};
+constexpr std::uint64_t kScopeAbstractUnixSocket = 1U << 0;
+constexpr std::uint64_t kScopeSignal = 1U << 1;
+constexpr long kLandlockCreateRuleset = 444;
+constexpr long kLandlockRestrictSelf = 446;
+
+// Best effort: a kernel without these scopes still has the namespaces and mounts.
+void scope_out_abstract_sockets(const std::string& bwrap) {
+    struct stat st {};
+    // A set-user-id bwrap must keep its rights, which the no-new-privileges flag would take.
+    if (::stat(bwrap.c_str(), &st) != 0 || (st.st_mode & S_ISUID)) return;
+    LandlockRulesetAttr attr{0, 0, kScopeAbstractUnixSocket | kScopeSignal};
+    long fd = ::syscall(kLandlockCreateRuleset, &attr, sizeof attr, 0);
+    if (fd < 0) return;
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0) (void)::syscall(kLandlockRestrictSelf, fd, 0);
+    ::close(static_cast<int>(fd));
+}
+
+volatile sig_atomic_t g_child = 0;
+
+void forward_signal(int signal) {
+    if (g_child > 0) ::kill(static_cast<pid_t>(g_child), signal);
+}
+
+}  // namespace
+
+int exec_plain(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    auto args = c_strings(argv);
+    auto env = c_strings(environment);
+    ::execve(args[0], args.data(), env.data());
+    say("corvane-tool-shell: " + argv[0] + ": " + std::strerror(errno));
+    return 127;
+}
+
+int run_sandboxed(const std::string& bwrap, const std::vector<std::string>& args,
+                  const std::vector<std::string>& environment, const sandbox::SandboxPlan& plan) {
+    int guard[2] = {-1, -1};
+    if (!plan.watched.empty() && ::pipe2(guard, O_CLOEXEC) == 0) {
+        start_guardian(guard, plan.watched);
+        ::close(guard[0]);
+        // bwrap and the sandbox inherit the write end: the guardian wakes when the last of them ends.
+        ::fcntl(guard[1], F_SETFD, 0);
+    }
+    int errors[2];
+    if (::pipe2(errors, O_CLOEXEC) != 0) {
+        say(std::string("corvane-tool-shell: ") + std::strerror(errno));
+        return 126;
+    }
+
+    std::vector<std::string> argv = {bwrap};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto c_args = c_strings(argv);
+    auto c_env = c_strings(environment);
+    const pid_t parent = ::getpid();
+    pid_t child = ::fork();
+    if (child < 0) {
+        say(std::string("corvane-tool-shell: ") + std::strerror(errno));
+        return 126;
+    }
+    if (child == 0) {
+        // The sandbox must not outlive the tool shell, even when the engine kills it outright.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(126);
+        ::dup2(errors[1], STDERR_FILENO);
+        scope_out_abstract_sockets(bwrap);
+        ::execve(c_args[0], c_args.data(), c_env.data());
+        ::_exit(127);
+    }
+    // The write end of the guardian's pipe stays open here until this process ends: the guardian
+    // moves files aside only when the command was ended without this process's own clean-up.
+    ::close(errors[1]);
+
+    g_child = child;
+    struct sigaction forward {};
+    forward.sa_handler = forward_signal;
+    ::sigemptyset(&forward.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) ::sigaction(signal, &forward, nullptr);
+
+    // Relay the command's error output, noticing a write refused by a read-only mount. The tail of
+    // each chunk is kept so a message split between two reads is still seen.
+    bool read_only = false;
+    std::string tail;
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(errors[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        write_all(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
+        if (!read_only) {
+            tail.append(buffer, static_cast<std::size_t>(n));
+            read_only = sandbox::mentions_read_only(tail);
+            if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+        }
+    }
+    ::close(errors[0]);
+
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    g_child = 0;
+
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    auto moved = move_aside_new(plan.watched);
+    for (const auto& target : moved) {
+        say("沙箱：命令新建的内核配置或 git 配置已移到 " + target + "，只有你可以修改这些文件。");
+    }
+    if (!moved.empty() && code == 0) code = 1;
+    if (read_only && code != 0) say(sandbox::read_only_hint(plan.mode));
+
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+    }
+    return code;
+}
+
+}  // namespace corvane::tool_shell
