@@ -158,6 +158,36 @@ describe("desktop app", () => {
        setTimeout(() => { frame.remove(); done("no answer"); }, 1500);`,
     );
     expect(framed).toBe("no answer");
+
+    // The bridge takes a call only on the top document, and only while it holds no frame: a
+    // frame's script could otherwise send one on its parent's document.
+    const refused = await app.driver.executeAsyncScript<string[]>(
+      `const done = arguments[0];
+       const outcomes = [];
+       const attempt = (id, dispatch) => new Promise((resolve) => {
+         const onReply = (event) => {
+           if (JSON.parse(event.detail).id !== id) return;
+           document.removeEventListener("corvane:reply", onReply);
+           resolve("answered");
+         };
+         document.addEventListener("corvane:reply", onReply);
+         dispatch(new CustomEvent("corvane:call", {
+           bubbles: true,
+           detail: JSON.stringify({ id, name: "default_workspace", args: {} }),
+         }));
+         setTimeout(() => resolve("no answer"), 1000);
+       });
+       (async () => {
+         const frame = document.createElement("iframe");
+         document.body.append(frame);
+         outcomes.push(await attempt(7003, (e) => document.dispatchEvent(e)));
+         frame.remove();
+         outcomes.push(await attempt(7004, (e) => document.body.dispatchEvent(e)));
+         outcomes.push(await attempt(7005, (e) => document.dispatchEvent(e)));
+         done(outcomes);
+       })();`,
+    );
+    expect(refused).toEqual(["no answer", "no answer", "answered"]);
   });
 
   it("names its window by the app id, so the shell matches it to its desktop entry", () => {

@@ -54,6 +54,19 @@ TEST_F(Gateway, RejectsMissingOrWrongKeyInOpenAiShape) {
     EXPECT_EQ(bad->status, 400);
 }
 
+// Nesting far past any real request is refused with its reason, on the gateway and on the API.
+TEST_F(Gateway, RefusesJsonNestedTooDeep) {
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string text = "请求的 JSON 嵌套超过 64 层";
+    auto gateway = c.Post("/v1/chat/completions", bearer(key), R"({"model":"x","messages":)" + deep + "}",
+                          "application/json");
+    EXPECT_EQ(gateway->status, 400);
+    EXPECT_EQ(body_of(gateway)["error"]["message"], text);
+    auto api = c.Post("/api/auth/send-code", R"({"email":)" + deep + "}", "application/json");
+    EXPECT_EQ(api->status, 400);
+    EXPECT_EQ(body_of(api)["message"], text);
+}
+
 TEST_F(Gateway, StreamCarriesSameTextAsWholeReplyWithReasoningAndUsage) {
     auto whole = body_of(post(chat_request("say hi", false, {{"reasoning_effort", "high"}})));
     const std::string text = whole["choices"][0]["message"]["content"];

@@ -1,5 +1,6 @@
-// The engine configuration: strict JSON reading, the written form, the merge of the front end's
-// patch and the host's own members, each through a real file as the engine start writes it.
+// The engine configuration: strict JSON reading (nested at most kMaxJsonDepth deep), the written
+// form, the merge of the front end's patch and the host's own members, each through a real file
+// as the engine start writes it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.hpp"

@@ -1,11 +1,12 @@
 // The vault file reader and the stored values in it: any file content loads as an object (empty
-// unless it is one), saves back and loads as the same members; any stored text opens as nothing
+// unless it is one, nested at most kMaxJsonDepth deep), saves back and loads as the same members; any stored text opens as nothing
 // or as what was sealed for that account.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <sys/stat.h>
 
 #include "fuzz_support.hpp"
+#include "lib/core/json_parse.hpp"
 #include "lib/secrets/vault_file.hpp"
 #include "lib/secrets/vault_seal.hpp"
 
@@ -22,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_raw(path, content);
     Json members = secrets::load_vault_file(path);
     FUZZ_CHECK(members.is_object());
-    Json parsed = Json::parse(content, nullptr, false);
-    FUZZ_CHECK(members == (parsed.is_object() ? parsed : Json::object()));
+    // Nested too deep is not a vault file either.
+    auto [parsed, too_deep] = parse_json(content);
+    FUZZ_CHECK(members == (parsed.is_object() && !too_deep ? parsed : Json::object()));
 
     FUZZ_CHECK(secrets::save_vault_file(path, members).ok());
     struct stat info {};

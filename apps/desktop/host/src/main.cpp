@@ -14,6 +14,7 @@
 #include "lib/core/host_context.hpp"
 #include "lib/engine/engine_commands.hpp"
 #include "lib/engine/engine_keeper.hpp"
+#include "lib/engine/engine_paths.hpp"
 #include "lib/shell/access_policy.hpp"
 #include "lib/shell/assets.hpp"
 #include "lib/shell/page_bridge.hpp"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     platform::tune_memory_allocator();
     AgentState agent;
     HostContext ctx = bridge::make_host_context(agent);
+    engine::remove_leftover_gateway_keys(ctx.folders);
     net::HttpClient http(ctx.service_origin);
     shell::ShellCommands shell_commands(http);
     // The keeper's events reach the page on the UI thread, once the window exists.

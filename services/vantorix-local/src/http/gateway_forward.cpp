@@ -39,7 +39,7 @@ public:
             std::string line = buffer_.substr(0, end);
             buffer_.erase(0, end + 1);
             if (!line.starts_with("data:")) continue;
-            auto payload = json::parse(line.substr(5), nullptr, false);
+            auto payload = parse_json(line.substr(5));
             if (!payload.is_discarded()) read_usage(payload, record_);
         }
     }
@@ -97,7 +97,7 @@ void serve_forward(ServiceContext& ctx, GatewayCall call, const ProviderKeyRecor
         std::string body, chunk;
         while (state->upstream->next_chunk(chunk)) body += chunk;
         record.ttft_ms = elapsed_ms(state->call);
-        read_usage(json::parse(body, nullptr, false), record);
+        read_usage(parse_json(body), record);
         state->meter(status);
         res.status = status;
         res.set_content(body, content_type);

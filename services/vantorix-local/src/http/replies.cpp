@@ -4,6 +4,20 @@ namespace vx {
 
 using nlohmann::json;
 
+json parse_json(std::string_view text, bool* too_deep) {
+    bool deep = false;
+    // The parser keeps its own stack; a value refused here is skipped, not built.
+    auto within_depth = [&deep](int depth, json::parse_event_t event, json&) {
+        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (!opens || static_cast<std::size_t>(depth) < kMaxJsonDepth) return true;
+        deep = true;
+        return false;
+    };
+    json value = json::parse(text, within_depth, false);
+    if (too_deep) *too_deep = deep;
+    return deep ? json(json::value_t::discarded) : value;
+}
+
 std::string dump_json(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 void send_json(httplib::Response& res, int status, const json& body) {
@@ -17,9 +31,10 @@ void send_error(httplib::Response& res, int status, const std::string& code, con
 
 std::optional<json> read_json_object(const httplib::Request& req, httplib::Response& res) {
     if (req.body.empty()) return json::object();
-    auto body = json::parse(req.body, nullptr, false);
+    bool too_deep = false;
+    auto body = parse_json(req.body, &too_deep);
     if (body.is_discarded() || !body.is_object()) {
-        send_error(res, 400, "bad_request", "请求格式无效");
+        send_error(res, 400, "bad_request", too_deep ? kJsonTooDeep : "请求格式无效");
         return std::nullopt;
     }
     return body;

@@ -1,14 +1,23 @@
 #pragma once
 #include <httplib.h>
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "http/context.hpp"
 
 namespace vx {
 
+/// How deep arrays and objects may nest in JSON the service takes in. No real request or reply
+/// comes near; far deeper ones overflow the stack of the recursive copies and printing.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+inline constexpr const char* kJsonTooDeep = "请求的 JSON 嵌套超过 64 层";
+/// Parses without exceptions: discarded when malformed or nested deeper than kMaxJsonDepth.
+/// `too_deep`, when given, says which.
+nlohmann::json parse_json(std::string_view text, bool* too_deep = nullptr);
 /// JSON text that never throws on invalid UTF-8 coming from outside.
 std::string dump_json(const nlohmann::json& value);
 void send_json(httplib::Response& res, int status, const nlohmann::json& body);

@@ -82,7 +82,10 @@ void register_gateway_routes(httplib::Server& server, ServiceContext& ctx) {
         auto user = gateway_user(ctx, req, res);
         if (!user) return;
         call.user = *user;
-        call.request = json::parse(req.body, nullptr, false);
+        bool too_deep = false;
+        call.request = parse_json(req.body, &too_deep);
+        if (too_deep)
+            return send_gateway_error(res, 400, kJsonTooDeep, "invalid_request_error", "bad_request");
         if (!call.request.is_object() || !call.request.contains("messages") || !call.request["messages"].is_array())
             return send_gateway_error(res, 400, "请求体必须是带 messages 的 JSON 对象", "invalid_request_error",
                                       "bad_request");

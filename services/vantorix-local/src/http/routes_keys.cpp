@@ -144,7 +144,7 @@ void register_key_routes(httplib::Server& server, ServiceContext& ctx) {
         if (reply.status == 0) {
             detail = "无法连接 " + base + "：" + reply.error;
         } else if (reply.status < 200 || reply.status >= 300) {
-            auto body = json::parse(reply.body, nullptr, false);
+            auto body = parse_json(reply.body);
             std::string message;
             if (body.is_object() && body.contains("error")) {
                 const auto& e = body["error"];
@@ -152,7 +152,7 @@ void register_key_routes(httplib::Server& server, ServiceContext& ctx) {
             }
             detail = "HTTP " + std::to_string(reply.status) + (message.empty() ? "" : "：" + message);
         } else {
-            auto body = json::parse(reply.body, nullptr, false);
+            auto body = parse_json(reply.body);
             if (!body.is_object() || !body.contains("data") || !body["data"].is_array()) {
                 detail = "模型列表格式无效";
             } else {

@@ -4,6 +4,7 @@
 #include <webkit/webkit.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/engine/loopback_proxy.hpp"
 #include "platform/desktop_notifications.hpp"
 #include "platform/gtk.dialogs.hpp"
 #include "platform/gtk.first_paint.hpp"
@@ -23,8 +25,9 @@ namespace {
 
 // The bridge's script runs in a world of its own, so page scripts cannot reach the message
 // handler; it is injected into the top frame only and relays calls made by the page's
-// CustomEvents while the top frame shows a trusted origin. A same-origin child frame could reach
-// `parent.document` too; the page's content policy keeps any script from running in one.
+// CustomEvents while the top frame shows a trusted origin. A same-origin child frame that ran
+// script could dispatch on `parent.document`: the page's content policy allows no frame, and
+// the script also takes a call only on the top document while that document holds no frame.
 constexpr const char* kBridgeWorld = "corvane-bridge";
 constexpr const char* kBridgeHandler = "corvane";
 
@@ -35,6 +38,8 @@ std::string bridge_script() {
   document.addEventListener("corvane:call", (event) => {
     const text = event.detail;
     if (typeof text !== "string" || window.top !== window) return;
+    // The page itself never holds a frame; while one exists, a call may be the frame's.
+    if (event.target !== document || window.frames.length !== 0) return;
     let id = null;
     try { id = JSON.parse(text).id; } catch { return; }
     handler.postMessage(text).then(answer, (error) =>
@@ -58,6 +63,39 @@ std::string json_string_literal(const std::string& text) {
         }
     }
     return out + "\"";
+}
+
+const char* environment_value(const char* lower, const char* upper) {
+    for (const char* name : {lower, upper}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return nullptr;
+}
+
+// WebKit follows the environment's proxy for every host. The user's proxy keeps serving the
+// outside world, but loopback (the engine with its password, the local service) goes direct.
+void keep_loopback_off_the_proxy(WebKitNetworkSession* session) {
+    const char* every = environment_value("all_proxy", "ALL_PROXY");
+    const char* http = environment_value("http_proxy", "HTTP_PROXY");
+    const char* https = environment_value("https_proxy", "HTTPS_PROXY");
+    if (!every && !http && !https) return;  // no proxy in the environment: the default stands
+
+    std::vector<std::string> ignored(engine::kLoopbackHosts.begin(), engine::kLoopbackHosts.end());
+    if (const char* user_list = environment_value("no_proxy", "NO_PROXY")) {
+        std::unique_ptr<char*, decltype(&g_strfreev)> entries(g_strsplit(user_list, ",", -1), &g_strfreev);
+        for (char** entry = entries.get(); *entry; ++entry) {
+            if (std::string host = g_strstrip(*entry); !host.empty()) ignored.push_back(std::move(host));
+        }
+    }
+    std::vector<const char*> hosts;
+    for (const auto& host : ignored) hosts.push_back(host.c_str());
+    hosts.push_back(nullptr);
+    std::unique_ptr<WebKitNetworkProxySettings, decltype(&webkit_network_proxy_settings_free)> settings(
+        webkit_network_proxy_settings_new(every, hosts.data()), &webkit_network_proxy_settings_free);
+    if (http) webkit_network_proxy_settings_add_proxy_for_scheme(settings.get(), "http", http);
+    if (https) webkit_network_proxy_settings_add_proxy_for_scheme(settings.get(), "https", https);
+    webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings.get());
 }
 
 void report_stage_if(bool on, const char* stage, const char* detail = "") {
@@ -106,6 +144,7 @@ public:
         }
 
         session_.reset(webkit_network_session_new(options.data_dir.c_str(), options.cache_dir.c_str()));
+        keep_loopback_off_the_proxy(session_.get());
         content_.reset(webkit_user_content_manager_new());
         add_script(options.announcement_script.c_str(), nullptr);
         add_script(bridge_script().c_str(), kBridgeWorld);

@@ -1,4 +1,7 @@
+#include <linux/magic.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,6 +43,18 @@ std::string xdg_user_dir(const std::string& name, const std::string& home, const
     return {};
 }
 
+// Without a runtime folder: a folder of the user's own in /dev/shm, memory as well, so a key a
+// killed host leaves behind never reaches a disk and is gone at the next boot.
+std::string shared_memory_folder() {
+    struct statfs memory {};
+    if (::statfs("/dev/shm", &memory) != 0 || memory.f_type != TMPFS_MAGIC) return {};
+    std::string folder = std::string("/dev/shm/") + kIdentifier + "-" + std::to_string(::getuid());
+    // Anyone may create names there: a name taken by something other than our own folder is not used.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())) return {};
+    return folder;
+}
+
 }  // namespace
 
 UserFolders detect_user_folders() {
@@ -53,7 +68,9 @@ UserFolders detect_user_folders() {
     folders.documents = xdg_user_dir("DOCUMENTS", folders.home, config_home);
     folders.downloads = xdg_user_dir("DOWNLOAD", folders.home, config_home);
     if (std::string runtime = env("XDG_RUNTIME_DIR"); !runtime.empty() && runtime.front() == '/') {
-        folders.runtime = runtime + "/com.vantorix.corvane";
+        folders.runtime = runtime + "/" + kIdentifier;
+    } else {
+        folders.runtime = shared_memory_folder();
     }
     return folders;
 }

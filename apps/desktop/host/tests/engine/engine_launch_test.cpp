@@ -8,6 +8,7 @@
 #include "engine/engine_test_support.hpp"
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
+#include "lib/engine/loopback_proxy.hpp"
 
 namespace corvane::engine {
 namespace {
@@ -59,6 +60,31 @@ TEST(EngineCandidates, TheFirstRegularFileWinsLinksFollowed) {
     EXPECT_EQ(first_regular_file({dir / "none", dir / "a", dir / "b", dir / "c", dir / "d"}), dir / "c");
     EXPECT_EQ(first_regular_file({dir / "none", dir / "a"}), std::nullopt);
     EXPECT_EQ(first_regular_file({}), std::nullopt);
+}
+
+// A host killed while its engine ran leaves the key file; the next start removes it, in the memory
+// folder and in the disk folder an earlier run without one used.
+TEST(EnginePaths, LeftoverGatewayKeysAreRemovedAtStart) {
+    TempFolder dir;
+    const UserFolders folders{dir / "home", dir / "data", "", "", dir / "runtime"};
+    for (const std::string& key : {dir / "runtime/gateway-key", dir / "data/opencode/private/gateway-key"})
+        write_file(key, "gw-secret");
+    write_file(dir / "data/opencode/opencode.json", "{}");
+    remove_leftover_gateway_keys(folders);
+    EXPECT_FALSE(std::filesystem::exists(dir / "runtime/gateway-key"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/opencode/private/gateway-key"));
+    EXPECT_EQ(read_file(dir / "data/opencode/opencode.json"), "{}");
+}
+
+// The engine keeps the user's proxy for the outside world, never for this machine.
+TEST(EngineEnvironment, LoopbackIsAddedToTheUsersNoProxyList) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"", "localhost,127.0.0.1,127.0.0.0/8,::1"},
+        {"corp.example,.internal", "corp.example,.internal,localhost,127.0.0.1,127.0.0.0/8,::1"},
+        {"localhost, ::1", "localhost, ::1,127.0.0.1,127.0.0.0/8"},
+        {"127.0.0.1,127.0.0.0/8,localhost,::1", "127.0.0.1,127.0.0.0/8,localhost,::1"},
+    };
+    for (const auto& [user, engine] : rows) EXPECT_EQ(with_loopback_hosts(user), engine) << user;
 }
 
 TEST(EnginePaths, FoldersAndTheConfigurationHomeFallbacks) {

@@ -146,6 +146,49 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReportsTheHead) {
     EXPECT_EQ(read_all(client, head->body_id), body + "|application/json");
 }
 
+// Method and header names are tokens and values hold no line break: anything else would add
+// lines of the page's choosing to the request.
+TEST(HttpClient, RefusesMethodsAndHeadersThatWouldBreakTheRequest) {
+    LoopbackServer loopback;
+    std::atomic<int> requests{0};
+    loopback.server.set_pre_routing_handler([&](const httplib::Request&, httplib::Response&) {
+        ++requests;
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    const std::string method_error = "无法发送请求：请求方法只能包含字母、数字和 !#$%&'*+-.^_`|~";
+    const std::string name_error = "无法发送请求：请求头名称只能包含字母、数字和 !#$%&'*+-.^_`|~";
+    const std::string value_error = "无法发送请求：请求头的值不能包含换行或空字符";
+    struct Row {
+        std::string method;
+        std::vector<HttpHeader> headers;
+        const std::string& error;
+    };
+    const Row rows[] = {
+        {"SET pwn 1\r\nQUIT\r\nGET", {}, method_error},
+        {"GET\n", {}, method_error},
+        {"", {}, method_error},
+        {"G(T", {}, method_error},
+        {"GET", {{"X-A\r\nX-B", "1"}}, name_error},
+        {"GET", {{"X A", "1"}}, name_error},
+        {"GET", {{"", "1"}}, name_error},
+        {"GET", {{"X-A", "1\r\nX-B: 2"}}, value_error},
+        {"GET", {{"X-A", "1\n"}}, value_error},
+        {"GET", {{"X-A", std::string("1\0" "2", 3)}}, value_error},
+    };
+    HttpClient client("https://vantorix.example");
+    for (const Row& row : rows) {
+        auto id = client.open({row.method, loopback.url("/"), row.headers, {}});
+        ASSERT_FALSE(id.ok()) << row.method;
+        EXPECT_EQ(id.error(), row.error) << row.method;
+    }
+    EXPECT_EQ(requests.load(), 0);
+    // Every token character in a name and a value with blanks and tabs still go out as written.
+    auto id = client.open({"PATCH", loopback.url("/"), {{"X-Tok!#$%&'*+-.^_`|~9", "a b\tc"}}, {}});
+    ASSERT_TRUE(id.ok()) << id.error();
+    EXPECT_TRUE(send(client, *id).ok());
+    EXPECT_EQ(requests.load(), 1);
+}
+
 TEST(HttpClient, StreamsTheBodyAsItArrives) {
     LoopbackServer loopback;
     std::promise<void> release;

@@ -62,5 +62,29 @@ TEST(Keychain, RefusesTheVaultKeysEntry) {
     EXPECT_EQ(*vault_get(ctx, "session"), "tok");
 }
 
+// The store reads names as C strings: a NUL would end "vault-key\0x" at the vault's own key.
+TEST(Keychain, RefusesControlCharactersInNamesBeforeAnythingElse) {
+    CORVANE_REQUIRE_PRIVATE_KEYRING();
+    testing::TempFolder temp;
+    AgentState agent;
+    HostContext ctx{agent, {temp.str(), temp / "data", "", ""}, "", ""};
+    ASSERT_TRUE(vault_set(ctx, "session", "tok").ok());
+
+    const std::string refused = "凭据的服务名和账户名不能包含控制字符";
+    const std::pair<std::string, std::string> names[] = {
+        {"com.vantorix.corvane", std::string("vault-key\0x", 11)},
+        {std::string("com.vantorix.corvane\0y", 22), "vault-key"},
+        {"corvane", "line\nbreak"},
+        {"corvane\x7f", "del"},
+        {"corvane", "\t"},
+    };
+    for (const auto& [service, account] : names) {
+        EXPECT_EQ(keychain_get(ctx, service, account).error(), refused) << account;
+        EXPECT_EQ(keychain_set(ctx, service, account, "replaced").error(), refused) << account;
+        EXPECT_EQ(keychain_delete(ctx, service, account).error(), refused) << account;
+    }
+    EXPECT_EQ(*vault_get(ctx, "session"), "tok") << "the vault's key was neither replaced nor removed";
+}
+
 }  // namespace
 }  // namespace corvane::secrets

@@ -14,20 +14,37 @@ using namespace std::chrono_literals;
 
 // The start address goes to the system's opener, which would run a file or another program's
 // scheme just as readily as a web page.
+// On a thread of its own: a sign-in that did start would wait for its callback for minutes.
+Result<Json> refused_within_seconds(Result<Json> (*login)(HostContext&, const std::string&), const std::string& base) {
+    auto done = std::make_shared<std::promise<Result<Json>>>();
+    auto answer = done->get_future();
+    std::thread([done, login, base] {
+        AgentState agent;
+        HostContext ctx{agent, {}, "https://svc.example", ""};
+        done->set_value(login(ctx, base));
+    }).detach();
+    if (answer.wait_for(10s) != std::future_status::ready) return Json(base + " started a sign-in");
+    return answer.get();
+}
+
 TEST(SignInCommands, OpenOnlyWebAddresses) {
     for (const char* api_base : {"file:///etc/passwd", "javascript:alert(1)", "x-scheme-handler:evil", " https://a"}) {
-        // On a thread of its own: a sign-in that did start would wait for its callback for minutes.
-        auto done = std::make_shared<std::promise<Result<Json>>>();
-        auto answer = done->get_future();
-        std::thread([done, base = std::string(api_base)] {
-            AgentState agent;
-            HostContext ctx{agent, {}, "https://svc.example", ""};
-            done->set_value(google_login(ctx, base));
-        }).detach();
-        ASSERT_EQ(answer.wait_for(10s), std::future_status::ready) << api_base << " started a sign-in";
-        auto reply = answer.get();
+        auto reply = refused_within_seconds(google_login, api_base);
         ASSERT_FALSE(reply.ok()) << api_base;
         EXPECT_EQ(reply.error(), "only http(s) urls can be opened") << api_base;
+    }
+}
+
+// The start page learns the callback's port and state, so only the configured service gets it.
+TEST(SignInCommands, StartOnlyAtTheConfiguredService) {
+    for (auto login : {google_login, alipay_login}) {
+        for (const char* api_base : {"https://evil.example", "https://svc.example.evil.example", "http://svc.example",
+                                     "https://svc.example@evil.example", "https://svc.example:8443",
+                                     "https://svc.example/elsewhere", "https://svc.example?x=/"}) {
+            auto reply = refused_within_seconds(login, api_base);
+            ASSERT_FALSE(reply.ok()) << api_base;
+            EXPECT_EQ(reply.error(), "只能通过 Corvane 配置的服务地址登录") << api_base;
+        }
     }
 }
 

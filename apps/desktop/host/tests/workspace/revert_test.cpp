@@ -83,6 +83,34 @@ TEST_F(WorkspaceRevert, NewFilesGoToTheTrash) {
     EXPECT_EQ((*workspace_review(host.ctx, ws))["files"].size(), 2u);  // a.txt and keep.txt remain
 }
 
+// A folder is undone file by file, each by its own state; nothing is deleted without the trash.
+TEST_F(WorkspaceRevert, AFolderRevertsEachFileByItsOwnState) {
+    sh(ws, "mkdir dir; printf 'c\\n' > dir/changed; printf 'u\\n' > dir/unchanged; printf 'd\\n' > dir/deleted\n"
+           "git add dir; git commit -qm dir dir; printf 'c2\\n' > dir/changed; rm dir/deleted\n"
+           "printf 's\\n' > dir/staged; git add dir/staged; printf 'n\\n' > dir/untracked");
+    ASSERT_TRUE(workspace_revert(host.ctx, ws, "dir").ok());
+
+    struct Row {
+        const char* file;
+        const char* in_folder;  // nullptr: gone
+        const char* in_trash;   // nullptr: not there (reads as "")
+    };
+    for (const Row& row : {Row{"changed", "c\n", nullptr}, Row{"unchanged", "u\n", nullptr},
+                           Row{"deleted", "d\n", nullptr}, Row{"staged", nullptr, "s\n"},
+                           Row{"untracked", nullptr, "n\n"}}) {
+        const std::string file = ws + "/dir/" + row.file;
+        if (row.in_folder) {
+            EXPECT_EQ(read(file), row.in_folder) << row.file;
+        } else {
+            EXPECT_FALSE(fs::exists(file)) << row.file;
+        }
+        EXPECT_EQ(trashed(row.file), row.in_trash ? row.in_trash : "") << row.file;
+    }
+    for (const auto& changed : (*workspace_review(host.ctx, ws))["files"]) {
+        EXPECT_FALSE(changed["path"].get<std::string>().starts_with("dir/")) << changed;
+    }
+}
+
 TEST_F(WorkspaceRevert, NothingOutsideTheWorkspaceIsTouched) {
     fs::create_symlink(dir.path(), ws + "/link");
     for (const char* file : {"../outside.txt", "/etc/hostname", "", ".", "src/..", "link/outside.txt"}) {

@@ -71,6 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  "printf '1\\n2\\n' > old.txt; git add .; git commit -qm i; git mv old.txt new.txt",
                                  "main",
                                  {{"new.txt", "R", {2, 0}}}},
+                      // Status is read NUL-separated: an arrow in a name is part of the name.
+                      ReviewCase{"ArrowInANameIsNotARename",
+                                 "git commit -q --allow-empty -m i; printf 'x\\n' > 'a -> b'",
+                                 "main",
+                                 {{"a -> b", "??", {1, 0}}}},
+                      ReviewCase{"RenameToANameWithAnArrow",
+                                 "printf '1\\n' > 'c -> d'; git add .; git commit -qm i; git mv 'c -> d' 'e -> f'",
+                                 "main",
+                                 {{"e -> f", "R", {1, 0}}}},
                       ReviewCase{"BinaryFileCountsNothing",
                                  "printf 'a\\0b' > bin; git add .; git commit -qm i; printf 'c\\0d' > bin",
                                  "main",
@@ -192,6 +201,34 @@ TEST(WorkspaceReview, QuotedPathsNameTheRealFile) {
     auto diff = workspace_diff(host.ctx, dir.path(), "a b.txt");
     ASSERT_TRUE(diff.ok()) << diff.error();
     EXPECT_NE(diff->get<std::string>().find("+y"), std::string::npos);
+}
+
+// A downloaded folder names programs in its own configuration and attributes; reviewing,
+// diffing and reverting its files must run none of them.
+TEST(WorkspaceReview, RunsNoProgramTheRepositoryNames) {
+    TempFolder dir;
+    const std::string marker = dir / "ran";
+    const std::string program = "touch '" + marker + "'; cat";
+    sh(dir.path(), "mkdir repo; cd repo; git init -q; printf 'a\\n' > f.txt; printf 'b\\n' > g.bin; git add .; "
+                   "git commit -qm i; printf '*.txt filter=evil diff=conv\\n*.bin diff=ext\\n' > .gitattributes; "
+                   "git config core.fsmonitor \"" + program + "\"; "
+                   "git config filter.evil.clean \"" + program + "\"; "
+                   "git config filter.evil.smudge \"" + program + "\"; git config filter.evil.required true; "
+                   "git config diff.conv.textconv \"" + program + "\"; "
+                   "git config diff.ext.command \"" + program + "\"; "
+                   "printf 'c\\n' >> f.txt; printf 'd\\n' >> g.bin; touch -d 2001-01-01 f.txt");
+    TestHost host(dir.path());
+    const std::string repo = dir / "repo";
+    auto review = workspace_review(host.ctx, repo);
+    ASSERT_TRUE(review.ok()) << review.error();
+    EXPECT_EQ((*review)["files"].size(), 3u);
+    for (const char* file : {"f.txt", "g.bin"}) {
+        auto diff = workspace_diff(host.ctx, repo, file);
+        ASSERT_TRUE(diff.ok()) << diff.error();
+        EXPECT_NE(diff->get<std::string>().find("+"), std::string::npos) << file;
+    }
+    ASSERT_TRUE(workspace_revert(host.ctx, repo, "f.txt").ok());
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a program named by the repository ran";
 }
 
 TEST(WorkspaceReview, StatusFailureIsTheCommandsFailure) {

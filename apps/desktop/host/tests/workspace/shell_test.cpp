@@ -116,14 +116,28 @@ TEST(RunCommand, StopEndsARunningCommandAndWhatItStarted) {
     EXPECT_EQ(*stop_command(host.ctx, "cmd-1"), false);
 }
 
-// A stop that arrives before its command has started still ends it.
-TEST(RunCommand, AStopBeforeTheStartEndsTheCommand) {
+// An id names only a command that runs: a stop for an unknown id is forgotten at once (it
+// once stayed and killed a later command given that id), and a running id cannot be taken again
+// (the first command would have been beyond reach of a stop).
+TEST(RunCommand, IdsNameOnlyRunningCommands) {
     TempFolder dir;
     TestHost host(dir.path());
     EXPECT_EQ(*stop_command(host.ctx, "early"), false);
-    auto out = run_command(host.ctx, dir.path(), "sleep 300", std::string("early"));
-    ASSERT_TRUE(out.ok());
-    EXPECT_EQ((*out)["code"], 128 + SIGKILL);
+    auto later = run_command(host.ctx, dir.path(), "exit 3", std::string("early"));
+    ASSERT_TRUE(later.ok()) << later.error();
+    EXPECT_EQ((*later)["code"], 3);
+
+    auto first = std::async(std::launch::async, [&] {
+        return run_command(host.ctx, dir.path(), "touch started; sleep 300", std::string("twice"));
+    });
+    while (!std::filesystem::exists(dir / "started")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto second = run_command(host.ctx, dir.path(), "exit 0", std::string("twice"));
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error(), "无法执行命令：该编号的命令仍在运行");
+    EXPECT_EQ(*stop_command(host.ctx, "twice"), true);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ((*first.get())["code"], 128 + SIGKILL);
+    EXPECT_EQ((*run_command(host.ctx, dir.path(), "exit 0", std::string("twice")))["code"], 0);
 }
 
 }  // namespace

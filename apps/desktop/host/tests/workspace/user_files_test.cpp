@@ -20,37 +20,63 @@ std::string read_all(const std::string& path) {
     return buffer.str();
 }
 
-TEST(SanitiseFileName, KeepsSafeAsciiAndReplacesTheRest) {
+// One rule for exported sessions and skill folders: letters of any script stay; only what a file
+// system or the shell cannot take is cleaned.
+TEST(SanitiseFileName, KeepsEveryScriptAndCleansOnlyWhatANameCannotHold) {
+    const std::string long_chinese = [] {
+        std::string text;
+        for (int i = 0; i < 100; ++i) text += "汉";  // 300 bytes
+        return text;
+    }();
     const std::pair<std::string, std::string> cases[] = {
         {"session-1_a.md", "session-1_a.md"},
-        {"  my notes  ", "my-notes"},
-        {"会话导出", "----"},
+        {"  my notes  ", "my notes"},
+        {"导出-会话.json", "导出-会话.json"},
+        {"整理周报", "整理周报"},
+        {"代码 review v2", "代码 review v2"},
+        {"😀.json", "😀.json"},
+        {"Ünïcödé ελληνικά русский العربية", "Ünïcödé ελληνικά русский العربية"},
         {"a/b\\c:d", "a-b-c-d"},
-        {"😀.json", "-.json"},
+        {"<a>|\"b\"?*", "-a---b---"},
+        {"line\nbreak\ttab\x7f", "line-break-tab-"},
+        {"a\xc2\x85next\xe2\x80\xaegnp.exe", "a-next-gnp.exe"},
         {"", "corvane"},
         {" \t\xE3\x80\x80 ", "corvane"},
         {".", "corvane"},
         {"..", "corvane"},
         {" ... ", "corvane"},
-        {"../x", "..-x"},
-        {".hidden", ".hidden"},
+        {"../x", "-x"},
+        {".hidden", "hidden"},
+        {"..bashrc", "bashrc"},
+        {"notes. . ", "notes"},
+        {"con", "_con"},
+        {"NUL.txt", "_NUL.txt"},
+        {"com1.json", "_com1.json"},
+        {"console", "console"},
+        {std::string(300, 'a') + ".json", std::string(kMaxFileNameBytes - 5, 'a') + ".json"},
+        // Cut at a character boundary: 79 whole characters of three bytes, then the extension.
+        {long_chinese + ".md", long_chinese.substr(0, 237) + ".md"},
+        {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd"},
     };
-    for (const auto& [name, safe] : cases) EXPECT_EQ(sanitise_file_name(name), safe) << name;
+    for (const auto& [name, safe] : cases) {
+        EXPECT_EQ(sanitise_file_name(name), safe) << name;
+        EXPECT_LE(sanitise_file_name(name).size(), kMaxFileNameBytes) << name;
+    }
 }
 
 TEST(SaveSessionFile, WritesIntoDownloadsOrTheHomeFolder) {
     TempFolder dir;
     TestHost with_downloads(dir.path(), "", dir / "Downloads");
-    auto path = save_session_file(with_downloads.ctx, "导出 1.md", "第一\n");
+    auto path = save_session_file(with_downloads.ctx, "导出-会话.json", "第一\n");
     ASSERT_TRUE(path.ok()) << path.error();
-    EXPECT_EQ(*path, dir / "Downloads/---1.md");
-    EXPECT_EQ(read_all(dir / "Downloads/---1.md"), "第一\n");
+    EXPECT_EQ(*path, dir / "Downloads/导出-会话.json");
+    EXPECT_EQ(read_all(dir / "Downloads/导出-会话.json"), "第一\n");
 
     // The same name again never replaces the user's file; dots alone never address a folder.
-    EXPECT_EQ(*save_session_file(with_downloads.ctx, "导出 1.md", "2"), dir / "Downloads/---1 (2).md");
-    EXPECT_EQ(*save_session_file(with_downloads.ctx, "导出 1.md", "3"), dir / "Downloads/---1 (3).md");
-    EXPECT_EQ(read_all(dir / "Downloads/---1.md"), "第一\n");
-    EXPECT_EQ(read_all(dir / "Downloads/---1 (2).md"), "2");
+    EXPECT_EQ(*save_session_file(with_downloads.ctx, "导出-会话.json", "2"), dir / "Downloads/导出-会话 (2).json");
+    EXPECT_EQ(*save_session_file(with_downloads.ctx, "导出-会话.json", "3"), dir / "Downloads/导出-会话 (3).json");
+    EXPECT_EQ(read_all(dir / "Downloads/导出-会话.json"), "第一\n");
+    EXPECT_EQ(read_all(dir / "Downloads/导出-会话 (2).json"), "2");
     EXPECT_EQ(*save_session_file(with_downloads.ctx, "..", "x"), dir / "Downloads/corvane");
 
     TestHost without_downloads(dir.path());
@@ -62,12 +88,11 @@ TEST(SaveSessionFile, NeverWritesADotfileOrThroughALink) {
     TempFolder dir;
     TestHost home_only(dir.path());
     testing::write_file(dir / ".bashrc", "mine");
-    for (const char* name : {".bashrc", ".profile", " .ssh"}) {
-        auto saved = save_session_file(home_only.ctx, name, "export");
-        ASSERT_FALSE(saved.ok()) << name;
-        EXPECT_EQ(saved.error(), "无法写入文件：文件名不能以“.”开头");
+    for (const auto& [name, saved_as] : {std::pair{".bashrc", "bashrc"}, {".profile", "profile"}, {" .ssh", "ssh"}}) {
+        EXPECT_EQ(*save_session_file(home_only.ctx, name, "export"), dir / saved_as) << name;
     }
     EXPECT_EQ(read_all(dir / ".bashrc"), "mine");
+    EXPECT_EQ(read_all(dir / "bashrc"), "export");
 
     // A link under the chosen name is a taken name, not a door to its target.
     std::filesystem::create_symlink(dir / ".bashrc", dir / "notes");
@@ -82,9 +107,13 @@ TEST(SaveSessionFile, ReportsAWriteFailure) {
     std::filesystem::create_directories(dir / "Downloads/taken");
     EXPECT_EQ(*save_session_file(host.ctx, "taken", "x"), dir / "Downloads/taken (2)");
 
-    auto path = save_session_file(host.ctx, std::string(300, 'a'), "x");
+    // A name too long for the file system is cut; a folder that takes no new file fails.
+    EXPECT_EQ(*save_session_file(host.ctx, std::string(300, 'a'), "x"),
+              dir / ("Downloads/" + std::string(kMaxFileNameBytes, 'a')));
+    TestHost in_proc(dir.path(), "", "/proc");
+    auto path = save_session_file(in_proc.ctx, "x", "x");
     ASSERT_FALSE(path.ok());
-    EXPECT_EQ(path.error(), "无法写入文件：File name too long (os error 36)");
+    EXPECT_EQ(path.error().rfind("无法写入文件：", 0), 0u) << path.error();
 }
 
 TEST(InstallSkill, WritesSkillMdUnderTheHomeFolder) {
@@ -92,15 +121,22 @@ TEST(InstallSkill, WritesSkillMdUnderTheHomeFolder) {
     TestHost host(dir.path());
     auto path = install_skill(host.ctx, " 代码 review ", "---\nname: x\n---\n");
     ASSERT_TRUE(path.ok()) << path.error();
-    EXPECT_EQ(*path, dir / ".agents/skills/---review/SKILL.md");
-    EXPECT_EQ(read_all(dir / ".agents/skills/---review/SKILL.md"), "---\nname: x\n---\n");
+    EXPECT_EQ(*path, dir / ".agents/skills/代码 review/SKILL.md");
+    EXPECT_EQ(read_all(dir / ".agents/skills/代码 review/SKILL.md"), "---\nname: x\n---\n");
+    for (const auto& [name, folder] : std::vector<std::pair<std::string, std::string>>{
+             {"整理周报", "整理周报"}, {"周报 weekly", "周报 weekly"}, {"🚀 发布", "🚀 发布"}, {"a/b\\c", "a-b-c"}}) {
+        EXPECT_EQ(*install_skill(host.ctx, name, "z"), dir / (".agents/skills/" + folder + "/SKILL.md")) << name;
+    }
+    // A second skill of the same name still asks first.
+    EXPECT_EQ(install_skill(host.ctx, "整理周报", "again").error(),
+              std::string(kSkillExists) + (dir / ".agents/skills/整理周报/SKILL.md"));
     EXPECT_EQ(*install_skill(host.ctx, ".", "y"), dir / ".agents/skills/corvane/SKILL.md");
 }
 
 TEST(InstallSkill, ReplacesAnExistingSkillOnlyWhenAskedTo) {
     TempFolder dir;
     TestHost host(dir.path());
-    ASSERT_TRUE(install_skill(host.ctx, "pdf tools", "first").ok());
+    ASSERT_TRUE(install_skill(host.ctx, "pdf/tools", "first").ok());
     // Another name that sanitises to the same folder finds the first skill there.
     auto again = install_skill(host.ctx, "pdf:tools", "second");
     ASSERT_FALSE(again.ok());
@@ -127,6 +163,18 @@ TEST(InstallSkill, NeverWritesThroughALink) {
     }
     EXPECT_EQ(read_all(dir / "victim"), "mine");
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere/SKILL.md"));
+
+    // A hard link is not told apart by looking at it: replacing renames a new file over the name,
+    // so the file it shares stays as it was.
+    std::filesystem::create_directories(dir / ".agents/skills/hard");
+    std::filesystem::create_hard_link(dir / "victim", dir / ".agents/skills/hard/SKILL.md");
+    ASSERT_FALSE(install_skill(host.ctx, "hard", "evil").ok());
+    auto replaced = install_skill(host.ctx, "hard", "evil", ExistingSkill::Replace);
+    ASSERT_TRUE(replaced.ok()) << replaced.error();
+    EXPECT_EQ(read_all(dir / ".agents/skills/hard/SKILL.md"), "evil");
+    EXPECT_EQ(read_all(dir / "victim"), "mine");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / ".agents/skills/hard"), {}), 1)
+        << "no temporary file is left";
 }
 
 TEST(DefaultWorkspace, CreatesCorvaneInTheDocumentsFolder) {

@@ -139,6 +139,10 @@ describe.skipIf(missing)(
       expect(readFileSync(skillPath, "utf8")).toContain('description: "检查代码: 风格与 #错误"');
       await expect(steps.installSkill("code-review", "other")).rejects.toThrow(SKILL_EXISTS + skillPath);
       await steps.installSkill("code-review", text, true);
+      // A name in any script is kept, in the folder's name and in the list.
+      const weekly = await steps.installSkill("整理周报", "每周五整理本周进展\n");
+      expect(weekly).toBe(path.join(engine.hostEnv.HOME, ".agents/skills/整理周报/SKILL.md"));
+      await expect(steps.installSkill("整理周报", "other")).rejects.toThrow(SKILL_EXISTS + weekly);
 
       await restart();
       const lists = s.panels.extensions.value;
@@ -150,6 +154,12 @@ describe.skipIf(missing)(
       expect(lists.skills).toContainEqual({
         name: "code-review",
         description: "检查代码: 风格与 #错误",
+        source: "~/.agents/skills",
+        builtin: false,
+      });
+      expect(lists.skills).toContainEqual({
+        name: "整理周报",
+        description: "每周五整理本周进展",
         source: "~/.agents/skills",
         builtin: false,
       });

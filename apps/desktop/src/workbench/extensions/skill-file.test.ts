@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { parseDocument } from "yaml";
 
-import { buildSkillFile, skillDescription, skillFolderName } from "./skill-file";
+import { buildSkillFile, skillDescription } from "./skill-file";
 
 /** The front matter as a YAML parser reads it, and the body after it. */
 function parseSkill(file: string): { meta: unknown; body: string; errors: number } {
@@ -14,33 +14,26 @@ function parseSkill(file: string): { meta: unknown; body: string; errors: number
 describe("SKILL.md builder", () => {
   it.each([
     ["pdf-tools", "Use it for PDFs: merge, split.", "pdf-tools", "Use it for PDFs: merge, split."],
-    ["a: b", "# not a comment\nkey: value # with hash", "a--b", "key: value # with hash"],
-    ["quote\"d 'x'", "  \"quoted\" and 'single'  \n", "quote-d--x-", "\"quoted\" and 'single'"],
-    ["代码 审查", "检查代码：风格、错误\r\n更多", "-----", "检查代码：风格、错误"],
-    ["multi\nline", "tab\there \\ back", "multi-line", "tab\there \\ back"],
-    ["- [x] {y}", "& *a !tag | > % @ `", "---x---y-", "& *a !tag | > % @ `"],
-  ])("name %j and text %j parse back as written", (name, text, folder, description) => {
+    ["a: b", "# not a comment\nkey: value # with hash", "a: b", "key: value # with hash"],
+    ["quote\"d 'x'", "  \"quoted\" and 'single'  \n", "quote\"d 'x'", "\"quoted\" and 'single'"],
+    ["代码 审查", "检查代码：风格、错误\r\n更多", "代码 审查", "检查代码：风格、错误"],
+    [" 整理周报 ", "每周五整理", "整理周报", "每周五整理"],
+    ["🚀 发布 v2", "发布步骤", "🚀 发布 v2", "发布步骤"],
+    ["multi\nline", "tab\there \\ back", "multi\nline", "tab\there \\ back"],
+    ["- [x] {y}", "& *a !tag | > % @ `", "- [x] {y}", "& *a !tag | > % @ `"],
+  ])("name %j and text %j parse back as written", (name, text, typed, description) => {
     const file = buildSkillFile(name, text);
     const parsed = parseSkill(file);
     expect(parsed.errors).toBe(0);
-    expect(parsed.meta).toEqual({ name: folder, description });
+    expect(parsed.meta).toEqual({ name: typed, description });
     expect(parsed.body).toBe(text + "\n");
   });
 
   it("takes the name as description when every line is a heading or blank", () => {
     expect(skillDescription("PDF: 工具", "# 技能说明\n\n   \n## 规则")).toBe("PDF: 工具");
     expect(parseSkill(buildSkillFile(" PDF: 工具 ", "# 技能说明\n")).meta).toEqual({
-      name: "PDF----",
+      name: "PDF: 工具",
       description: "PDF: 工具",
     });
-  });
-
-  it.each([
-    [" 代码 review ", "---review"],
-    ["pdf.tools_v2", "pdf.tools_v2"],
-    ["..", "corvane"],
-    ["😀x", "-x"],
-  ])("folder of %j is %j, as the host names it", (name, folder) => {
-    expect(skillFolderName(name)).toBe(folder);
   });
 });

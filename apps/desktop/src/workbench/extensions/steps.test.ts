@@ -29,10 +29,12 @@ function recordingPorts(file: Record<string, unknown> = {}) {
     writePlugins: async (plugins) => void calls.push("plugins " + JSON.stringify(plugins)),
     installSkill: async (name, _content, replace) => {
       calls.push("install " + name + (replace ? " replace" : ""));
-      if (installed.has(name) && !replace)
-        throw new Error(SKILL_EXISTS + "/h/.agents/skills/" + name + "/SKILL.md");
-      installed.add(name);
-      return "/h/.agents/skills/" + name + "/SKILL.md";
+      // The host turns separators into "-" for the folder's name.
+      const folder = name.replace(/[/\\:]/g, "-");
+      if (installed.has(folder) && !replace)
+        throw new Error(SKILL_EXISTS + "/h/.agents/skills/" + folder + "/SKILL.md");
+      installed.add(folder);
+      return "/h/.agents/skills/" + folder + "/SKILL.md";
     },
   };
   return { ports, calls, skillAnswers };
@@ -118,7 +120,7 @@ describe("extensions panel forms", () => {
     s.workspace.workspace.value = "/w";
     const panel = createExtensionsPanel(steps);
     panel.toggleForm("skill");
-    panel.skillName.value = "pdf tools";
+    panel.skillName.value = "pdf/tools";
     await panel.submitSkill();
     expect(panel.note.value).toEqual({
       text: "已安装到 ~/.agents/skills，重启内核后生效",
@@ -134,9 +136,9 @@ describe("extensions panel forms", () => {
     expect(panel.form.value).toBe("skill");
     await panel.submitSkill(true);
     expect(calls.filter((call) => call.startsWith("install"))).toEqual([
-      "install pdf-tools",
-      "install pdf-tools",
-      "install pdf-tools replace",
+      "install pdf/tools",
+      "install pdf:tools",
+      "install pdf:tools replace",
     ]);
     expect(panel.replacing.value).toBeNull();
     expect(panel.note.value?.path).toBe("/h/.agents/skills/pdf-tools/SKILL.md");

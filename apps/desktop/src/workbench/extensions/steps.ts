@@ -7,7 +7,7 @@ import { effect, untracked } from "../signals";
 import { buildLists, type EngineReports } from "./lists";
 import { readOwnConfig, withPlugin, withoutPlugin, type OwnConfig } from "./own-config";
 import type { ExtensionPorts } from "./ports";
-import { buildSkillFile, skillFolderName } from "./skill-file";
+import { buildSkillFile } from "./skill-file";
 
 export const NEEDS_ENGINE = "请先启动内核并选择工作区";
 export const NEEDS_DESKTOP = "安装技能需要桌面端";
@@ -92,7 +92,7 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
     },
     async installSkill(name, text, replace = false) {
       if (!deps.isDesktop) throw new Error(NEEDS_DESKTOP);
-      const path = await ports.installSkill(skillFolderName(name), buildSkillFile(name, text), replace);
+      const path = await ports.installSkill(name.trim(), buildSkillFile(name, text), replace);
       await reload();
       return path;
     },

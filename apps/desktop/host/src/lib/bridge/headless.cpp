@@ -3,6 +3,7 @@
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/process_context.hpp"
 #include "lib/core/host_context.hpp"
+#include "lib/core/json_parse.hpp"
 #include "lib/engine/engine_commands.hpp"
 
 namespace corvane::bridge {
@@ -15,11 +16,12 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
     }
     Json args = Json::object();
     if (argc >= 2) {
-        args = Json::parse(argv[1], nullptr, false);
-        if (args.is_discarded()) {
-            err << "arguments are not valid JSON\n";
+        auto parsed = parse_json(argv[1]);
+        if (parsed.value.is_discarded() || parsed.too_deep) {
+            err << (parsed.too_deep ? kJsonTooDeep : "arguments are not valid JSON") << "\n";
             return 2;
         }
+        args = std::move(parsed.value);
     }
     AgentState agent;
     HostContext ctx = make_host_context(agent);

@@ -10,8 +10,9 @@ struct UserFolders {
     std::string app_data;   ///< per-user application data + the application id
     std::string documents;  ///< the documents folder; empty when unknown
     std::string downloads;  ///< the downloads folder; empty when unknown
-    /// The user's private runtime folder (XDG_RUNTIME_DIR) + the application id; empty when
-    /// unknown. Short-lived secrets go here, never to disk when it is a memory file system.
+    /// The user's private runtime folder (XDG_RUNTIME_DIR) + the application id, else a folder of
+    /// the user's own in /dev/shm; empty when neither is there. Short-lived secrets go here, so
+    /// they never reach a disk.
     std::string runtime;
 };
 

@@ -10,15 +10,27 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string join(const std::string& folder, const char* name) { return (fs::path(folder) / name).string(); }
+std::string disk_key_folder(const std::string& engine_folder) { return join(engine_folder, "private"); }
+constexpr const char* kKeyFileName = "gateway-key";
 }  // namespace
 
 Result<EnginePaths> engine_paths(const UserFolders& folders) {
     if (folders.app_data.empty()) return fail("unknown path: the app data directory cannot be determined");
     std::string folder = join(folders.app_data, "opencode");
-    // The runtime folder is a memory file system on most desktops: the key never reaches a disk.
-    std::string key_folder = folders.runtime.empty() ? join(folder, "private") : folders.runtime;
+    // The runtime folder is memory: the key never reaches a disk. Only without one does it go to
+    // a private folder on disk, removed at the next start if a killed host left it there.
+    std::string key_folder = folders.runtime.empty() ? disk_key_folder(folder) : folders.runtime;
     return EnginePaths{folder, join(folder, "opencode.json"), join(folder, "opencode.db"), key_folder,
-                       join(key_folder, "gateway-key")};
+                       join(key_folder, kKeyFileName)};
+}
+
+void remove_leftover_gateway_keys(const UserFolders& folders) {
+    auto paths = engine_paths(folders);
+    if (!paths) return;
+    std::error_code ignored;
+    fs::remove(paths->key_file, ignored);
+    // A run without a memory folder kept it on disk.
+    fs::remove(join(disk_key_folder(paths->folder), kKeyFileName), ignored);
 }
 
 Result<void> create_engine_folder(const EnginePaths& paths) {

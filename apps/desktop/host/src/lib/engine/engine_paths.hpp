@@ -13,12 +13,16 @@ struct EnginePaths {
     std::string folder;       ///< app data directory + "opencode"
     std::string config_file;  ///< folder + "opencode.json"
     std::string db_file;      ///< folder + "opencode.db"
-    std::string key_folder;   ///< the user's runtime folder when known, else folder + "private"
+    std::string key_folder;   ///< the user's runtime (memory) folder when known, else folder + "private"
     std::string key_file;     ///< key_folder + "gateway-key"
 };
 
 /// Fails when the app data directory is unknown.
 Result<EnginePaths> engine_paths(const UserFolders& folders);
+
+/// Removes a gateway key an earlier run left behind (one killed before it could), wherever that
+/// run kept it. The host runs it at start.
+void remove_leftover_gateway_keys(const UserFolders& folders);
 
 /// Creates the engine folder and its missing parents; failures carry the system's description.
 Result<void> create_engine_folder(const EnginePaths& paths);

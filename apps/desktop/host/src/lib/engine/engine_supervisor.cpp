@@ -8,6 +8,7 @@
 
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
+#include "lib/engine/loopback_proxy.hpp"
 #include "lib/engine/tool_shell.hpp"
 #include "lib/net/http_probe.hpp"
 #include "platform/listener_owner.hpp"
@@ -163,6 +164,7 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
         platform::SpawnOptions spawn;
         spawn.argv = engine_command_line(*program, port, ctx.page_origins);
         spawn.extra_env = engine_environment({paths, config_home, password, *tool_shell, shell_settings});
+        exempt_loopback_from_proxy(spawn.extra_env);
         spawn.stdin_mode = spawn.stdout_mode = spawn.stderr_mode = platform::Stdio::Null;
         // No orphan engine: the kernel ends it when the host dies without its exit handler.
         spawn.die_with_host = true;

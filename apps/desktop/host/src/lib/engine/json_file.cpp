@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/core/json_parse.hpp"
 #include "platform/atomic_file.hpp"
 
 namespace corvane::engine {
@@ -16,9 +17,9 @@ std::string format_json(const Json& value) {
 std::optional<Json> parse_json_text(std::string_view text) {
     // The parser would skip a byte-order mark silently; a file that starts with one is not ours.
     if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+    auto parsed = parse_json(text);
+    if (parsed.value.is_discarded() || parsed.too_deep) return std::nullopt;
+    return std::move(parsed.value);
 }
 
 std::optional<Json> read_json_file(const std::string& path) {

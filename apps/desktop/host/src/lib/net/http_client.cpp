@@ -2,11 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "lib/net/curl_global.hpp"
@@ -304,6 +306,32 @@ void HttpClient::Transfer::run() {
     }
 }
 
+namespace {
+
+// RFC 9110's token: the only characters a method or a header name may hold.
+bool is_token(std::string_view text) {
+    constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               kSymbols.find(c) != std::string_view::npos;
+    });
+}
+
+// The method and headers go into the request as written: a line break in one would add lines of
+// the page's choosing to it.
+Result<void> check_request_line(const HttpRequest& request) {
+    if (!is_token(request.method)) return fail("无法发送请求：请求方法只能包含字母、数字和 !#$%&'*+-.^_`|~");
+    for (const auto& [name, value] : request.headers) {
+        if (!is_token(name)) return fail("无法发送请求：请求头名称只能包含字母、数字和 !#$%&'*+-.^_`|~");
+        if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+            return fail("无法发送请求：请求头的值不能包含换行或空字符");
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 HttpClient::HttpClient(std::string service_origin) {
     init_curl_once();
     shared_ = std::make_shared<Shared>(std::move(service_origin));
@@ -324,6 +352,7 @@ HttpClient::~HttpClient() {
 
 Result<std::uint64_t> HttpClient::open(HttpRequest request) {
     if (!url_in_scope(request.url, shared_->service_origin)) return fail(scope_refusal(request.url));
+    CORVANE_TRY_VOID(check_request_line(request));
     auto transfer = std::make_shared<Transfer>();
     transfer->request = std::move(request);
     transfer->shared = shared_;

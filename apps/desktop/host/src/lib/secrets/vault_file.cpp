@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "lib/core/json_parse.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/process.hpp"
 
@@ -20,9 +21,9 @@ Json load_vault_file(const std::string& path) {
     if (!file) return Json::object();
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return Json::object();
-    Json parsed = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) return Json::object();
-    return parsed;
+    auto parsed = parse_json(bytes);
+    if (!parsed.value.is_object() || parsed.too_deep) return Json::object();
+    return std::move(parsed.value);
 }
 
 Result<void> save_vault_file(const std::string& path, const Json& members) {

@@ -8,6 +8,7 @@
 
 namespace corvane::signin {
 
+/// Browser sign-in; `api_base` must be the configured service origin (trailing "/" aside).
 Result<Json> google_login(HostContext& ctx, const std::string& api_base);
 Result<Json> alipay_login(HostContext& ctx, const std::string& api_base);
 Result<Json> qr_svg(HostContext& ctx, const std::string& data);

@@ -1,19 +1,88 @@
 #include "lib/workspace/git_runner.hpp"
 
+#include <set>
+#include <string_view>
+
 #include "lib/workspace/text_rules.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::workspace {
 namespace {
 
-Result<ChildProcess::Output> start_git(const std::string& folder, const std::vector<std::string>& args) {
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+Result<ChildProcess::Output> spawn_git(const std::string& folder, const std::vector<std::string>& args, Env env) {
     platform::SpawnOptions options;
     options.argv = {"git", "-C", folder};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     // The review polls while the agent may run git in the same repository: never take the
     // index lock just to refresh cached file stats, so the agent's own commands do not fail.
-    options.extra_env = {{"GIT_OPTIONAL_LOCKS", "0"}};
+    env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
+    options.extra_env = std::move(env);
     return platform::run_captured(std::move(options));
+}
+
+// The filter drivers the repository's own configuration defines or redefines
+// ("filter.<name>.clean" and the like in .git/config or a file it includes). Those of the user's
+// own configuration (git-lfs, say) are the user's programs and keep working.
+std::set<std::string> repository_filter_drivers(const std::string& folder) {
+    std::set<std::string> names;
+    auto listed = spawn_git(folder, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."}, {});
+    if (!listed || listed->code != 0) return names;
+    // Records of "scope\0key\nvalue\0".
+    std::string_view rest(listed->out);
+    auto next_field = [&rest] {
+        auto end = rest.find('\0');
+        std::string_view field = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        return field;
+    };
+    while (!rest.empty()) {
+        const std::string_view scope = next_field();
+        const std::string_view entry = next_field();
+        if (scope != "local" && scope != "worktree") continue;
+        std::string_view key = entry.substr(0, entry.find('\n'));
+        auto last_dot = key.rfind('.');
+        constexpr std::string_view kSection = "filter.";
+        if (last_dot != std::string_view::npos && last_dot > kSection.size()) {
+            names.emplace(key.substr(kSection.size(), last_dot - kSection.size()));
+        }
+    }
+    return names;
+}
+
+// A folder may come from anywhere, and its own configuration names programs that status, diff
+// and restore would run. These settings turn off the file-system monitor, hooks and its filter
+// drivers (diffs also get --no-ext-diff and --no-textconv). They go through the environment,
+// which keeps a key and its value apart whatever characters a driver's name holds.
+Env without_repository_programs(const std::string& folder, bool filters) {
+    Env settings = {{"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}};
+    if (filters) {
+        for (const auto& name : repository_filter_drivers(folder)) {
+            for (const char* key : {".clean", ".smudge", ".process"}) settings.emplace_back("filter." + name + key, "");
+            settings.emplace_back("filter." + name + ".required", "false");
+        }
+    }
+    Env env = {{"GIT_CONFIG_COUNT", std::to_string(settings.size())}};
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        env.emplace_back("GIT_CONFIG_KEY_" + std::to_string(i), settings[i].first);
+        env.emplace_back("GIT_CONFIG_VALUE_" + std::to_string(i), settings[i].second);
+    }
+    return env;
+}
+
+Result<ChildProcess::Output> start_git(const std::string& folder, const std::vector<std::string>& args) {
+    const std::string command = args.empty() ? "" : args.front();
+    std::vector<std::string> guarded = args;
+    if (command == "diff") {
+        guarded.insert(guarded.begin() + 1, {"--no-ext-diff", "--no-textconv", "--ignore-submodules=dirty"});
+    } else if (command == "status") {
+        // A submodule's own configuration is not ours to turn off: its inside is not looked at.
+        guarded.insert(guarded.begin() + 1, "--ignore-submodules=dirty");
+    }
+    // The commands that read or write file contents, where a filter would run.
+    const bool filters = command == "diff" || command == "status" || command == "restore" || command == "rm";
+    return spawn_git(folder, guarded, without_repository_programs(folder, filters));
 }
 
 }  // namespace

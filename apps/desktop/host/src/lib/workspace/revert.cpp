@@ -27,36 +27,49 @@ bool names_a_file_inside(const std::string& workspace, const std::string& file) 
     return resolves_inside(fs::path(join_path(workspace, file)).parent_path(), workspace);
 }
 
+// Undoes one entry of git's status by its own state; the entry names it from the repository's
+// top, `full` in the file system.
+Result<void> revert_entry(const std::string& workspace, const StatusEntry& entry, const std::string& full) {
+    const std::string pathspec = ":(top,literal)" + entry.path;
+    const bool committed = !entry.untracked() &&
+                           try_git(workspace, {"cat-file", "-e", "HEAD:" + entry.path}).value_or(GitRun{1}).code == 0;
+    if (committed) {
+        auto restored = run_git(workspace, {"restore", "--source=HEAD", "--staged", "--worktree", "--", pathspec});
+        if (!restored) return fail(kPrefix + restored.error());
+        return {};
+    }
+    // A file that exists only in the work tree (or was only just added to the index) has no
+    // earlier state: it goes to the trash, never straight away.
+    if (!entry.untracked()) {
+        auto unstaged = run_git(workspace, {"rm", "--cached", "-q", "-r", "--", pathspec});
+        if (!unstaged) return fail(kPrefix + unstaged.error());
+    }
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(full, error))) return {};
+    auto trashed = platform::move_to_trash(full);
+    if (!trashed) return fail("无法移到回收站：" + trashed.error());
+    return {};
+}
+
 }  // namespace
 
 Result<Json> workspace_revert(HostContext&, const std::string& path, const std::string& file) {
     if (!names_a_file_inside(path, file)) return fail(std::string(kPrefix) + "文件不在工作区内");
-    // The name exactly as written: no wildcards, so one file (or one untracked folder) only.
+    std::string prefix;
+    if (auto shown = run_git(path, {"rev-parse", "--show-prefix"})) prefix = trim_whitespace(*shown);
+    // The name exactly as written: no wildcards. A folder is undone entry by entry, each by its
+    // own state, so a tracked file in it never goes to the trash and a new one never to HEAD;
+    // a folder git lists as wholly untracked is one entry.
     const std::string pathspec = ":(literal)" + file;
-    auto status = run_git(path, {"status", "--porcelain", "--untracked-files=normal", "--", pathspec});
+    auto status = run_git(path, {"status", "--porcelain", "-z", "--untracked-files=normal", "--", pathspec});
     if (!status) return fail(kPrefix + status.error());
-    auto entries = parse_status(*status);
-    if (entries.empty()) return Json(nullptr);  // nothing left to undo
-
-    const bool untracked = entries.front().untracked();
-    const bool committed =
-        !untracked && try_git(path, {"cat-file", "-e", "HEAD:./" + file}).value_or(GitRun{1}).code == 0;
-    if (committed) {
-        auto restored = run_git(path, {"restore", "--source=HEAD", "--staged", "--worktree", "--", pathspec});
-        if (!restored) return fail(kPrefix + restored.error());
-        return Json(nullptr);
+    for (const auto& entry : parse_status(*status)) {
+        // Status names paths from the top; the pathspec keeps them below the workspace.
+        if (!entry.path.starts_with(prefix)) continue;
+        std::string relative = entry.path.substr(prefix.size());
+        if (relative.ends_with('/')) relative.pop_back();  // a wholly untracked folder
+        CORVANE_TRY_VOID(revert_entry(path, entry, join_path(path, relative)));
     }
-    // A file that exists only in the work tree (or was only just added to the index) has no
-    // earlier state: it goes to the trash, never straight away.
-    if (!untracked) {
-        auto unstaged = run_git(path, {"rm", "--cached", "-q", "-r", "--", pathspec});
-        if (!unstaged) return fail(kPrefix + unstaged.error());
-    }
-    std::error_code error;
-    const std::string full = join_path(path, file);
-    if (!fs::exists(fs::symlink_status(full, error))) return Json(nullptr);
-    auto trashed = platform::move_to_trash(full);
-    if (!trashed) return fail("无法移到回收站：" + trashed.error());
     return Json(nullptr);
 }
 

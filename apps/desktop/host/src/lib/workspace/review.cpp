@@ -20,7 +20,7 @@ Result<std::vector<StatusEntry>> workspace_status(const std::string& folder) {
     if (auto shown = run_git(folder, {"rev-parse", "--show-prefix"})) prefix = trim_whitespace(*shown);
 
     auto read = [&](bool every_untracked_file) -> Result<std::vector<StatusEntry>> {
-        std::vector<std::string> args = {"status", "--porcelain"};
+        std::vector<std::string> args = {"status", "--porcelain", "-z"};
         if (every_untracked_file) args.emplace_back("--untracked-files=all");
         args.insert(args.end(), {"--", "."});
         CORVANE_TRY(std::string status, run_git(folder, args));

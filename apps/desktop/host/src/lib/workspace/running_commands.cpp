@@ -1,7 +1,6 @@
 #include "lib/workspace/running_commands.hpp"
 
 #include <mutex>
-#include <set>
 #include <unordered_map>
 
 #include "platform/process.hpp"
@@ -9,12 +8,14 @@
 namespace corvane::workspace {
 namespace {
 
+struct Running {
+    int group_leader = 0;  // 0 while the command is starting
+    bool stop_asked = false;
+};
+
 struct Registry {
     std::mutex mutex;
-    std::unordered_map<std::string, int> running;
-    // Stops that arrived before their command started; few, since the page sends a stop only
-    // for a command it is waiting on.
-    std::set<std::string> stopped_early;
+    std::unordered_map<std::string, Running> running;
 };
 
 Registry& registry() {
@@ -24,12 +25,18 @@ Registry& registry() {
 
 }  // namespace
 
+bool reserve_id(const std::string& id) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.running.try_emplace(id).second;
+}
+
 bool note_running(const std::string& id, int group_leader) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    if (r.stopped_early.erase(id) > 0) return false;
-    r.running[id] = group_leader;
-    return true;
+    Running& command = r.running[id];
+    command.group_leader = group_leader;
+    return !command.stop_asked;
 }
 
 void note_ended(const std::string& id) {
@@ -42,11 +49,9 @@ bool stop_running(const std::string& id) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     auto found = r.running.find(id);
-    if (found == r.running.end()) {
-        r.stopped_early.insert(id);
-        return false;
-    }
-    (void)platform::kill_process_group(found->second);
+    if (found == r.running.end()) return false;
+    found->second.stop_asked = true;
+    if (found->second.group_leader != 0) (void)platform::kill_process_group(found->second.group_leader);
     return true;
 }
 

@@ -5,14 +5,17 @@
 
 namespace corvane::workspace {
 
-/// Notes a started command's process group under `id`. False when the page already asked to
-/// stop that id (the stop arrived before the command started): the caller ends it at once.
+/// Takes `id` for a command about to start. False when a command under that id still runs.
+bool reserve_id(const std::string& id);
+
+/// Notes the started command's process group under its reserved id. False when a stop arrived
+/// while it was starting: the caller ends it at once.
 bool note_running(const std::string& id, int group_leader);
 
-/// Forgets the id once its command has ended.
+/// Gives the id back once its command has ended (or could not start).
 void note_ended(const std::string& id);
 
-/// Ends the command's whole process group. False when no command runs under the id.
+/// Ends the command's whole process group. False, and nothing kept, when no command holds the id.
 bool stop_running(const std::string& id);
 
 }  // namespace corvane::workspace

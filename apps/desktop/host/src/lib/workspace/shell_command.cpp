@@ -22,8 +22,13 @@ Result<Json> run_command(HostContext&, const std::string& path, const std::strin
     options.new_process_group = true;
     // A command that prints without end ("yes") must not grow the host until it is killed.
     options.capture_limit = kCommandOutputLimit;
+    // A second command under a running one's id would leave the first beyond reach of a stop.
+    if (id && !reserve_id(*id)) return fail("无法执行命令：该编号的命令仍在运行");
     auto child = platform::spawn(options);
-    if (!child) return fail("无法执行命令：" + child.error());
+    if (!child) {
+        if (id) note_ended(*id);
+        return fail("无法执行命令：" + child.error());
+    }
     const int leader = (*child)->pid();
     if (id && !note_running(*id, leader)) (void)platform::kill_process_group(leader);
     auto output = (*child)->collect();

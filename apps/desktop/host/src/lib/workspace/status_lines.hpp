@@ -1,5 +1,5 @@
 #pragma once
-// Reads the lines of "git status --porcelain".
+// Reads the records of "git status --porcelain -z".
 #include <string>
 #include <vector>
 
@@ -7,7 +7,7 @@ namespace corvane::workspace {
 
 struct StatusEntry {
     std::string status;  ///< the two-letter code without blanks: "M", "MM", "R", "??"
-    std::string path;    ///< the real path (git's quoting undone); the new path of a rename
+    std::string path;    ///< the path as git names it from the top; the new path of a rename
     bool untracked() const { return status == "??"; }
 };
 

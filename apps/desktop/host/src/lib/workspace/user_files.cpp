@@ -23,17 +23,14 @@ Result<std::string> profile_folder(const HostContext& ctx) {
     return ctx.folders.home;
 }
 
-enum class Existing { Replace, Keep };
-
-// Writes the whole content; with Existing::Keep the file must be new (an existing file or link
-// answers EEXIST). The error is the system's text.
-Result<void> write_whole_file(const std::string& path, const std::string& content,
-                              Existing existing = Existing::Replace) {
+// Writes the whole content into a new file: an existing file or link answers EEXIST. The error
+// is the system's text.
+Result<void> create_file(const std::string& path, const std::string& content) {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     errno = 0;
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), existing == Existing::Keep ? "wbx" : "wb"));
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wbx"));
     if (!file) return fail(platform::describe_os_error(errno ? errno : EIO));
     errno = 0;
     if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
@@ -41,6 +38,30 @@ Result<void> write_whole_file(const std::string& path, const std::string& conten
         return fail(platform::describe_os_error(errno ? errno : EIO));
     }
     return {};
+}
+
+// Replaces `file` by renaming a new file over it, so whatever the old name held (a hard link to a
+// file elsewhere, a link put there meanwhile) is never written to; only the name changes hands.
+Result<void> replace_whole_file(const fs::path& file, const std::string& content) {
+    constexpr int kMaxTries = 100;
+    for (int n = 1;; ++n) {
+        fs::path temporary = file;
+        temporary += ".new-" + std::to_string(n);
+        auto written = create_file(temporary.string(), content);
+        if (!written) {
+            // A leftover of an earlier try holds the name: take the next one.
+            if (written.error() == platform::describe_os_error(EEXIST) && n < kMaxTries) continue;
+            std::error_code ignored;
+            fs::remove(temporary, ignored);  // a write cut short
+            return written;
+        }
+        std::error_code error;
+        fs::rename(temporary, file, error);
+        if (!error) return {};
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return fail(os_text(error));
+    }
 }
 
 // "name (2).ext", "name (3).ext"…: the n-th choice for a name that is already taken.
@@ -56,7 +77,7 @@ Result<std::string> write_new_file(const fs::path& folder, const std::string& na
     constexpr int kMaxChoices = 1000;
     for (int n = 1;; ++n) {
         std::string file = (folder / numbered_name(name, n)).string();
-        auto written = write_whole_file(file, content, Existing::Keep);
+        auto written = create_file(file, content);
         if (written) return file;
         if (written.error() != platform::describe_os_error(EEXIST) || n == kMaxChoices) return fail(written.error());
     }
@@ -86,10 +107,9 @@ Result<Json> save_session_file(HostContext& ctx, const std::string& name, const 
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(os_text(error));
-    // Downloads (or the home folder) holds the user's own files: no hidden names such as ".bashrc".
-    std::string safe = sanitise_file_name(name);
-    if (safe.starts_with('.')) return fail("无法写入文件：文件名不能以“.”开头");
-    auto file = write_new_file(folder, safe, content);
+    // Downloads (or the home folder) holds the user's own files: the cleaned name is never a
+    // hidden one such as ".bashrc", and write_new_file never replaces a file.
+    auto file = write_new_file(folder, sanitise_file_name(name), content);
     if (!file) return fail("无法写入文件：" + file.error());
     return Json(std::move(*file));
 }
@@ -109,7 +129,7 @@ Result<Json> install_skill(HostContext& ctx, const std::string& name, const std:
         return fail("无法写入技能：技能文件不在技能目录内");
     }
     auto written =
-        write_whole_file(file.string(), content, existing == ExistingSkill::Keep ? Existing::Keep : Existing::Replace);
+        existing == ExistingSkill::Keep ? create_file(file.string(), content) : replace_whole_file(file, content);
     if (!written && existing == ExistingSkill::Keep && written.error() == platform::describe_os_error(EEXIST)) {
         return fail(kSkillExists + file.string());
     }

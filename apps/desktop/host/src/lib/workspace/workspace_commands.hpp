@@ -24,8 +24,8 @@ Result<Json> run_command(HostContext& ctx, const std::string& path, const std::s
 /// Ends the command running under `id` and all it started; true when one was running.
 Result<Json> stop_command(HostContext& ctx, const std::string& id);
 /// Undoes a changed file of the review: a tracked file goes back to its committed state, a file
-/// git does not track (or only just added) goes to the desktop's trash. Never touches a path
-/// outside the workspace.
+/// git does not track (or only just added) goes to the desktop's trash. A folder is undone file by
+/// file, each by its own state. Never touches a path outside the workspace.
 Result<Json> workspace_revert(HostContext& ctx, const std::string& path, const std::string& file);
 Result<Json> open_path(HostContext& ctx, const std::string& path);
 Result<Json> reveal_path(HostContext& ctx, const std::string& path);
