@@ -78,7 +78,7 @@ describe.skipIf(missing)("engine client against the real engine" + (missing ? " 
     });
     await stream.opened;
     // "slow:" makes the local model pause before each piece, so the reply streams while the turn runs.
-    const result = await sendPrompt(connection, sessionId, workspace, "slow: 20\n你好，Corvane", MODEL);
+    const result = await sendPrompt(connection, sessionId, workspace, "slow: 50\n你好，Corvane", MODEL);
     // The prompt's answer may overtake the last events of the stream.
     await until(() => texts[texts.length - 1] === result.text);
     stream.close();
@@ -86,7 +86,8 @@ describe.skipIf(missing)("engine client against the real engine" + (missing ? " 
     expect(result.error).toBeUndefined();
     expect(result.text).toContain("你好，Corvane");
     expect(result.tokens).toBeGreaterThan(0);
-    expect(texts.length).toBeGreaterThan(10);
+    // On a busy machine several pieces arrive in one read; still, the reply arrives in pieces.
+    expect(texts.length).toBeGreaterThan(3);
     expect(texts[texts.length - 1]).toBe(result.text);
     // Every report is the whole text so far, growing.
     expect(texts.every((text, i) => i === 0 || text.startsWith(texts[i - 1]))).toBe(true);

@@ -18,6 +18,7 @@
 #include "platform/gtk.dialogs.hpp"
 #include "platform/gtk.first_paint.hpp"
 #include "platform/gtk.object.hpp"
+#include "platform/gtk.ui_thread.hpp"
 #include "platform/window.hpp"
 
 namespace corvane::platform {
@@ -108,8 +109,13 @@ void report_stage_if(bool on, const char* stage, const char* detail = "") {
 class PendingReply {
 public:
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(static_cast<JSCContext*>(g_object_ref(context))) {}
-    ~PendingReply() { webkit_script_message_reply_unref(reply_); }
+        : reply_(webkit_script_message_reply_ref(reply)), context_(static_cast<JSCContext*>(g_object_ref(context))) {
+        assert_ui_thread();
+    }
+    ~PendingReply() {
+        assert_ui_thread();
+        webkit_script_message_reply_unref(reply_);
+    }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
@@ -195,6 +201,7 @@ public:
     ~GtkShellWindow() override { signals_.clear(); }
 
     void pick_path(const PickOptions& options, std::function<void(std::optional<std::string>)> done) override {
+        assert_ui_thread();
         show_path_picker(window_.get(), options, std::move(done));
     }
     void toggle_maximize() override {
@@ -206,6 +213,7 @@ public:
     }
 
     bool notify(const std::string& title, const std::string& body, const std::string& tag) override {
+        assert_ui_thread();
         // A window the user is looking at shows the card itself.
         if (gtk_window_is_active(window_.get())) return false;
         notifications_->send(title, body, tag);
@@ -213,6 +221,7 @@ public:
     }
 
     void post_event(const std::string& text) override {
+        assert_ui_thread();
         const char* uri = webkit_web_view_get_uri(view_.get());
         if (!hooks_.bridge_allowed(uri ? uri : "")) return;
         // The text goes in as a JSON string literal, which is also a valid script string.
@@ -291,6 +300,7 @@ private:
     }
 
     void answer_call(std::uint64_t id, const std::string& answer) {
+        assert_ui_thread();
         auto found = pending_replies_.find(id);
         if (found == pending_replies_.end()) return;
         found->second->send(answer);
