@@ -34,7 +34,7 @@ struct KeeperOptions {
     /// This many failed starts within `failure_window` end the tries. An engine that ends within
     /// `early_exit` of being ready counts as a failed start: it passed the checks but does not run.
     int give_up_after = 3;
-    std::chrono::milliseconds early_exit = std::chrono::seconds(10);
+    std::chrono::milliseconds early_exit = std::chrono::seconds(3);
     std::chrono::milliseconds failure_window = std::chrono::minutes(1);
     StartOptions start;
 };
