@@ -60,6 +60,12 @@ function drawn(): Promise<Drawn> {
   );
 }
 
+/** A screenshot once the web view has drawn what just changed (it paints a moment later). */
+async function look(name: string): Promise<void> {
+  await new Promise((r) => setTimeout(r, 500));
+  await app.screenshot(name);
+}
+
 async function setWindowWidth(width: number): Promise<void> {
   await app.driver.manage().window().setRect({ width, height: 820 });
   await until(
@@ -114,34 +120,86 @@ it("draws a Markdown reply formatted, its code highlighted and copyable, raw HTM
   expect(copied).toBe(CODE);
 
   await setWindowWidth(1180);
-  await new Promise((r) => setTimeout(r, 500));
-  await app.screenshot("markdown-reply-1180");
+  await look("markdown-reply-1180");
   // The window cannot be narrower than 900 px; the narrowest it gets is the look to check.
   await app.driver.manage().window().setRect({ width: 900, height: 820 });
-  await new Promise((r) => setTimeout(r, 500));
-  await app.screenshot("markdown-reply-900");
+  await look("markdown-reply-900");
   await setWindowWidth(1180);
 }, 300_000);
+
+it("asks before opening a link that reads as something else; diffs, tasks and wide tables", async () => {
+  const wide = Array.from({ length: 14 }, (_, i) => "列" + i);
+  await send(
+    app,
+    [
+      "say:",
+      "> 注意：先看 [发布说明](https://example.com/releases/v2)。",
+      "",
+      "1. 第一步",
+      "2. 第二步",
+      "",
+      "- [x] 已完成",
+      "- [ ] 未完成",
+      "",
+      "```diff",
+      "@@ -1,2 +1,2 @@",
+      " keep",
+      "-old line",
+      "+new line",
+      "```",
+      "",
+      "| " + wide.join(" | ") + " |",
+      "|" + wide.map(() => "---").join("|") + "|",
+      "| " + wide.map((c) => c + " 的一段较长的说明").join(" | ") + " |",
+    ].join("\n"),
+  );
+  await until(
+    app,
+    async () => (await lastReply(app)).includes("列13 的一段较长的说明"),
+    "the second reply",
+    120_000,
+  );
+  await until(app, () => idle(app), "the end of the turn");
+  const shown = await app.driver.executeScript<{ boxes: boolean[]; diff: string[]; scrolls: boolean }>(
+    `${LAST_REPLY}
+     const table = m.querySelector(".md-table-scroll");
+     return {
+       boxes: [...m.querySelectorAll(".md-task input")].map((b) => b.checked && b.disabled),
+       diff: [...m.querySelectorAll(".md-diff-line")].map((l) => l.className.replace("md-diff-line is-", "")),
+       scrolls: table.scrollWidth > table.clientWidth,
+     };`,
+  );
+  expect(shown).toEqual({ boxes: [true, false], diff: ["hunk", "same", "del", "add"], scrolls: true });
+
+  await app.driver.executeScript(`${LAST_REPLY} m.querySelector(".md-quote a").click();`);
+  await waitForTestId(app.driver, "link-ask", 5_000);
+  expect((await lastReply(app)).includes("将在浏览器中打开：https://example.com/releases/v2")).toBe(true);
+  await look("markdown-link-ask");
+  await clickText(app.driver, "取消");
+  expect(await count(app, "[data-testid=link-ask]")).toBe(0);
+  await app.driver.manage().window().setRect({ width: 900, height: 820 });
+  await look("markdown-blocks-900");
+  await setWindowWidth(1180);
+}, 180_000);
 
 it("the plain setting shows the reply's marks", async () => {
   const choose = async (label: string) => {
     await click(app.driver, '[title="设置"]');
     await waitForTestId(app.driver, "reply-format-settings");
     await clickText(app.driver, label);
+    await look("markdown-setting-" + (label === "纯文本" ? "plain" : "markdown"));
     await app.driver.executeScript(
       `document.querySelector("[data-testid=gateway-settings] [aria-label='关闭']")?.click();`,
     );
   };
   await choose("纯文本");
-  await until(app, async () => (await lastReply(app)).includes("## 结构"), "the plain reply", 5_000);
-  const text = await lastReply(app);
-  expect(text).toContain("- **src/**：源代码");
-  expect(text).toContain("| `src` | 代码 |");
+  await until(app, async () => (await lastReply(app)).includes("- [x] 已完成"), "the plain reply", 5_000);
+  expect(await lastReply(app)).toContain("> 注意：先看 [发布说明](https://example.com/releases/v2)。");
   expect(await count(app, "[data-testid=assistant-message] table")).toBe(0);
   await choose("Markdown");
   await until(
     app,
-    async () => (await count(app, "[data-testid=assistant-message] table")) === 1,
-    "the table again",
+    async () => (await count(app, "[data-testid=assistant-message] table")) === 2,
+    "the tables again",
   );
 }, 60_000);
