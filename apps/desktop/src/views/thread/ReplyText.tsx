@@ -1,47 +1,18 @@
 // A reply's text: formatted from its Markdown, or (the plain setting, and while words found by a
 // search are marked) as paragraphs and code blocks. Long plain text is drawn in stable pieces so
 // that while it streams only the last piece changes on screen. Always text, never markup.
-import type { ComponentType } from "preact";
-import { useEffect, useState } from "preact/hooks";
-
 import { findRanges, markPieces } from "../../workbench/history/search";
 import { useApp } from "../app-context";
 import { Marked } from "../history/Marked";
+import { lazyView } from "../lazy-view";
 import { replyBlocks, stableChunks } from "./reply-blocks";
 
-type ReplyView = ComponentType<{ text: string; caret: boolean }>;
-
-// The parser comes with the first reply, not with the first screen.
-let markdownView: ReplyView | null = null;
-let markdownLoad: Promise<ReplyView> | null = null;
-function loadMarkdownView(): Promise<ReplyView> {
-  markdownLoad ??= import("./markdown/MarkdownReply").then(
-    (module) => (markdownView = module.default),
-    (failure: unknown) => {
-      markdownLoad = null;
-      throw failure;
-    },
-  );
-  return markdownLoad;
-}
-
-/** Until its chunk is in (a moment, once), a reply shows as plain text. */
-function MarkdownText({ text, caret }: { text: string; caret: boolean }) {
-  const [View, setView] = useState<ReplyView | null>(() => markdownView);
-  useEffect(() => {
-    if (View) return;
-    let shown = true;
-    loadMarkdownView().then(
-      (view) => shown && setView(() => view),
-      // Embedded in the app, so a damaged build: the plain text stays.
-      (failure: unknown) => console.error("the Markdown view failed to load", failure),
-    );
-    return () => {
-      shown = false;
-    };
-  }, [View]);
-  return View ? <View text={text} caret={caret} /> : <PlainText text={text} caret={caret} />;
-}
+// The parser comes with the first reply, not with the first screen; until it is in (a moment,
+// once), the reply shows as plain text.
+const MarkdownText = lazyView(
+  () => import("./markdown/MarkdownReply").then((module) => module.default),
+  PlainText,
+);
 
 /** Words to mark in a finished text, and which occurrence in it is the current one. */
 export interface TextMarks {
