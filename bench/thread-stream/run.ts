@@ -3,8 +3,9 @@
 // "slow: MS" paces them, so the engine passes them on as they come instead of in one burst at the
 // end). Prints the longest frame and the count of frames over 50 ms, idle and while streaming.
 // Run from apps/desktop (after building corvane and vantorix-local):
-//   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/thread-stream/run.ts [words] [per-delta] [slow-ms]
-// (defaults 200000 words in deltas of 10, about 1 MB in 20,000 deltas, and 1 ms)
+//   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/thread-stream/run.ts [words] [per-delta] [slow-ms] [format]
+// (defaults 200000 words in deltas of 10, about 1 MB in 20,000 deltas, and 1 ms; format "markdown",
+// the default reply format, or "plain", chosen in the settings dialog before the long turn)
 import { launchApp, waitForPage } from "../../apps/desktop/e2e/support/harness";
 import {
   idle,
@@ -13,11 +14,15 @@ import {
   signIn,
   until,
 } from "../../apps/desktop/e2e/turns/turn-page";
+import { click, clickText, waitForTestId } from "../../apps/desktop/e2e/workbench/page";
 import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
 
 const words = Number(process.argv[2] ?? 200_000);
 const perDelta = Number(process.argv[3] ?? 10);
 const slowMs = Number(process.argv[4] ?? 1);
+const format = process.argv[5] === "plain" ? "plain" : "markdown";
+/** The figures keep their names for the default format, so runs of two commits compare. */
+const named = format === "plain" ? ", plain text" : "";
 const LONG_FRAME_MS = 50;
 
 interface EngineConnection {
@@ -134,6 +139,13 @@ try {
   );
   await until(app, () => idle(app), "the end of the warm-up turn");
 
+  if (format === "plain") {
+    await click(driver, '[title="设置"]');
+    await waitForTestId(driver, "reply-format-settings");
+    await clickText(driver, "纯文本");
+    await click(driver, "[data-testid=gateway-settings] [aria-label='关闭']");
+  }
+
   await driver.executeScript(RECORDER);
   await new Promise((r) => setTimeout(r, 3000));
   const idleGaps = await driver.executeScript<number[]>(
@@ -185,9 +197,9 @@ try {
     "(the layout each of those redraws needs)",
   );
   console.log(
-    `BENCH\tframe p99 while a 1 MB reply streams (idle floor)\t${summary(streaming).p99Ms}\t${summary(idleGaps).p99Ms}\tms`,
+    `BENCH\tframe p99 while a 1 MB reply streams${named} (idle floor)\t${summary(streaming).p99Ms}\t${summary(idleGaps).p99Ms}\tms`,
   );
-  console.log(`BENCH\tthread script p99 per streamed frame\t${summary(script).p99Ms}\t\tms`);
+  console.log(`BENCH\tthread script p99 per streamed frame${named}\t${summary(script).p99Ms}\t\tms`);
 } finally {
   await app.quit();
   service.stop();

@@ -1,8 +1,13 @@
 // Event stream benchmark: time per delta through decoding, framing, JSON and dispatch, for 20,000
 // and 40,000 deltas, against the floor of plain JSON.parse of the same frames.
+// Then the thread's drawing per frame, Markdown against plain text (see below).
 // Run: npx vite-node bench/stream.ts   (from apps/desktop)
 import { EventStreamReader } from "../src/engine/stream/event-stream";
 import { TurnDispatcher } from "../src/engine/stream/turn-dispatcher";
+import { renderMarkdown } from "../src/views/thread/markdown/blocks";
+import { replyBlocks, stableChunks } from "../src/views/thread/reply-blocks";
+import { parseMarkdown } from "../src/workbench/markdown/parse";
+import { ReplyUnits } from "../src/workbench/markdown/units";
 
 const SESSION = "ses_d90227fbdffedCdschJDhsM974";
 const MESSAGE = "msg_26fdd869b001HAddVgemqQUu08";
@@ -155,3 +160,81 @@ for (const r of results) {
 console.log(
   `per-delta time 40k / 20k: ${(results[1].pipelineNs / results[0].pipelineNs).toFixed(2)} (flat = 1.00)`,
 );
+
+// What the thread does per frame while a reply streams: the Markdown units, the tail parsed and
+// turned into elements, against the plain drawing of the same text (split at fences, cut into
+// stable pieces) as the floor. A formatted reply of about 200 KB and 1 MB of words on one line.
+const FRAME_BYTES = 500;
+const SECTION = [
+  "## 第 N 部分",
+  "",
+  "这一部分说明 **模块** 的结构，见 `src/mod.ts` 和 [文档](https://example.com/docs)。",
+  "",
+  "- 第一项：读取 *配置*",
+  "- 第二项：写入 ~~旧的~~ 新的结果",
+  "  1. 嵌套的步骤",
+  "",
+  "| 名称 | 说明 |",
+  "|---|---|",
+  "| `a` | 第一 |",
+  "| `b` | 第二 |",
+  "",
+  "```ts",
+  "export function run(input: string): number {",
+  "  return input.length * 2;",
+  "}",
+  "```",
+  "",
+  "> 注意：这里的改动需要测试。",
+  "",
+].join("\n");
+
+function perFrame(text: string, draw: (shown: string) => void): number[] {
+  const times: number[] = [];
+  for (let at = FRAME_BYTES; at < text.length + FRAME_BYTES; at += FRAME_BYTES) {
+    const start = performance.now();
+    draw(text.slice(0, at));
+    times.push(performance.now() - start);
+  }
+  return times;
+}
+
+function p99(times: number[]): number {
+  const sorted = [...times].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(0.99 * sorted.length))];
+}
+
+function drawingBench(name: string, text: string) {
+  const markdownRun = () => {
+    const units = new ReplyUnits((unit) => renderMarkdown(parseMarkdown(unit)));
+    return perFrame(text, (shown) => {
+      const split = units.update(shown);
+      renderMarkdown(parseMarkdown(split.tail), true);
+    });
+  };
+  const plainRun = () =>
+    perFrame(text, (shown) => {
+      for (const block of replyBlocks(shown)) stableChunks(block.text);
+    });
+  // Warm both up, then keep each frame's best of three runs.
+  markdownRun();
+  plainRun();
+  const best = (run: () => number[]) => {
+    const runs = [run(), run(), run()];
+    return runs[0].map((_, i) => Math.min(...runs.map((r) => r[i])));
+  };
+  const markdown = best(markdownRun);
+  const plain = best(plainRun);
+  const sum = (times: number[]) => times.reduce((a, b) => a + b, 0);
+  console.log(
+    `${name} (${(text.length / 1e3).toFixed(0)} k characters, ${markdown.length} frames): ` +
+      `Markdown p99 ${p99(markdown).toFixed(3)} ms, total ${sum(markdown).toFixed(0)} ms; ` +
+      `plain p99 ${p99(plain).toFixed(3)} ms, total ${sum(plain).toFixed(0)} ms`,
+  );
+  console.log(
+    `BENCH\treply drawing p99 per frame, ${name} (plain floor)\t${p99(markdown).toFixed(3)}\t${p99(plain).toFixed(3)}\tms`,
+  );
+}
+
+drawingBench("formatted reply", SECTION.repeat(Math.ceil(200_000 / SECTION.length)));
+drawingBench("1 MB of words", "the engine reads files ".repeat(Math.ceil(1_000_000 / 23)));

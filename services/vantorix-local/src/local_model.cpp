@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <set>
 
 namespace vx {
@@ -30,6 +31,14 @@ std::vector<std::string_view> lines_of(std::string_view text) {
         out.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    return out;
+}
+
+/// The lines after line `i`, joined as they were written.
+std::string lines_after(const std::vector<std::string_view>& lines, std::size_t i) {
+    std::string out;
+    for (std::size_t k = i + 1; k < lines.size(); ++k)
+        out += std::string(lines[k]) + (k + 1 < lines.size() ? "\n" : "");
     return out;
 }
 
@@ -224,6 +233,7 @@ LocalReply local_model_reply(const json& request) {
     const auto tools = offered_tools(request);
     const auto lines = lines_of(prompt);
     std::string text;
+    std::optional<std::string> said;
     int long_words = -1;
     int piece_words = 1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -254,11 +264,11 @@ LocalReply local_model_reply(const json& request) {
         } else if (directive(lines[i], "fetch", value)) {
             add_tool("webfetch", {{"url", std::string(value)}, {"format", "markdown"}});
         } else if (directive(lines[i], "write", value)) {
-            std::string content;
-            for (std::size_t k = i + 1; k < lines.size(); ++k)
-                content += std::string(lines[k]) + (k + 1 < lines.size() ? "\n" : "");
-            add_tool("write", {{"filePath", std::string(value)}, {"content", content}});
+            add_tool("write", {{"filePath", std::string(value)}, {"content", lines_after(lines, i)}});
             break;  // everything after the path is the file's content
+        } else if (trim(lines[i]) == "say:") {
+            said = lines_after(lines, i);
+            break;  // everything after it is the reply, verbatim
         }
     }
 
@@ -268,7 +278,9 @@ LocalReply local_model_reply(const json& request) {
         reply.content = split_pieces(text);
         return reply;
     }
-    if (long_words >= 0)
+    if (said)
+        text += *said;
+    else if (long_words >= 0)
         text += long_text(long_words);
     else if (text.empty())
         text = "收到：「" + excerpt(trim(prompt), kExcerptChars) +

@@ -106,6 +106,15 @@ TEST(LocalModel, LongSlowFailAndEffort) {
     EXPECT_GT(high.reasoning_text().size(), low.reasoning_text().size());
 }
 
+TEST(LocalModel, SayRepliesWithTheFollowingLinesVerbatim) {
+    const std::string markdown = "## 结构\n\n- **src/**：代码\n    indented  \n\n```ts\nconst a = 1;\n```\nrun: ls";
+    const auto reply = local_model_reply(request_with("piece: 2\nsay:\n" + markdown, tools({"bash"})));
+    EXPECT_TRUE(reply.tool_calls.empty());  // lines after it are text, not directives
+    EXPECT_EQ(reply.content_text(), markdown);
+    EXPECT_GT(reply.content.size(), 5u);  // still streamed in pieces
+    EXPECT_EQ(local_model_reply(request_with("say:")).content_text(), "");
+}
+
 TEST(LocalModel, ReadsTextPartsAndSplitsPieces) {
     json r = request_with("");
     r["messages"][1]["content"] = json::array({{{"type", "text"}, {"text", "run: pwd"}}});

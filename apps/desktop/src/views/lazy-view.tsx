@@ -5,7 +5,11 @@ import { useEffect, useState } from "preact/hooks";
 
 export type LazyView<P extends object> = ComponentType<P> & { preload(): Promise<void> };
 
-export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>): LazyView<P> {
+/** Until the chunk is in, `Fallback` (when given) is drawn in its place. */
+export function lazyView<P extends object>(
+  load: () => Promise<ComponentType<P>>,
+  Fallback?: ComponentType<P>,
+): LazyView<P> {
   let loaded: ComponentType<P> | undefined;
   let pending: Promise<void> | undefined;
   const preload = (): Promise<void> =>
@@ -32,7 +36,8 @@ export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>
       };
     }, []);
     const View = loaded;
-    return View ? <View {...props} /> : null;
+    if (View) return <View {...props} />;
+    return Fallback ? <Fallback {...props} /> : null;
   }
   return Object.assign(Lazy, { preload });
 }

@@ -9,12 +9,14 @@ describe("stored settings", () => {
     [{ "corvane.effort": "medium", "corvane.agentMode": "Plan" }, "default", "build"],
     [{ "corvane.effort": "high", "corvane.agentMode": "plan" }, "high", "plan"],
     [{ "corvane.effort": "low", "corvane.agentMode": "build" }, "low", "build"],
-  ])("%j → effort %s, mode %s", (stored, effort, mode) => {
+    [{ "corvane.replyFormat": "plain" }, "default", "build", "plain"],
+    [{ "corvane.replyFormat": "html" }, "default", "build", "markdown"],
+  ])("%j → effort %s, mode %s", (stored, effort, mode, format = "markdown") => {
     const initial = readInitialSettings(
       createSettings(() => memoryStore(stored)),
       "http://svc",
     );
-    expect([initial.effort, initial.agentMode]).toEqual([effort, mode]);
+    expect([initial.effort, initial.agentMode, initial.replyFormat]).toEqual([effort, mode, format]);
   });
 
   it("fills absent keys with their defaults", () => {
@@ -29,6 +31,7 @@ describe("stored settings", () => {
       effort: "default",
       agentMode: "build",
       projects: [],
+      replyFormat: "markdown",
     });
   });
 

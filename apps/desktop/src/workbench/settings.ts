@@ -1,6 +1,6 @@
 // Settings that outlive a run, kept in the web view's local storage. A failing or missing store
 // never stops the workbench: reads give "", writes are lost.
-import type { AgentMode, Effort, ProjectEntry } from "./types";
+import type { AgentMode, Effort, ProjectEntry, ReplyFormat } from "./types";
 
 export interface KeyValueStore {
   getItem(key: string): string | null;
@@ -18,6 +18,7 @@ export const SettingKey = {
   recentModels: "corvane.recentModels",
   favoriteModels: "corvane.favoriteModels",
   rememberSession: "corvane.rememberSession",
+  replyFormat: "corvane.replyFormat",
 } as const;
 
 export const DEFAULT_ENGINE_MODEL = "deepseek-v4-pro";
@@ -68,6 +69,10 @@ export function parseEffort(text: string): Effort {
   return text === "low" || text === "high" ? text : "default";
 }
 
+export function parseReplyFormat(text: string): ReplyFormat {
+  return text === "plain" ? "plain" : "markdown";
+}
+
 export function parseAgentMode(text: string): AgentMode {
   return text === "plan" ? "plan" : "build";
 }
@@ -103,6 +108,7 @@ export interface InitialSettings {
   effort: Effort;
   agentMode: AgentMode;
   projects: ProjectEntry[];
+  replyFormat: ReplyFormat;
 }
 
 export function readInitialSettings(settings: Settings, serviceOrigin: string): InitialSettings {
@@ -113,5 +119,6 @@ export function readInitialSettings(settings: Settings, serviceOrigin: string): 
     effort: parseEffort(settings.read(SettingKey.effort)),
     agentMode: parseAgentMode(settings.read(SettingKey.agentMode)),
     projects: parseProjects(settings.read(SettingKey.projects)),
+    replyFormat: parseReplyFormat(settings.read(SettingKey.replyFormat)),
   };
 }

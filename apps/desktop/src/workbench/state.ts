@@ -16,6 +16,7 @@ import type {
   EngineHealth,
   ModelEntry,
   ProjectEntry,
+  ReplyFormat,
   SidePanel,
   SignInState,
   ThreadMessage,
@@ -97,6 +98,9 @@ export interface ViewStore {
   permissionFocus: Signal<number>;
   notifyTurnDone: Signal<boolean>;
   slashHighlight: Signal<number>;
+  replyFormat: Signal<ReplyFormat>;
+  /** A workspace file a reply's link asks the review panel to preview. */
+  filePreviewRequest: Signal<{ path: string } | null>;
 }
 
 export interface PanelStore {
@@ -220,6 +224,8 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       permissionFocus: signal(0),
       notifyTurnDone: signal(true),
       slashHighlight: signal(0),
+      replyFormat: signal<ReplyFormat>(initial.replyFormat),
+      filePreviewRequest: signal<{ path: string } | null>(null),
     },
     panels: {
       inspector: signal<InspectorState>(EMPTY_INSPECTOR),

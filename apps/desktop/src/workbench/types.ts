@@ -10,6 +10,9 @@ export type AgentMode = "build" | "plan";
 export type ComposerMode = "normal" | "shell";
 export type SidePanel = "review" | "extensions" | "context";
 
+/** How replies are drawn: Markdown as formatted text, or the source as it came. */
+export type ReplyFormat = "markdown" | "plain";
+
 export interface ShellResult {
   command: string;
   code: number;

@@ -5,7 +5,13 @@ import { copyText } from "../../workbench/clipboard";
 const SHOWN_MS = 1500;
 
 /** "复制", reading "已复制" for a moment after a successful copy. */
-export function CopyButton({ text }: { text: string }) {
+export function CopyButton({
+  text,
+  class: className = "ghost-button small",
+}: {
+  text: string;
+  class?: string;
+}) {
   const [copied, setCopied] = useState(false);
   useEffect(() => {
     if (!copied) return;
@@ -15,7 +21,7 @@ export function CopyButton({ text }: { text: string }) {
   return (
     <button
       type="button"
-      class="ghost-button small"
+      class={className}
       onClick={() => void copyText(text).then((done) => done && setCopied(true))}
     >
       {copied ? "已复制" : "复制"}

@@ -5,6 +5,7 @@ import { useApp } from "../app-context";
 import { TextField } from "../TextField";
 import { Modal } from "./Modal";
 import { NotificationSettings, SandboxSettings } from "./AgentSettings";
+import { ReplyFormatSettings } from "./ReplyFormatSettings";
 
 /** The gateway key prefix the Vantorix service hands out. */
 const KEY_PREFIX = "vx-";
@@ -48,6 +49,7 @@ export function GatewaySettingsDialog() {
       </p>
       <SandboxSettings wb={wb} />
       <NotificationSettings wb={wb} />
+      <ReplyFormatSettings wb={wb} />
       <div class="dialog-actions">
         <button type="button" class="ghost-button" onClick={() => saveGatewaySettings(wb, "", "", model)}>
           清除密钥

@@ -3,6 +3,7 @@
 import { FileDiff, Files, SquareTerminal, X } from "lucide-preact";
 import { useEffect, useMemo, useRef } from "preact/hooks";
 
+import { followPreviewRequests } from "../../workbench/markdown/open-link";
 import { closeSidePanel } from "../../workbench/panels";
 import { openReviewPanel } from "../../workbench/review/open";
 import type { ReviewTab as Tab } from "../../workbench/review/panel";
@@ -21,6 +22,8 @@ export function ReviewPanel() {
   const { wb } = useApp();
   const model = useMemo(() => openReviewPanel(wb), [wb]);
   useEffect(() => () => model.dispose(), [model]);
+  // A reply's link to a workspace file opens it here.
+  useEffect(() => followPreviewRequests(wb, model), [wb, model]);
   const tab = model.tab.value;
   const current = TABS.find((t) => t.id === tab) ?? TABS[0];
   const panel = useRef<HTMLElement>(null);

@@ -1,8 +1,18 @@
-// A reply's text as paragraphs and code blocks. Long text is drawn in stable pieces so that
-// while it streams only the last piece changes on screen. Always text, never markup.
+// A reply's text: formatted from its Markdown, or (the plain setting, and while words found by a
+// search are marked) as paragraphs and code blocks. Long plain text is drawn in stable pieces so
+// that while it streams only the last piece changes on screen. Always text, never markup.
 import { findRanges, markPieces } from "../../workbench/history/search";
+import { useApp } from "../app-context";
 import { Marked } from "../history/Marked";
+import { lazyView } from "../lazy-view";
 import { replyBlocks, stableChunks } from "./reply-blocks";
+
+// The parser comes with the first reply, not with the first screen; until it is in (a moment,
+// once), the reply shows as plain text.
+const MarkdownText = lazyView(
+  () => import("./markdown/MarkdownReply").then((module) => module.default),
+  PlainText,
+);
 
 /** Words to mark in a finished text, and which occurrence in it is the current one. */
 export interface TextMarks {
@@ -33,8 +43,14 @@ export function ReplyText({
   caret: boolean;
   marks?: TextMarks | null;
 }) {
+  const format = useApp().wb.s.views.replyFormat.value;
+  if (marks) return <MarkedReply blocks={replyBlocks(text)} marks={marks} />;
+  if (format === "markdown") return <MarkdownText text={text} caret={caret} />;
+  return <PlainText text={text} caret={caret} />;
+}
+
+function PlainText({ text, caret }: { text: string; caret: boolean }) {
   const blocks = replyBlocks(text);
-  if (marks) return <MarkedReply blocks={blocks} marks={marks} />;
   return (
     <div class="reply-text">
       {blocks.map((block, i) =>

@@ -155,6 +155,7 @@ export function harness(): Harness {
     effort: "default",
     agentMode: "build",
     projects: [],
+    replyFormat: "markdown",
   });
   const engine = new ScriptedEngine();
   const h: Harness = {
