@@ -10,7 +10,18 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
 import { click, texts } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
-import { count, idle, lastReply, newConversation, send, signIn, typeInComposer, until } from "./turn-page";
+import {
+  count,
+  idle,
+  lastReply,
+  newConversation,
+  send,
+  signIn,
+  typeInComposer,
+  until,
+  answerCard as answerTurnCard,
+  cardShown as turnCardShown,
+} from "./turn-page";
 
 let service: LocalService;
 let app: AppSession;
@@ -18,18 +29,10 @@ let workspace = "";
 
 const SHELL_PLACEHOLDER = "输入 shell 命令… 例如 git status";
 
-const cardShown = async () => (await count(app, "[data-testid=permission-card]")) === 1;
+const cardShown = () => turnCardShown(app);
 
-/** Presses one of the card's three replies by its label. */
 async function answerCard(label: string): Promise<void> {
-  const pressed = await app.driver.executeScript<boolean>(
-    `const hit = [...document.querySelectorAll("[data-testid=permission-card] button")]
-       .find((b) => b.textContent.trim() === arguments[0]);
-     hit?.click();
-     return !!hit;`,
-    label,
-  );
-  expect(pressed, "the card has a button " + label).toBe(true);
+  expect(await answerTurnCard(app, label), "the card has a button " + label).toBe(true);
 }
 
 beforeAll(async () => {

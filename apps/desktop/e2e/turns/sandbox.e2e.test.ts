@@ -10,7 +10,16 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
 import { click } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
-import { count, idle, newConversation, send, signIn, until } from "./turn-page";
+import {
+  count,
+  idle,
+  newConversation,
+  send,
+  signIn,
+  until,
+  answerCard as answerTurnCard,
+  cardShown as turnCardShown,
+} from "./turn-page";
 
 let service: LocalService;
 let app: AppSession;
@@ -37,17 +46,10 @@ while :; do
 done
 `;
 
-const cardShown = async () => (await count(app, "[data-testid=permission-card]")) === 1;
+const cardShown = () => turnCardShown(app);
 
 async function answerCard(label: string): Promise<void> {
-  const pressed = await app.driver.executeScript<boolean>(
-    `const hit = [...document.querySelectorAll("[data-testid=permission-card] button")]
-       .find((b) => b.textContent.trim() === arguments[0]);
-     hit?.click();
-     return !!hit;`,
-    label,
-  );
-  expect(pressed, "the card has a button " + label).toBe(true);
+  expect(await answerTurnCard(app, label), "the card has a button " + label).toBe(true);
 }
 
 /** Sends `run: command` and approves each card it raises (a path outside the workspace adds one) until the turn ends. */

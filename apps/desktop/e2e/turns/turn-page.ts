@@ -86,3 +86,19 @@ export async function newConversation(app: AppSession): Promise<void> {
   await click(app.driver, "button[title='新建对话']");
   await until(app, async () => (await count(app, "[data-testid=welcome]")) === 1, "the welcome", 10_000);
 }
+
+/** One permission card is shown. */
+export async function cardShown(app: AppSession): Promise<boolean> {
+  return (await count(app, "[data-testid=permission-card]")) === 1;
+}
+
+/** Presses one of the card's three replies by its label; whether the card had that button. */
+export function answerCard(app: AppSession, label: string): Promise<boolean> {
+  return app.driver.executeScript<boolean>(
+    `const hit = [...document.querySelectorAll("[data-testid=permission-card] button")]
+       .find((b) => b.textContent.trim() === arguments[0]);
+     hit?.click();
+     return !!hit;`,
+    label,
+  );
+}
