@@ -119,6 +119,14 @@ it("draws a Markdown reply formatted, its code highlighted and copyable, raw HTM
   );
   expect(copied).toBe(CODE);
 
+  // The reply's own "复制" copies its Markdown source.
+  await app.driver.executeScript(`${LAST_REPLY} m.querySelector(".reply-copy").click();`);
+  const source = await app.driver.executeAsyncScript<string>(
+    `const done = arguments[0];
+     setTimeout(() => navigator.clipboard.readText().then(done, (e) => done("error: " + e)), 100);`,
+  );
+  expect(source).toBe(REPLY);
+
   await setWindowWidth(1180);
   await look("markdown-reply-1180");
   // The window cannot be narrower than 900 px; the narrowest it gets is the look to check.

@@ -1,6 +1,7 @@
 // An assistant reply: reasoning, tool count, text, and while streaming the live content.
 import type { LiveContent, LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
+import { CopyButton } from "../context/CopyButton";
 import { FailureDetail } from "../frame/FailureDetail";
 import { ReplyText, type TextMarks } from "./ReplyText";
 
@@ -62,6 +63,12 @@ export function AssistantMessage({
         <ReplyContent message={message} live={message.streaming ? live : null} />
       )}
       <FailureDetail detail={message.detail} />
+      {!message.streaming && !message.error && message.text ? (
+        // The reply's own source: Markdown stays Markdown when pasted elsewhere.
+        <div class="reply-actions">
+          <CopyButton text={message.text} class="ghost-button small reply-copy" />
+        </div>
+      ) : null}
     </div>
   );
 }
