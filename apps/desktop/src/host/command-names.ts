@@ -12,6 +12,7 @@ export const HOST_COMMANDS = [
   "workspace_diff",
   "workspace_init_git",
   "workspace_revert",
+  "workspace_revert_hunk",
   "workspace_files",
   "read_text_file",
   "run_command",

@@ -170,6 +170,12 @@ export function revertFile(path: string, file: string): Promise<void> {
   return call<null>("workspace_revert", { path, file }).then(() => undefined);
 }
 
+/** Applies one hunk, already turned around, to a changed file: puts that part of it back. */
+export function revertHunk(path: string, file: string, hunk: string): Promise<void> {
+  if (!isDesktop) return desktopOnly("还原文件需要桌面端");
+  return call<null>("workspace_revert_hunk", { path, file, hunk }).then(() => undefined);
+}
+
 // Desktop hand-offs.
 
 export async function openPath(path: string): Promise<void> {

@@ -1,4 +1,4 @@
-// Asks before a file's changes are undone; names the file.
+// Asks before a file's changes, or a large hunk of them, are undone.
 import type { ReviewPanelModel } from "../../workbench/review/panel";
 
 export function RevertConfirm({ model, path }: { model: ReviewPanelModel; path: string }) {
@@ -16,6 +16,27 @@ export function RevertConfirm({ model, path }: { model: ReviewPanelModel; path: 
           class="ghost-button small danger"
           data-testid="revert-confirm-yes"
           onClick={() => void model.confirmRevert()}
+        >
+          还原
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export function HunkConfirm({ model, changed }: { model: ReviewPanelModel; changed: number }) {
+  return (
+    <div class="revert-confirm" role="alertdialog" aria-label="还原此块" data-testid="hunk-confirm">
+      <p>{`还原这一块？其中 ${changed} 行更改将被丢弃。`}</p>
+      <div class="revert-confirm-buttons">
+        <button type="button" class="ghost-button small" onClick={() => model.cancelHunk()}>
+          取消
+        </button>
+        <button
+          type="button"
+          class="ghost-button small danger"
+          data-testid="hunk-confirm-yes"
+          onClick={() => void model.confirmHunk()}
         >
           还原
         </button>

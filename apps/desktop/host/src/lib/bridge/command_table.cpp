@@ -6,6 +6,7 @@
 #include "lib/engine/sandbox_commands.hpp"
 #include "lib/secrets/secrets_commands.hpp"
 #include "lib/signin/signin_commands.hpp"
+#include "lib/workspace/hunk_revert.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 
 namespace corvane::bridge {
@@ -74,6 +75,12 @@ const std::vector<CommandSpec>& table() {
          {{"path", S}, {"file", S}},
          Runs::Sync,
          [](H& h, const A& a) { return workspace::workspace_revert(h, a.str("path"), a.str("file")); }},
+        {"workspace_revert_hunk",
+         {{"path", S}, {"file", S}, {"hunk", S}},
+         Runs::Sync,
+         [](H& h, const A& a) {
+             return workspace::workspace_revert_hunk(h, a.str("path"), a.str("file"), a.str("hunk"));
+         }},
         {"open_path",
          {{"path", S}},
          Runs::Sync,
