@@ -232,6 +232,12 @@ Result<Sides> sides_of(const Store& store, const std::string& key, TurnDirection
 
 }  // namespace
 
+Result<TurnDirection> turn_direction(const std::string& name) {
+    if (name == "undo") return TurnDirection::Undo;
+    if (name == "redo") return TurnDirection::Redo;
+    return fail("direction must be \"undo\" or \"redo\"");
+}
+
 Result<Json> turn_snapshot(HostContext& ctx, const std::string& path) {
     auto tree = Store(ctx, path).snapshot();
     if (!tree) return fail(kPrefix + tree.error());

@@ -18,6 +18,9 @@ inline constexpr std::uintmax_t kSnapshotFileLimit = std::uintmax_t{2} * 1024 * 
 /// Undo puts back what the turn started from; Redo what it left.
 enum class TurnDirection { Undo, Redo };
 
+/// "undo" or "redo", as the page names them.
+Result<TurnDirection> turn_direction(const std::string& name);
+
 /// The workspace as it is now: {"tree": id}.
 Result<Json> turn_snapshot(HostContext& ctx, const std::string& path);
 
