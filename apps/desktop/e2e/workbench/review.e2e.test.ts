@@ -141,6 +141,7 @@ it("runs a command in the terminal, and stops one that runs on", async () => {
 }, 120_000);
 
 it("puts back one hunk of a file at a time, by its button and by the focused hunk's shortcut", async () => {
+  // Three hunks: lines 1 to 11 (22 changed lines, so it asks first), line 20 and line 30.
   const lines = Array.from({ length: 30 }, (_, i) => `line ${i + 1}`);
   const file = join(workspace, "hunks.txt");
   writeFileSync(file, lines.join("\n") + "\n");
@@ -149,7 +150,7 @@ it("puts back one hunk of a file at a time, by its button and by the focused hun
     cwd: workspace,
     input: "",
   });
-  const edited = lines.map((l, i) => ([0, 14, 29].includes(i) ? l.toUpperCase() : l));
+  const edited = lines.map((l, i) => (i < 11 || i === 19 || i === 29 ? l.toUpperCase() : l));
   writeFileSync(file, edited.join("\n") + "\n");
   const hunkHeads = () => texts(app.driver, ".review-row.is-open tr.is-hunk");
 
@@ -161,8 +162,12 @@ it("puts back one hunk of a file at a time, by its button and by the focused hun
   await app.screenshot("review-hunks");
 
   await click(app.driver, ".review-row.is-open [data-testid=revert-hunk]");
+  await until(app, async () => (await count(app, "[data-testid=hunk-confirm]")) === 1, "the question");
+  expect((await texts(app.driver, "[data-testid=hunk-confirm]"))[0]).toContain("22 行更改");
+  await app.screenshot("review-hunk-confirm");
+  await click(app.driver, "[data-testid=hunk-confirm-yes]");
   await until(app, async () => (await hunkHeads()).length === 2, "two hunks left");
-  expect(readFileSync(file, "utf8")).toBe(edited.map((l, i) => (i === 0 ? lines[0] : l)).join("\n") + "\n");
+  expect(readFileSync(file, "utf8")).toBe(edited.map((l, i) => (i < 11 ? lines[i] : l)).join("\n") + "\n");
 
   // Split view: the focused hunk goes back with the shortcut its button announces.
   await clickText(app.driver, "分栏");
