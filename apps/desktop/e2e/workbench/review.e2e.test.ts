@@ -1,13 +1,15 @@
 // The review panel in the real app: a turn writes a file in the workspace, the review tab shows
 // it with its count, the diff opens in both styles, the file is undone; the terminal runs a
-// command and stops one that runs on. The engine runs in the default workspace, which the panel
+// command and stops one that runs on; single hunks of a file are put back. The engine runs in the default workspace, which the panel
 // first turns into a repository.
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
+import { press } from "../support/keyboard";
 import { count, idle, send, signIn, until } from "../turns/turn-page";
 import { click, clickText, fill, texts } from "./page";
 import { type LocalService, startLocalService } from "./service";
@@ -136,4 +138,55 @@ it("runs a command in the terminal, and stops one that runs on", async () => {
   expect(shown).toContain("输出过长，已截断");
   expect(shown).not.toContain("执行中…");
   await app.screenshot("review-terminal");
+}, 120_000);
+
+it("puts back one hunk of a file at a time, by its button and by the focused hunk's shortcut", async () => {
+  // Three hunks: lines 1 to 11 (22 changed lines, so it asks first), line 20 and line 30.
+  const lines = Array.from({ length: 30 }, (_, i) => `line ${i + 1}`);
+  const file = join(workspace, "hunks.txt");
+  writeFileSync(file, lines.join("\n") + "\n");
+  execFileSync("git", ["add", "hunks.txt"], { cwd: workspace });
+  execFileSync("git", ["-c", "user.name=t", "-c", "user.email=t@example.com", "commit", "-qm", "hunks"], {
+    cwd: workspace,
+    input: "",
+  });
+  const edited = lines.map((l, i) => (i < 11 || i === 19 || i === 29 ? l.toUpperCase() : l));
+  writeFileSync(file, edited.join("\n") + "\n");
+  const hunkHeads = () => texts(app.driver, ".review-row.is-open tr.is-hunk");
+
+  await click(app.driver, "[data-testid=review-tab-review]");
+  await clickText(app.driver, "统一");
+  await until(app, async () => (await rowText()).includes("hunks.txt"), "the changed file", 15_000);
+  await click(app.driver, ".review-row[data-path='hunks.txt'] .review-row-head");
+  await until(app, async () => (await hunkHeads()).length === 3, "three hunks");
+  await app.screenshot("review-hunks");
+
+  await click(app.driver, ".review-row.is-open [data-testid=revert-hunk]");
+  await until(app, async () => (await count(app, "[data-testid=hunk-confirm]")) === 1, "the question");
+  expect((await texts(app.driver, "[data-testid=hunk-confirm]"))[0]).toContain("22 行更改");
+  await app.screenshot("review-hunk-confirm");
+  await click(app.driver, "[data-testid=hunk-confirm-yes]");
+  await until(app, async () => (await hunkHeads()).length === 2, "two hunks left");
+  expect(readFileSync(file, "utf8")).toBe(edited.map((l, i) => (i < 11 ? lines[i] : l)).join("\n") + "\n");
+
+  // Split view: the focused hunk goes back with the shortcut its button announces.
+  await clickText(app.driver, "分栏");
+  await until(
+    app,
+    async () => (await count(app, ".review-row.is-open [data-testid=diff-split]")) === 1,
+    "split",
+  );
+  const button = await app.driver.findElement({ css: ".review-row.is-open [data-testid=revert-hunk]" });
+  expect(await button.getAttribute("aria-keyshortcuts")).toBe("Control+Backspace");
+  await app.driver.executeScript("document.querySelector('.review-row.is-open tr.is-hunk').focus()");
+  expect(await press(app.driver, "Backspace", { ctrl: true })).toBe("taken");
+  await until(app, async () => (await hunkHeads()).length === 1, "one hunk left");
+  expect(readFileSync(file, "utf8")).toBe(
+    lines.map((l, i) => (i === 29 ? l.toUpperCase() : l)).join("\n") + "\n",
+  );
+  await app.screenshot("review-hunk-split");
+  await app.driver.manage().window().setRect({ width: 860, height: 820 });
+  await new Promise((r) => setTimeout(r, 500));
+  await app.screenshot("review-hunk-split-narrow");
+  await setWindowWidth(1180);
 }, 120_000);

@@ -19,7 +19,9 @@ import {
   listSkills,
   openEventStream,
   replyPermission,
+  revertSession,
   sendPrompt,
+  unrevertSession,
   type PermissionRequest,
 } from "./index";
 
@@ -98,6 +100,29 @@ describe.skipIf(missing)("engine client against the real engine" + (missing ? " 
     const messages = await listMessages(connection, sessionId, workspace);
     expect(messages.map((m) => m.info?.role)).toEqual(["user", "assistant"]);
     expect(typeof (await getSessionContext(connection, sessionId))).toBe("string");
+  }, 60_000);
+
+  it("takes a session back to before a turn and brings it back; the next prompt drops what was taken back", async () => {
+    const { connection, workspace } = engine;
+    const sessionId = await createSession(connection, workspace);
+    await sendPrompt(connection, sessionId, workspace, "first", MODEL);
+    await sendPrompt(connection, sessionId, workspace, "second", MODEL);
+    const roles = async () => (await listMessages(connection, sessionId, workspace)).map((m) => m.info?.role);
+    const second = (await listMessages(connection, sessionId, workspace))[2].info?.id ?? "";
+
+    await revertSession(connection, sessionId, workspace, second);
+    expect((await getSession(connection, sessionId, workspace))?.revert?.messageID).toBe(second);
+    // Hidden, not yet gone: the messages are still listed, so a restart can still show them.
+    expect(await roles()).toEqual(["user", "assistant", "user", "assistant"]);
+    await unrevertSession(connection, sessionId, workspace);
+    expect((await getSession(connection, sessionId, workspace))?.revert).toBeFalsy();
+
+    await revertSession(connection, sessionId, workspace, second);
+    await sendPrompt(connection, sessionId, workspace, "third", MODEL);
+    const texts = (await listMessages(connection, sessionId, workspace))
+      .filter((m) => m.info?.role === "user")
+      .map((m) => m.parts?.find((p) => p.type === "text")?.text);
+    expect(texts).toEqual(["first", "third"]);
   }, 60_000);
 
   it("asks permission for a shell command and finishes after the reply", async () => {

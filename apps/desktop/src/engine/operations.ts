@@ -173,6 +173,37 @@ export async function abortSession(
   });
 }
 
+/**
+ * Takes the session back to before the user message `messageId`: it and every later message are
+ * hidden from the model until unrevertSession, and deleted by the next prompt.
+ */
+export async function revertSession(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+  messageId: string,
+): Promise<void> {
+  await engineRequest(connection, "/session/" + segment(sessionId) + "/revert" + directoryQuery(directory), {
+    method: "POST",
+    body: { messageID: messageId },
+  });
+}
+
+/** Brings back every message the session's revert hid. */
+export async function unrevertSession(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+): Promise<void> {
+  await engineRequest(
+    connection,
+    "/session/" + segment(sessionId) + "/unrevert" + directoryQuery(directory),
+    {
+      method: "POST",
+    },
+  );
+}
+
 export async function summarizeSession(
   connection: EngineConnection,
   sessionId: string,

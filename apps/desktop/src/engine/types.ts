@@ -16,6 +16,9 @@ export interface EngineSession {
   model?: { providerID?: string; id?: string };
   /** Milliseconds since the epoch. */
   time?: { created?: number; updated?: number };
+  /** Set while the session is taken back to before `messageID`: that message and all after it
+   * are hidden from the model, and are deleted when the next prompt is sent. */
+  revert?: { messageID?: string };
   [field: string]: unknown;
 }
 

@@ -170,6 +170,58 @@ export function revertFile(path: string, file: string): Promise<void> {
   return call<null>("workspace_revert", { path, file }).then(() => undefined);
 }
 
+/** Applies one hunk, already turned around, to a changed file: puts that part of it back. */
+export function revertHunk(path: string, file: string, hunk: string): Promise<void> {
+  if (!isDesktop) return desktopOnly("还原文件需要桌面端");
+  return call<null>("workspace_revert_hunk", { path, file, hunk }).then(() => undefined);
+}
+
+// Snapshots of the workspace around each agent turn, so a turn's file changes can be undone and
+// redone.
+
+export interface TurnFileChange {
+  path: string;
+  /** What the turn did to the file. */
+  status: "added" | "modified" | "deleted";
+  added: number;
+  removed: number;
+  /** The user edited the file since; undo keeps that version in the trash. */
+  changed_since: boolean;
+}
+
+export interface TurnChanges {
+  files: TurnFileChange[];
+  /** Files over the size limit, left out of every snapshot. */
+  skipped: string[];
+}
+
+export type TurnDirection = "undo" | "redo";
+
+const TURNS_DESKTOP_ONLY = "撤销更改需要桌面端";
+
+/** The workspace as it is now; the answer names the snapshot. */
+export function turnSnapshot(path: string): Promise<string> {
+  if (!isDesktop) return desktopOnly(TURNS_DESKTOP_ONLY);
+  return call<{ tree: string }>("turn_snapshot", { path }).then((answer) => answer.tree);
+}
+
+/** Keeps a turn's snapshots under the engine's id of its user message. */
+export async function turnRecord(path: string, key: string, before: string, after: string): Promise<void> {
+  if (!isDesktop) return desktopOnly(TURNS_DESKTOP_ONLY);
+  await call("turn_record", { path, key, before, after });
+}
+
+export function turnChanges(path: string, key: string, direction: TurnDirection): Promise<TurnChanges> {
+  if (!isDesktop) return desktopOnly(TURNS_DESKTOP_ONLY);
+  return call("turn_changes", { path, key, direction });
+}
+
+/** Puts the turn's files back (undo) or forward (redo); edits made since go to the trash first. */
+export function turnApply(path: string, key: string, direction: TurnDirection): Promise<TurnChanges> {
+  if (!isDesktop) return desktopOnly(TURNS_DESKTOP_ONLY);
+  return call("turn_apply", { path, key, direction });
+}
+
 // Desktop hand-offs.
 
 export async function openPath(path: string): Promise<void> {

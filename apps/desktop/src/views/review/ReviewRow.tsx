@@ -4,9 +4,11 @@ import { useEffect, useRef } from "preact/hooks";
 
 import { revealLabel } from "../../workbench/keys";
 import { fileBadge, pathParts } from "../../workbench/review/files";
+import { hunksRevertible } from "../../workbench/review/hunk";
 import type { ReviewPanelModel } from "../../workbench/review/panel";
 import type { ChangedFile } from "../../workbench/review/port";
 import { DiffView } from "./DiffView";
+import { HunkConfirm } from "./RevertConfirm";
 
 interface Props {
   model: ReviewPanelModel;
@@ -78,5 +80,15 @@ function RowDiff({ model, path }: { model: ReviewPanelModel; path: string }) {
   const entry = model.diffs.value.get(path);
   if (entry?.state === "error") return <p class="diff-error">{entry.error}</p>;
   if (entry?.state !== "text" || entry.text === "") return <p class="faint diff-loading">正在加载差异…</p>;
-  return <DiffView text={entry.text} style={model.diffStyle.value} />;
+  const ask = model.hunkAsk.value;
+  return (
+    <>
+      {ask?.path === path && <HunkConfirm model={model} changed={ask.changed} />}
+      <DiffView
+        text={entry.text}
+        style={model.diffStyle.value}
+        onRevertHunk={hunksRevertible(entry.text) ? (index) => model.revertHunk(path, index) : undefined}
+      />
+    </>
+  );
 }

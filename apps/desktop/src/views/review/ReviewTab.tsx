@@ -19,7 +19,9 @@ export function ReviewTab({ model }: { model: ReviewPanelModel }) {
       return;
     }
     const target = e.target as HTMLElement;
-    if (e.key === "Enter" && target.tagName !== "BUTTON" && model.selected.peek() >= 0) {
+    // Enter on a focused hunk belongs to the diff, not to the file row around it.
+    const inRow = target.tagName === "BUTTON" || target.closest(".diff") !== null;
+    if (e.key === "Enter" && !inRow && model.selected.peek() >= 0) {
       e.preventDefault();
       model.toggleRow(rows[model.selected.peek()].path);
     }

@@ -131,6 +131,55 @@ describe("undo", () => {
   });
 });
 
+describe("hunk undo", () => {
+  const big = (n: number) =>
+    `@@ -1,${n} +1,${n} @@\n` +
+    Array.from({ length: n }, (_, i) => `-${i}\n`).join("") +
+    Array.from({ length: n }, (_, i) => `+n${i}\n`).join("");
+
+  it("sends a small hunk at once and a large one after confirming, then reads the diff and review again", async () => {
+    const { port, panel } = openPanel();
+    port.last("review").answer.resolve(record("f"));
+    panel.toggleRow("f");
+    port
+      .last("diff")
+      .answer.resolve("@@ -1 +1 @@\n-a\n+b\n" + big(11).replace("@@ -1,11 +1,11", "@@ -20,11 +20,11"));
+    await settle();
+
+    panel.revertHunk("f", 0);
+    expect(port.last("revertHunk").args).toEqual(["/w", "f", "@@ -1,1 +1,1 @@\n+a\n-b\n"]);
+    port.last("revertHunk").answer.resolve(undefined);
+    await settle();
+    expect([port.of("diff").length, port.of("review").length]).toEqual([2, 2]);
+    port.last("diff").answer.resolve(big(11));
+    await settle();
+
+    // 22 changed lines: asks, and nothing is sent until confirmed; a cancel sends nothing.
+    panel.revertHunk("f", 0);
+    expect([port.of("revertHunk").length, panel.hunkAsk.value]).toEqual([
+      1,
+      { path: "f", index: 0, changed: 22 },
+    ]);
+    panel.cancelHunk();
+    await panel.confirmHunk();
+    expect(port.of("revertHunk")).toHaveLength(1);
+    panel.revertHunk("f", 0);
+    void panel.confirmHunk();
+    expect(port.of("revertHunk")).toHaveLength(2);
+  });
+
+  it("a hunk that no longer applies shows the host's text and the diff is read again", async () => {
+    const { port, panel } = openPanel();
+    panel.toggleRow("f");
+    port.last("diff").answer.resolve("@@ -1 +1 @@\n-a\n+b\n");
+    await settle();
+    panel.revertHunk("f", 0);
+    port.last("revertHunk").answer.reject(new Error("无法还原此块：error: patch failed"));
+    await settle();
+    expect([panel.error.value, port.of("diff").length]).toEqual(["无法还原此块：error: patch failed", 2]);
+  });
+});
+
 describe("files tab", () => {
   it("fetches the list each time the tab is shown and shows a failure on that tab", async () => {
     const { port, panel } = openPanel();

@@ -4,6 +4,7 @@ import type { Timers } from "../deps";
 import { errorText } from "../error-text";
 import { batch, computed, effect, signal, untracked, type ReadonlySignal } from "../signals";
 import { filterChanged, joinWorkspacePath } from "./files";
+import { hunkNeedsConfirm, reverseHunk } from "./hunk";
 import type { ReviewPort, WorkspaceReview } from "./port";
 import { TerminalModel } from "./terminal";
 
@@ -20,6 +21,12 @@ export interface Preview {
   path: string;
   text?: string;
   error?: string;
+}
+
+export interface HunkAsk {
+  path: string;
+  index: number;
+  changed: number;
 }
 
 export interface ReviewPanelOptions {
@@ -43,6 +50,8 @@ export class ReviewPanelModel {
   readonly rowsShown = signal(REVIEW_ROWS_STEP);
   /** The file whose undo waits for the user's confirmation. */
   readonly revertAsk = signal<string | null>(null);
+  /** The hunk of a shown diff whose revert waits for the user's confirmation. */
+  readonly hunkAsk = signal<HunkAsk | null>(null);
 
   readonly fileList = signal<string[]>([]);
   readonly filesLoading = signal(false);
@@ -103,6 +112,7 @@ export class ReviewPanelModel {
       this.expanded.value = new Set();
       this.selected.value = -1;
       this.revertAsk.value = null;
+      this.hunkAsk.value = null;
       this.preview.value = null;
       this.fileList.value = [];
       this.filesError.value = "";
@@ -256,6 +266,49 @@ export class ReviewPanelModel {
       this.setDiff(path, null);
     });
     await this.loadReview();
+  }
+
+  /** "还原此块": puts one hunk of the file's shown diff back; a large one asks first. */
+  revertHunk(path: string, index: number): void {
+    const reversed = this.reversedHunk(path, index);
+    if (!reversed) return;
+    if (hunkNeedsConfirm(reversed.changed)) {
+      this.hunkAsk.value = { path, index, changed: reversed.changed };
+      return;
+    }
+    void this.applyHunk(path, reversed.hunk);
+  }
+
+  cancelHunk(): void {
+    this.hunkAsk.value = null;
+  }
+
+  async confirmHunk(): Promise<void> {
+    const ask = this.hunkAsk.peek();
+    this.hunkAsk.value = null;
+    const reversed = ask && this.reversedHunk(ask.path, ask.index);
+    if (ask && reversed) await this.applyHunk(ask.path, reversed.hunk);
+  }
+
+  private reversedHunk(path: string, index: number) {
+    const entry = this.diffs.peek().get(path);
+    return entry?.state === "text" ? reverseHunk(entry.text, index) : null;
+  }
+
+  private async applyHunk(path: string, hunk: string): Promise<void> {
+    if (!this.ws) return;
+    const mine = this.generation;
+    let failed = false;
+    try {
+      await this.port.revertHunk(this.ws, path, hunk);
+    } catch (failure) {
+      failed = true;
+      if (mine === this.generation) this.error.value = errorText(failure);
+    }
+    if (mine !== this.generation) return;
+    // Read again after a failure too: the file most likely changed since its diff was shown.
+    void this.fetchDiff(path);
+    if (!failed) await this.loadReview();
   }
 
   // Files tab.

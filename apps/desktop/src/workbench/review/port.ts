@@ -16,6 +16,7 @@ export interface ReviewPort {
   runCommand(workspace: string, command: string, id: string): Promise<CommandOutput>;
   stopCommand(id: string): Promise<void>;
   revertFile(workspace: string, file: string): Promise<void>;
+  revertHunk(workspace: string, file: string, hunk: string): Promise<void>;
 }
 
 export const hostReviewPort: ReviewPort = {
@@ -29,4 +30,5 @@ export const hostReviewPort: ReviewPort = {
   runCommand: commands.runCommand,
   stopCommand: commands.stopCommand,
   revertFile: commands.revertFile,
+  revertHunk: commands.revertHunk,
 };

@@ -36,6 +36,7 @@ export class ScriptedPort implements ReviewPort {
     this.call<CommandOutput>("runCommand", ws, command, id);
   stopCommand = (id: string) => this.call<void>("stopCommand", id);
   revertFile = (ws: string, file: string) => this.call<void>("revertFile", ws, file);
+  revertHunk = (ws: string, file: string, hunk: string) => this.call<void>("revertHunk", ws, file, hunk);
 }
 
 /** Timers the test fires by hand. */

@@ -6,6 +6,8 @@
 #include "lib/engine/sandbox_commands.hpp"
 #include "lib/secrets/secrets_commands.hpp"
 #include "lib/signin/signin_commands.hpp"
+#include "lib/workspace/hunk_revert.hpp"
+#include "lib/workspace/turn_snapshots.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 
 namespace corvane::bridge {
@@ -74,6 +76,37 @@ const std::vector<CommandSpec>& table() {
          {{"path", S}, {"file", S}},
          Runs::Sync,
          [](H& h, const A& a) { return workspace::workspace_revert(h, a.str("path"), a.str("file")); }},
+        {"workspace_revert_hunk",
+         {{"path", S}, {"file", S}, {"hunk", S}},
+         Runs::Sync,
+         [](H& h, const A& a) {
+             return workspace::workspace_revert_hunk(h, a.str("path"), a.str("file"), a.str("hunk"));
+         }},
+        // A first snapshot reads every file of the workspace: off the command thread.
+        {"turn_snapshot",
+         {{"path", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return workspace::turn_snapshot(h, a.str("path")); }},
+        {"turn_record",
+         {{"path", S}, {"key", S}, {"before", S}, {"after", S}},
+         Runs::Sync,
+         [](H& h, const A& a) {
+             return workspace::turn_record(h, a.str("path"), a.str("key"), a.str("before"), a.str("after"));
+         }},
+        {"turn_changes",
+         {{"path", S}, {"key", S}, {"direction", S}},
+         Runs::Sync,
+         [](H& h, const A& a) -> Result<Json> {
+             CORVANE_TRY(auto direction, workspace::turn_direction(a.str("direction")));
+             return workspace::turn_changes(h, a.str("path"), a.str("key"), direction);
+         }},
+        {"turn_apply",
+         {{"path", S}, {"key", S}, {"direction", S}},
+         Runs::Sync,
+         [](H& h, const A& a) -> Result<Json> {
+             CORVANE_TRY(auto direction, workspace::turn_direction(a.str("direction")));
+             return workspace::turn_apply(h, a.str("path"), a.str("key"), direction);
+         }},
         {"open_path",
          {{"path", S}},
          Runs::Sync,

@@ -1,0 +1,155 @@
+#include "lib/workspace/turn_snapshots.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "workspace/workspace_fixture.hpp"
+
+namespace corvane::workspace {
+namespace {
+
+using testing::sh;
+using testing::TempFolder;
+using testing::TestHost;
+using testing::write_file;
+
+namespace fs = std::filesystem;
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The trash lives under XDG_DATA_HOME; each test gets its own.
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(const std::string& path) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~ScopedDataHome() {
+        if (saved_.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+    }
+
+private:
+    std::string saved_;
+};
+
+// A turn that writes two files (one in a new folder) and edits a third, with bytes a careless
+// copy would change: CRLF, no final newline, a zero byte.
+class TurnSnapshots : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        fs::create_directories(ws);
+        if (GetParam())
+            sh(ws, "git init -q; printf 'ignored/\\n' > .gitignore; git add -A; git commit -qm i --allow-empty");
+        write_file(ws + "/edited.txt", "one\r\ntwo\r\nthree");
+        write_file(ws + "/ignored/cache.bin", "x");
+        write_file(ws + "/large.bin", std::string(kSnapshotFileLimit + 1, 'L'));
+        before_tree = (*turn_snapshot(host.ctx, ws))["tree"];
+
+        write_file(ws + "/edited.txt", "one\r\nTWO\r\nthree\r\nfour");
+        write_file(ws + "/new.txt", "fresh\n");
+        write_file(ws + "/deep/er/data.bin", std::string("a\0b", 3));
+        after_tree = (*turn_snapshot(host.ctx, ws))["tree"];
+        ASSERT_TRUE(turn_record(host.ctx, ws, "msg_turn1", before_tree, after_tree).ok());
+    }
+
+    TempFolder dir;
+    ScopedDataHome data{dir / "data"};
+    TestHost host{dir.path()};
+    std::string ws = dir / "ws";
+    std::string before_tree;
+    std::string after_tree;
+};
+
+TEST_P(TurnSnapshots, UndoAndRedoPutEveryFileBackByteForByte) {
+    auto changes = turn_changes(host.ctx, ws, "msg_turn1", TurnDirection::Undo);
+    ASSERT_TRUE(changes.ok()) << changes.error();
+    EXPECT_EQ((*changes)["files"], Json::parse(R"([
+        {"path":"deep/er/data.bin","status":"added","added":0,"removed":0,"changed_since":false},
+        {"path":"edited.txt","status":"modified","added":3,"removed":2,"changed_since":false},
+        {"path":"new.txt","status":"added","added":1,"removed":0,"changed_since":false}])"));
+    EXPECT_EQ((*changes)["skipped"], Json::parse(R"(["large.bin"])"));
+
+    ASSERT_TRUE(turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Undo).ok());
+    EXPECT_EQ(read(ws + "/edited.txt"), "one\r\ntwo\r\nthree");
+    EXPECT_FALSE(fs::exists(ws + "/new.txt"));
+    EXPECT_FALSE(fs::exists(ws + "/deep/er/data.bin"));
+    EXPECT_TRUE(fs::exists(ws + "/ignored/cache.bin"));
+    EXPECT_EQ(fs::file_size(ws + "/large.bin"), kSnapshotFileLimit + 1);
+
+    ASSERT_TRUE(turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Redo).ok());
+    EXPECT_EQ(read(ws + "/edited.txt"), "one\r\nTWO\r\nthree\r\nfour");
+    EXPECT_EQ(read(ws + "/new.txt"), "fresh\n");
+    EXPECT_EQ(read(ws + "/deep/er/data.bin"), std::string("a\0b", 3));
+    // A plain folder stays one: the store lives in the app's data folder.
+    EXPECT_EQ(fs::exists(ws + "/.git"), GetParam());
+}
+
+// An edit of the user's after the turn is named, and its version is in the trash afterwards.
+TEST_P(TurnSnapshots, AnEditMadeSinceIsNamedAndKeptInTheTrash) {
+    write_file(ws + "/new.txt", "mine\n");
+    auto changes = turn_changes(host.ctx, ws, "msg_turn1", TurnDirection::Undo);
+    ASSERT_TRUE(changes.ok()) << changes.error();
+    for (const auto& f : (*changes)["files"]) EXPECT_EQ(f["changed_since"], f["path"] == "new.txt") << f.dump();
+
+    ASSERT_TRUE(turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Undo).ok());
+    EXPECT_FALSE(fs::exists(ws + "/new.txt"));
+    EXPECT_EQ(read(dir / "data/Trash/files/new.txt"), "mine\n");
+    // Redo puts the turn's version back beside nothing of the user's to lose.
+    ASSERT_TRUE(turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Redo).ok());
+    EXPECT_EQ(read(ws + "/new.txt"), "fresh\n");
+}
+
+TEST_P(TurnSnapshots, AnUnknownTurnIsRefused) {
+    for (const char* key : {"msg_other", "../x", ""}) {
+        auto applied = turn_apply(host.ctx, ws, key, TurnDirection::Undo);
+        ASSERT_FALSE(applied.ok()) << key;
+        EXPECT_EQ(applied.error(), "无法撤销更改：这一轮的快照已不在");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GitOrNot, TurnSnapshots, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "InARepository" : "InAPlainFolder"; });
+
+// What a snapshot costs per turn in a folder of 10,000 files: the first one reads every file,
+// the ones after it only what changed. Printed, not asserted: a figure for the notes.
+TEST(TurnSnapshotCost, TenThousandFiles) {
+    if (!std::getenv("CORVANE_SNAPSHOT_COST")) GTEST_SKIP() << "set CORVANE_SNAPSHOT_COST=1 to measure";
+    TempFolder dir;
+    TestHost host{dir.path()};
+    const std::string ws = dir / "ws";
+    for (int i = 0; i < 10000; ++i) {
+        write_file(ws + "/d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt",
+                   "file " + std::to_string(i) + "\n" + std::string(2000, 'x') + "\n");
+    }
+    const auto time = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(turn_snapshot(host.ctx, ws).ok());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double first = time();
+    write_file(ws + "/d5/f500.txt", "changed\n");
+    const double next = time();
+    const double again = time();
+    std::uintmax_t store = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "app/snapshots")) {
+        if (entry.is_regular_file()) store += entry.file_size();
+    }
+    std::printf("snapshot of 10,000 files: first %.0f ms, after one edit %.0f ms, unchanged %.0f ms; store %ju KiB\n",
+                first, next, again, store / 1024);
+}
+
+}  // namespace
+}  // namespace corvane::workspace

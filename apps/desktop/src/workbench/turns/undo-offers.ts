@@ -1,0 +1,39 @@
+// Which turns of a conversation offer to undo their file changes, and which offer to restore
+// them. The engine hides everything from a reverted turn on, so undone turns always form the end
+// of the conversation: undoing a turn undoes the later ones with it, and restoring a turn restores
+// the undone ones before it. Once a new prompt follows them the engine has deleted them.
+
+export interface TurnEntry {
+  /** The engine's id of the turn's user message; its snapshots are kept under it. */
+  key: string;
+  /** Files the turn changed; 0 for a turn that changed none. */
+  files: number;
+  undone: boolean;
+}
+
+export type TurnOffer =
+  /** Undo these turns' files, latest first; more than one when later turns go with it. */
+  | { kind: "undo"; keys: string[] }
+  /** Redo these turns' files, earliest first; `next` is the first turn left undone, if any. */
+  | { kind: "restore"; keys: string[]; next: string | null }
+  | null;
+
+/** The offer of each turn, in the conversation's order. */
+export function turnOffers(turns: readonly TurnEntry[]): TurnOffer[] {
+  const firstUndone = turns.findIndex((t) => t.undone);
+  // Undone turns followed by a live one were deleted by the engine: nothing to restore there.
+  const restorable = firstUndone >= 0 && turns.slice(firstUndone).every((t) => t.undone);
+  return turns.map((turn, i) => {
+    if (turn.files === 0) return null;
+    if (!turn.undone) {
+      const live = turns.slice(i).filter((t) => !t.undone && t.files > 0);
+      return { kind: "undo", keys: live.map((t) => t.key).reverse() };
+    }
+    if (!restorable) return null;
+    const keys = turns
+      .slice(firstUndone, i + 1)
+      .filter((t) => t.files > 0)
+      .map((t) => t.key);
+    return { kind: "restore", keys, next: turns[i + 1]?.key ?? null };
+  });
+}
