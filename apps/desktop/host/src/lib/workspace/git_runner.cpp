@@ -81,7 +81,8 @@ Result<ChildProcess::Output> start_git(const std::string& folder, const std::vec
         guarded.insert(guarded.begin() + 1, "--ignore-submodules=dirty");
     }
     // The commands that read or write file contents, where a filter would run.
-    const bool filters = command == "diff" || command == "status" || command == "restore" || command == "rm";
+    const bool filters =
+        command == "diff" || command == "status" || command == "restore" || command == "rm" || command == "apply";
     return spawn_git(folder, guarded, without_repository_programs(folder, filters));
 }
 
