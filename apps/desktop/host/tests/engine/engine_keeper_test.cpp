@@ -121,8 +121,8 @@ TEST_F(EngineKeeperTest, GivesUpAfterThreeFailuresWithTheLastError) {
     EXPECT_EQ(seen[0].name, kEngineExited);
     EXPECT_EQ(seen[1].name, kEngineFailed);
     EXPECT_EQ(seen[1].detail["error"], "无法启动 OpenCode 内核：内核在监听端口前退出（退出码 3）");
-    // The engine ended soon after it was ready, then two tries failed, after 10 and 20 ms of back-off.
-    EXPECT_GE(std::chrono::steady_clock::now() - killed_at, 30ms);
+    // A kill from outside is no early exit: three tries failed, after 10, 20 and 40 ms of back-off.
+    EXPECT_GE(std::chrono::steady_clock::now() - killed_at, 70ms);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(await_events(3, 0ms).size(), 2u) << "no tries after giving up";
     EXPECT_EQ(engine_pid(), 0);

@@ -12,6 +12,12 @@ using Clock = std::chrono::steady_clock;
 // How soon the watch lets go of an engine that an explicit start or stop replaced.
 constexpr auto kSupersedeCheck = 200ms;
 
+// Exit codes of an engine ended from outside (128 + SIGHUP, SIGINT, SIGKILL, SIGTERM): the user or
+// the system ended it, which says nothing about whether it can run.
+bool ended_from_outside(int code) {
+    return code == 128 + 1 || code == 128 + 2 || code == 128 + 9 || code == 128 + 15;
+}
+
 void forget_before(std::vector<Clock::time_point>& times, Clock::time_point limit) {
     std::erase_if(times, [&](Clock::time_point t) { return t < limit; });
 }
@@ -127,7 +133,7 @@ void EngineKeeper::after_exit(std::uint64_t generation, int pid) {
         bool early = false;
         {
             std::lock_guard lock(mutex_);
-            early = Clock::now() - ready_at_ < options_.early_exit;
+            early = !ended_from_outside(*code) && Clock::now() - ready_at_ < options_.early_exit;
         }
         if (early && count_failure()) {
             const std::string last = *code > 128 ? "信号 " + std::to_string(*code - 128) : "退出码 " + std::to_string(*code);

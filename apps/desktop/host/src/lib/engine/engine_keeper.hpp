@@ -31,8 +31,9 @@ struct KeeperOptions {
     /// Wait before each restart; the last entry repeats.
     std::vector<std::chrono::milliseconds> backoff{std::chrono::seconds(1), std::chrono::seconds(2),
                                                    std::chrono::seconds(4)};
-    /// This many failed starts within `failure_window` end the tries. An engine that ends within
-    /// `early_exit` of being ready counts as a failed start: it passed the checks but does not run.
+    /// This many failed starts within `failure_window` end the tries. An engine that ends by itself
+    /// (not killed from outside) within `early_exit` of being ready counts as a failed start: it
+    /// passed the checks but does not run.
     int give_up_after = 3;
     std::chrono::milliseconds early_exit = std::chrono::seconds(3);
     std::chrono::milliseconds failure_window = std::chrono::minutes(1);
