@@ -11,17 +11,11 @@
 namespace corvane::workspace {
 namespace {
 
+using testing::read_file;
 using testing::sh;
 using testing::TempFolder;
 using testing::TestHost;
 using testing::write_file;
-
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Case {
     const char* name;
@@ -54,7 +48,7 @@ TEST(WorkspaceRevertHunk, PutsBackOneHunkByteForByte) {
         write_file(dir / "ws/src/f.txt", c.changed);
         auto reverted = workspace_revert_hunk(host.ctx, dir / "ws", "src/f.txt", c.hunk);
         ASSERT_TRUE(reverted.ok()) << c.name << ": " << reverted.error();
-        EXPECT_EQ(read(dir / "ws/src/f.txt"), c.after) << c.name;
+        EXPECT_EQ(read_file(dir / "ws/src/f.txt"), c.after) << c.name;
     }
 }
 
@@ -66,7 +60,7 @@ TEST(WorkspaceRevertHunk, StagedHunkLeavesTheIndexToo) {
        "git init -q; printf 'a\\nb\\n' > f.txt; git add -A; git commit -qm i; printf 'A\\nb\\n' > f.txt; git add "
        "f.txt");
     ASSERT_TRUE(workspace_revert_hunk(host.ctx, dir.path(), "f.txt", "@@ -1,2 +1,2 @@\n-A\n+a\n b\n").ok());
-    EXPECT_EQ(read(dir / "f.txt"), "a\nb\n");
+    EXPECT_EQ(read_file(dir / "f.txt"), "a\nb\n");
     sh(dir.path(), "git diff --cached --quiet");
 }
 
@@ -78,7 +72,7 @@ TEST(WorkspaceRevertHunk, StaleHunkFailsAndChangesNothing) {
     auto reverted = workspace_revert_hunk(host.ctx, dir.path(), "f.txt", "@@ -1,2 +1,2 @@\n-A\n+a\n b\n");
     ASSERT_FALSE(reverted.ok());
     EXPECT_EQ(reverted.error().rfind("无法还原此块：", 0), 0u) << reverted.error();
-    EXPECT_EQ(read(dir / "f.txt"), "X\nb\n");
+    EXPECT_EQ(read_file(dir / "f.txt"), "X\nb\n");
 }
 
 // Only one hunk of the named file ever reaches git: anything that could name another file,

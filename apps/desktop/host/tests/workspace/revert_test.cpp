@@ -11,37 +11,14 @@
 namespace corvane::workspace {
 namespace {
 
+using testing::read_file;
+using testing::ScopedDataHome;
 using testing::sh;
 using testing::TempFolder;
 using testing::TestHost;
 using testing::write_file;
 
 namespace fs = std::filesystem;
-
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The trash lives under XDG_DATA_HOME; each test gets its own, inside its temporary folder.
-class ScopedDataHome {
-public:
-    explicit ScopedDataHome(const std::string& path) {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~ScopedDataHome() {
-        if (saved_.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
-    }
-
-private:
-    std::string saved_;
-};
 
 class WorkspaceRevert : public ::testing::Test {
 protected:
@@ -53,7 +30,7 @@ protected:
            "rm ws/keep.txt; printf 'new\\n' > ws/new.txt; printf 'added\\n' > ws/added.txt; git add ws/added.txt\n"
            "printf 'o2\\n' >> outside.txt");
     }
-    std::string trashed(const std::string& name) { return read(dir / ("data/Trash/files/" + name)); }
+    std::string trashed(const std::string& name) { return read_file(dir / ("data/Trash/files/" + name)); }
 
     TempFolder dir;
     ScopedDataHome data{dir / "data"};
@@ -63,12 +40,12 @@ protected:
 
 TEST_F(WorkspaceRevert, TrackedFilesReturnToTheirCommittedState) {
     for (const char* file : {"src/a.txt", "keep.txt"}) ASSERT_TRUE(workspace_revert(host.ctx, ws, file).ok()) << file;
-    EXPECT_EQ(read(ws + "/src/a.txt"), "1\n2\n");
-    EXPECT_EQ(read(ws + "/keep.txt"), "k\n");
+    EXPECT_EQ(read_file(ws + "/src/a.txt"), "1\n2\n");
+    EXPECT_EQ(read_file(ws + "/keep.txt"), "k\n");
     const auto files = (*workspace_review(host.ctx, ws))["files"];
     EXPECT_EQ(files, Json::parse(R"([{"path":"added.txt","status":"A","added":1,"removed":0},
                                       {"path":"new.txt","status":"??","added":1,"removed":0}])"));
-    EXPECT_EQ(read(dir / "outside.txt"), "o\no2\n");
+    EXPECT_EQ(read_file(dir / "outside.txt"), "o\no2\n");
 }
 
 // A file with no committed state is moved to the trash, whether git knows it or not.
@@ -100,7 +77,7 @@ TEST_F(WorkspaceRevert, AFolderRevertsEachFileByItsOwnState) {
                            Row{"untracked", nullptr, "n\n"}}) {
         const std::string file = ws + "/dir/" + row.file;
         if (row.in_folder) {
-            EXPECT_EQ(read(file), row.in_folder) << row.file;
+            EXPECT_EQ(read_file(file), row.in_folder) << row.file;
         } else {
             EXPECT_FALSE(fs::exists(file)) << row.file;
         }
@@ -118,11 +95,11 @@ TEST_F(WorkspaceRevert, NothingOutsideTheWorkspaceIsTouched) {
         ASSERT_FALSE(reverted.ok()) << file;
         EXPECT_EQ(reverted.error(), "无法还原文件：文件不在工作区内") << file;
     }
-    EXPECT_EQ(read(dir / "outside.txt"), "o\no2\n");
+    EXPECT_EQ(read_file(dir / "outside.txt"), "o\no2\n");
     // A name that matches as a wildcard reverts only the file of that very name.
     EXPECT_TRUE(workspace_revert(host.ctx, ws, "*.txt").ok());
     EXPECT_TRUE(fs::exists(ws + "/new.txt"));
-    EXPECT_EQ(read(ws + "/src/a.txt"), "changed\nmore\n");
+    EXPECT_EQ(read_file(ws + "/src/a.txt"), "changed\nmore\n");
 }
 
 TEST_F(WorkspaceRevert, AFileWithoutATrashIsKept) {
@@ -132,7 +109,7 @@ TEST_F(WorkspaceRevert, AFileWithoutATrashIsKept) {
     auto reverted = workspace_revert(host.ctx, ws, "new.txt");
     ASSERT_FALSE(reverted.ok());
     EXPECT_EQ(reverted.error().rfind("无法移到回收站：", 0), 0u) << reverted.error();
-    EXPECT_EQ(read(ws + "/new.txt"), "new\n");
+    EXPECT_EQ(read_file(ws + "/new.txt"), "new\n");
 }
 
 }  // namespace

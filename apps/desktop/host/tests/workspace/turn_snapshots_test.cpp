@@ -13,37 +13,14 @@
 namespace corvane::workspace {
 namespace {
 
+using testing::read_file;
+using testing::ScopedDataHome;
 using testing::sh;
 using testing::TempFolder;
 using testing::TestHost;
 using testing::write_file;
 
 namespace fs = std::filesystem;
-
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The trash lives under XDG_DATA_HOME; each test gets its own.
-class ScopedDataHome {
-public:
-    explicit ScopedDataHome(const std::string& path) {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~ScopedDataHome() {
-        if (saved_.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
-    }
-
-private:
-    std::string saved_;
-};
 
 // A turn that writes two files (one in a new folder) and edits a third, with bytes a careless
 // copy would change: CRLF, no final newline, a zero byte.
@@ -83,16 +60,16 @@ TEST_P(TurnSnapshots, UndoAndRedoPutEveryFileBackByteForByte) {
     EXPECT_EQ((*changes)["skipped"], Json::parse(R"(["large.bin"])"));
 
     ASSERT_TRUE(turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Undo).ok());
-    EXPECT_EQ(read(ws + "/edited.txt"), "one\r\ntwo\r\nthree");
+    EXPECT_EQ(read_file(ws + "/edited.txt"), "one\r\ntwo\r\nthree");
     EXPECT_FALSE(fs::exists(ws + "/new.txt"));
     EXPECT_FALSE(fs::exists(ws + "/deep/er/data.bin"));
     EXPECT_TRUE(fs::exists(ws + "/ignored/cache.bin"));
     EXPECT_EQ(fs::file_size(ws + "/large.bin"), kSnapshotFileLimit + 1);
 
     ASSERT_TRUE(turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Redo).ok());
-    EXPECT_EQ(read(ws + "/edited.txt"), "one\r\nTWO\r\nthree\r\nfour");
-    EXPECT_EQ(read(ws + "/new.txt"), "fresh\n");
-    EXPECT_EQ(read(ws + "/deep/er/data.bin"), std::string("a\0b", 3));
+    EXPECT_EQ(read_file(ws + "/edited.txt"), "one\r\nTWO\r\nthree\r\nfour");
+    EXPECT_EQ(read_file(ws + "/new.txt"), "fresh\n");
+    EXPECT_EQ(read_file(ws + "/deep/er/data.bin"), std::string("a\0b", 3));
     // A plain folder stays one: the store lives in the app's data folder.
     EXPECT_EQ(fs::exists(ws + "/.git"), GetParam());
 }
@@ -106,10 +83,10 @@ TEST_P(TurnSnapshots, AnEditMadeSinceIsNamedAndKeptInTheTrash) {
 
     ASSERT_TRUE(turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Undo).ok());
     EXPECT_FALSE(fs::exists(ws + "/new.txt"));
-    EXPECT_EQ(read(dir / "data/Trash/files/new.txt"), "mine\n");
+    EXPECT_EQ(read_file(dir / "data/Trash/files/new.txt"), "mine\n");
     // Redo puts the turn's version back beside nothing of the user's to lose.
     ASSERT_TRUE(turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Redo).ok());
-    EXPECT_EQ(read(ws + "/new.txt"), "fresh\n");
+    EXPECT_EQ(read_file(ws + "/new.txt"), "fresh\n");
 }
 
 TEST_P(TurnSnapshots, AnUnknownTurnIsRefused) {
