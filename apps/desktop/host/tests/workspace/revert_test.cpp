@@ -62,9 +62,10 @@ TEST_F(WorkspaceRevert, NewFilesGoToTheTrash) {
 
 // A folder is undone file by file, each by its own state; nothing is deleted without the trash.
 TEST_F(WorkspaceRevert, AFolderRevertsEachFileByItsOwnState) {
-    sh(ws, "mkdir dir; printf 'c\\n' > dir/changed; printf 'u\\n' > dir/unchanged; printf 'd\\n' > dir/deleted\n"
-           "git add dir; git commit -qm dir dir; printf 'c2\\n' > dir/changed; rm dir/deleted\n"
-           "printf 's\\n' > dir/staged; git add dir/staged; printf 'n\\n' > dir/untracked");
+    sh(ws,
+       "mkdir dir; printf 'c\\n' > dir/changed; printf 'u\\n' > dir/unchanged; printf 'd\\n' > dir/deleted\n"
+       "git add dir; git commit -qm dir dir; printf 'c2\\n' > dir/changed; rm dir/deleted\n"
+       "printf 's\\n' > dir/staged; git add dir/staged; printf 'n\\n' > dir/untracked");
     ASSERT_TRUE(workspace_revert(host.ctx, ws, "dir").ok());
 
     struct Row {
@@ -72,9 +73,9 @@ TEST_F(WorkspaceRevert, AFolderRevertsEachFileByItsOwnState) {
         const char* in_folder;  // nullptr: gone
         const char* in_trash;   // nullptr: not there (reads as "")
     };
-    for (const Row& row : {Row{"changed", "c\n", nullptr}, Row{"unchanged", "u\n", nullptr},
-                           Row{"deleted", "d\n", nullptr}, Row{"staged", nullptr, "s\n"},
-                           Row{"untracked", nullptr, "n\n"}}) {
+    for (const Row& row :
+         {Row{"changed", "c\n", nullptr}, Row{"unchanged", "u\n", nullptr}, Row{"deleted", "d\n", nullptr},
+          Row{"staged", nullptr, "s\n"}, Row{"untracked", nullptr, "n\n"}}) {
         const std::string file = ws + "/dir/" + row.file;
         if (row.in_folder) {
             EXPECT_EQ(read_file(file), row.in_folder) << row.file;
