@@ -101,7 +101,7 @@ describe("calls the engine leaves unanswered", () => {
       "default",
       undefined,
       "build",
-      TIMING,
+      { timing: TIMING },
     );
     expect(result.text).toBe("done");
     expect(engine.calls.get("POST /session/ses_1/message")).toBe(calls);
@@ -113,7 +113,9 @@ describe("calls the engine leaves unanswered", () => {
   it("gives up with a clear message when no try is answered", async () => {
     engine = await standIn({ "POST /session/ses_1/message": 9 });
     await expect(
-      sendPrompt(engine.connection, "ses_1", "/w", "hi", "m", "default", undefined, "build", TIMING),
+      sendPrompt(engine.connection, "ses_1", "/w", "hi", "m", "default", undefined, "build", {
+        timing: TIMING,
+      }),
     ).rejects.toThrow(NO_ANSWER);
     expect(engine.calls.get("POST /session/ses_1/message")).toBe(3);
     expect(engine.prompts).toEqual([]);

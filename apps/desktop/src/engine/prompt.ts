@@ -16,6 +16,12 @@ const ENGINE_ERROR = "内核返回错误";
 /** Receives every polled list, and an empty list once the turn has ended. */
 export type PermissionCallback = (requests: PermissionRequest[]) => void;
 
+export interface PromptOptions {
+  /** The user message's id, when the caller needs it before the turn ends; one is made otherwise. */
+  messageId?: string;
+  timing?: AnswerTiming;
+}
+
 function errorOf(error: unknown): string | undefined {
   if (error === undefined || error === null) return undefined;
   if (typeof error === "string") return error;
@@ -56,7 +62,7 @@ export async function sendPrompt(
   effort: Effort = "default",
   onPermissions?: PermissionCallback,
   agent: AgentMode = "build",
-  timing: AnswerTiming = {},
+  { messageId, timing = {} }: PromptOptions = {},
 ): Promise<SendResult> {
   let polling = onPermissions !== undefined;
   let timer: ReturnType<typeof setInterval> | undefined;
@@ -73,7 +79,7 @@ export async function sendPrompt(
   }
 
   // The message's id is ours: a prompt sent again is the same message, never a second one.
-  const messageID = newMessageId();
+  const messageID = messageId ?? newMessageId();
   const body: Record<string, unknown> = {
     messageID,
     parts: [{ type: "text", text }],

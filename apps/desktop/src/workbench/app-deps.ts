@@ -58,6 +58,12 @@ export function createAppDeps(): WorkbenchDeps {
 export function createTurnPorts(): TurnPorts {
   return {
     engine,
+    turnFiles: {
+      snapshot: commands.turnSnapshot,
+      record: commands.turnRecord,
+      changes: commands.turnChanges,
+      apply: commands.turnApply,
+    },
     chat: (baseUrl, apiKey) => new ChatClient({ baseUrl, apiKey, fetchImpl: hostFetch }),
     runCommand: commands.runCommand,
     pickFile: (title) => (isDesktop ? pickFile(title) : Promise.resolve(null)),

@@ -5,6 +5,7 @@ import { EMPTY_LISTS, type ExtensionLists } from "./extensions/lists";
 import type { FailureText } from "./error-text";
 import type { InitialSettings } from "./settings";
 import type { SandboxStatus } from "./deps";
+import type { TurnUndoAsk } from "./turns/turn-undo";
 import { signal, type Signal } from "./signals";
 import type {
   AccountSnapshot,
@@ -101,6 +102,10 @@ export interface ViewStore {
   replyFormat: Signal<ReplyFormat>;
   /** A workspace file a reply's link asks the review panel to preview. */
   filePreviewRequest: Signal<{ path: string } | null>;
+  /** The open confirm dialog of a turn's undo. */
+  turnUndo: Signal<TurnUndoAsk | null>;
+  /** The turn whose changes are being restored. */
+  turnRestoring: Signal<string | null>;
 }
 
 export interface PanelStore {
@@ -226,6 +231,8 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       slashHighlight: signal(0),
       replyFormat: signal<ReplyFormat>(initial.replyFormat),
       filePreviewRequest: signal<{ path: string } | null>(null),
+      turnUndo: signal<TurnUndoAsk | null>(null),
+      turnRestoring: signal<string | null>(null),
     },
     panels: {
       inspector: signal<InspectorState>(EMPTY_INSPECTOR),

@@ -36,6 +36,10 @@ export interface ThreadMessage {
   /** The technical message behind a translated failure text. */
   detail?: string;
   shell?: ShellResult;
+  /** A user message of an agent turn: how many files the turn changed, once known. */
+  changedFiles?: number;
+  /** Part of a turn whose changes were undone; the model no longer sees it. */
+  undone?: boolean;
 }
 
 export interface Conversation {

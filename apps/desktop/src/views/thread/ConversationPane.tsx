@@ -5,6 +5,8 @@ import { answerPermission } from "../../workbench/turns/permissions";
 import type { TurnKit } from "../../workbench/turns/runtime";
 import { send } from "../../workbench/turns/send";
 import { stopTurn } from "../../workbench/turns/stop";
+import { askTurnUndo, cancelTurnUndo, confirmTurnUndo, restoreTurn } from "../../workbench/turns/turn-undo";
+import { TurnUndoDialog } from "../dialogs/TurnUndoDialog";
 import { Composer } from "../composer/Composer";
 import { EngineFailedBar } from "../frame/EngineFailedBar";
 import { ErrorBar } from "../frame/ErrorBar";
@@ -21,7 +23,14 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
   return (
     <div class="conversation-pane">
       <FindBar wb={wb} />
-      <Thread wb={wb} live={kit.rt.live} onStarter={onStarter} onRetry={(id) => retryRestore(kit, id)} />
+      <Thread
+        wb={wb}
+        live={kit.rt.live}
+        onStarter={onStarter}
+        onRetry={(id) => retryRestore(kit, id)}
+        onUndoTurn={(key) => void askTurnUndo(kit, key)}
+        onRestoreTurn={(key) => void restoreTurn(kit, key)}
+      />
       <EngineFailedBar />
       <ErrorBar />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
@@ -31,6 +40,13 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
         stop={() => stopTurn(kit)}
         pickFile={(title) => kit.ports.pickFile(title)}
       />
+      {wb.s.views.turnUndo.value ? (
+        <TurnUndoDialog
+          ask={wb.s.views.turnUndo.value}
+          onCancel={() => cancelTurnUndo(kit)}
+          onConfirm={() => void confirmTurnUndo(kit)}
+        />
+      ) : null}
     </div>
   );
 }

@@ -1,7 +1,7 @@
 // The thread: the welcome of an empty conversation, or every message (only those near the
 // viewport when the thread is long), the working line, following the end while the user has not
 // scrolled away, and the words of a search or of find marked and scrolled to.
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 
 import type { Workbench } from "../../workbench/context";
 import { activeMarks } from "../../workbench/history/find";
@@ -22,12 +22,14 @@ import {
   USER_INPUT_MS,
 } from "../../workbench/thread-follow";
 import type { LiveReply } from "../../workbench/turns/live-reply";
+import { turnRows } from "../../workbench/turns/undo-offers";
 import type { ThreadMessage } from "../../workbench/types";
 import { FailureDetail } from "../frame/FailureDetail";
 import { Marked } from "../history/Marked";
 import { AssistantMessage } from "./AssistantMessage";
 import type { TextMarks } from "./ReplyText";
 import { ShellBlock } from "./ShellBlock";
+import { TurnRow } from "./TurnRow";
 import { Welcome } from "./Welcome";
 
 /** The message column's top padding, where the first message starts. */
@@ -71,6 +73,10 @@ function MessageView({
     );
   }
   return <AssistantMessage message={message} live={live} marks={marks} />;
+}
+
+function slotClass(message: ThreadMessage, hit: boolean): string {
+  return "message-slot" + (hit ? " hit" : "") + (message.undone ? " is-undone" : "");
 }
 
 function workingLabel(wb: Workbench): string {
@@ -123,11 +129,15 @@ export function Thread({
   live,
   onStarter,
   onRetry,
+  onUndoTurn,
+  onRestoreTurn,
 }: {
   wb: Workbench;
   live: LiveReply;
   onStarter(prompt: string): void;
   onRetry(conversationId: string): void;
+  onUndoTurn(key: string): void;
+  onRestoreTurn(key: string): void;
 }) {
   const { s } = wb;
   const scroller = useRef<HTMLDivElement>(null);
@@ -233,6 +243,9 @@ export function Thread({
   };
 
   const thread = s.conversation.thread.value;
+  const rows = useMemo(() => turnRows(thread), [thread]);
+  const restoringTurn = s.views.turnRestoring.value;
+  const turnsLocked = s.conversation.busy.value || restoringTurn !== null;
   const marks = activeMarks(s);
   const focus = s.history.focus.value;
   const openId = s.conversation.openId.value;
@@ -338,12 +351,17 @@ export function Thread({
           <RestoreLine wb={wb} onRetry={onRetry} />
           {windowed ? <div class="thread-space" style={{ height: above + "px" }} /> : null}
           {thread.slice(range.start, range.end).map((message) => (
-            <div
-              key={message.id}
-              class={message.id === hitId ? "message-slot hit" : "message-slot"}
-              data-mid={message.id}
-            >
+            <div key={message.id} class={slotClass(message, message.id === hitId)} data-mid={message.id}>
               <MessageView message={message} live={live} marks={marksFor(message)} />
+              {rows.has(message.id) ? (
+                <TurnRow
+                  row={rows.get(message.id)!}
+                  disabled={turnsLocked}
+                  restoring={restoringTurn === rows.get(message.id)!.key}
+                  onUndo={onUndoTurn}
+                  onRestore={onRestoreTurn}
+                />
+              ) : null}
             </div>
           ))}
           {windowed ? <div class="thread-space" style={{ height: below + "px" }} /> : null}

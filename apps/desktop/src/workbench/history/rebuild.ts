@@ -84,8 +84,14 @@ function finishReply(reply: Reply): ThreadMessage {
   return message;
 }
 
-/** The engine's messages of one session, oldest first, as thread messages. */
-export function threadFromEngine(messages: readonly EngineMessage[]): ThreadMessage[] {
+/**
+ * The engine's messages of one session, oldest first, as thread messages. `revertedFrom` is the
+ * session's revert point: that user message and every later one belong to undone turns.
+ */
+export function threadFromEngine(
+  messages: readonly EngineMessage[],
+  revertedFrom: string | null = null,
+): ThreadMessage[] {
   const thread: ThreadMessage[] = [];
   let reply: Reply | null = null;
   let shellTurn = false;
@@ -138,7 +144,8 @@ export function threadFromEngine(messages: readonly EngineMessage[]): ThreadMess
     if (typeof info.modelID === "string") current.model = info.modelID;
   }
   flush();
-  return thread;
+  const undoneFrom = revertedFrom === null ? -1 : thread.findIndex((m) => m.id === "u-" + revertedFrom);
+  return undoneFrom < 0 ? thread : thread.map((m, i) => (i >= undoneFrom ? { ...m, undone: true } : m));
 }
 
 /** The searchable text of each message, keyed by the thread message id it becomes. */

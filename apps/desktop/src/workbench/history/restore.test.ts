@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { EngineMessage } from "../../engine/types";
 import { newConversation } from "../turns/conversations";
 import { CONNECTION, harness, settle, signedInAs, type Harness } from "../turns/test-kit";
+import { turnRows } from "../turns/undo-offers";
 import { installHistory, retryRestore, SESSION_GONE } from "./restore";
 import { readSavedTabs, TABS_KEY, UNREADABLE_TABS, writeSavedTabs, type SavedTab } from "./saved-tabs";
 
@@ -79,6 +80,33 @@ describe("restoring tabs", () => {
     const record = s.conversation.conversations.value.find((c) => c.id === "local-a")!;
     expect(record.messages.map((m) => m.text)).toEqual(["问题 a", "回答 a"]);
     expect(s.history.restoring.value).toEqual({});
+  });
+
+  it("undo and restore of the latest turns come back from the engine's revert and the host's snapshots", async () => {
+    const { h, s } = start(
+      writeSavedTabs({ account: "u-a", open: "local-a", tabs: [tab("local-a", "ses_a")] }),
+    );
+    h.engine.messages = { ses_a: [...exchange("1"), ...exchange("2"), ...exchange("3")] };
+    h.engine.sessionCost = { revert: { messageID: "msg_u2" } };
+    const change = { status: "modified" as const, added: 1, removed: 1, changed_since: false };
+    h.turnFiles.files = { msg_u1: [{ path: "a", ...change }], msg_u2: [{ path: "b", ...change }] };
+    s.engine.connection.value = CONNECTION;
+    await settle();
+    await settle();
+    const thread = s.conversation.thread.value;
+    expect(thread.map((m) => [m.text, Boolean(m.undone), m.changedFiles])).toEqual([
+      ["问题 1", false, 1],
+      ["回答 1", false, undefined],
+      ["问题 2", true, 1],
+      ["回答 2", true, undefined],
+      // no snapshots kept for this turn: no row
+      ["问题 3", true, 0],
+      ["回答 3", true, undefined],
+    ]);
+    expect([...turnRows(thread).values()].map((r) => r.offer)).toEqual([
+      { kind: "undo", keys: ["msg_u1"] },
+      { kind: "restore", keys: ["msg_u2"], next: "msg_u3" },
+    ]);
   });
 
   it("a session the engine no longer has comes back empty with a notice", async () => {

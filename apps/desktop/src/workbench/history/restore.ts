@@ -4,6 +4,7 @@ import { effect, untracked } from "../signals";
 import { randomId } from "../text";
 import { nowSeconds, type TurnKit } from "../turns/runtime";
 import { addMessage, prependMessages } from "../turns/thread-ops";
+import { readTurnFiles } from "../turns/turn-undo";
 import type { Conversation } from "../types";
 import { accountId } from "./owned";
 import { threadFromEngine, searchableTexts } from "./rebuild";
@@ -49,9 +50,14 @@ export async function loadThread(k: TurnKit, id: string): Promise<void> {
   const engine = k.ports.engine;
   setRestoring(k, id, "loading");
   try {
-    const messages = await engine.listMessages(connection, session, directory);
+    const [messages, info] = await Promise.all([
+      engine.listMessages(connection, session, directory),
+      // Without the session's revert point undone turns look live; the thread still comes back.
+      engine.getSession(connection, session, directory).catch(() => null),
+    ]);
     if (find()?.session !== session) return;
-    prependMessages(s, id, threadFromEngine(messages));
+    prependMessages(s, id, threadFromEngine(messages, revertPoint(info)));
+    void readTurnFiles(k, id, directory);
     const updated = s.history.entries.value.find((e) => e.session === session)?.updated ?? 0;
     s.history.texts.value = {
       ...s.history.texts.value,
@@ -82,6 +88,12 @@ export async function loadThread(k: TurnKit, id: string): Promise<void> {
     });
     setRestoring(k, id, null);
   }
+}
+
+/** The user message a session's revert starts at, if the session has one. */
+function revertPoint(session: unknown): string | null {
+  const id = (session as { revert?: { messageID?: unknown } } | null)?.revert?.messageID;
+  return typeof id === "string" && id ? id : null;
 }
 
 export function retryRestore(k: TurnKit, id: string): void {

@@ -19,5 +19,5 @@ export function deferred<T>(): Deferred<T> {
 
 /** Lets queued promise callbacks run; microtasks only, so it also works under fake timers. */
 export async function settle(): Promise<void> {
-  for (let i = 0; i < 10; i++) await Promise.resolve();
+  for (let i = 0; i < 25; i++) await Promise.resolve();
 }

@@ -6,6 +6,7 @@ import { ModelReplyError } from "./failure";
 import { acceptPermissions } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { watchStall } from "./stall";
+import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
 import { randomId } from "../text";
 import { showFailure } from "../error-text";
 import { accountId, claimSession } from "../history/owned";
@@ -100,6 +101,8 @@ export async function runEngineTurn(
   closeCurrentStream(k);
   k.rt.stream = stream;
 
+  // The workspace as the turn found it; with what it left, the turn can be undone.
+  let before: string | null = null;
   try {
     // A failure to open is already in the error bar; a stream closed before it opened must not
     // hold the turn either.
@@ -107,6 +110,8 @@ export async function runEngineTurn(
       k.rt.releaseStreamWait = resolve;
       stream.opened.then(resolve, resolve);
     });
+    if (turn.stopped) return;
+    before = await snapshotBeforeTurn(k, workspace);
     if (turn.stopped) return;
 
     const result = await engine.sendPrompt(
@@ -118,6 +123,7 @@ export async function runEngineTurn(
       s.engine.effort.value,
       (list) => acceptPermissions(k, turn, list),
       s.engine.agentMode.value,
+      { messageId: turn.messageId },
     );
     if (turn.stopped) return;
     if (result.error !== undefined) throw new ModelReplyError(result.error);
@@ -145,5 +151,7 @@ export async function runEngineTurn(
     else stream.close();
     s.conversation.activity.value = null;
     s.conversation.waiting.value = null;
+    // A stopped or failed turn may have changed files too.
+    if (before !== null) await recordTurn(k, conversationId, workspace, turn.messageId, before);
   }
 }

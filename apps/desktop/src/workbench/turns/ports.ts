@@ -1,6 +1,7 @@
 // What turns need from the outside beyond the workbench's own dependencies: the engine client,
 // the direct chat client, the shell command, the file dialog and a frame scheduler.
 import type { EngineMessage, EngineSession, SessionStatus } from "../../engine/types";
+import type { TurnChanges, TurnDirection } from "../../host/commands";
 import type { AgentMode, Effort, EngineConnection } from "../types";
 import type { PermissionRequest } from "./labels";
 
@@ -35,6 +36,7 @@ export interface EnginePort {
     effort: Effort,
     onPermissions: (list: PermissionRequest[]) => void,
     agent: AgentMode,
+    options: { messageId: string },
   ): Promise<SendResult>;
   openEventStream(
     c: EngineConnection,
@@ -57,6 +59,18 @@ export interface EnginePort {
   deleteSession(c: EngineConnection, sessionId: string, directory: string): Promise<void>;
   /** Stops the session's running turn; its prompt request then answers with an aborted message. */
   abortSession(c: EngineConnection, sessionId: string, directory: string): Promise<void>;
+  /** Hides the user message `messageId` and everything after it from the model. */
+  revertSession(c: EngineConnection, sessionId: string, directory: string, messageId: string): Promise<void>;
+  /** Brings back whatever the session's revert hid. */
+  unrevertSession(c: EngineConnection, sessionId: string, directory: string): Promise<void>;
+}
+
+/** The host's snapshots of a workspace around each turn, keyed by the turn's user message id. */
+export interface TurnFilesPort {
+  snapshot(path: string): Promise<string>;
+  record(path: string, key: string, before: string, after: string): Promise<void>;
+  changes(path: string, key: string, direction: TurnDirection): Promise<TurnChanges>;
+  apply(path: string, key: string, direction: TurnDirection): Promise<TurnChanges>;
 }
 
 export type PermissionReply = "once" | "always" | "reject";
@@ -82,6 +96,7 @@ export interface CommandOutput {
 
 export interface TurnPorts {
   engine: EnginePort;
+  turnFiles: TurnFilesPort;
   /** A direct chat client for the gateway address and key. */
   chat(baseUrl: string, apiKey: string): { chat(request: ChatRequest): Promise<ChatReply> };
   runCommand(path: string, command: string): Promise<CommandOutput>;

@@ -5,6 +5,8 @@ import type { EventStreamHandle, TurnPorts } from "./ports";
 
 export interface RunningTurn {
   conversationId: string | null;
+  /** The engine's id for the turn's user message, chosen here; the turn's snapshots are kept under it. */
+  messageId: string;
   /** The engine path's reply placeholder, once added. */
   placeholderId: string | null;
   /** The last text the stream delivered. */
@@ -26,6 +28,8 @@ export interface TurnRuntime {
   stream: EventStreamHandle | null;
   /** Settles the wait for the current stream when it is closed before it opened. */
   releaseStreamWait: (() => void) | null;
+  /** The last of the host's snapshot steps, which run one after another. */
+  turnFiles: Promise<unknown>;
 }
 
 /** Everything a turn step works on. */
@@ -39,7 +43,13 @@ export function createTurnKit(wb: Workbench, ports: TurnPorts): TurnKit {
   return {
     wb,
     ports,
-    rt: { live: createLiveReply(ports.onNextFrame), turn: null, stream: null, releaseStreamWait: null },
+    rt: {
+      live: createLiveReply(ports.onNextFrame),
+      turn: null,
+      stream: null,
+      releaseStreamWait: null,
+      turnFiles: Promise.resolve(),
+    },
   };
 }
 

@@ -3,8 +3,8 @@ import type { TurnPath } from "../derived";
 import { awaitRunningEngine, engineStopsWithin } from "../engine-health";
 import { isTransportFailure } from "../error-text";
 import { noticeTurnDone } from "../notify";
+import { newMessageId } from "../../engine/message-id";
 import { batch } from "../signals";
-import { randomId } from "../text";
 import { runDirectTurn } from "./direct-path";
 import { runEngineTurn } from "./engine-path";
 import { endTurnAsStopped, endTurnWithFailure, ModelReplyError } from "./failure";
@@ -28,13 +28,15 @@ export async function send(k: TurnKit): Promise<void> {
   if (!prompt || s.conversation.busy.value) return;
   if (s.conversation.composerMode.value === "shell") return runShellStep(k, prompt);
 
+  // The engine takes this id for the prompt: the turn's snapshots and its undo are kept under it.
+  const messageId = newMessageId();
   batch(() => {
     if (s.conversation.openId.value === null) {
       const created = makeConversation(nowSeconds(k));
       s.conversation.conversations.value = [created, ...s.conversation.conversations.value];
       s.conversation.openId.value = created.id;
     }
-    addMessage(s, null, { id: randomId("u-", 8), role: "user", text: prompt, created_at: nowSeconds(k) });
+    addMessage(s, null, { id: "u-" + messageId, role: "user", text: prompt, created_at: nowSeconds(k) });
     s.conversation.composerText.value = "";
     s.conversation.busy.value = true;
     s.views.errorBar.value = null;
@@ -45,6 +47,7 @@ export async function send(k: TurnKit): Promise<void> {
   const rename = isUntitled(s, conversationId);
   const turn: RunningTurn = {
     conversationId,
+    messageId,
     placeholderId: null,
     streamedText: "",
     stopped: false,

@@ -13,8 +13,10 @@ import type {
   EnginePort,
   SendResult,
   StreamCallbacks,
+  TurnFilesPort,
   TurnPorts,
 } from "./ports";
+import type { TurnChanges, TurnDirection, TurnFileChange } from "../../host/commands";
 import { createTurnKit, type TurnKit } from "./runtime";
 import { deferred, type Deferred } from "../testing/async";
 import { memoryStore } from "../testing/fakes";
@@ -111,11 +113,55 @@ export class ScriptedEngine implements EnginePort {
     this.calls.push("abortSession " + id);
     this.prompt.resolve({ text: "", tools: 0, tokens: 0, error: "The operation was aborted." });
   }
+  async revertSession(_c: EngineConnection, id: string, _d: string, messageId: string) {
+    this.calls.push(`revertSession ${id} ${messageId}`);
+    if (this.down) throw this.down;
+  }
+  async unrevertSession(_c: EngineConnection, id: string) {
+    this.calls.push("unrevertSession " + id);
+    if (this.down) throw this.down;
+  }
+}
+
+/** The host's turn snapshots: numbered trees, and each turn's changes as the test sets them. */
+export class FakeTurnFiles implements TurnFilesPort {
+  calls: string[] = [];
+  trees = 0;
+  /** Turn key → its files; a key not listed has no snapshots. */
+  files: Record<string, TurnFileChange[]> = {};
+  /** When set, every call fails with it. */
+  failure: unknown = null;
+
+  private step(call: string) {
+    this.calls.push(call);
+    if (this.failure) throw this.failure;
+  }
+  async snapshot(path: string) {
+    this.step("snapshot " + path);
+    return "tree" + ++this.trees;
+  }
+  async record(path: string, key: string, before: string, after: string) {
+    this.step(`record ${path} ${key} ${before} ${after}`);
+  }
+  async changes(path: string, key: string, direction: TurnDirection) {
+    this.step(`changes ${path} ${key} ${direction}`);
+    return this.answer(key);
+  }
+  async apply(path: string, key: string, direction: TurnDirection) {
+    this.step(`apply ${path} ${key} ${direction}`);
+    return this.answer(key);
+  }
+  private answer(key: string): TurnChanges {
+    const files = this.files[key];
+    if (!files) throw new Error("这一轮的快照已不在");
+    return { files, skipped: [] };
+  }
 }
 
 export interface Harness {
   k: TurnKit;
   engine: ScriptedEngine;
+  turnFiles: FakeTurnFiles;
   chatRequests: ChatRequest[];
   chatReply: Deferred<ChatReply>;
   commands: string[];
@@ -158,8 +204,10 @@ export function harness(): Harness {
     replyFormat: "markdown",
   });
   const engine = new ScriptedEngine();
+  const turnFiles = new FakeTurnFiles();
   const h: Harness = {
     engine,
+    turnFiles,
     chatRequests: [],
     chatReply: deferred<ChatReply>(),
     commands: [],
@@ -177,6 +225,7 @@ export function harness(): Harness {
   };
   const ports: TurnPorts = {
     engine,
+    turnFiles,
     chat: () => ({
       chat: (request) => {
         h.chatRequests.push(request);

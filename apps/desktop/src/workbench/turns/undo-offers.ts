@@ -3,6 +3,8 @@
 // of the conversation: undoing a turn undoes the later ones with it, and restoring a turn restores
 // the undone ones before it. Once a new prompt follows them the engine has deleted them.
 
+import type { ThreadMessage } from "../types";
+
 export interface TurnEntry {
   /** The engine's id of the turn's user message; its snapshots are kept under it. */
   key: string;
@@ -36,4 +38,43 @@ export function turnOffers(turns: readonly TurnEntry[]): TurnOffer[] {
       .map((t) => t.key);
     return { kind: "restore", keys, next: turns[i + 1]?.key ?? null };
   });
+}
+
+/** What the thread shows under a turn that changed files. */
+export interface TurnRow {
+  key: string;
+  files: number;
+  undone: boolean;
+  offer: TurnOffer;
+}
+
+/** The engine's user message ids ("msg_…") key the turns; a thread message adds "u-". */
+const TURN_PREFIX = "u-msg_";
+
+/**
+ * The row of each turn that changed files, by the id of the turn's last message (its reply, or the
+ * prompt alone when no reply came).
+ */
+export function turnRows(thread: readonly ThreadMessage[]): Map<string, TurnRow> {
+  const turns: (TurnEntry & { last: string })[] = [];
+  for (const message of thread) {
+    if (message.role === "user") {
+      if (!message.id.startsWith(TURN_PREFIX)) continue;
+      turns.push({
+        key: message.id.slice(2),
+        files: message.changedFiles ?? 0,
+        undone: Boolean(message.undone),
+        last: message.id,
+      });
+    } else if (turns.length > 0) {
+      turns[turns.length - 1].last = message.id;
+    }
+  }
+  const offers = turnOffers(turns);
+  const rows = new Map<string, TurnRow>();
+  turns.forEach((turn, i) => {
+    if (turn.files === 0) return;
+    rows.set(turn.last, { key: turn.key, files: turn.files, undone: turn.undone, offer: offers[i] });
+  });
+  return rows;
 }

@@ -66,7 +66,10 @@ std::vector<std::pair<std::string, std::string>> engine_environment(const Engine
         {"OPENCODE_DB", env.paths.db_file},
         {"XDG_CONFIG_HOME", env.config_home},
         {"OPENCODE_SERVER_PASSWORD", env.password},
-        {"OPENCODE_CONFIG_CONTENT", Json{{"shell", env.tool_shell}}.dump()},
+        // Read after the workspace's own configuration, so no workspace can undo either setting.
+        // Turn undo puts files back from the host's snapshots; the engine's revert only hides
+        // messages, and its own snapshots would restore the files a second time.
+        {"OPENCODE_CONFIG_CONTENT", Json{{"shell", env.tool_shell}, {"snapshot", false}}.dump()},
         {sandbox::kSettingsVariable, env.tool_shell_settings},
         {"OPENCODE_DISABLE_AUTOUPDATE", "1"},
         // Every model comes from the gateway; the public model catalogue is never needed.

@@ -1,0 +1,141 @@
+import { describe, expect, it } from "vitest";
+
+import type { TurnFileChange } from "../../host/commands";
+import { send } from "./send";
+import { CONNECTION, deferred, harness, settle, type Harness } from "./test-kit";
+import { askTurnUndo, confirmTurnUndo, restoreTurn, trashedNotice } from "./turn-undo";
+import { turnRows } from "./undo-offers";
+
+const file = (path: string, changedSince = false): TurnFileChange => ({
+  path,
+  status: "modified",
+  added: 1,
+  removed: 0,
+  changed_since: changedSince,
+});
+
+const thread = (h: Harness) => h.k.wb.s.conversation.thread.value;
+const rows = (h: Harness) => [...turnRows(thread(h)).values()];
+
+/** Runs one engine turn in "/w" whose snapshots show `files`; answers with its key. */
+async function turn(h: Harness, prompt: string, files: TurnFileChange[]): Promise<string> {
+  const { s } = h.k.wb;
+  s.engine.connection.value = CONNECTION;
+  s.workspace.workspace.value = "/w";
+  s.conversation.composerText.value = prompt;
+  const done = send(h.k);
+  await settle();
+  const key = thread(h)
+    .filter((m) => m.role === "user")
+    .pop()!
+    .id.slice(2);
+  h.turnFiles.files[key] = files;
+  h.engine.prompt.resolve({ text: "done: " + prompt, tools: 1, tokens: 1 });
+  await done;
+  return key;
+}
+
+async function turns(h: Harness, ...spec: [string, TurnFileChange[]][]): Promise<string[]> {
+  const keys = [];
+  for (const [prompt, files] of spec) {
+    h.engine.prompt = deferred();
+    keys.push(await turn(h, prompt, files));
+  }
+  return keys;
+}
+
+describe("a turn's snapshots", () => {
+  it("are taken before the prompt and after the turn, and the reply shows how many files changed", async () => {
+    const h = harness();
+    const [key] = await turns(h, ["edit", [file("a.txt"), file("b.txt")]]);
+    expect(key).toMatch(/^msg_/);
+    expect(h.turnFiles.calls).toEqual([
+      "snapshot /w",
+      "snapshot /w",
+      `record /w ${key} tree1 tree2`,
+      `changes /w ${key} undo`,
+    ]);
+    // The prompt the engine took carries the same id as the snapshots.
+    expect(thread(h)[0]).toMatchObject({ id: "u-" + key, changedFiles: 2 });
+    expect(rows(h)).toEqual([{ key, files: 2, undone: false, offer: { kind: "undo", keys: [key] } }]);
+    expect(turnRows(thread(h)).has(thread(h)[1].id)).toBe(true);
+  });
+
+  it("a workspace the host cannot snapshot still gets its turn, without undo", async () => {
+    const h = harness();
+    h.turnFiles.failure = new Error("无法保存快照：工作区不存在");
+    await turns(h, ["edit", [file("a.txt")]]);
+    expect(thread(h)[1]).toMatchObject({ role: "assistant", text: "done: edit" });
+    expect(rows(h)).toEqual([]);
+  });
+});
+
+describe("undo and restore", () => {
+  it("undo takes the later turns with it: the engine first, then the files, latest first", async () => {
+    const h = harness();
+    const [a, , c] = await turns(h, ["one", [file("a.txt")]], ["two", []], ["three", [file("c.txt", true)]]);
+    h.turnFiles.calls = [];
+    await askTurnUndo(h.k, a);
+    const ask = h.k.wb.s.views.turnUndo.value;
+    expect(ask?.keys).toEqual([c, a]);
+    expect(ask?.turns?.map((t) => [t.prompt, t.changes.files.map((f) => [f.path, f.changed_since])])).toEqual(
+      [
+        ["three", [["c.txt", true]]],
+        ["one", [["a.txt", false]]],
+      ],
+    );
+
+    await confirmTurnUndo(h.k);
+    expect(h.engine.calls.filter((x) => x.includes("revert"))).toEqual([`revertSession ses_1 ${a}`]);
+    expect(h.turnFiles.calls.filter((x) => x.startsWith("apply"))).toEqual([
+      `apply /w ${c} undo`,
+      `apply /w ${a} undo`,
+    ]);
+    expect(h.k.wb.s.views.turnUndo.value).toBeNull();
+    expect(thread(h).every((m) => m.undone)).toBe(true);
+    expect(rows(h).map((r) => r.offer)).toEqual([
+      { kind: "restore", keys: [a], next: thread(h)[2].id.slice(2) },
+      { kind: "restore", keys: [a, c], next: null },
+    ]);
+  });
+
+  it("a failed revert in the engine changes no file and says why in the dialog", async () => {
+    const h = harness();
+    const [a] = await turns(h, ["one", [file("a.txt")]]);
+    await askTurnUndo(h.k, a);
+    h.engine.down = new Error("内核请求失败（HTTP 500）");
+    await confirmTurnUndo(h.k);
+    expect(h.turnFiles.calls.some((x) => x.startsWith("apply"))).toBe(false);
+    expect(h.k.wb.s.views.turnUndo.value).toMatchObject({
+      busy: false,
+      error: "撤销失败：内核请求失败（HTTP 500）",
+    });
+    expect(thread(h).some((m) => m.undone)).toBe(false);
+  });
+
+  it.each([
+    {
+      name: "the first of two undone turns: the engine's revert moves on to the second",
+      pick: 0,
+      next: true,
+    },
+    { name: "the last undone turn restores all of them", pick: 1, next: false },
+  ])("restore $name", async ({ pick, next }) => {
+    const h = harness();
+    const keys = await turns(h, ["one", [file("a.txt", true)]], ["two", [file("b.txt")]]);
+    await askTurnUndo(h.k, keys[0]);
+    await confirmTurnUndo(h.k);
+    h.engine.calls = [];
+    h.turnFiles.calls = [];
+
+    await restoreTurn(h.k, keys[pick]);
+    const restored = keys.slice(0, pick + 1);
+    expect(h.turnFiles.calls).toEqual(restored.map((k) => `apply /w ${k} redo`));
+    expect(h.engine.calls).toEqual(
+      next ? ["unrevertSession ses_1", `revertSession ses_1 ${keys[1]}`] : ["unrevertSession ses_1"],
+    );
+    expect(rows(h).map((r) => r.undone)).toEqual([false, next]);
+    // The user's own later version of a.txt went to the trash first, and the thread says so.
+    expect(thread(h).pop()).toMatchObject({ role: "system", text: trashedNotice(["a.txt"]) });
+  });
+});

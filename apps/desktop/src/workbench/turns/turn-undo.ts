@@ -1,0 +1,224 @@
+// Taking back what an agent turn did to the workspace, and putting it back again. The host keeps a
+// snapshot of the workspace before and after every turn; undo puts the turn's files back from
+// them, and the engine's session revert hides the turn's messages from the model. Restore does
+// both the other way. Files the user edited since go to the trash first, never lost.
+import type { TurnChanges, TurnDirection } from "../../host/commands";
+import { errorText } from "../error-text";
+import type { WorkbenchState } from "../state";
+import { randomId } from "../text";
+import type { ThreadMessage } from "../types";
+import { addMessage } from "./thread-ops";
+import { nowSeconds, type TurnKit } from "./runtime";
+import { turnRows } from "./undo-offers";
+
+/** The confirm dialog of an undo. */
+export interface TurnUndoAsk {
+  conversationId: string;
+  /** The turns to undo, latest first; the last is the one the user chose. */
+  keys: string[];
+  /** What undoing each turn changes, in the order of `keys`; null while it is read. */
+  turns: { key: string; prompt: string; changes: TurnChanges }[] | null;
+  busy: boolean;
+  error: string | null;
+}
+
+/** How many of a restored conversation's latest turns read their file counts. */
+export const RESTORED_TURNS = 20;
+
+const UNDO_FAILED = "撤销失败：";
+const RESTORE_FAILED = "恢复失败：";
+
+/** One at a time: the snapshots share one private index per workspace. */
+function queued<T>(k: TurnKit, job: () => Promise<T>): Promise<T> {
+  const run = k.rt.turnFiles.then(job, job);
+  k.rt.turnFiles = run.catch(() => undefined);
+  return run;
+}
+
+const userId = (key: string) => "u-" + key;
+
+function messagesOf(s: WorkbenchState, conversationId: string): readonly ThreadMessage[] {
+  if (conversationId === s.conversation.openId.value) return s.conversation.thread.value;
+  return s.conversation.conversations.value.find((c) => c.id === conversationId)?.messages ?? [];
+}
+
+function updateMessages(
+  s: WorkbenchState,
+  conversationId: string,
+  change: (list: ThreadMessage[]) => ThreadMessage[],
+): void {
+  if (conversationId === s.conversation.openId.value) {
+    s.conversation.thread.value = change(s.conversation.thread.value);
+  } else {
+    s.conversation.conversations.value = s.conversation.conversations.value.map((c) =>
+      c.id === conversationId ? { ...c, messages: change(c.messages) } : c,
+    );
+  }
+}
+
+/** Marks the messages from turn `from` up to (not including) turn `to` undone or not. */
+function markUndone(
+  s: WorkbenchState,
+  conversationId: string,
+  from: string,
+  to: string | null,
+  undone: boolean,
+): void {
+  updateMessages(s, conversationId, (list) => {
+    const start = list.findIndex((m) => m.id === userId(from));
+    const found = to === null ? -1 : list.findIndex((m) => m.id === userId(to));
+    const end = found < 0 ? list.length : found;
+    if (start < 0) return list;
+    return list.map((m, i) => (i >= start && i < end && Boolean(m.undone) !== undone ? { ...m, undone } : m));
+  });
+}
+
+function setChangedFiles(s: WorkbenchState, conversationId: string, key: string, files: number): void {
+  updateMessages(s, conversationId, (list) =>
+    list.map((m) => (m.id === userId(key) && m.changedFiles !== files ? { ...m, changedFiles: files } : m)),
+  );
+}
+
+function sessionOf(k: TurnKit, conversationId: string): { session: string; workspace: string } | null {
+  const { s } = k.wb;
+  const record = s.conversation.conversations.value.find((c) => c.id === conversationId);
+  const session = s.conversation.engineSessions.value[conversationId] ?? record?.session;
+  const workspace = record?.workspace ?? s.workspace.workspace.value;
+  return session && workspace ? { session, workspace } : null;
+}
+
+/** The workspace before a turn; null when it cannot be taken (the turn then offers no undo). */
+export function snapshotBeforeTurn(k: TurnKit, workspace: string): Promise<string | null> {
+  return queued(k, () => k.ports.turnFiles.snapshot(workspace)).catch(() => null);
+}
+
+/** Keeps the turn's snapshots and shows how many files it changed. */
+export async function recordTurn(
+  k: TurnKit,
+  conversationId: string,
+  workspace: string,
+  key: string,
+  before: string,
+): Promise<void> {
+  const files = k.ports.turnFiles;
+  try {
+    const changes = await queued(k, async () => {
+      const after = await files.snapshot(workspace);
+      await files.record(workspace, key, before, after);
+      return files.changes(workspace, key, "undo");
+    });
+    setChangedFiles(k.wb.s, conversationId, key, changes.files.length);
+  } catch {
+    // No snapshot, no undo: the turn itself went as it went.
+  }
+}
+
+/** After a restart: the file counts of the latest turns, from the snapshots the host kept. */
+export async function readTurnFiles(k: TurnKit, conversationId: string, workspace: string): Promise<void> {
+  const keys = messagesOf(k.wb.s, conversationId)
+    .filter((m) => m.role === "user" && m.id.startsWith("u-msg_") && m.changedFiles === undefined)
+    .map((m) => m.id.slice(2))
+    .slice(-RESTORED_TURNS);
+  for (const key of keys) {
+    const files = await queued(k, () => k.ports.turnFiles.changes(workspace, key, "undo")).then(
+      (changes) => changes.files.length,
+      () => 0,
+    );
+    setChangedFiles(k.wb.s, conversationId, key, files);
+  }
+}
+
+/** Opens the confirm dialog for undoing the turn `key` of the open conversation. */
+export async function askTurnUndo(k: TurnKit, key: string): Promise<void> {
+  const { s } = k.wb;
+  const conversationId = s.conversation.openId.value;
+  if (conversationId === null || s.conversation.busy.value) return;
+  const row = [...turnRows(s.conversation.thread.value).values()].find((r) => r.key === key);
+  const place = sessionOf(k, conversationId);
+  if (row?.offer?.kind !== "undo" || !place) return;
+  const keys = row.offer.keys;
+  const ask: TurnUndoAsk = { conversationId, keys, turns: null, busy: false, error: null };
+  s.views.turnUndo.value = ask;
+  const prompts = new Map(s.conversation.thread.value.map((m) => [m.id, m.text]));
+  try {
+    const turns = [];
+    for (const turnKey of keys) {
+      const changes = await queued(k, () => k.ports.turnFiles.changes(place.workspace, turnKey, "undo"));
+      turns.push({ key: turnKey, prompt: prompts.get(userId(turnKey)) ?? "", changes });
+    }
+    if (s.views.turnUndo.value === ask) s.views.turnUndo.value = { ...ask, turns };
+  } catch (error) {
+    if (s.views.turnUndo.value === ask) s.views.turnUndo.value = { ...ask, error: errorText(error) };
+  }
+}
+
+export function cancelTurnUndo(k: TurnKit): void {
+  if (!k.wb.s.views.turnUndo.value?.busy) k.wb.s.views.turnUndo.value = null;
+}
+
+/** Undoes the dialog's turns: the engine forgets them first, so a failure there changes nothing. */
+export async function confirmTurnUndo(k: TurnKit): Promise<void> {
+  const { s } = k.wb;
+  const ask = s.views.turnUndo.value;
+  const connection = s.engine.connection.value;
+  const place = ask && sessionOf(k, ask.conversationId);
+  if (!ask || ask.busy || !ask.turns || !place || !connection) return;
+  const earliest = ask.keys[ask.keys.length - 1];
+  s.views.turnUndo.value = { ...ask, busy: true, error: null };
+  try {
+    await k.ports.engine.revertSession(connection, place.session, place.workspace, earliest);
+    for (const key of ask.keys) {
+      await apply(k, place.workspace, key, "undo");
+    }
+    markUndone(s, ask.conversationId, earliest, null, true);
+    s.views.turnUndo.value = null;
+  } catch (error) {
+    s.views.turnUndo.value = { ...ask, busy: false, error: UNDO_FAILED + errorText(error) };
+  }
+}
+
+/** Restores the undone turns up to `key`, files first, then the engine's messages. */
+export async function restoreTurn(k: TurnKit, key: string): Promise<void> {
+  const { s } = k.wb;
+  const conversationId = s.conversation.openId.value;
+  const connection = s.engine.connection.value;
+  if (conversationId === null || !connection || s.conversation.busy.value || s.views.turnRestoring.value)
+    return;
+  const row = [...turnRows(s.conversation.thread.value).values()].find((r) => r.key === key);
+  const place = sessionOf(k, conversationId);
+  if (row?.offer?.kind !== "restore" || !place) return;
+  const { keys, next } = row.offer;
+  s.views.turnRestoring.value = key;
+  const trashed: string[] = [];
+  try {
+    for (const turnKey of keys) {
+      const changes = await apply(k, place.workspace, turnKey, "redo");
+      trashed.push(...changes.files.filter((f) => f.changed_since).map((f) => f.path));
+    }
+    const engine = k.ports.engine;
+    await engine.unrevertSession(connection, place.session, place.workspace);
+    // Turns after this one stay undone: the engine's revert moves to the first of them.
+    if (next) await engine.revertSession(connection, place.session, place.workspace, next);
+    markUndone(s, conversationId, keys[0], next, false);
+    if (trashed.length > 0) notice(k, conversationId, trashedNotice(trashed));
+  } catch (error) {
+    notice(k, conversationId, RESTORE_FAILED + errorText(error), true);
+  } finally {
+    s.views.turnRestoring.value = null;
+  }
+}
+
+function apply(k: TurnKit, workspace: string, key: string, direction: TurnDirection): Promise<TurnChanges> {
+  return queued(k, () => k.ports.turnFiles.apply(workspace, key, direction));
+}
+
+export function trashedNotice(paths: readonly string[]): string {
+  return `你之后修改过的 ${paths.length} 个文件已先移到回收站：${paths.join("、")}`;
+}
+
+function notice(k: TurnKit, conversationId: string, text: string, error = false): void {
+  const { s } = k.wb;
+  const message: ThreadMessage = { id: randomId("n-", 8), role: "system", text, created_at: nowSeconds(k) };
+  if (error) message.error = true;
+  addMessage(s, conversationId === s.conversation.openId.value ? null : conversationId, message);
+}
