@@ -1,16 +1,22 @@
 // Undoing a turn in the real app, with the real engine and the local service's built-in model: the
 // turn writes two files and edits a third in the default workspace, which is no repository; undo
-// from the thread puts all three back byte for byte, restore puts the turn's versions back, and the
-// workspace never gets a ".git".
+// from the thread puts all three back byte for byte; after a restart, restore puts the turn's
+// versions back; the workspace never gets a ".git".
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
 
-import { type AppSession, launchApp, waitForPage } from "../support/harness";
-import { click, texts } from "../workbench/page";
+import {
+  type AppSession,
+  launchApp,
+  localStorageOf,
+  restoreLocalStorage,
+  waitForPage,
+} from "../support/harness";
+import { click, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
-import { answerCard, cardShown, count, idle, newConversation, send, signIn, until } from "./turn-page";
+import { answerCard, count, idle, newConversation, send, signIn, until } from "./turn-page";
 
 let service: LocalService;
 let app: AppSession;
@@ -37,7 +43,7 @@ const read = (name: string) =>
 const files = () => ({ "edited.txt": read("edited.txt"), "a.txt": read("a.txt"), "b.txt": read("b.txt") });
 const rowText = async () => (await texts(app.driver, "[data-testid=turn-row]")).join("|");
 
-it("undoes a turn's three files from the thread and restores them", async () => {
+it("undoes a turn's three files from the thread, and restores them after a restart", async () => {
   writeFileSync(join(workspace, "edited.txt"), EDITED);
   await send(
     app,
@@ -46,7 +52,8 @@ it("undoes a turn's three files from the thread and restores them", async () => 
   await until(
     app,
     async () => {
-      if (await cardShown(app)) await answerCard(app, "允许一次");
+      // The edit and the command may ask at the same time: one card answered per look.
+      if ((await count(app, "[data-testid=permission-card]")) > 0) await answerCard(app, "允许一次");
       return (await count(app, "[data-testid=turn-row]")) === 1 && (await idle(app));
     },
     "the turn and its row",
@@ -78,6 +85,22 @@ it("undoes a turn's three files from the thread and restores them", async () => 
   await app.screenshot("turn-undone-900");
   await app.driver.manage().window().setRect({ width: 1180, height: 820 });
   await app.screenshot("turn-undone-1180");
+
+  // The undone turn comes back from the engine and the host's snapshots, not from memory. A web
+  // view under the driver keeps local storage in memory only: the saved tabs are carried by hand.
+  const stored = await localStorageOf(app.driver);
+  const home = app.home;
+  await app.quit();
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
+  await waitForPage(app.driver);
+  await restoreLocalStorage(app.driver, stored);
+  await waitForTestId(app.driver, "workbench", 60_000);
+  await until(
+    app,
+    async () => (await rowText()).includes("已撤销本轮更改"),
+    "the undone row after a restart",
+    90_000,
+  );
 
   await click(app.driver, "[data-testid=turn-restore]");
   await until(app, async () => (await rowText()).includes("本轮更改了 3 个文件"), "the restored row");
