@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a repository with 1,000 changed files and a tree of 100,000 files, then prints the
-# medians of workspace_review and workspace_files beside plain git and find.
+# medians of workspace_review and workspace_files beside plain git and find; then the cost of a
+# turn's snapshots in a plain folder of 10,000 files beside git status of the same files.
 #   bench/workspace/run.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -38,3 +39,13 @@ for d in $(seq 0 999); do
 done
 git add -A
 "$bench" files "$tree" "$runs"
+
+# 10,000 files in 100 folders, plain (no repository), and the same under git for the floor.
+turns="$work/turns"
+for d in $(seq 0 99); do
+  mkdir -p "$turns/d$d"
+  (cd "$turns/d$d" && for f in $(seq 0 99); do seq 1 20 > "f$f.txt"; done)
+done
+cp -r "$turns" "$turns.git"
+(cd "$turns.git" && git init -q && git add -A && git commit -qm base)
+"$bench" turns "$turns" "$runs"
