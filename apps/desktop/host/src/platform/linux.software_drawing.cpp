@@ -30,9 +30,11 @@ bool only_software_opengl() {
 std::vector<std::string> draw_on_cpu_without_gpu() {
     std::vector<std::string> set;
     if (!only_software_opengl()) return set;
-    // GTK's cairo renderer for the window, WebKit's CPU painting for the page.
-    for (auto [name, value] :
-         {std::pair{"GSK_RENDERER", "cairo"}, std::pair{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}}) {
+    // GTK's cairo renderer for the window, WebKit's CPU painting for the page, and no compositing
+    // of the page's layers: composited through the software rasterizer, every frame that shows a
+    // change (a streaming reply) costs several times what painting just the change does.
+    for (auto [name, value] : {std::pair{"GSK_RENDERER", "cairo"}, std::pair{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
+                               std::pair{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}) {
         if (set_in_environment(name)) continue;
         ::setenv(name, value, 1);
         set.emplace_back(name);

@@ -33,14 +33,25 @@ std::string read(const char* name) {
 
 TEST(SoftwareDrawing, ForcedSoftwareDrawsOnTheCpuAndTheUsersOwnSettingsStand) {
     const Case cases[] = {
-        {"nothing set", nullptr, nullptr, {"GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING"}, "cairo", "1"},
-        {"renderer chosen by the user", "ngl", nullptr, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING"}, "ngl", "1"},
-        {"GPU painting asked for", nullptr, "0", {"GSK_RENDERER"}, "cairo", "0"},
+        {"nothing set",
+         nullptr,
+         nullptr,
+         {"GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_COMPOSITING_MODE"},
+         "cairo",
+         "1"},
+        {"renderer chosen by the user",
+         "ngl",
+         nullptr,
+         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_COMPOSITING_MODE"},
+         "ngl",
+         "1"},
+        {"GPU painting asked for", nullptr, "0", {"GSK_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}, "cairo", "0"},
     };
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     for (const auto& c : cases) {
         put("GSK_RENDERER", c.user_gsk);
         put("WEBKIT_SKIA_ENABLE_CPU_RENDERING", c.user_webkit);
+        ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
         EXPECT_EQ(draw_on_cpu_without_gpu(), c.set) << c.name;
         EXPECT_EQ(read("GSK_RENDERER"), c.gsk_after) << c.name;
         EXPECT_EQ(read("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), c.webkit_after) << c.name;
@@ -48,6 +59,7 @@ TEST(SoftwareDrawing, ForcedSoftwareDrawsOnTheCpuAndTheUsersOwnSettingsStand) {
     ::unsetenv("LIBGL_ALWAYS_SOFTWARE");
     ::unsetenv("GSK_RENDERER");
     ::unsetenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+    ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
 }
 
 }  // namespace
