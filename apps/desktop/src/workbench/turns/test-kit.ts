@@ -156,6 +156,7 @@ export function harness(): Harness {
     agentMode: "build",
     projects: [],
     replyFormat: "markdown",
+    appearance: "system",
   });
   const engine = new ScriptedEngine();
   const h: Harness = {
