@@ -5,9 +5,11 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -45,12 +47,13 @@ void answer_read(GDBusConnection*, const char*, const char*, const char*, const 
         g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound", key);
         return;
     }
-    const auto value = *static_cast<std::uint32_t*>(data);
+    const std::uint32_t value = *static_cast<std::atomic<std::uint32_t>*>(data);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", g_variant_new_uint32(value)));
 }
 
-// One private session bus for the suite (the process keeps a single session connection; the
-// bus ends with the process), and a portal stand-in per test, not yet on the bus.
+// One private session bus for the suite (the process keeps a single session connection; the bus
+// ends with the process), and per test a portal stand-in, not yet on the bus. The stand-in answers
+// on a thread of its own: the reader blocks the test's thread while it reads.
 class StandInPortal : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -68,36 +71,56 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(bus_, nullptr);
-        GError* error = nullptr;
-        service_ = g_dbus_connection_new_for_address_sync(
-            ("unix:path=" + socket_).c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        ASSERT_NE(service_, nullptr) << (error ? error->message : "");
-        node_ = g_dbus_node_info_new_for_xml(kPortalXml, nullptr);
-        GDBusInterfaceVTable vtable{answer_read, nullptr, nullptr, {}};
-        ASSERT_GT(g_dbus_connection_register_object(service_, "/org/freedesktop/portal/desktop", node_->interfaces[0],
-                                                    &vtable, &scheme_, nullptr, nullptr),
-                  0u);
+        context_ = g_main_context_new();
+        loop_ = g_main_loop_new(context_, FALSE);
+        std::promise<bool> ready;
+        thread_ = std::thread([this, &ready] {
+            g_main_context_push_thread_default(context_);
+            service_ = g_dbus_connection_new_for_address_sync(
+                ("unix:path=" + socket_).c_str(),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+            node_ = g_dbus_node_info_new_for_xml(kPortalXml, nullptr);
+            GDBusInterfaceVTable vtable{answer_read, nullptr, nullptr, {}};
+            ready.set_value(service_ && g_dbus_connection_register_object(service_, "/org/freedesktop/portal/desktop",
+                                                                          node_->interfaces[0], &vtable, &scheme_,
+                                                                          nullptr, nullptr) > 0);
+            g_main_loop_run(loop_);
+            // Closing the connection takes the name off the bus for the next test.
+            if (service_) {
+                g_dbus_connection_close_sync(service_, nullptr, nullptr);
+                g_object_unref(service_);
+            }
+            g_dbus_node_info_unref(node_);
+            g_main_context_pop_thread_default(context_);
+        });
+        ASSERT_TRUE(ready.get_future().get());
     }
-    // Closing the stand-in's connection takes its name off the bus for the next test.
+
     void TearDown() override {
-        if (node_) g_dbus_node_info_unref(node_);
-        if (service_) {
-            g_dbus_connection_close_sync(service_, nullptr, nullptr);
-            g_object_unref(service_);
-        }
+        g_main_loop_quit(loop_);
+        thread_.join();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
     }
 
     void start_portal(std::uint32_t scheme) {
         scheme_ = scheme;
-        bool owned = false;
-        g_bus_own_name_on_connection(
-            service_, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
-            +[](GDBusConnection*, const char*, gpointer data) { *static_cast<bool*>(data) = true; }, nullptr, &owned,
-            nullptr);
-        ASSERT_TRUE(pump_until([&] { return owned; }));
+        g_main_context_invoke(
+            context_,
+            +[](gpointer data) -> gboolean {
+                auto* self = static_cast<StandInPortal*>(data);
+                g_bus_own_name_on_connection(
+                    self->service_, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
+                    +[](GDBusConnection*, const char*, gpointer owned) {
+                        *static_cast<std::atomic<bool>*>(owned) = true;
+                    },
+                    nullptr, &self->owned_, nullptr);
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        ASSERT_TRUE(pump_until([&] { return owned_.load(); }));
     }
 
     void change_to(std::uint32_t scheme) {
@@ -110,9 +133,13 @@ protected:
 
     static inline std::string socket_;
     static inline ChildProcess* bus_ = nullptr;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    std::thread thread_;
     GDBusConnection* service_ = nullptr;
     GDBusNodeInfo* node_ = nullptr;
-    std::uint32_t scheme_ = 0;
+    std::atomic<std::uint32_t> scheme_ = 0;
+    std::atomic<bool> owned_ = false;
 };
 
 TEST_F(StandInPortal, ReadsEachValueAndFollowsItsChanges) {
