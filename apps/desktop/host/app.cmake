@@ -11,7 +11,7 @@ set(WEB_ROOT ${CMAKE_SOURCE_DIR}/apps/desktop)
 set(WEB_OUT ${CMAKE_BINARY_DIR}/web)
 # The build's file names are not known beforehand (code split into chunks): a stamp marks it done.
 set(WEB_STAMP ${CMAKE_BINARY_DIR}/web.stamp)
-file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS ${WEB_ROOT}/src/*)
+file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS ${WEB_ROOT}/src/* ${WEB_ROOT}/public/*)
 add_custom_command(
   OUTPUT ${WEB_STAMP}
   COMMAND ${CMAKE_COMMAND} -E env CORVANE_WEB_OUT=${WEB_OUT} ${NPM_PROGRAM} run --silent build -- --logLevel warn

@@ -1,11 +1,19 @@
 // Accessibility through the real app: axe-core on every screen (failing on serious or critical
 // findings, printing the rest), and the core flow with the keyboard alone: sign in by e-mail
 // code, send a prompt, answer its permission card, open and close the palette and a dialog.
+// CORVANE_E2E_THEME=dark runs it all again on a dark desktop, which the app follows.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { idle, lastReply, until } from "../turns/turn-page";
 import { checkAccessibility } from "../support/axe";
-import { type AppSession, launchApp, waitForPage } from "../support/harness";
+import {
+  type AppSession,
+  desktopTheme,
+  launchApp,
+  pageTheme,
+  screenshotBothWidths,
+  waitForPage,
+} from "../support/harness";
 import { focused, press, tabTo, type } from "../support/keyboard";
 import { click, clickText, hasTestId, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
@@ -24,14 +32,15 @@ function withApp(): void {
   beforeAll(async () => {
     app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
     await waitForPage(app.driver);
+    expect(await pageTheme(app.driver)).toBe(desktopTheme);
   });
   afterAll(async () => app?.quit());
 }
 
-/** Checks the screen as it stands and leaves a screenshot of it. */
+/** Checks the screen as it stands and leaves screenshots of it at both widths. */
 async function expectAccessible(screen: string): Promise<void> {
   expect(await checkAccessibility(app.driver, screen), screen).toEqual([]);
-  await app.screenshot("a11y-" + screen);
+  await screenshotBothWidths(app, "a11y-" + screen);
 }
 
 const shown = (testId: string) => () => hasTestId(app.driver, testId);
@@ -80,6 +89,17 @@ const WORKBENCH_VISITS: Visit[] = [
     open: byButton("审查", "review-panel"),
     close: () => click(app.driver, "[data-testid=review-panel] [title='关闭']"),
   },
+  {
+    screen: "extensions panel",
+    open: byButton("拓展", "extensions-panel"),
+    close: () => click(app.driver, "[title='拓展']"),
+  },
+  {
+    screen: "inspector",
+    open: byButton("[data-testid=usage-chip]", "inspector"),
+    close: () => click(app.driver, "[data-testid=usage-chip]"),
+  },
+  { screen: "home", open: byButton("主页", "home-view") },
 ];
 
 describe("every screen passes axe", () => {

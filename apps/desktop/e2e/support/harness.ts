@@ -21,6 +21,13 @@ export const appBinary =
 /** Screenshots land here (kept after the run for a look). */
 export const screenshotDir = process.env.CORVANE_E2E_SCREENSHOTS ?? join(tmpdir(), "corvane-e2e-screenshots");
 
+/**
+ * The desktop's look for every launch: CORVANE_E2E_THEME=dark runs a suite on a desktop that
+ * prefers dark (stated by GTK's own settings file, as a desktop without a portal does), and its
+ * screenshots get a "-dark" suffix.
+ */
+export const desktopTheme: "light" | "dark" = process.env.CORVANE_E2E_THEME === "dark" ? "dark" : "light";
+
 /** The app's origin in the web view. */
 export const APP_ORIGIN = "corvane://localhost";
 
@@ -29,6 +36,8 @@ export interface LaunchOptions {
   env?: Record<string, string>;
   /** Reuse a home folder from an earlier launch (settings survive restarts). */
   home?: string;
+  /** The desktop's look for this launch; CORVANE_E2E_THEME's by default. */
+  theme?: "light" | "dark";
 }
 
 export interface AppSession {
@@ -201,8 +210,13 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
   sharedEnv ??= displayAndBus();
   const base = await sharedEnv;
   const home = options.home ?? mkdtempSync(join(tmpdir(), "corvane-e2e-home-"));
-  for (const folder of [".local/share", ".config", ".cache", "runtime"])
+  for (const folder of [".local/share", ".config/gtk-4.0", ".cache", "runtime"])
     mkdirSync(join(home, folder), { recursive: true });
+  const theme = options.theme ?? desktopTheme;
+  writeFileSync(
+    join(home, ".config/gtk-4.0/settings.ini"),
+    `[Settings]\ngtk-application-prefer-dark-theme=${theme === "dark" ? 1 : 0}\n`,
+  );
   const port = await freePort();
   const env = {
     ...process.env,
@@ -239,7 +253,8 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     pid,
     async screenshot(name) {
       mkdirSync(screenshotDir, { recursive: true });
-      const file = join(screenshotDir, name.replace(/[^\w.-]+/g, "-") + ".png");
+      const suffix = theme === "dark" ? "-dark" : "";
+      const file = join(screenshotDir, name.replace(/[^\w.-]+/g, "-") + suffix + ".png");
       writeFileSync(file, await driver.takeScreenshot(), "base64");
       return file;
     },
@@ -251,6 +266,22 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       });
     },
   };
+}
+
+/** The screen at the wide width (1180 px) and at the narrowest the window gets (900 px). */
+export async function screenshotBothWidths(app: AppSession, name: string): Promise<void> {
+  const window = app.driver.manage().window();
+  const { height } = await window.getRect();
+  for (const width of [1180, 900]) {
+    await window.setRect({ width, height });
+    await app.screenshot(`${name}-${width}`);
+  }
+  await window.setRect({ width: 1180, height });
+}
+
+/** The look the page shows (its root's data-theme). */
+export function pageTheme(driver: WebDriver): Promise<string | undefined> {
+  return driver.executeScript("return document.documentElement.dataset.theme");
 }
 
 /** Waits until the page has drawn into #root and returns the page's title. */

@@ -47,6 +47,7 @@ export const SHELL_COMMANDS = [
   "shell:http_cancel_body",
   "shell:dialog_open",
   "shell:window_toggle_maximize",
+  "shell:window_appearance",
   "shell:notify",
 ] as const;
 

@@ -6,6 +6,7 @@ import { ChatClient } from "../gateway/chat";
 import { GatewayClient } from "../gateway/client";
 import { loadPricingCatalogue } from "../gateway/catalogue";
 import { loadMarketRanking, pollAlipayScan, startAlipayScan } from "../gateway/plain-requests";
+import { showAppearance } from "../host/appearance";
 import * as commands from "../host/commands";
 import { pickFile, pickFolder } from "../host/dialogs";
 import { onEngineEvent, onNotificationClick } from "../host/events";
@@ -37,6 +38,7 @@ export function createAppDeps(): WorkbenchDeps {
       googleLogin: commands.googleLogin,
       pickFolder: (title) => (isDesktop ? pickFolder(title) : Promise.resolve(null)),
       toggleMaximize,
+      showAppearance,
       notify: notifyDesktop,
       onNotificationClick,
       openExternal: commands.openExternal,

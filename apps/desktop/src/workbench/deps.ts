@@ -18,7 +18,7 @@ import type { EngineStartArgs, SandboxMode, SandboxStatus } from "../host/comman
 import type { DesktopNotice } from "../host/window";
 import type { EngineEvent } from "../host/events";
 import type { Settings } from "./settings";
-import type { EngineConnection, ModelEntry } from "./types";
+import type { Appearance, EngineConnection, ModelEntry } from "./types";
 
 export type { DesktopNotice, EngineEvent, EngineStartArgs, SandboxMode, SandboxStatus };
 
@@ -43,6 +43,8 @@ export interface HostPort {
   notify(notice: DesktopNotice): Promise<void>;
   /** The tags of clicked notifications; returns the unsubscribe. */
   onNotificationClick(listener: (tag: string) => void): () => void;
+  /** Shows the page, and in the app the window, in the chosen look; failures are ignored. */
+  showAppearance(appearance: Appearance): Promise<void>;
   /** Maximises or restores the window; failures are ignored by the wrapper. */
   toggleMaximize(): Promise<void>;
   /** A web page in the system browser (a new window without opener in browser mode). */

@@ -64,12 +64,12 @@ describe("sparkline", () => {
   it.each<[string, unknown[], string | null, string | null]>([
     ["one value", [5], null, null],
     ["one finite value among junk", [5, NaN, "3"], null, null],
-    ["two rising", [1, 3], "2.0,18.0 70.0,2.0", "#b91c1c"],
-    ["flat", [4, 4, 4], "2.0,18.0 36.0,18.0 70.0,18.0", "#b91c1c"],
-    ["many falling", [10, 2, 6, 0], "2.0,2.0 24.7,14.8 47.3,8.4 70.0,18.0", "#047857"],
-  ])("%s", (_name, values, points, colour) => {
+    ["two rising", [1, 3], "2.0,18.0 70.0,2.0", "rise"],
+    ["flat", [4, 4, 4], "2.0,18.0 36.0,18.0 70.0,18.0", "rise"],
+    ["many falling", [10, 2, 6, 0], "2.0,2.0 24.7,14.8 47.3,8.4 70.0,18.0", "fall"],
+  ])("%s", (_name, values, points, trend) => {
     const line = sparkline(values);
     expect(line?.points ?? null).toBe(points);
-    expect(line?.colour ?? null).toBe(colour);
+    expect(line?.trend ?? null).toBe(trend);
   });
 });

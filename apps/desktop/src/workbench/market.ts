@@ -80,8 +80,8 @@ export const SPARK_BOX = { width: 72, height: 20 } as const;
 export interface SparkPath {
   /** The polyline's points: "x,y x,y …" with one decimal. */
   points: string;
-  /** Green when the last value is below the first, red otherwise. */
-  colour: "#047857" | "#b91c1c";
+  /** "fall" (green) when the last value is below the first, "rise" (red) otherwise. */
+  trend: "rise" | "fall";
 }
 
 /** Null (shown as "—") with fewer than two finite values. */
@@ -94,5 +94,5 @@ export function sparkline(values: readonly unknown[]): SparkPath | null {
   const points = v
     .map((value, i) => one(2 + (68 * i) / (v.length - 1)) + "," + one(2 + 16 * (1 - (value - min) / range)))
     .join(" ");
-  return { points, colour: v[v.length - 1] < v[0] ? "#047857" : "#b91c1c" };
+  return { points, trend: v[v.length - 1] < v[0] ? "fall" : "rise" };
 }

@@ -32,6 +32,7 @@ describe("stored settings", () => {
       agentMode: "build",
       projects: [],
       replyFormat: "markdown",
+      appearance: "system",
     });
   });
 

@@ -1,6 +1,6 @@
 // Settings that outlive a run, kept in the web view's local storage. A failing or missing store
 // never stops the workbench: reads give "", writes are lost.
-import type { AgentMode, Effort, ProjectEntry, ReplyFormat } from "./types";
+import type { AgentMode, Appearance, Effort, ProjectEntry, ReplyFormat } from "./types";
 
 export interface KeyValueStore {
   getItem(key: string): string | null;
@@ -19,6 +19,7 @@ export const SettingKey = {
   favoriteModels: "corvane.favoriteModels",
   rememberSession: "corvane.rememberSession",
   replyFormat: "corvane.replyFormat",
+  appearance: "corvane.appearance",
 } as const;
 
 export const DEFAULT_ENGINE_MODEL = "deepseek-v4-pro";
@@ -73,6 +74,10 @@ export function parseReplyFormat(text: string): ReplyFormat {
   return text === "plain" ? "plain" : "markdown";
 }
 
+export function parseAppearance(text: string): Appearance {
+  return text === "light" || text === "dark" ? text : "system";
+}
+
 export function parseAgentMode(text: string): AgentMode {
   return text === "plan" ? "plan" : "build";
 }
@@ -109,6 +114,7 @@ export interface InitialSettings {
   agentMode: AgentMode;
   projects: ProjectEntry[];
   replyFormat: ReplyFormat;
+  appearance: Appearance;
 }
 
 export function readInitialSettings(settings: Settings, serviceOrigin: string): InitialSettings {
@@ -120,5 +126,6 @@ export function readInitialSettings(settings: Settings, serviceOrigin: string): 
     agentMode: parseAgentMode(settings.read(SettingKey.agentMode)),
     projects: parseProjects(settings.read(SettingKey.projects)),
     replyFormat: parseReplyFormat(settings.read(SettingKey.replyFormat)),
+    appearance: parseAppearance(settings.read(SettingKey.appearance)),
   };
 }

@@ -10,6 +10,7 @@ import { signal, type Signal } from "./signals";
 import type {
   AccountSnapshot,
   AgentMode,
+  Appearance,
   ComposerMode,
   Conversation,
   Effort,
@@ -100,6 +101,7 @@ export interface ViewStore {
   notifyTurnDone: Signal<boolean>;
   slashHighlight: Signal<number>;
   replyFormat: Signal<ReplyFormat>;
+  appearance: Signal<Appearance>;
   /** A workspace file a reply's link asks the review panel to preview. */
   filePreviewRequest: Signal<{ path: string } | null>;
   /** The open confirm dialog of a turn's undo. */
@@ -230,6 +232,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       notifyTurnDone: signal(true),
       slashHighlight: signal(0),
       replyFormat: signal<ReplyFormat>(initial.replyFormat),
+      appearance: signal<Appearance>(initial.appearance),
       filePreviewRequest: signal<{ path: string } | null>(null),
       turnUndo: signal<TurnUndoAsk | null>(null),
       turnRestoring: signal<string | null>(null),

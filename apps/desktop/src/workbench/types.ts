@@ -12,6 +12,9 @@ export type SidePanel = "review" | "extensions" | "context";
 
 /** How replies are drawn: Markdown as formatted text, or the source as it came. */
 export type ReplyFormat = "markdown" | "plain";
+/** The 外观 setting, and the look it comes to. */
+export type Appearance = "system" | "light" | "dark";
+export type Theme = "light" | "dark";
 
 export interface ShellResult {
   command: string;

@@ -1,6 +1,7 @@
 // Builds one workbench: its stores from the stored settings, the derived values, and the
 // automatic rules of start-up. Views receive the result and call steps with it.
 import { restoreSignIn } from "./account";
+import { installAppearance } from "./appearance";
 import type { Workbench } from "./context";
 import { createDerived } from "./derived";
 import type { WorkbenchDeps } from "./deps";
@@ -34,6 +35,7 @@ export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
     installEngineWatch(wb),
     installSandboxRule(wb),
     installNotifications(wb),
+    installAppearance(wb),
     // A refused write keeps the earlier value; the user hears of it once per session, not per write.
     deps.settings.onWriteFailure(() => {
       if (notSavedShown) return;

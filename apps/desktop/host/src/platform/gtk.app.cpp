@@ -4,9 +4,9 @@
 #include <webkit/webkit.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +15,7 @@
 
 #include "lib/engine/loopback_proxy.hpp"
 #include "platform/desktop_notifications.hpp"
+#include "platform/gtk.appearance.hpp"
 #include "platform/gtk.dialogs.hpp"
 #include "platform/gtk.first_paint.hpp"
 #include "platform/gtk.object.hpp"
@@ -48,6 +49,10 @@ std::string bridge_script() {
   });
 })();)JS";
 }
+
+// The page's background in each scheme: what the view shows before the page's first frame.
+const GdkRGBA kLightBackground{0xfb / 255.0f, 0xfb / 255.0f, 0xfb / 255.0f, 1};
+const GdkRGBA kDarkBackground{0x18 / 255.0f, 0x17 / 255.0f, 0x16 / 255.0f, 1};
 
 std::string json_string_literal(const std::string& text) {
     std::string out = "\"";
@@ -135,6 +140,7 @@ public:
     GtkShellWindow(GtkApplication* app, const AppOptions& options, const AppHooks& hooks)
         : options_(options), hooks_(hooks) {
         report_stage_if(options.report_first_paint, "window-start");
+        appearance_ = std::make_unique<WindowAppearance>([this](shell::ColorScheme scheme) { paint(scheme); });
         context_.reset(webkit_web_context_new());
         // One page that never navigates away: no back-forward cache and the smallest memory caches.
         webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -183,6 +189,7 @@ public:
         signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(&GtkShellWindow::on_web_process_ended),
                               this);
         gtk_widget_set_size_request(GTK_WIDGET(view_.get()), options.min_width, options.min_height);
+        paint(appearance_->scheme());
 
         window_ = retain(GTK_WINDOW(gtk_application_window_new(app)));
         gtk_window_set_title(window_.get(), options.title.c_str());
@@ -220,6 +227,11 @@ public:
         return true;
     }
 
+    shell::ColorScheme set_appearance(shell::AppearanceChoice choice) override {
+        assert_ui_thread();
+        return appearance_->choose(choice);
+    }
+
     void post_event(const std::string& text) override {
         assert_ui_thread();
         const char* uri = webkit_web_view_get_uri(view_.get());
@@ -234,6 +246,11 @@ public:
     }
 
 private:
+    void paint(shell::ColorScheme scheme) {
+        const GdkRGBA& colour = scheme == shell::ColorScheme::Dark ? kDarkBackground : kLightBackground;
+        webkit_web_view_set_background_color(view_.get(), &colour);
+    }
+
     void add_script(const char* source, const char* world) {
         WebKitUserScript* script =
             world
@@ -367,6 +384,7 @@ private:
 
     const AppOptions& options_;
     const AppHooks& hooks_;
+    std::unique_ptr<WindowAppearance> appearance_;
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitNetworkSession> session_;
     GObjectPtr<WebKitUserContentManager> content_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/core/result.hpp"
+#include "lib/shell/appearance.hpp"
 
 namespace corvane::platform {
 
@@ -24,6 +25,9 @@ public:
     /// Shows the system picker for one folder or file; `done` gets the path, or nothing on cancel.
     virtual void pick_path(const PickOptions& options, std::function<void(std::optional<std::string>)> done) = 0;
     virtual void toggle_maximize() = 0;
+    /// Follows the desktop's light or dark preference, or holds the page's choice; the frame, the
+    /// pickers and the page's prefers-color-scheme follow. Returns the scheme now shown.
+    virtual shell::ColorScheme set_appearance(shell::AppearanceChoice choice) = 0;
     /// Hands the page a host event, {"event", "detail"} as JSON text; dropped while the page shown
     /// may not use the bridge.
     virtual void post_event(const std::string& text) = 0;

@@ -20,6 +20,11 @@ public:
         done(answer);
     }
     void toggle_maximize() override {}
+    std::optional<AppearanceChoice> chosen;
+    ColorScheme set_appearance(AppearanceChoice choice) override {
+        chosen = choice;
+        return choice == AppearanceChoice::Light ? ColorScheme::Light : ColorScheme::Dark;
+    }
     void post_event(const std::string&) override {}
     bool notify(const std::string&, const std::string&, const std::string&) override { return false; }
 };
@@ -89,6 +94,20 @@ TEST_F(PageBridgeTest, PickerNeedsAWindowAndAnswersNullOnCancel) {
     pick["args"]["directory"] = false;
     EXPECT_EQ(call(pick)["value"], nullptr);
     EXPECT_EQ(window.seen.target, platform::PickOptions::Target::File);
+}
+
+TEST_F(PageBridgeTest, TheAppearanceGoesToTheWindowWhichAnswersWithTheSchemeShown) {
+    auto appearance = [&](const char* choice) {
+        return call({{"id", 4}, {"name", "shell:window_appearance"}, {"args", {{"choice", choice}}}})["value"];
+    };
+    EXPECT_EQ(appearance("dark"), "Command shell:window_appearance not allowed by ACL");
+    ScriptedWindow window;
+    shell.attach_window(&window);
+    EXPECT_EQ(appearance("light"), "light");
+    EXPECT_EQ(appearance("system"), "dark");
+    EXPECT_EQ(window.chosen, AppearanceChoice::System);
+    EXPECT_EQ(appearance("sepia"), "未知的外观：sepia");
+    EXPECT_EQ(window.chosen, AppearanceChoice::System);
 }
 
 }  // namespace

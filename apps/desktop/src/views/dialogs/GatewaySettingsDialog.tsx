@@ -5,6 +5,7 @@ import { useApp } from "../app-context";
 import { TextField } from "../TextField";
 import { Modal } from "./Modal";
 import { NotificationSettings, SandboxSettings } from "./AgentSettings";
+import { AppearanceSettings } from "./AppearanceSettings";
 import { ReplyFormatSettings } from "./ReplyFormatSettings";
 
 /** The gateway key prefix the Vantorix service hands out. */
@@ -49,6 +50,7 @@ export function GatewaySettingsDialog() {
       </p>
       <SandboxSettings wb={wb} />
       <NotificationSettings wb={wb} />
+      <AppearanceSettings wb={wb} />
       <ReplyFormatSettings wb={wb} />
       <div class="dialog-actions">
         <button type="button" class="ghost-button" onClick={() => saveGatewaySettings(wb, "", "", model)}>

@@ -1,14 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { allProviders, providerRows } from "./provider-list";
-import {
-  avatarColor,
-  avatarColors,
-  normalizeServiceProvider,
-  providerById,
-  providerForVendor,
-  slug,
-} from "./providers";
+import { avatarColor, normalizeServiceProvider, providerById, providerForVendor, slug } from "./providers";
 
 describe("provider resolution", () => {
   it.each([
@@ -51,13 +44,6 @@ describe("provider resolution", () => {
     // a character outside the basic plane counts once, by its first UTF-16 unit
     ["😀x", "#4285f4"],
   ])("colour hash of %j is %s", (id, color) => expect(avatarColor(id)).toBe(color));
-
-  it.each([
-    ["#4d6bfe", "rgba(77, 107, 254, 0.12)"],
-    ["#111", "rgba(17, 17, 17, 0.12)"],
-  ])("avatar background of %s", (color, background) =>
-    expect(avatarColors(color).background).toBe(background),
-  );
 
   it("normalises service records: table rows keep their look, others get a region note and hash colour", () => {
     expect(

@@ -79,15 +79,6 @@ export function avatarColor(id: string): string {
   return AVATAR_PALETTE[hash % AVATAR_PALETTE.length];
 }
 
-/** The avatar's letter colour and its background: the same colour at alpha 0.12. */
-export function avatarColors(color: string): { color: string; background: string } {
-  let hex = color.replace(/^#/, "");
-  if (hex.length === 3) hex = [...hex].map((c) => c + c).join("");
-  const valid = /^[0-9a-f]{6}$/i.test(hex);
-  const [r, g, b] = valid ? [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16)) : [107, 114, 128];
-  return { color, background: `rgba(${r}, ${g}, ${b}, 0.12)` };
-}
-
 const firstUpper = (text: string) => (text ? String.fromCodePoint(text.codePointAt(0)!).toUpperCase() : "");
 
 export function regionLabel(region: string | undefined): string {

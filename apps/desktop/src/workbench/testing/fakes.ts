@@ -26,7 +26,7 @@ import type {
 } from "../deps";
 import { realTimers } from "../deps";
 import { deferred, type Deferred } from "./async";
-import type { EngineConnection, ModelEntry } from "../types";
+import type { Appearance, EngineConnection, ModelEntry } from "../types";
 
 export { deferred, settle, type Deferred } from "./async";
 
@@ -111,6 +111,9 @@ export class RecordedHost implements HostPort {
   }
   async toggleMaximize() {
     this.log.push("toggle maximize");
+  }
+  async showAppearance(appearance: Appearance) {
+    this.log.push("appearance " + appearance);
   }
   async openExternal(url: string) {
     this.log.push("open " + url);

@@ -202,6 +202,7 @@ export function harness(): Harness {
     agentMode: "build",
     projects: [],
     replyFormat: "markdown",
+    appearance: "system",
   });
   const engine = new ScriptedEngine();
   const turnFiles = new FakeTurnFiles();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/core/base64.hpp"
+#include "lib/shell/appearance.hpp"
 
 namespace corvane::shell {
 namespace {
@@ -102,6 +103,15 @@ ShellCommands::ShellCommands(net::HttpClient& http) : http_(http) {
          [this](H&, const A& a) -> Result<Json> {
              if (!window_) return fail(bridge::acl_refusal("shell:notify"));
              return Json(window_->notify(a.str("title"), a.str("body"), a.str("tag")));
+         }},
+        {"shell:window_appearance",
+         {{"choice", ArgType::String}},
+         kUi,
+         [this](H&, const A& a) -> Result<Json> {
+             if (!window_) return fail(bridge::acl_refusal("shell:window_appearance"));
+             auto choice = parse_appearance_choice(a.str("choice"));
+             if (!choice) return fail("未知的外观：" + a.str("choice"));
+             return Json(std::string(scheme_name(window_->set_appearance(*choice))));
          }},
         {"shell:window_toggle_maximize",
          {},

@@ -1,6 +1,7 @@
 #pragma once
 // The window shell's own commands the page may call over the bridge ("shell:..." names): the
-// five HTTP client steps, the file and folder picker, maximising and desktop notifications. They
+// five HTTP client steps, the file and folder picker, maximising, the light or dark look and desktop
+// notifications. They
 // form the second command table; the dispatcher refuses any other "shell:" name.
 #include <span>
 #include <vector>
