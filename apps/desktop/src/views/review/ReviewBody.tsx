@@ -1,5 +1,7 @@
 // What the review tab shows below its toolbar: an error, loading, an empty state or the rows.
-import type { ReviewPanelModel } from "../../workbench/review/panel";
+import { useEffect } from "preact/hooks";
+
+import { REVIEW_ROWS_STEP, type ReviewPanelModel } from "../../workbench/review/panel";
 import { RevertConfirm } from "./RevertConfirm";
 import { ReviewRow } from "./ReviewRow";
 
@@ -36,8 +38,20 @@ export function ReviewBody({ model }: { model: ReviewPanelModel }) {
       </div>
     );
   }
+  return <ReviewRows model={model} />;
+}
+
+function ReviewRows({ model }: { model: ReviewPanelModel }) {
   const rows = model.visibleFiles.value;
   const shown = Math.min(rows.length, model.rowsShown.value);
+  useEffect(() => {
+    if (shown >= Math.min(rows.length, REVIEW_ROWS_STEP)) return;
+    // The first screenful is drawn alone; the rest of the step follows a screenful a frame.
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => model.fillFirstStep());
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [model, shown, rows.length]);
   const selected = model.selected.value;
   return (
     <div class="review-rows" data-testid="review-rows">

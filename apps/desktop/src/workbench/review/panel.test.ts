@@ -67,6 +67,20 @@ describe("review loading", () => {
   });
 });
 
+describe("rows drawn", () => {
+  it("start with a screenful, grow a screenful at a time to the step, and by a step on request", () => {
+    const { panel } = openPanel();
+    const seen = [panel.rowsShown.value];
+    for (let i = 0; i < 6; i++) {
+      panel.fillFirstStep();
+      seen.push(panel.rowsShown.value);
+    }
+    panel.showMoreRows();
+    seen.push(panel.rowsShown.value);
+    expect(seen).toEqual([40, 80, 120, 160, 200, 200, 200, 400]);
+  });
+});
+
 describe("diffs", () => {
   it("fetches a text once, and again after an error or an empty answer", async () => {
     const { port, panel } = openPanel();

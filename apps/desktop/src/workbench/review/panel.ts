@@ -9,8 +9,10 @@ import type { ReviewPort, WorkspaceReview } from "./port";
 import { TerminalModel } from "./terminal";
 
 export const REVIEW_INTERVAL_MS = 3000;
-/** Review rows drawn at first; more on request, so a huge change set costs no more per frame. */
+/** Review rows drawn at most; more on request, so a huge change set costs no more per frame. */
 export const REVIEW_ROWS_STEP = 200;
+/** Rows drawn in one frame, a screenful and more: the rest of the step follows as many at a time. */
+export const REVIEW_ROWS_PER_FRAME = 40;
 
 export type ReviewTab = "review" | "files" | "terminal";
 export type DiffStyle = "unified" | "split";
@@ -47,7 +49,7 @@ export class ReviewPanelModel {
   readonly expanded = signal<ReadonlySet<string>>(new Set());
   readonly diffs = signal<ReadonlyMap<string, DiffEntry>>(new Map());
   readonly selected = signal(-1);
-  readonly rowsShown = signal(REVIEW_ROWS_STEP);
+  readonly rowsShown = signal(REVIEW_ROWS_PER_FRAME);
   /** The file whose undo waits for the user's confirmation. */
   readonly revertAsk = signal<string | null>(null);
   /** The hunk of a shown diff whose revert waits for the user's confirmation. */
@@ -211,6 +213,13 @@ export class ReviewPanelModel {
 
   showMoreRows(): void {
     this.rowsShown.value += REVIEW_ROWS_STEP;
+  }
+
+  /** Once the rows drawn so far are on screen: the next of the first step's rows. */
+  fillFirstStep(): void {
+    const shown = this.rowsShown.peek();
+    if (shown < REVIEW_ROWS_STEP)
+      this.rowsShown.value = Math.min(REVIEW_ROWS_STEP, shown + REVIEW_ROWS_PER_FRAME);
   }
 
   async initGit(): Promise<void> {
