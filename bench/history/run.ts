@@ -278,8 +278,13 @@ try {
       ` (slowest call ${slowest.ms} ms, ${slowest.path})`,
   );
 
+  // Tabs come back only for the account that saved them: the app's own record names it.
+  const before = await localStorageOf(app.driver);
+  const account = (JSON.parse(before["corvane.tabs"] ?? "{}") as { account?: string }).account;
+  if (!account) throw new Error("the app saved no tabs record naming the account");
   const saved = {
     format: 1,
+    account,
     open: "local-t0",
     tabs: [...sessions, long].map((session, i) => ({
       id: i < tabs ? "local-t" + i : "local-long",
@@ -294,7 +299,7 @@ try {
   // A view under the driver keeps local storage in memory only: what a normal start would find
   // is carried over to the relaunched app by hand, the saved tabs replaced by the ones above.
   const stored = {
-    ...(await localStorageOf(app.driver)),
+    ...before,
     "corvane.tabs": JSON.stringify(saved),
   };
   const home = app.home;

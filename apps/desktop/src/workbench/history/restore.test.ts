@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { EngineMessage } from "../../engine/types";
-import { newConversation } from "../turns/conversations";
+import { newConversation, openConversation } from "../turns/conversations";
 import { CONNECTION, harness, settle, signedInAs, type Harness } from "../turns/test-kit";
 import { turnRows } from "../turns/undo-offers";
 import { installHistory, retryRestore, SESSION_GONE } from "./restore";
@@ -84,9 +84,16 @@ describe("restoring tabs", () => {
 
   it("undo and restore of the latest turns come back from the engine's revert and the host's snapshots", async () => {
     const { h, s } = start(
-      writeSavedTabs({ account: "u-a", open: "local-a", tabs: [tab("local-a", "ses_a")] }),
+      writeSavedTabs({
+        account: "u-a",
+        open: "local-a",
+        tabs: [tab("local-a", "ses_a"), tab("local-b", "ses_b")],
+      }),
     );
-    h.engine.messages = { ses_a: [...exchange("1"), ...exchange("2"), ...exchange("3")] };
+    h.engine.messages = {
+      ses_a: [...exchange("1"), ...exchange("2"), ...exchange("3")],
+      ses_b: exchange("b"),
+    };
     h.engine.sessionCost = { revert: { messageID: "msg_u2" } };
     const change = { status: "modified" as const, added: 1, removed: 1, changed_since: false };
     h.turnFiles.files = { msg_u1: [{ path: "a", ...change }], msg_u2: [{ path: "b", ...change }] };
@@ -107,6 +114,14 @@ describe("restoring tabs", () => {
       { kind: "undo", keys: ["msg_u1"] },
       { kind: "restore", keys: ["msg_u2"], next: "msg_u3" },
     ]);
+    // A tab in the background reads its turns' files when it is opened, once.
+    const read = () => h.turnFiles.calls.map((c) => c.split(" ")[2]);
+    expect(read()).toEqual(["msg_u1", "msg_u2", "msg_u3"]);
+    openConversation(h.k, "local-b");
+    openConversation(h.k, "local-a");
+    openConversation(h.k, "local-b");
+    await settle();
+    expect(read()).toEqual(["msg_u1", "msg_u2", "msg_u3", "msg_ub"]);
   });
 
   it("a session the engine no longer has comes back empty with a notice", async () => {

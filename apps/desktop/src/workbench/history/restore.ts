@@ -57,7 +57,8 @@ export async function loadThread(k: TurnKit, id: string): Promise<void> {
     ]);
     if (find()?.session !== session) return;
     prependMessages(s, id, threadFromEngine(messages, revertPoint(info)));
-    void readTurnFiles(k, id, directory);
+    // Tabs in the background read theirs when they are opened.
+    if (id === s.conversation.openId.value) void readTurnFiles(k, id, directory);
     const updated = s.history.entries.value.find((e) => e.session === session)?.updated ?? 0;
     s.history.texts.value = {
       ...s.history.texts.value,

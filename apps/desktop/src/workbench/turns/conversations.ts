@@ -3,6 +3,7 @@ import type { EngineConnection } from "../types";
 import { batch } from "../signals";
 import { makeConversation, saveOpenThread } from "./thread-ops";
 import { closeCurrentStream, nowSeconds, type TurnKit } from "./runtime";
+import { readTurnFiles } from "./turn-undo";
 
 function recordEngineCost(k: TurnKit, connection: EngineConnection, conversationId: string): void {
   const { s } = k.wb;
@@ -30,6 +31,9 @@ export function openConversation(k: TurnKit, id: string): void {
   });
   const connection = s.engine.connection.value;
   if (connection) recordEngineCost(k, connection, id);
+  const record = s.conversation.conversations.value.find((c) => c.id === id);
+  const workspace = record?.workspace ?? s.workspace.workspace.value;
+  if (record?.session && workspace) void readTurnFiles(k, id, workspace);
 }
 
 export function newConversation(k: TurnKit): void {

@@ -73,9 +73,17 @@ function markUndone(
   });
 }
 
-function setChangedFiles(s: WorkbenchState, conversationId: string, key: string, files: number): void {
+/** Sets the file counts of turns by their keys, in one change of the thread. */
+function setChangedFiles(
+  s: WorkbenchState,
+  conversationId: string,
+  counts: ReadonlyMap<string, number>,
+): void {
   updateMessages(s, conversationId, (list) =>
-    list.map((m) => (m.id === userId(key) && m.changedFiles !== files ? { ...m, changedFiles: files } : m)),
+    list.map((m) => {
+      const files = m.role === "user" ? counts.get(m.id.slice(2)) : undefined;
+      return files !== undefined && m.changedFiles !== files ? { ...m, changedFiles: files } : m;
+    }),
   );
 }
 
@@ -107,25 +115,45 @@ export async function recordTurn(
       await files.record(workspace, key, before, after);
       return files.changes(workspace, key, "undo");
     });
-    setChangedFiles(k.wb.s, conversationId, key, changes.files.length);
+    setChangedFiles(k.wb.s, conversationId, new Map([[key, changes.files.length]]));
   } catch {
     // No snapshot, no undo: the turn itself went as it went.
   }
 }
 
-/** After a restart: the file counts of the latest turns, from the snapshots the host kept. */
+/**
+ * The file counts of a conversation's latest turns read back from the engine, from the snapshots
+ * the host kept; read when the conversation is shown, once.
+ */
 export async function readTurnFiles(k: TurnKit, conversationId: string, workspace: string): Promise<void> {
+  let reading = readingTurns.get(k);
+  if (!reading) readingTurns.set(k, (reading = new Set()));
+  if (reading.has(conversationId)) return;
+  reading.add(conversationId);
+  try {
+    await readCounts(k, conversationId, workspace);
+  } finally {
+    reading.delete(conversationId);
+  }
+}
+
+/** Conversations whose turn counts are being read, so opening one twice reads them once. */
+const readingTurns = new WeakMap<TurnKit, Set<string>>();
+
+async function readCounts(k: TurnKit, conversationId: string, workspace: string): Promise<void> {
   const keys = messagesOf(k.wb.s, conversationId)
     .filter((m) => m.role === "user" && m.id.startsWith("u-msg_") && m.changedFiles === undefined)
     .map((m) => m.id.slice(2))
     .slice(-RESTORED_TURNS);
+  const counts = new Map<string, number>();
   for (const key of keys) {
     const files = await queued(k, () => k.ports.turnFiles.changes(workspace, key, "undo")).then(
       (changes) => changes.files.length,
       () => 0,
     );
-    setChangedFiles(k.wb.s, conversationId, key, files);
+    counts.set(key, files);
   }
+  if (counts.size > 0) setChangedFiles(k.wb.s, conversationId, counts);
 }
 
 /** Opens the confirm dialog for undoing the turn `key` of the open conversation. */
