@@ -148,9 +148,9 @@ export function threadFromEngine(
   return undoneFrom < 0 ? thread : thread.map((m, i) => (i >= undoneFrom ? { ...m, undone: true } : m));
 }
 
-/** The searchable text of each message, keyed by the thread message id it becomes. */
-export function searchableTexts(messages: readonly EngineMessage[]): { id: string; text: string }[] {
-  return threadFromEngine(messages).map((m) => ({
+/** The searchable text of each message of a thread rebuilt from the engine, keyed by its id. */
+export function searchableTexts(thread: readonly ThreadMessage[]): { id: string; text: string }[] {
+  return thread.map((m) => ({
     id: m.id,
     text: m.shell ? m.shell.command + "\n" + m.text : m.text,
   }));

@@ -56,13 +56,14 @@ export async function loadThread(k: TurnKit, id: string): Promise<void> {
       engine.getSession(connection, session, directory).catch(() => null),
     ]);
     if (find()?.session !== session) return;
-    prependMessages(s, id, threadFromEngine(messages, revertPoint(info)));
+    const thread = threadFromEngine(messages, revertPoint(info));
+    prependMessages(s, id, thread);
     // Tabs in the background read theirs when they are opened.
     if (id === s.conversation.openId.value) void readTurnFiles(k, id, directory);
     const updated = s.history.entries.value.find((e) => e.session === session)?.updated ?? 0;
     s.history.texts.value = {
       ...s.history.texts.value,
-      [session]: { updated, messages: searchableTexts(messages) },
+      [session]: { updated, messages: searchableTexts(thread) },
     };
     setRestoring(k, id, null);
   } catch {
@@ -149,7 +150,9 @@ async function loadWaiting(k: TurnKit): Promise<void> {
   const waiting = Object.keys(s.history.restoring.value);
   const open = s.conversation.openId.value;
   if (open && waiting.includes(open)) await loadThread(k, open);
-  await Promise.all(waiting.filter((id) => id !== open).map((id) => loadThread(k, id)));
+  // One after another: each tab's messages are read and built in a task of their own, so ten
+  // restored tabs never land in one frame.
+  for (const id of waiting.filter((other) => other !== open)) await loadThread(k, id);
 }
 
 /**

@@ -1,7 +1,7 @@
 // Message texts for search, read from the engine once per session and read again only when the
 // session changed since.
 import type { TurnKit } from "../turns/runtime";
-import { searchableTexts } from "./rebuild";
+import { searchableTexts, threadFromEngine } from "./rebuild";
 
 const running = new WeakSet<TurnKit>();
 
@@ -21,7 +21,7 @@ export async function loadSearchTexts(k: TurnKit): Promise<void> {
         const messages = await k.ports.engine.listMessages(connection, entry.session, workspace);
         s.history.texts.value = {
           ...s.history.texts.value,
-          [entry.session]: { updated: entry.updated, messages: searchableTexts(messages) },
+          [entry.session]: { updated: entry.updated, messages: searchableTexts(threadFromEngine(messages)) },
         };
       } catch {
         // a session that cannot be read is simply not searched
