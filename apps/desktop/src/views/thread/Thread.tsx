@@ -308,8 +308,21 @@ export function Thread({
       }
       if (changed) {
         contentChangedAt.current = performance.now();
-        redraw((n) => n + 1);
-      } else if (following.current) scrollToEnd();
+        // New heights of drawn messages move neither space above nor below them: the same
+        // messages are drawn again only when they no longer cover the view, which readView tells.
+        // Drawing again for every new height mounted and measured more messages in the same frame.
+        const last = drawn.current;
+        if (last)
+          drawn.current = {
+            ...last,
+            layout: threadLayout(
+              thread.map((m) => m.id),
+              heights.current,
+            ),
+          };
+      }
+      if (following.current) scrollToEnd();
+      readView();
     }
     if (pending.current) scrollToMessage(pending.current);
   });
