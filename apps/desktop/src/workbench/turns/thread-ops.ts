@@ -41,6 +41,25 @@ export function patchMessage(
   }
 }
 
+/** The messages of `conversationId`: the open thread when it is open, else its record's. */
+export function messagesOf(s: WorkbenchState, conversationId: string): readonly ThreadMessage[] {
+  if (conversationId === s.conversation.openId.value) return s.conversation.thread.value;
+  return s.conversation.conversations.value.find((c) => c.id === conversationId)?.messages ?? [];
+}
+
+/** Changes the messages of `conversationId` wherever they live now. */
+export function updateMessages(
+  s: WorkbenchState,
+  conversationId: string,
+  change: (list: ThreadMessage[]) => ThreadMessage[],
+): void {
+  if (conversationId === s.conversation.openId.value) {
+    s.conversation.thread.value = change(s.conversation.thread.value);
+  } else {
+    updateRecord(s, conversationId, (c) => ({ ...c, messages: change(c.messages) }));
+  }
+}
+
 /** Writes the open thread back into the open conversation's record. */
 export function saveOpenThread(s: WorkbenchState): void {
   const openId = s.conversation.openId.value;

@@ -7,7 +7,7 @@ import { errorText } from "../error-text";
 import type { WorkbenchState } from "../state";
 import { randomId } from "../text";
 import type { ThreadMessage } from "../types";
-import { addMessage } from "./thread-ops";
+import { addMessage, messagesOf, updateMessages } from "./thread-ops";
 import { nowSeconds, type TurnKit } from "./runtime";
 import { turnRows } from "./undo-offers";
 
@@ -36,25 +36,6 @@ function queued<T>(k: TurnKit, job: () => Promise<T>): Promise<T> {
 }
 
 const userId = (key: string) => "u-" + key;
-
-function messagesOf(s: WorkbenchState, conversationId: string): readonly ThreadMessage[] {
-  if (conversationId === s.conversation.openId.value) return s.conversation.thread.value;
-  return s.conversation.conversations.value.find((c) => c.id === conversationId)?.messages ?? [];
-}
-
-function updateMessages(
-  s: WorkbenchState,
-  conversationId: string,
-  change: (list: ThreadMessage[]) => ThreadMessage[],
-): void {
-  if (conversationId === s.conversation.openId.value) {
-    s.conversation.thread.value = change(s.conversation.thread.value);
-  } else {
-    s.conversation.conversations.value = s.conversation.conversations.value.map((c) =>
-      c.id === conversationId ? { ...c, messages: change(c.messages) } : c,
-    );
-  }
-}
 
 /** Marks the messages from turn `from` up to (not including) turn `to` undone or not. */
 function markUndone(
