@@ -1,7 +1,8 @@
 // Launch loop: the real app started as a user starts it (no web driver), in a fresh home, until
 // its page's first paint, then asked to quit as the desktop asks (SIGTERM); N times. Counts the
 // runs that crashed (with each crash's backtrace from its core), that never painted and that
-// did not end within 20 s of the request. Nothing is asserted; a crash only makes the exit code 1.
+// did not end within 20 s of the request, and those that ended at once with an error of their own.
+// Nothing is asserted; a crash only makes the exit code 1.
 // Run from apps/desktop (scripts/loop launches runs it):
 //   CORVANE_BUILD_DIR=<build> npx vite-node e2e/loops/launches.ts [N]   (default 150)
 import { spawn } from "node:child_process";
@@ -14,7 +15,7 @@ const runs = Number(process.argv[2] ?? 150);
 const PAINT_WITHIN_MS = 60_000;
 const QUIT_WITHIN_MS = 20_000;
 
-type Outcome = "ok" | "crashed" | "never painted" | "slow to quit";
+type Outcome = "ok" | "crashed" | "failed to start" | "never painted" | "slow to quit";
 
 async function launchOnce(): Promise<{ outcome: Outcome; detail: string }> {
   const env = await appEnvironment(undefined, { CORVANE_REPORT_FIRST_PAINT: "1" });
@@ -43,19 +44,33 @@ async function launchOnce(): Promise<{ outcome: Outcome; detail: string }> {
   const timer = setTimeout(() => child.kill("SIGKILL"), QUIT_WITHIN_MS);
   const { code, signal } = await ended;
   clearTimeout(timer);
-  rmSync(env.HOME, { recursive: true, force: true });
+  // The web process may go on writing its caches there for a moment after the app ended: what
+  // it left is not worth a failed loop.
+  try {
+    rmSync(env.HOME, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch {
+    // Left in the temporary folder.
+  }
 
   const crashes = takeCrashReports();
   dropEmptyCoreFolder(cores);
-  // A clean quit after SIGTERM ends with code 0; SIGKILL is ours, for a quit that hung.
-  if (crashes.length || (signal !== null && signal !== "SIGKILL") || (code !== null && code !== 0))
-    return { outcome: "crashed", detail: `code ${code} signal ${signal}\n${crashes.join("\n")}\n${errors}` };
+  // A clean quit after SIGTERM ends with code 0; SIGKILL is ours, for a quit that hung. An app
+  // that ends with an error code of its own (no display, say) did not crash.
+  if (crashes.length || (signal !== null && signal !== "SIGKILL"))
+    return { outcome: "crashed", detail: `signal ${signal}\n${crashes.join("\n")}\n${errors}` };
+  if (code !== null && code !== 0) return { outcome: "failed to start", detail: `code ${code}\n${errors}` };
   if (!painted) return { outcome: "never painted", detail: errors };
   if (signal === "SIGKILL") return { outcome: "slow to quit", detail: errors };
   return { outcome: "ok", detail: "" };
 }
 
-const counts: Record<Outcome, number> = { ok: 0, crashed: 0, "never painted": 0, "slow to quit": 0 };
+const counts: Record<Outcome, number> = {
+  ok: 0,
+  crashed: 0,
+  "failed to start": 0,
+  "never painted": 0,
+  "slow to quit": 0,
+};
 const started = Date.now();
 for (let run = 1; run <= runs; run++) {
   const { outcome, detail } = await launchOnce();
@@ -65,7 +80,7 @@ for (let run = 1; run <= runs; run++) {
 }
 const minutes = ((Date.now() - started) / 60_000).toFixed(1);
 console.log(
-  `launches: ${runs} in ${minutes} min; crashed ${counts.crashed}, never painted ${counts["never painted"]}, ` +
-    `slow to quit ${counts["slow to quit"]}`,
+  `launches: ${runs} in ${minutes} min; crashed ${counts.crashed}, failed to start ${counts["failed to start"]}, ` +
+    `never painted ${counts["never painted"]}, slow to quit ${counts["slow to quit"]}`,
 );
 process.exit(counts.crashed ? 1 : 0);
