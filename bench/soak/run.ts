@@ -1,8 +1,9 @@
 // Soak: many turns in one conversation and many conversations opened and closed, in the real app
 // with the real engine and the local service's built-in model. Every other turn asks to run a
-// command, and its permission card is answered. Prints, at the start, after turn 50 and at the
-// end: memory (proportional set size) of the host and of its web process, the host's open file
-// descriptors and child processes; and turns per minute. Nothing is asserted.
+// command, and its permission card is answered. Prints, at the start, after turn 50, after the
+// last turn and after the conversations: memory (proportional set size) of the host and of its
+// web process, once it has stopped falling (garbage the page made last is not what it keeps), the
+// host's open file descriptors and child processes; and turns per minute. Nothing is asserted.
 // Run from apps/desktop (after building corvane and vantorix-local):
 //   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/soak/run.ts [turns] [conversations]
 // (defaults 200 turns and 50 conversations)
@@ -43,17 +44,37 @@ interface Sample {
   children: string[];
 }
 
-function sample(app: AppSession, label: string): Sample {
-  const children = childrenOf(app.pid);
+function webMiB(app: AppSession): number {
   const web = descendantsOf(app.pid).filter((c) =>
     basename(c.exe).startsWith("WebKitWebProcess"),
   );
+  return web.reduce((sum, c) => sum + pssKiB(c.pid), 0) / 1024;
+}
+
+// The page's garbage goes on the collector's schedule, seconds after the work that made it: a
+// sample waits (at most 30 s) until the web process has not shrunk for 3 s.
+async function settled(app: AppSession): Promise<void> {
+  const deadline = Date.now() + 30_000;
+  let lowest = webMiB(app);
+  let steadySince = Date.now();
+  while (Date.now() < deadline && Date.now() - steadySince < 3_000) {
+    await new Promise((r) => setTimeout(r, 500));
+    const now = webMiB(app);
+    if (now < lowest - 0.5) steadySince = Date.now();
+    lowest = Math.min(lowest, now);
+  }
+}
+
+async function sample(app: AppSession, label: string): Promise<Sample> {
+  await settled(app);
   return {
     label,
     hostMiB: pssKiB(app.pid) / 1024,
-    webMiB: web.reduce((sum, c) => sum + pssKiB(c.pid), 0) / 1024,
+    webMiB: webMiB(app),
     fds: readdirSync(`/proc/${app.pid}/fd`).length,
-    children: children.map((c) => basename(c.exe)).sort(),
+    children: childrenOf(app.pid)
+      .map((c) => basename(c.exe))
+      .sort(),
   };
 }
 
@@ -104,30 +125,39 @@ try {
   await signIn(app, service, "soak@example.com");
   await newConversation(app);
   await turn(app, 0);
-  const samples = [sample(app, "start (after 1 turn)")];
+  const samples = [await sample(app, "start (after 1 turn)")];
   print(samples[0]!);
 
-  const started = Date.now();
+  let turnMs = 0;
   let at50: Sample | null = null;
   for (let n = 1; n < turns; n++) {
+    const started = Date.now();
     await turn(app, n);
+    turnMs += Date.now() - started;
     if (n + 1 === Math.min(50, turns))
-      print((at50 = sample(app, "after turn 50")));
+      print((at50 = await sample(app, "after turn 50")));
   }
-  const minutes = (Date.now() - started) / 60_000;
-  const afterTurns = sample(app, `after turn ${turns}`);
+  const minutes = turnMs / 60_000;
+  const afterTurns = await sample(app, `after turn ${turns}`);
   print(afterTurns);
 
   const opened = Date.now();
   for (let c = 0; c < conversations; c++) {
     await newConversation(app);
     await turn(app, 2 * c);
+    // Closes the conversation just used, by its tab's close mark; the long one stays open.
     await app.driver.executeScript(
-      `[...document.querySelectorAll("[data-testid=tab]")].at(-1)?.querySelector("[aria-label='关闭对话']")?.click();`,
+      `document.querySelector("[data-testid=tab][aria-selected=true] .tab-close")?.click();`,
+    );
+    await until(
+      app,
+      async () => (await count(app, "[data-testid=tab]")) === 1,
+      `conversation ${c + 1} closed`,
+      10_000,
     );
   }
   const conversationMinutes = (Date.now() - opened) / 60_000;
-  const end = sample(app, `after ${conversations} conversations`);
+  const end = await sample(app, `after ${conversations} conversations`);
   print(end);
 
   const growth = (a: number, b: number) =>
@@ -156,6 +186,12 @@ try {
       `BENCH\tsoak: web process memory after turn ${turns} (floor: after turn ${mark})\t${mib(afterTurns.webMiB)}\t${mib(at50.webMiB)}\tMiB`,
     );
   }
+  console.log(
+    `BENCH\tsoak: web process memory after ${conversations} conversations (floor: after turn ${turns})\t${mib(end.webMiB)}\t${mib(afterTurns.webMiB)}\tMiB`,
+  );
+  console.log(
+    `BENCH\tsoak: host memory after ${conversations} conversations (floor: after turn ${turns})\t${mib(end.hostMiB)}\t${mib(afterTurns.hostMiB)}\tMiB`,
+  );
   console.log(
     `BENCH\tsoak: host descriptors at the end (floor: at the start)\t${end.fds}\t${samples[0]!.fds}\t`,
   );

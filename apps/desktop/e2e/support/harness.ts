@@ -12,6 +12,8 @@ import { fileURLToPath } from "node:url";
 import { Capabilities, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 
+import { coreFolderFor, dropEmptyCoreFolder, unlimitedCores } from "./crashes";
+
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../../..");
 
 /** The app under test: $CORVANE_BIN, else <CORVANE_BUILD_DIR or build>/bin/corvane. */
@@ -46,6 +48,8 @@ export interface AppSession {
   home: string;
   /** Process id of the app, found under its driver. */
   pid: number;
+  /** The app's working folder, where it leaves its core if it crashes. */
+  cores: string;
   screenshot(name: string): Promise<string>;
   /** Ends the session and the driver; the app goes with them. */
   quit(): Promise<void>;
@@ -206,19 +210,24 @@ export function processRunning(pid: number): boolean {
   }
 }
 
-export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
+/**
+ * The environment the app runs in: this process's, the shared display and bus, and a home of its
+ * own (`home`, or a fresh one) with its XDG folders and the desktop's look.
+ */
+export async function appEnvironment(
+  home: string = mkdtempSync(join(tmpdir(), "corvane-e2e-home-")),
+  extra: Record<string, string> = {},
+  theme: "light" | "dark" = desktopTheme,
+): Promise<NodeJS.ProcessEnv & { HOME: string }> {
   sharedEnv ??= displayAndBus();
   const base = await sharedEnv;
-  const home = options.home ?? mkdtempSync(join(tmpdir(), "corvane-e2e-home-"));
   for (const folder of [".local/share", ".config/gtk-4.0", ".cache", "runtime"])
     mkdirSync(join(home, folder), { recursive: true });
-  const theme = options.theme ?? desktopTheme;
   writeFileSync(
     join(home, ".config/gtk-4.0/settings.ini"),
     `[Settings]\ngtk-application-prefer-dark-theme=${theme === "dark" ? 1 : 0}\n`,
   );
-  const port = await freePort();
-  const env = {
+  return {
     ...process.env,
     ...base,
     HOME: home,
@@ -228,10 +237,24 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     XDG_RUNTIME_DIR: join(home, "runtime"),
     GTK_A11Y: "none",
     NO_AT_BRIDGE: "1",
-    ...options.env,
+    ...extra,
   };
-  // The driver starts the app with its own environment plus WEBKIT_INSPECTOR_SERVER.
-  const webDriver = spawnOwned("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
+}
+
+export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
+  const theme = options.theme ?? desktopTheme;
+  const env = await appEnvironment(options.home, options.env, theme);
+  const home = env.HOME;
+  const port = await freePort();
+  // The driver starts the app with its own environment plus WEBKIT_INSPECTOR_SERVER, and in its
+  // own working folder, where a crashed app leaves its core.
+  const cores = coreFolderFor(appBinary);
+  const [limit, ...limitArgs] = unlimitedCores;
+  const webDriver = spawnOwned(limit!, [...limitArgs, "WebKitWebDriver", `--port=${port}`], {
+    env,
+    stdio: "ignore",
+    cwd: cores,
+  });
   const url = `http://127.0.0.1:${port}`;
   await waitFor(
     async () => ((await fetch(url + "/status").catch(() => undefined))?.ok ? true : undefined),
@@ -251,6 +274,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     driver,
     home,
     pid,
+    cores,
     async screenshot(name) {
       mkdirSync(screenshotDir, { recursive: true });
       const suffix = theme === "dark" ? "-dark" : "";
@@ -264,6 +288,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       await waitFor(() => (processRunning(pid) ? undefined : true), "the app to end", 10000).catch(() => {
         process.kill(pid, "SIGKILL");
       });
+      dropEmptyCoreFolder(cores);
     },
   };
 }

@@ -414,12 +414,28 @@ gboolean on_terminate_signal(gpointer app) {
     return G_SOURCE_CONTINUE;
 }
 
+// GLib passes a task from the posting thread to the UI thread under locks of its own, which
+// ThreadSanitizer does not see (GLib is not built with it); the hand-over is told to it here.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_release(void* address);
+extern "C" void __tsan_acquire(void* address);
+void handing_over(void* task) { __tsan_release(task); }
+void taking_over(void* task) { __tsan_acquire(task); }
+#else
+void handing_over(void*) {}
+void taking_over(void*) {}
+#endif
+
 gboolean run_task(gpointer data) {
+    taking_over(data);
     (*static_cast<std::function<void()>*>(data))();
     return G_SOURCE_REMOVE;
 }
 
-void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_task(gpointer data) {
+    taking_over(data);
+    delete static_cast<std::function<void()>*>(data);
+}
 
 }  // namespace
 
@@ -453,7 +469,9 @@ Result<void> run_app(const AppOptions& options, const AppHooks& hooks) {
 void report_stage(const char* stage, const char* detail) { print_stage(stage, detail); }
 
 void post_to_ui(std::function<void()> task) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)), delete_task);
+    auto* boxed = new std::function<void()>(std::move(task));
+    handing_over(boxed);
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, boxed, delete_task);
 }
 
 }  // namespace corvane::platform
