@@ -249,7 +249,7 @@ function webProcessRss(appPid: number): number {
 }
 
 const service = await startLocalService();
-let app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+let app = await launchApp({ appDrawing: true, env: { CORVANE_SERVICE_ORIGIN: service.origin } });
 try {
   await waitForPage(app.driver);
   await app.driver.executeScript(CONNECTION_SPY);
@@ -306,6 +306,7 @@ try {
   await app.quit();
 
   app = await launchApp({
+    appDrawing: true,
     env: { CORVANE_SERVICE_ORIGIN: service.origin },
     home,
   });

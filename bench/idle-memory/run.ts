@@ -92,6 +92,7 @@ const mib = (kib: number) => (kib / 1024).toFixed(1);
 
 const service = await startLocalService();
 const app = await launchApp({
+  appDrawing: true,
   env: { CORVANE_SERVICE_ORIGIN: service.origin },
 });
 try {

@@ -68,6 +68,7 @@ function buildRepository(folder: string): void {
 async function main() {
   const service = await startLocalService();
   const app = await launchApp({
+    appDrawing: true,
     env: { CORVANE_SERVICE_ORIGIN: service.origin },
   });
   try {

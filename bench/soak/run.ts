@@ -118,6 +118,7 @@ async function turn(app: AppSession, n: number): Promise<void> {
 
 const service = await startLocalService();
 const app = await launchApp({
+  appDrawing: true,
   env: { CORVANE_SERVICE_ORIGIN: service.origin },
 });
 try {

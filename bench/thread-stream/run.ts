@@ -110,6 +110,7 @@ async function countDeltas(
 
 const service = await startLocalService();
 const app = await launchApp({
+  appDrawing: true,
   env: { CORVANE_SERVICE_ORIGIN: service.origin },
 });
 const { driver } = app;

@@ -40,6 +40,13 @@ export interface LaunchOptions {
   home?: string;
   /** The desktop's look for this launch; CORVANE_E2E_THEME's by default. */
   theme?: "light" | "dark";
+  /**
+   * Leave the page's drawing to the app, as users get it. Otherwise the page's layers are
+   * composited: on a machine without a GPU the app turns compositing off, and drawn that way the
+   * driver's screenshot can wait for ever (seen right after a dialog opened or the window was
+   * resized). Benchmarks that time frames draw as users do.
+   */
+  appDrawing?: boolean;
 }
 
 export interface AppSession {
@@ -243,7 +250,11 @@ export async function appEnvironment(
 
 export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
   const theme = options.theme ?? desktopTheme;
-  const env = await appEnvironment(options.home, options.env, theme);
+  const drawing: Record<string, string> =
+    options.appDrawing || process.env.WEBKIT_DISABLE_COMPOSITING_MODE !== undefined
+      ? {}
+      : { WEBKIT_DISABLE_COMPOSITING_MODE: "0" };
+  const env = await appEnvironment(options.home, { ...drawing, ...options.env }, theme);
   const home = env.HOME;
   const port = await freePort();
   // The driver starts the app with its own environment plus WEBKIT_INSPECTOR_SERVER, and in its
