@@ -281,6 +281,10 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
         std::make_unique<PosixChild>(pid, std::move(out.read), std::move(err.read), options.capture_limit));
 }
 
+void use_command_interpreter(SpawnOptions& options, const std::string& command) {
+    options.argv = {"/bin/sh", "-c", command};
+}
+
 Result<void> kill_process_group(int leader_pid) {
     if (leader_pid <= 0) return os_error(EINVAL);
     if (::kill(-leader_pid, SIGKILL) != 0 && errno != ESRCH) return os_error(errno);

@@ -1,0 +1,50 @@
+#include <windows.h>
+
+#include "platform/process.hpp"
+#include "platform/win.text.hpp"
+
+namespace corvane::platform {
+
+std::wstring widen(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string narrow(std::wstring_view utf16) {
+    if (utf16.empty()) return {};
+    const int size = static_cast<int>(utf16.size());
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
+}
+
+std::wstring wide_path(std::string_view utf8_path) {
+    std::wstring path = widen(utf8_path);
+    for (auto& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    const bool drive_absolute = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+    if (path.size() >= MAX_PATH - 12 && drive_absolute) path.insert(0, L"\\\\?\\");
+    return path;
+}
+
+std::string describe_last_error() { return describe_os_error(static_cast<int>(::GetLastError())); }
+
+std::string describe_os_error(int code) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length ? narrow(std::wstring_view(text, length)) : "Unknown error";
+    if (text) ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace corvane::platform
