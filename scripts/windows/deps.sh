@@ -55,7 +55,13 @@ unpack() {
   ensure_deb_src
   for candidate in $installed $version $(apt-cache showsrc --only-source "$name" | sed -n 's/^Version: //p'); do
     rm -rf "$fetch" && mkdir -p "$fetch"
-    if (cd "$fetch" && apt-get source --only-source -qq "$name=$candidate" >/dev/null 2>&1); then
+    (cd "$fetch" && apt-get source --only-source -qq "$name=$candidate" >/dev/null 2>&1) ||
+      # A mirror that lacks the Debian part of a version still serves its upstream tarball.
+      if compgen -G "$fetch/*.orig.tar.*" >/dev/null; then
+        tar -xf "$(compgen -G "$fetch/*.orig.tar.*" | head -1)" -C "$fetch"
+        echo "deps: $name $candidate without Debian's changes (the mirror lacks them)" >&2
+      fi
+    if [[ -n $(find "$fetch" -mindepth 1 -maxdepth 1 -type d) ]]; then
       folder="$deps/src/$name-$candidate"
       rm -rf "$folder"
       mv "$(find "$fetch" -mindepth 1 -maxdepth 1 -type d | head -1)" "$folder"

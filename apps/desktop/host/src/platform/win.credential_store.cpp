@@ -5,6 +5,8 @@
 // After windows.h, which it needs.
 #include <wincred.h>
 
+#include <memory>
+
 #include "platform/credential_store.hpp"
 #include "platform/win.text.hpp"
 

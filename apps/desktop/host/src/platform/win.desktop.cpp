@@ -15,7 +15,8 @@ namespace corvane::platform {
 Result<void> open_with_default_handler(const std::string& target, OpenOptions) {
     const std::wstring wide = widen(target);
     // Values above 32 mean the handler was started; the others are error codes.
-    auto code = reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    auto code =
+        reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (code <= 32) return fail(describe_os_error(code == 0 ? ERROR_OUTOFMEMORY : static_cast<int>(code)));
     return {};
 }

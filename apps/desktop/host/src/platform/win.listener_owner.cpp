@@ -28,7 +28,8 @@ Result<void> add_owners(ULONG family, std::uint16_t port, std::vector<DWORD>& ow
     if (status != NO_ERROR) return fail(describe_os_error(static_cast<int>(status)));
     const auto* table = reinterpret_cast<const Table*>(buffer.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-        if (ntohs(static_cast<u_short>(table->table[i].dwLocalPort)) == port) owners.push_back(table->table[i].dwOwningPid);
+        if (ntohs(static_cast<u_short>(table->table[i].dwLocalPort)) == port)
+            owners.push_back(table->table[i].dwOwningPid);
     }
     return {};
 }

@@ -115,8 +115,8 @@ Result<std::unique_ptr<LoopbackListener>> open_loopback_listener() {
     if (s == INVALID_SOCKET) return socket_error();
     Socket guard(s);
     BOOL exclusive = TRUE;
-    if (::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
-                     sizeof exclusive) != 0) {
+    if (::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive) !=
+        0) {
         return socket_error();
     }
     sockaddr_in address{};

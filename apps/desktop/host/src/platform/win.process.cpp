@@ -180,8 +180,8 @@ std::vector<std::string>& kept_from_children() {
 
 // Windows compares variable names without regard to case.
 bool same_name(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return ::towupper(x) == ::towupper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](wchar_t x, wchar_t y) { return ::towupper(x) == ::towupper(y); });
 }
 
 std::wstring environment_block(const SpawnOptions& options) {

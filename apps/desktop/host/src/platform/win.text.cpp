@@ -1,7 +1,8 @@
+#include "platform/win.text.hpp"
+
 #include <windows.h>
 
 #include "platform/process.hpp"
-#include "platform/win.text.hpp"
 
 namespace corvane::platform {
 
@@ -37,9 +38,9 @@ std::string describe_last_error() { return describe_os_error(static_cast<int>(::
 
 std::string describe_os_error(int code) {
     wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message = length ? narrow(std::wstring_view(text, length)) : "Unknown error";
     if (text) ::LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))

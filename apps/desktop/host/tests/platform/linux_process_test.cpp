@@ -1,11 +1,9 @@
 // What only POSIX has: descriptors of the host, and errno texts.
-#include "platform/process.hpp"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/process.hpp"
 
 namespace corvane::platform {
 namespace {

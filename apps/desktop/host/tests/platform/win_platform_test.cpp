@@ -1,8 +1,7 @@
 // What only the Windows layer has: the Credential Manager, known folders, cmd's command line,
 // UTF-16 paths beyond the classic length limit, the Recycle Bin and the TCP owner table.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 
