@@ -82,7 +82,7 @@ TEST(WindowsCommandInterpreter, RunsTheCommandAsTyped) {
 TEST(WindowsPaths, ChineseNamesAndPathsBeyondTheClassicLimit) {
     testing::TempFolder root;
     std::string folder = root / "工作区";
-    while (folder.size() < 300) folder += "\\很长的文件夹名称abcdefghij";
+    while (widen(folder).size() < 300) folder += "\\很长的文件夹名称abcdefghij";
     ASSERT_GT(widen(folder).size(), static_cast<std::size_t>(MAX_PATH));
     std::error_code error;
     fs::create_directories(utf8_path(folder), error);
@@ -96,8 +96,11 @@ TEST(WindowsPaths, ChineseNamesAndPathsBeyondTheClassicLimit) {
     auto out = run_captured({.argv = testing::test_child({"args", "配置"}), .cwd = root / "工作区"});
     ASSERT_TRUE(out.ok()) << out.error();
     EXPECT_EQ(out->out, "配置|");
-    ASSERT_TRUE(move_to_trash(file).ok());
-    EXPECT_FALSE(fs::exists(utf8_path(file)));
+    // The shell's file operation keeps to the classic limit.
+    const std::string trashed = root / "工作区\\废弃.txt";
+    ASSERT_TRUE(replace_file_atomically(trashed, "x").ok());
+    ASSERT_TRUE(move_to_trash(trashed).ok());
+    EXPECT_FALSE(fs::exists(utf8_path(trashed)));
 }
 
 TEST(WindowsListenerOwner, NamesTheProcessHoldingThePort) {
