@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -187,10 +186,6 @@ Result<std::unique_ptr<ExitWatch>> watch_exit(int pid) {
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
     if (fd < 0) return os_error(errno);
     return std::unique_ptr<ExitWatch>(std::make_unique<PidfdWatch>(Fd(static_cast<int>(fd))));
-}
-
-std::string describe_os_error(int code) {
-    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
 Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {

@@ -10,6 +10,7 @@
 
 #include "lib/core/child_process.hpp"
 #include "lib/core/result.hpp"
+#include "platform/os_error.hpp"
 
 namespace corvane::platform {
 
@@ -66,9 +67,5 @@ public:
 
 /// Watches a child of this process that has not been reaped yet.
 Result<std::unique_ptr<ExitWatch>> watch_exit(int pid);
-
-/// The system's description of an error number (errno on POSIX, a Win32 error code on Windows),
-/// with its number, as the user sees it.
-std::string describe_os_error(int code);
 
 }  // namespace corvane::platform

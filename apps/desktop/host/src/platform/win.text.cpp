@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/process.hpp"
+#include "platform/os_error.hpp"
 
 namespace corvane::platform {
 
@@ -35,17 +35,5 @@ std::wstring wide_path(std::string_view utf8_path) {
 }
 
 std::string describe_last_error() { return describe_os_error(static_cast<int>(::GetLastError())); }
-
-std::string describe_os_error(int code) {
-    wchar_t* text = nullptr;
-    const DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = length ? narrow(std::wstring_view(text, length)) : "Unknown error";
-    if (text) ::LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    return message + " (os error " + std::to_string(code) + ")";
-}
 
 }  // namespace corvane::platform

@@ -11,7 +11,7 @@ namespace corvane::workspace {
 Result<Json> run_command(HostContext&, const std::string& path, const std::string& command,
                          const std::optional<std::string>& id) {
     // An empty folder would otherwise mean "the host's folder"; it names no folder at all.
-    if (path.empty()) return fail("无法执行命令：" + platform::describe_os_error(ENOENT));
+    if (path.empty()) return fail("无法执行命令：" + platform::describe_errno(ENOENT));
     platform::SpawnOptions options;
     platform::use_command_interpreter(options, command);
     options.cwd = path;
