@@ -1,13 +1,13 @@
 // Atomic replacement on Windows: a temporary file beside the target, written through to the disk,
 // then MoveFileExW over the target. A link at the target is followed to the file it names.
 #include <windows.h>
-// After windows.h, which it needs.
-#include <sddl.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/atomic_file.hpp"
 #include "platform/secure_random.hpp"
+#include "platform/win.owner_only.hpp"
 #include "platform/win.text.hpp"
 
 namespace corvane::platform {
@@ -28,14 +28,6 @@ std::wstring resolve_links(const std::wstring& path) {
     return final_path;
 }
 
-// Readable and writable by the file's owner alone, inheriting nothing from the folder.
-struct OwnerOnlyDescriptor {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ~OwnerOnlyDescriptor() {
-        if (descriptor) ::LocalFree(descriptor);
-    }
-};
-
 }  // namespace
 
 Result<void> replace_file_atomically(const std::string& path, std::string_view bytes, FileAccess access) {
@@ -44,14 +36,14 @@ Result<void> replace_file_atomically(const std::string& path, std::string_view b
     const std::wstring base = (slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1)) + L"." +
                               target.substr(slash == std::wstring::npos ? 0 : slash + 1) + L".";
 
-    OwnerOnlyDescriptor owner_only;
+    // The user's alone from its creation on, so the secret is never open to others, not even for a
+    // moment.
+    std::optional<OwnerOnlyDescriptor> owner_only;
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
     if (access == FileAccess::OwnerOnly) {
-        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
-                                                                    &owner_only.descriptor, nullptr)) {
-            return last_error();
-        }
-        security.lpSecurityDescriptor = owner_only.descriptor;
+        CORVANE_TRY(auto descriptor, OwnerOnlyDescriptor::make(OwnerOnlyDescriptor::For::File));
+        owner_only.emplace(std::move(descriptor));
+        security.lpSecurityDescriptor = owner_only->descriptor();
     }
 
     std::wstring temp;
