@@ -188,6 +188,10 @@ struct InvokeRunner {
 };
 
 TEST(Vault, WithoutASecretServiceKeepsValuesForThisRunAloneAndSaysSo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Credential Manager is part of Windows: no session is without one, unlike the Secret "
+                    "Service on Linux";
+#endif
     InvokeRunner invoke;
     invoke.env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (invoke.temp / "no-bus"));
 
