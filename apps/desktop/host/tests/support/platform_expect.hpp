@@ -15,12 +15,14 @@ namespace corvane::testing {
 /// A killed child ends with exit code 1 (TerminateProcess).
 inline constexpr int kKilledExitCode = 1;
 inline void set_env(const char* name, const char* value) { ::_putenv_s(name, value); }
+inline void unset_env(const char* name) { ::_putenv_s(name, ""); }
 /// What creating a file below a plain file fails with: Windows finds no such path (ERROR_PATH_NOT_FOUND).
 inline constexpr int kBelowAFileError = 3;
 #else
 /// A killed child ends by SIGKILL, reported as 128 + 9.
 inline constexpr int kKilledExitCode = 128 + 9;
 inline void set_env(const char* name, const char* value) { ::setenv(name, value, 1); }
+inline void unset_env(const char* name) { ::unsetenv(name); }
 /// What creating a file below a plain file fails with.
 inline constexpr int kBelowAFileError = ENOTDIR;
 #endif
