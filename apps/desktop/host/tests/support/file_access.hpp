@@ -18,7 +18,7 @@ namespace corvane::testing {
 
 #ifdef _WIN32
 // Windows has no modes: the DACL must be protected (nothing inherited from the parent) and hold one
-// entry, full access for the user this test runs as. Wine keeps no DACL: it shows one rebuilt from
+// entry, full access for the user this test runs as. Wine here keeps no DACL: it shows one rebuilt from
 // the Unix mode, with SYSTEM added and no protection, so there only the entries are checked.
 inline ::testing::AssertionResult only_the_user_may_open(const std::string& path) {
     PACL dacl = nullptr;
