@@ -1,6 +1,7 @@
 #pragma once
 // The operating system's credential store: one secret text per (service, account) pair, kept by the
-// user's session (the Secret Service on Linux) and outliving the application.
+// user's session (the Secret Service on Linux, the Credential Manager on Windows) and outliving
+// the application.
 #include <optional>
 #include <string>
 

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -189,10 +188,6 @@ Result<std::unique_ptr<ExitWatch>> watch_exit(int pid) {
     return std::unique_ptr<ExitWatch>(std::make_unique<PidfdWatch>(Fd(static_cast<int>(fd))));
 }
 
-std::string describe_os_error(int code) {
-    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
-
 Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
     if (options.argv.empty()) return os_error(EINVAL);
 
@@ -279,6 +274,10 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
     }
     return std::unique_ptr<ChildProcess>(
         std::make_unique<PosixChild>(pid, std::move(out.read), std::move(err.read), options.capture_limit));
+}
+
+void use_command_interpreter(SpawnOptions& options, const std::string& command) {
+    options.argv = {"/bin/sh", "-c", command};
 }
 
 Result<void> kill_process_group(int leader_pid) {

@@ -10,6 +10,7 @@
 
 #include "lib/core/child_process.hpp"
 #include "lib/core/result.hpp"
+#include "platform/os_error.hpp"
 
 namespace corvane::platform {
 
@@ -27,12 +28,20 @@ struct SpawnOptions {
     Stdio stderr_mode = Stdio::Null;
     /// Ask the kernel to end the child when the host dies, even without an exit handler.
     bool die_with_host = false;
-    /// Start the child as the leader of a new process group, so it can be ended with everything
-    /// it started (kill_process_group).
+    /// Start the child as the leader of a new process group (a job object on Windows), so it can be
+    /// ended with everything it started (kill_process_group).
     bool new_process_group = false;
     /// Bytes kept of each captured stream; the rest is read and dropped so the child never blocks.
     std::size_t capture_limit = SIZE_MAX;
+    /// Windows: the arguments after the program reach it joined by spaces as they are, not quoted
+    /// for the C runtime's parser ("cmd" and "explorer" parse their own command line). Ignored on
+    /// POSIX, where arguments are never joined.
+    bool verbatim_arguments = false;
 };
+
+/// Sets `options` to run `command` through the system's command interpreter as the user typed
+/// it: "/bin/sh -c" on POSIX, "cmd /C" on Windows.
+void use_command_interpreter(SpawnOptions& options, const std::string& command);
 
 /// Called before any thread starts, for a variable the host set for itself and its toolkit: the
 /// children it starts do not inherit it.
@@ -44,8 +53,8 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options);
 /// Starts a child with stdout and stderr captured and waits for it.
 Result<ChildProcess::Output> run_captured(SpawnOptions options);
 
-/// Ends a process group started with `new_process_group` (its leader's pid) at once (SIGKILL).
-/// A group that is already gone is not an error.
+/// Ends a process group started with `new_process_group` (its leader's pid) at once (SIGKILL; on
+/// Windows the group is a job object, ended whole). A group that is already gone is not an error.
 Result<void> kill_process_group(int leader_pid);
 
 /// Notices the end of a child without reaping it, so its owner still collects the exit code.
@@ -58,8 +67,5 @@ public:
 
 /// Watches a child of this process that has not been reaped yet.
 Result<std::unique_ptr<ExitWatch>> watch_exit(int pid);
-
-/// The system's description of an error number, with its number, as the user sees it.
-std::string describe_os_error(int code);
 
 }  // namespace corvane::platform

@@ -9,9 +9,12 @@
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
 #include "lib/engine/loopback_proxy.hpp"
+#include "support/file_access.hpp"
+#include "support/platform_expect.hpp"
 
 namespace corvane::engine {
 namespace {
+using corvane::testing::native_path;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -39,27 +42,39 @@ TEST(EngineLaunch, CommandLineServesOnLoopbackForThePageOriginsAlone) {
 }
 
 TEST(EngineCandidates, BesideTheExecutableFirstThenTheBinariesFolder) {
-    EXPECT_EQ(
-        engine_candidates("/app", "/src/binaries"),
-        (std::vector<std::string>{
-            "/app/opencode", "/app/opencode.exe", "/app/opencode-aarch64-apple-darwin",
-            "/app/opencode-x86_64-apple-darwin", "/app/opencode-x86_64-pc-windows-msvc.exe",
-            "/src/binaries/opencode-aarch64-apple-darwin", "/src/binaries/opencode-x86_64-apple-darwin",
-            "/src/binaries/opencode-x86_64-pc-windows-msvc.exe", "/src/binaries/opencode-x86_64-unknown-linux-gnu"}));
+    std::vector<std::string> expected = {"/app/opencode",
+                                         "/app/opencode.exe",
+                                         "/app/opencode-aarch64-apple-darwin",
+                                         "/app/opencode-x86_64-apple-darwin",
+                                         "/app/opencode-x86_64-pc-windows-msvc.exe",
+                                         "/src/binaries/opencode-aarch64-apple-darwin",
+                                         "/src/binaries/opencode-x86_64-apple-darwin",
+                                         "/src/binaries/opencode-x86_64-pc-windows-msvc.exe",
+                                         "/src/binaries/opencode-x86_64-unknown-linux-gnu"};
+    for (auto& path : expected) path = native_path(path);
+    EXPECT_EQ(engine_candidates(native_path("/app"), native_path("/src/binaries")), expected);
     EXPECT_EQ(engine_candidates("", "/b").size(), 4u) << "an unknown executable folder leaves out rows 1-5";
     EXPECT_EQ(development_binaries_dir(), std::string(CORVANE_SOURCE_DIR) + "/apps/desktop/host/binaries");
 }
 
-TEST(EngineCandidates, TheFirstRegularFileWinsLinksFollowed) {
+TEST(EngineCandidates, TheFirstRegularFileWins) {
     TempFolder dir;
-    std::filesystem::create_directories(dir / "a");               // a folder is no engine
-    std::filesystem::create_symlink(dir / "missing", dir / "b");  // nor is a dangling link
+    std::filesystem::create_directories(dir / "a");  // a folder is no engine
+    write_file(dir / "b", "#!");
+    write_file(dir / "c", "#!");
+    EXPECT_EQ(first_regular_file({dir / "none", dir / "a", dir / "b", dir / "c"}), dir / "b");
+    EXPECT_EQ(first_regular_file({dir / "none", dir / "a"}), std::nullopt);
+    EXPECT_EQ(first_regular_file({}), std::nullopt);
+}
+
+TEST(EngineCandidates, LinksAreFollowed) {
+    TempFolder dir;
+    CORVANE_REQUIRE_SYMLINKS(dir.str());
+    std::filesystem::create_symlink(dir / "missing", dir / "b");  // a dangling link is no engine
     write_file(dir / "real", "#!");
     std::filesystem::create_symlink(dir / "real", dir / "c");  // a link to a file is
     write_file(dir / "d", "#!");
-    EXPECT_EQ(first_regular_file({dir / "none", dir / "a", dir / "b", dir / "c", dir / "d"}), dir / "c");
-    EXPECT_EQ(first_regular_file({dir / "none", dir / "a"}), std::nullopt);
-    EXPECT_EQ(first_regular_file({}), std::nullopt);
+    EXPECT_EQ(first_regular_file({dir / "none", dir / "b", dir / "c", dir / "d"}), dir / "c");
 }
 
 // A host killed while its engine ran leaves the key file; the next start removes it, in the memory
@@ -88,22 +103,23 @@ TEST(EngineEnvironment, LoopbackIsAddedToTheUsersNoProxyList) {
 }
 
 TEST(EnginePaths, FoldersAndTheConfigurationHomeFallbacks) {
-    auto paths = engine_paths({"/home/u", "/home/u/.local/share/com.vantorix.corvane", "", ""});
+    const auto p = native_path;
+    auto paths = engine_paths({p("/home/u"), p("/home/u/.local/share/com.vantorix.corvane"), "", ""});
     ASSERT_TRUE(paths.ok());
-    EXPECT_EQ(paths->folder, "/home/u/.local/share/com.vantorix.corvane/opencode");
-    EXPECT_EQ(paths->config_file, "/home/u/.local/share/com.vantorix.corvane/opencode/opencode.json");
-    EXPECT_EQ(paths->db_file, "/home/u/.local/share/com.vantorix.corvane/opencode/opencode.db");
-    EXPECT_EQ(paths->key_folder, "/home/u/.local/share/com.vantorix.corvane/opencode/private");
-    EXPECT_EQ(paths->key_file, "/home/u/.local/share/com.vantorix.corvane/opencode/private/gateway-key");
-    EXPECT_FALSE(engine_paths({"/home/u", "", "", ""}).ok());
+    EXPECT_EQ(paths->folder, p("/home/u/.local/share/com.vantorix.corvane/opencode"));
+    EXPECT_EQ(paths->config_file, p("/home/u/.local/share/com.vantorix.corvane/opencode/opencode.json"));
+    EXPECT_EQ(paths->db_file, p("/home/u/.local/share/com.vantorix.corvane/opencode/opencode.db"));
+    EXPECT_EQ(paths->key_folder, p("/home/u/.local/share/com.vantorix.corvane/opencode/private"));
+    EXPECT_EQ(paths->key_file, p("/home/u/.local/share/com.vantorix.corvane/opencode/private/gateway-key"));
+    EXPECT_FALSE(engine_paths({p("/home/u"), "", "", ""}).ok());
 
-    auto in_runtime = engine_paths({"/home/u", "/data/app", "", "", "/run/user/7/com.vantorix.corvane"});
+    auto in_runtime = engine_paths({p("/home/u"), p("/data/app"), "", "", p("/run/user/7/com.vantorix.corvane")});
     ASSERT_TRUE(in_runtime.ok());
-    EXPECT_EQ(in_runtime->key_folder, "/run/user/7/com.vantorix.corvane") << "the runtime folder when known";
-    EXPECT_EQ(in_runtime->key_file, "/run/user/7/com.vantorix.corvane/gateway-key");
+    EXPECT_EQ(in_runtime->key_folder, p("/run/user/7/com.vantorix.corvane")) << "the runtime folder when known";
+    EXPECT_EQ(in_runtime->key_file, p("/run/user/7/com.vantorix.corvane/gateway-key"));
 
-    EXPECT_EQ(engine_config_home({"/home/u", "/data/app", "", ""}), "/home/u/.config");
-    EXPECT_EQ(engine_config_home({"", "/data/app", "", ""}), "/data/app/opencode/xdg");
+    EXPECT_EQ(engine_config_home({p("/home/u"), p("/data/app"), "", ""}), p("/home/u/.config"));
+    EXPECT_EQ(engine_config_home({"", p("/data/app"), "", ""}), p("/data/app/opencode/xdg"));
     EXPECT_EQ(engine_config_home({"", "", "", ""}), ".");
 }
 
@@ -123,20 +139,24 @@ TEST(EngineLaunch, TheKeyFileIsTheUsersAloneInAFolderOnlyTheUserEnters) {
     fs::create_directories(dir / "loose");
     fs::permissions(dir / "loose", fs::perms::all);
     for (const std::string& folder : {dir / "run/com.vantorix.corvane", dir / "loose"}) {
-        EnginePaths paths{dir / "opencode", "", "", folder, folder + "/gateway-key"};
+        EnginePaths paths{dir / "opencode", "", "", folder, (fs::path(folder) / "gateway-key").string()};
         ASSERT_TRUE(write_gateway_key(paths, "vx-secret").ok()) << folder;
         EXPECT_EQ(read_file(paths.key_file), "vx-secret");
-        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
-        EXPECT_EQ(fs::status(paths.key_file).permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_TRUE(corvane::testing::only_the_user_may_open(folder));
+        EXPECT_TRUE(corvane::testing::only_the_user_may_open(paths.key_file));
         ASSERT_TRUE(write_gateway_key(paths, "vx-other").ok()) << "replaced on the next start";
         EXPECT_EQ(read_file(paths.key_file), "vx-other");
         remove_gateway_key(paths);
         EXPECT_FALSE(fs::exists(paths.key_file));
         remove_gateway_key(paths);  // nothing left to delete is no failure
     }
+}
 
-    // A link in the folder's place could lead anywhere: refused, and nothing written through it.
+// A link in the folder's place could lead anywhere: refused, and nothing written through it.
+TEST(EngineLaunch, AKeyFolderThatIsALinkIsRefused) {
+    namespace fs = std::filesystem;
+    TempFolder dir;
+    CORVANE_REQUIRE_SYMLINKS(dir.str());
     fs::create_directories(dir / "elsewhere");
     fs::create_directory_symlink(dir / "elsewhere", dir / "linked");
     EnginePaths linked{dir / "opencode", "", "", dir / "linked", dir / "linked/gateway-key"};

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "engine/engine_test_support.hpp"
+#include "platform/os_error.hpp"
+#include "support/platform_expect.hpp"
 
 namespace corvane::engine {
 namespace {
@@ -69,6 +71,7 @@ TEST(JsonFile, OnlyStrictJsonParses) {
 
 TEST(JsonFile, ReplacesTheTargetOfASymlinkAndKeepsItsMode) {
     TempFolder dir;
+    CORVANE_REQUIRE_SYMLINKS(dir.str());
     write_file(dir / "real.json", "{\"old\":true}");
     ::chmod((dir / "real.json").c_str(), 0640);
     std::filesystem::create_symlink("real.json", dir / "link.json");
@@ -90,7 +93,7 @@ TEST(JsonFile, WriteFailureCarriesTheSystemsDescription) {
     write_file(dir / "file", "x");
     auto written = write_json_file(dir / "file/opencode.json", Json::object());
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error(), "Not a directory (os error 20)");
+    EXPECT_EQ(written.error(), platform::describe_os_error(corvane::testing::kBelowAFileError));
 }
 
 TEST(JsonFile, UnreadableFilesReadAsNothing) {

@@ -1,17 +1,16 @@
 #include "lib/net/http_client.hpp"
 
-#include <arpa/inet.h>
+// httplib.h brings the system's sockets (BSD or Winsock) and starts Winsock where there is one.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <thread>
+
+#include "support/platform_expect.hpp"
 
 namespace corvane::net {
 namespace {
@@ -57,24 +56,25 @@ public:
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] {
             for (;;) {
-                int client = ::accept(fd_, nullptr, nullptr);
-                if (client < 0 || stopping_) break;
+                socket_t client = ::accept(fd_, nullptr, nullptr);
+                if (client == INVALID_SOCKET || stopping_) break;
                 ++connections_;
-                ::close(client);
+                httplib::detail::close_socket(client);
             }
         });
     }
     ~RecordingListener() {
+        // Shutting the socket down ends a waiting accept on Linux; on Windows closing it does.
         stopping_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
+        ::shutdown(fd_, 2);  // SHUT_RDWR, SD_BOTH
+        httplib::detail::close_socket(fd_);
         thread_.join();
-        ::close(fd_);
     }
     std::string url(const std::string& path) const { return "http://127.0.0.2:" + std::to_string(port_) + path; }
     int connections() const { return connections_; }
 
 private:
-    int fd_ = -1;
+    socket_t fd_ = INVALID_SOCKET;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
@@ -86,9 +86,9 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
+        corvane::testing::set_env(name, value.c_str());
     }
-    ~ScopedEnv() { old_ ? (void)::setenv(name_, old_->c_str(), 1) : (void)::unsetenv(name_); }
+    ~ScopedEnv() { old_ ? corvane::testing::set_env(name_, old_->c_str()) : corvane::testing::unset_env(name_); }
 
 private:
     const char* name_;
@@ -173,7 +173,11 @@ TEST(HttpClient, RefusesMethodsAndHeadersThatWouldBreakTheRequest) {
         {"GET", {{"", "1"}}, name_error},
         {"GET", {{"X-A", "1\r\nX-B: 2"}}, value_error},
         {"GET", {{"X-A", "1\n"}}, value_error},
-        {"GET", {{"X-A", std::string("1\0" "2", 3)}}, value_error},
+        {"GET",
+         {{"X-A", std::string("1\0"
+                              "2",
+                              3)}},
+         value_error},
     };
     HttpClient client("https://vantorix.example");
     for (const Row& row : rows) {

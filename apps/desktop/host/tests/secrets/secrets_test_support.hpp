@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the secrets tests: a temporary folder and the guard that keeps keyring tests off the
-// user's own Secret Service.
+// user's own Secret Service or Credential Manager.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +17,8 @@ public:
     TempFolder() : corvane::testing::TempFolder("corvane-secrets-") {}
 };
 
-// with-keyring.sh sets this; without it the tests would write into the user's real keyring.
+// with-keyring.sh sets this (and scripts/test-windows, whose Wine prefix has a Credential Manager of
+// its own); without it the tests would write into the user's real keyring.
 #define CORVANE_REQUIRE_PRIVATE_KEYRING()                                                                 \
     do {                                                                                                  \
         if (!std::getenv("CORVANE_PRIVATE_KEYRING"))                                                      \

@@ -8,6 +8,7 @@
 #include "lib/secrets/secrets_commands.hpp"
 #include "platform/process.hpp"
 #include "secrets/secrets_test_support.hpp"
+#include "support/file_access.hpp"
 
 namespace corvane::secrets {
 namespace {
@@ -133,8 +134,7 @@ TEST(Vault, WritesNoClearValueToAFileOnlyTheUserMayRead) {
 
     std::string text = read_file(home.file());
     EXPECT_EQ(text.find("sk-live-0123456789"), std::string::npos) << text;
-    EXPECT_EQ(std::filesystem::status(home.file()).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(corvane::testing::only_the_user_may_open(home.file()));
     EXPECT_EQ(*vault_get(home.ctx, "gateway"), "sk-live-0123456789");
 }
 
@@ -150,8 +150,7 @@ TEST(Vault, ReadsALegacyClearValueAndSealsItAtTheNextWrite) {
     std::string text = read_file(home.file());
     EXPECT_EQ(text.find("legacy-token"), std::string::npos) << text;
     EXPECT_EQ(layout_of(text), "{\n  \"gateway\": \"<sealed>\",\n  \"session\": \"<sealed>\"\n}");
-    EXPECT_EQ(std::filesystem::status(home.file()).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms(0600));
+    EXPECT_TRUE(corvane::testing::only_the_user_may_open(home.file()));
     EXPECT_EQ(*vault_get(home.ctx, "session"), "legacy-token");
 }
 
@@ -188,6 +187,10 @@ struct InvokeRunner {
 };
 
 TEST(Vault, WithoutASecretServiceKeepsValuesForThisRunAloneAndSaysSo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Credential Manager is part of Windows: no session is without one, unlike the Secret "
+                    "Service on Linux";
+#endif
     InvokeRunner invoke;
     invoke.env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (invoke.temp / "no-bus"));
 
@@ -206,6 +209,10 @@ TEST(Vault, WithoutASecretServiceKeepsValuesForThisRunAloneAndSaysSo) {
 }
 
 TEST(Vault, ALockedKeyringIsNeitherEmptyNorReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a store locked apart from the session is the Secret Service's (Linux); the Credential "
+                    "Manager opens with the user's session";
+#endif
     CORVANE_REQUIRE_PRIVATE_KEYRING();
     InvokeRunner invoke;
     ASSERT_EQ(invoke.run("vault_set", R"({"account":"session","value":"tok"})").code, 0);

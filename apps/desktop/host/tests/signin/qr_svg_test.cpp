@@ -124,6 +124,10 @@ void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 class QrRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(QrRoundTrip, ScansBackToTheText) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the rasteriser and decoder (rsvg-convert, zbarimg) are Linux programs; the Linux build "
+                    "checks the same drawing";
+#endif
     testing::TempFolder temp;
     auto svg = render_qr_svg(GetParam().text);
     ASSERT_TRUE(svg.ok()) << svg.error();

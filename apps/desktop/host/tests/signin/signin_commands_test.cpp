@@ -23,7 +23,11 @@ Result<Json> refused_within_seconds(Result<Json> (*login)(HostContext&, const st
         HostContext ctx{agent, {}, "https://svc.example", ""};
         done->set_value(login(ctx, base));
     }).detach();
-    if (answer.wait_for(10s) != std::future_status::ready) return Json(base + " started a sign-in");
+    // Asked again every 100 ms rather than once: under Wine, MinGW's timed wait can miss the
+    // wake-up, and a refusal would read as a sign-in that started.
+    for (auto waited = 0ms; answer.wait_for(100ms) != std::future_status::ready; waited += 100ms) {
+        if (waited >= 10s) return Json(base + " started a sign-in");
+    }
     return answer.get();
 }
 

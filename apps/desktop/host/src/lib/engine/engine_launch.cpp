@@ -10,7 +10,8 @@
 #include "lib/sandbox/tool_shell_settings.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/loopback_listener.hpp"
-#include "platform/process.hpp"
+#include "platform/os_error.hpp"
+#include "platform/private_folder.hpp"
 #include "platform/secure_random.hpp"
 
 namespace corvane::engine {
@@ -36,8 +37,8 @@ Result<void> write_gateway_key(const EnginePaths& paths, const std::string& key)
     if (!error && fs::symlink_status(folder, error).type() != fs::file_type::directory && !error) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
-    if (!error) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-    if (error) return fail(platform::describe_os_error(error.value()));
+    if (error) return fail(platform::describe_error(error));
+    CORVANE_TRY_VOID(platform::make_folder_private(paths.key_folder));
     return platform::replace_file_atomically(paths.key_file, key, platform::FileAccess::OwnerOnly);
 }
 

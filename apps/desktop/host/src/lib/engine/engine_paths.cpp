@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/process.hpp"
+#include "platform/os_error.hpp"
 
 namespace corvane::engine {
 namespace fs = std::filesystem;
@@ -39,7 +39,7 @@ Result<void> create_engine_folder(const EnginePaths& paths) {
     fs::path folder(paths.folder);
     if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), error);
     if (!error) fs::create_directory(folder, error);
-    if (error) return fail(platform::describe_os_error(error.value()));
+    if (error) return fail(platform::describe_error(error));
     return {};
 }
 

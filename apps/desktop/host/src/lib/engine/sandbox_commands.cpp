@@ -11,7 +11,7 @@ namespace corvane::engine {
 namespace {
 
 Result<Json> record(HostContext& ctx, const std::string& workspace, std::optional<sandbox::SandboxMode> mode) {
-    if (workspace.empty() || workspace.front() != '/') return fail("工作区路径无效");
+    if (!std::filesystem::path(workspace).is_absolute()) return fail("工作区路径无效");
     const std::string file = sandbox_policy_file(ctx.folders);
     const std::string folder = sandbox::canonical_folder(workspace);
     sandbox::Policy policy = sandbox::read_policy_file(file);

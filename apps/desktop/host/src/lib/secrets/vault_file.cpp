@@ -7,7 +7,7 @@
 
 #include "lib/core/json_parse.hpp"
 #include "platform/atomic_file.hpp"
-#include "platform/process.hpp"
+#include "platform/os_error.hpp"
 
 namespace corvane::secrets {
 
@@ -30,7 +30,7 @@ Result<void> save_vault_file(const std::string& path, const Json& members) {
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    if (ec) return fail(platform::describe_os_error(ec.value()));
+    if (ec) return fail(platform::describe_error(ec));
     // dump(2) writes "{}" for an empty object and no final line feed.
     return platform::replace_file_atomically(path, members.dump(2), platform::FileAccess::OwnerOnly);
 }

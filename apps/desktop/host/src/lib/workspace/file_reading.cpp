@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "lib/workspace/text_rules.hpp"
-#include "platform/process.hpp"
+#include "platform/os_error.hpp"
 
 namespace corvane::workspace {
 namespace {
@@ -23,7 +23,7 @@ constexpr std::size_t kChunk = 1 << 16;
 Result<FileHead> read_file_head(const std::string& path, std::size_t limit) {
     errno = 0;
     File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return fail(platform::describe_os_error(errno ? errno : ENOENT));
+    if (!file) return fail(platform::describe_errno(errno ? errno : ENOENT));
     FileHead head;
     std::size_t want = limit + 1;  // one byte more tells whether the file goes on
     while (head.bytes.size() < want) {
@@ -34,7 +34,7 @@ Result<FileHead> read_file_head(const std::string& path, std::size_t limit) {
         std::size_t got = std::fread(head.bytes.data() + before, 1, step, file.get());
         head.bytes.resize(before + got);
         if (got < step) {
-            if (std::ferror(file.get())) return fail(platform::describe_os_error(errno ? errno : EIO));
+            if (std::ferror(file.get())) return fail(platform::describe_errno(errno ? errno : EIO));
             break;
         }
     }

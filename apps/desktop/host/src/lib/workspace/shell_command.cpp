@@ -11,9 +11,9 @@ namespace corvane::workspace {
 Result<Json> run_command(HostContext&, const std::string& path, const std::string& command,
                          const std::optional<std::string>& id) {
     // An empty folder would otherwise mean "the host's folder"; it names no folder at all.
-    if (path.empty()) return fail("无法执行命令：" + platform::describe_os_error(ENOENT));
+    if (path.empty()) return fail("无法执行命令：" + platform::describe_errno(ENOENT));
     platform::SpawnOptions options;
-    options.argv = {"/bin/sh", "-c", command};
+    platform::use_command_interpreter(options, command);
     options.cwd = path;
     options.stdin_mode = platform::Stdio::Null;
     options.stdout_mode = platform::Stdio::Capture;

@@ -4,7 +4,7 @@
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "lib/workspace/workspace_commands.hpp"
-#include "platform/process.hpp"
+#include "platform/os_error.hpp"
 
 namespace corvane::workspace {
 namespace {
@@ -17,10 +17,10 @@ Result<Json> read_text_file(HostContext&, const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::file_status status = fs::status(path, error);
-    if (error) return fail("无法读取文件：" + platform::describe_os_error(error.value()));
+    if (error) return fail("无法读取文件：" + platform::describe_error(error));
     if (fs::is_regular_file(status)) {
         std::uintmax_t size = fs::file_size(path, error);
-        if (error) return fail("无法读取文件：" + platform::describe_os_error(error.value()));
+        if (error) return fail("无法读取文件：" + platform::describe_error(error));
         if (size > kPreviewLimit) return fail("文件过大（超过 2 MB）");
     }
     // Bounded even if the file grew since it was measured.

@@ -1,43 +1,25 @@
 // Files the host writes outside the workspace: the default workspace folder, exported
 // sessions and skill files.
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 
 #include "lib/core/app_identity.hpp"
 #include "lib/workspace/file_names.hpp"
 #include "lib/workspace/path_containment.hpp"
 #include "lib/workspace/workspace_commands.hpp"
-#include "platform/process.hpp"
+#include "platform/new_file.hpp"
+#include "platform/os_error.hpp"
 
 namespace corvane::workspace {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string os_text(const std::error_code& error) { return platform::describe_os_error(error.value()); }
+std::string os_text(const std::error_code& error) { return platform::describe_error(error); }
 
 Result<std::string> profile_folder(const HostContext& ctx) {
-    if (ctx.folders.home.empty()) return fail(platform::describe_os_error(ENOENT));
+    if (ctx.folders.home.empty()) return fail(platform::describe_errno(ENOENT));
     return ctx.folders.home;
-}
-
-// Writes the whole content into a new file: an existing file or link answers EEXIST. The error
-// is the system's text.
-Result<void> create_file(const std::string& path, const std::string& content) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wbx"));
-    if (!file) return fail(platform::describe_os_error(errno ? errno : EIO));
-    errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
-        std::fclose(file.release()) != 0) {
-        return fail(platform::describe_os_error(errno ? errno : EIO));
-    }
-    return {};
 }
 
 // Replaces `file` by renaming a new file over it, so whatever the old name held (a hard link to a
@@ -47,13 +29,11 @@ Result<void> replace_whole_file(const fs::path& file, const std::string& content
     for (int n = 1;; ++n) {
         fs::path temporary = file;
         temporary += ".new-" + std::to_string(n);
-        auto written = create_file(temporary.string(), content);
-        if (!written) {
-            // A leftover of an earlier try holds the name: take the next one.
-            if (written.error() == platform::describe_os_error(EEXIST) && n < kMaxTries) continue;
-            std::error_code ignored;
-            fs::remove(temporary, ignored);  // a write cut short
-            return written;
+        CORVANE_TRY(bool created, platform::create_new_file(temporary.string(), content));
+        // A leftover of an earlier try holds the name: take the next one.
+        if (!created) {
+            if (n < kMaxTries) continue;
+            return fail(platform::describe_errno(EEXIST));
         }
         std::error_code error;
         fs::rename(temporary, file, error);
@@ -77,9 +57,9 @@ Result<std::string> write_new_file(const fs::path& folder, const std::string& na
     constexpr int kMaxChoices = 1000;
     for (int n = 1;; ++n) {
         std::string file = (folder / numbered_name(name, n)).string();
-        auto written = create_file(file, content);
-        if (written) return file;
-        if (written.error() != platform::describe_os_error(EEXIST) || n == kMaxChoices) return fail(written.error());
+        CORVANE_TRY(bool created, platform::create_new_file(file, content));
+        if (created) return file;
+        if (n == kMaxChoices) return fail(platform::describe_errno(EEXIST));
     }
 }
 
@@ -128,13 +108,12 @@ Result<Json> install_skill(HostContext& ctx, const std::string& name, const std:
     if (!resolves_inside(folder, skills) || fs::is_symlink(fs::symlink_status(file, error))) {
         return fail("无法写入技能：技能文件不在技能目录内");
     }
-    auto written =
-        existing == ExistingSkill::Keep ? create_file(file.string(), content) : replace_whole_file(file, content);
-    if (!written && existing == ExistingSkill::Keep && written.error() == platform::describe_os_error(EEXIST)) {
-        return fail(kSkillExists + file.string());
-    }
-    if (!written) {
-        return fail("无法写入技能：" + written.error());
+    if (existing == ExistingSkill::Keep) {
+        auto created = platform::create_new_file(file.string(), content);
+        if (!created) return fail("无法写入技能：" + created.error());
+        if (!*created) return fail(kSkillExists + file.string());
+    } else if (auto replaced = replace_whole_file(file, content); !replaced) {
+        return fail("无法写入技能：" + replaced.error());
     }
     return Json(file.string());
 }

@@ -1,0 +1,20 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/executable_path.hpp"
+#include "platform/win.text.hpp"
+
+namespace corvane::platform {
+
+std::string executable_dir() {
+    std::wstring path(32768, L'\0');
+    DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return {};
+    path.resize(length);
+    auto slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return {};
+    return narrow(path.substr(0, slash));
+}
+
+}  // namespace corvane::platform
