@@ -1,7 +1,5 @@
 // The desktop's colour scheme read from a stand-in desktop portal on a private D-Bus: each value
 // the portal can hold, a portal that is missing and starts later, and changes while running.
-#include "platform/color_scheme_portal.hpp"
-
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -14,12 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/color_scheme_portal.hpp"
 #include "platform/process.hpp"
-#include "support/temp_files.hpp"
+#include "support/private_bus.hpp"
 
 namespace corvane::platform {
 namespace {
 using namespace std::chrono_literals;
+using corvane::testing::pump_until;
 
 constexpr const char* kPortalXml = R"(<node>
   <interface name="org.freedesktop.portal.Settings">
@@ -29,15 +29,6 @@ constexpr const char* kPortalXml = R"(<node>
     <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
   </interface>
 </node>)";
-
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds within = 5s) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
 
 void answer_read(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
                  GDBusMethodInvocation* invocation, gpointer data) {
@@ -57,27 +48,19 @@ void answer_read(GDBusConnection*, const char*, const char*, const char*, const 
 class StandInPortal : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static corvane::testing::TempFolder root;
-        socket_ = root / "bus";
-        SpawnOptions options;
-        options.argv = {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket_};
-        options.die_with_host = true;
-        auto bus = spawn(options);
-        ASSERT_TRUE(bus.ok()) << bus.error();
-        bus_ = std::move(*bus).release();
-        ASSERT_TRUE(pump_until([&] { return std::filesystem::exists(socket_); }));
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_).c_str(), 1);
+        bus_ = new corvane::testing::PrivateBus();
+        ASSERT_NE(bus_->address(), "") << bus_->error();
     }
 
     void SetUp() override {
-        ASSERT_NE(bus_, nullptr);
+        ASSERT_NE(bus_->address(), "");
         context_ = g_main_context_new();
         loop_ = g_main_loop_new(context_, FALSE);
         std::promise<bool> ready;
         thread_ = std::thread([this, &ready] {
             g_main_context_push_thread_default(context_);
             service_ = g_dbus_connection_new_for_address_sync(
-                ("unix:path=" + socket_).c_str(),
+                bus_->address().c_str(),
                 static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
                 nullptr, nullptr, nullptr);
@@ -131,8 +114,8 @@ protected:
             nullptr);
     }
 
-    static inline std::string socket_;
-    static inline ChildProcess* bus_ = nullptr;
+    // One bus for the suite, left to end with the process.
+    static inline corvane::testing::PrivateBus* bus_ = nullptr;
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     std::thread thread_;

@@ -1,7 +1,5 @@
 // A notification reaches the desktop's notification service under the app's id, and clicking it
 // comes back to the app: against a private D-Bus and a stand-in notification service on it.
-#include "platform/desktop_notifications.hpp"
-
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -10,12 +8,14 @@
 #include <functional>
 #include <thread>
 
+#include "platform/desktop_notifications.hpp"
 #include "platform/process.hpp"
-#include "support/temp_files.hpp"
+#include "support/private_bus.hpp"
 
 namespace corvane::platform {
 namespace {
 using namespace std::chrono_literals;
+using corvane::testing::pump_until;
 
 constexpr const char* kServiceXml = R"(<node>
   <interface name="org.freedesktop.Notifications">
@@ -71,26 +71,10 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
     }
 }
 
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds within = 5s) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
-
 TEST(DesktopNotifications, AreShownUnderTheAppIdAndAClickComesBackWithTheTag) {
-    corvane::testing::TempFolder root;
-    const std::string socket = root / "bus";
-    SpawnOptions bus_options;
-    bus_options.argv = {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket};
-    bus_options.die_with_host = true;
-    auto bus = spawn(bus_options);
-    ASSERT_TRUE(bus.ok()) << bus.error();
-    ASSERT_TRUE(pump_until([&] { return std::filesystem::exists(socket); }));
-    const std::string address = "unix:path=" + socket;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    corvane::testing::PrivateBus bus;
+    const std::string address = bus.address();
+    ASSERT_NE(address, "") << bus.error();
 
     // The stand-in notification service, on a connection of its own.
     GError* error = nullptr;
@@ -103,8 +87,8 @@ TEST(DesktopNotifications, AreShownUnderTheAppIdAndAClickComesBackWithTheTag) {
     std::vector<Shown> shown;
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kServiceXml, nullptr);
     GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
-    ASSERT_GT(g_dbus_connection_register_object(service, "/org/freedesktop/Notifications", node->interfaces[0],
-                                                &vtable, &shown, nullptr, nullptr),
+    ASSERT_GT(g_dbus_connection_register_object(service, "/org/freedesktop/Notifications", node->interfaces[0], &vtable,
+                                                &shown, nullptr, nullptr),
               0u);
     bool owned = false;
     g_bus_own_name_on_connection(
@@ -134,8 +118,6 @@ TEST(DesktopNotifications, AreShownUnderTheAppIdAndAClickComesBackWithTheTag) {
     g_object_unref(app);
     g_dbus_node_info_unref(node);
     g_object_unref(service);
-    (void)(*bus)->kill();
-    (void)(*bus)->wait();
 }
 
 }  // namespace
