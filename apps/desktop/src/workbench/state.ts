@@ -5,7 +5,6 @@ import { EMPTY_LISTS, type ExtensionLists } from "./extensions/lists";
 import type { FailureText } from "./error-text";
 import type { InitialSettings } from "./settings";
 import type { SandboxStatus } from "./deps";
-import type { TurnUndoAsk } from "./turns/turn-undo";
 import { signal, type Signal } from "./signals";
 import type {
   AccountSnapshot,
@@ -22,6 +21,7 @@ import type {
   SidePanel,
   SignInState,
   ThreadMessage,
+  TurnUndoAsk,
 } from "./types";
 
 export interface AccountStore {

@@ -1,6 +1,7 @@
 // Records shared by the workbench's stores, steps and views.
 import type { EngineConnection } from "../engine/connection";
 import type { ModelEntry } from "../gateway/types";
+import type { TurnChanges } from "../host/commands";
 
 export type { EngineConnection, ModelEntry };
 
@@ -78,3 +79,14 @@ export type EngineHealth =
   | { state: "restarting"; reason: string }
   /** `repeatedExit`: engines kept ending soon after they were ready, rather than failing to start. */
   | { state: "failed"; reason: string; repeatedExit?: boolean };
+
+/** The confirm dialog of an undo. */
+export interface TurnUndoAsk {
+  conversationId: string;
+  /** The turns to undo, latest first; the last is the one the user chose. */
+  keys: string[];
+  /** What undoing each turn changes, in the order of `keys`; null while it is read. */
+  turns: { key: string; prompt: string; changes: TurnChanges }[] | null;
+  busy: boolean;
+  error: string | null;
+}

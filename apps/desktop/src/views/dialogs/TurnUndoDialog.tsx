@@ -1,7 +1,7 @@
 // Asks before a turn's file changes are undone: which files go back, which the user has edited
 // since (their version goes to the trash first), and which later turns go with it.
 import { fileBadge } from "../../workbench/review/files";
-import type { TurnUndoAsk } from "../../workbench/turns/turn-undo";
+import type { TurnUndoAsk } from "../../workbench/types";
 import { Modal } from "./Modal";
 
 export function TurnUndoDialog({

@@ -6,21 +6,10 @@ import type { TurnChanges, TurnDirection } from "../../host/commands";
 import { errorText } from "../error-text";
 import type { WorkbenchState } from "../state";
 import { randomId } from "../text";
-import type { ThreadMessage } from "../types";
+import type { ThreadMessage, TurnUndoAsk } from "../types";
 import { addMessage, messagesOf, updateMessages } from "./thread-ops";
 import { nowSeconds, type TurnKit } from "./runtime";
 import { turnRows } from "./undo-offers";
-
-/** The confirm dialog of an undo. */
-export interface TurnUndoAsk {
-  conversationId: string;
-  /** The turns to undo, latest first; the last is the one the user chose. */
-  keys: string[];
-  /** What undoing each turn changes, in the order of `keys`; null while it is read. */
-  turns: { key: string; prompt: string; changes: TurnChanges }[] | null;
-  busy: boolean;
-  error: string | null;
-}
 
 /** How many of a restored conversation's latest turns read their file counts. */
 export const RESTORED_TURNS = 20;
