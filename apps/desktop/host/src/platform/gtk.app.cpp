@@ -18,6 +18,7 @@
 #include "platform/gtk.appearance.hpp"
 #include "platform/gtk.dialogs.hpp"
 #include "platform/gtk.first_paint.hpp"
+#include "platform/gtk.memory_release.hpp"
 #include "platform/gtk.object.hpp"
 #include "platform/gtk.ui_thread.hpp"
 #include "platform/window.hpp"
@@ -202,6 +203,7 @@ public:
         });
         webkit_web_view_load_uri(view_.get(), options.start_url.c_str());
         gtk_window_present(window_.get());
+        memory_release_ = std::make_unique<MemoryReleaseWhenIdle>(GTK_WIDGET(window_.get()));
         report_stage_if(options.report_first_paint, "window-presented");
     }
 
@@ -391,6 +393,7 @@ private:
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DesktopNotifications> notifications_;
+    std::unique_ptr<MemoryReleaseWhenIdle> memory_release_;
     std::vector<ScopedSignal> signals_;
     std::unordered_map<std::uint64_t, std::unique_ptr<PendingReply>> pending_replies_;
     std::uint64_t last_reply_id_ = 0;

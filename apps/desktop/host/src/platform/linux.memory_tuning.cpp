@@ -6,16 +6,20 @@ namespace corvane::platform {
 
 namespace {
 
-// Below one frame buffer of the window, above what the host's own work allocates.
-constexpr int kMapThresholdBytes = 1 << 20;
+// Above a frame buffer of the largest window: such blocks are taken from the heap, not mapped.
+constexpr int kMapThresholdBytes = 32 << 20;
+// Freed blocks at the heap's top are not handed back on every free; release_free_memory does it.
+constexpr int kTrimThresholdBytes = 256 << 20;
 
 }  // namespace
 
 void tune_memory_allocator() {
-    // glibc raises its threshold for mapping a block on its own each time such a block is freed;
-    // after the first few frames every frame buffer then lands in the heap, and the heap keeps
-    // the freed ones resident. A fixed threshold keeps them mapped, and unmapped when freed.
+    // Mapped blocks cost a page fault per page on every repaint, which while a reply streams was
+    // most of the window's drawing time.
     mallopt(M_MMAP_THRESHOLD, kMapThresholdBytes);
+    mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
 }
+
+void release_free_memory() { malloc_trim(0); }
 
 }  // namespace corvane::platform
