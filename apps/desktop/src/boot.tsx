@@ -4,7 +4,7 @@ import { render } from "preact";
 
 import { App, SignInView, WorkbenchView } from "./views/App";
 import type { AppModel } from "./views/app-context";
-import { slots } from "./views/slots";
+import { ReviewPanel, slots } from "./views/slots";
 import { lazyView } from "./views/lazy-view";
 import { createConversationSlot } from "./views/thread/conversation-slot";
 import { createAppDeps, createExtensionPorts, createTurnPorts } from "./workbench/app-deps";
@@ -29,6 +29,9 @@ import { closeConversation, newConversation, openConversation } from "./workbenc
 import { installTurnEndOnEngineExit } from "./workbench/turns/engine-exit";
 import { createTurnKit } from "./workbench/turns/runtime";
 import { createWorkbench } from "./workbench/workbench";
+
+/** After the workbench's chunk is in: late enough to leave the first screen alone. */
+const PANEL_PRELOAD_MS = 1500;
 
 export function boot(root: HTMLElement): void {
   const wb = createWorkbench(createAppDeps());
@@ -88,6 +91,8 @@ export function boot(root: HTMLElement): void {
   });
 
   render(<App app={app} />, root);
-  void WorkbenchView.preload();
+  // The review panel is opened often and soon: its code is read a moment after the workbench's,
+  // so opening it asks the host for the review at once instead of after loading its chunk.
+  void WorkbenchView.preload().then(() => setTimeout(() => void ReviewPanel.preload(), PANEL_PRELOAD_MS));
   void SignInView.preload();
 }

@@ -5,9 +5,12 @@ import type { AppSlots } from "./app-context";
 import { lazyView } from "./lazy-view";
 import { UsageChip } from "./usage/UsageChip";
 
+/** Loaded ahead by the boot, once the workbench is in. */
+export const ReviewPanel = lazyView(() => import("./review/ReviewPanel").then((m) => m.ReviewPanel));
+
 export const slots: AppSlots = {
   UsageChip,
   ModelPicker: lazyView(() => import("./picker/ModelPicker").then((m) => m.ModelPicker)),
   HomeView: lazyView(() => import("./home/HomeView").then((m) => m.HomeView)),
-  ReviewPanel: lazyView(() => import("./review/ReviewPanel").then((m) => m.ReviewPanel)),
+  ReviewPanel,
 };
