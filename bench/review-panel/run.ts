@@ -87,9 +87,24 @@ async function main() {
     }
     hostRuns.sort((a, b) => a - b);
 
+    // Where the open time goes: the review asked for, answered, and the rows in the page.
+    await app.driver.executeScript(`
+      window.__open = {};
+      document.addEventListener("corvane:call", (e) => {
+        if (JSON.parse(e.detail).name === "workspace_review") window.__open.asked ??= performance.now();
+      });
+      document.addEventListener("corvane:reply", () => {
+        if (window.__open.asked !== undefined) window.__open.answered ??= performance.now();
+      });
+      new MutationObserver((list, observer) => {
+        if (!document.querySelector("[data-testid=review-rows] .review-row")) return;
+        window.__open.rows = performance.now();
+        observer.disconnect();
+      }).observe(document.body, { childList: true, subtree: true });`);
     const openMs = await app.driver.executeAsyncScript<number>(`
       const done = arguments[0];
       const t0 = performance.now();
+      window.__open.t0 = t0;
       document.querySelector("button[title='审查']").click();
       const check = () => {
         if (document.querySelectorAll("[data-testid=review-rows] .review-row").length > 0) {
@@ -97,6 +112,14 @@ async function main() {
         } else requestAnimationFrame(check);
       };
       check();`);
+    const stages = await app.driver.executeScript<Record<string, number>>(
+      "const o = window.__open; return { asked: o.asked - o.t0, answered: o.answered - o.t0, rows: o.rows - o.t0 }",
+    );
+    const round = (ms: number) => Math.round(ms);
+    console.log(
+      `open: review asked at ${round(stages.asked)} ms, answered at ${round(stages.answered)} ms, ` +
+        `rows in the page at ${round(stages.rows)} ms, drawn at ${round(openMs)} ms`,
+    );
     const rows = await app.driver.executeScript<number>(
       "return document.querySelectorAll('[data-testid=review-rows] .review-row').length",
     );
@@ -123,8 +146,12 @@ async function main() {
         2,
       ),
     );
-    console.log(`BENCH\treview panel, ${files} changed files: open to rows drawn (host review floor)\t${Math.round(openMs)}\t${hostRuns[1]}\tms`);
-    console.log(`BENCH\treview panel: longest frame while the review repeats\t${longest}\t\tms`);
+    console.log(
+      `BENCH\treview panel, ${files} changed files: open to rows drawn (host review floor)\t${Math.round(openMs)}\t${hostRuns[1]}\tms`,
+    );
+    console.log(
+      `BENCH\treview panel: longest frame while the review repeats\t${longest}\t\tms`,
+    );
   } finally {
     await app.quit();
     service.stop();

@@ -7,6 +7,8 @@ export interface WorkspaceReview {
   is_git: boolean;
   branch: string;
   files: ChangedFile[];
+  /** False for the quick listing: every count is zero until the counted review comes. */
+  counted: boolean;
 }
 
 export interface ChangedFile {
@@ -128,8 +130,14 @@ export async function defaultWorkspace(): Promise<string | null> {
 }
 
 export function workspaceReview(path: string): Promise<WorkspaceReview> {
-  if (!isDesktop) return Promise.resolve({ is_git: false, branch: "", files: [] });
+  if (!isDesktop) return Promise.resolve({ is_git: false, branch: "", files: [], counted: true });
   return call("workspace_review", { path });
+}
+
+/** The changed files' names and states without their line counts, which take most of the time. */
+export function workspaceChanges(path: string): Promise<WorkspaceReview> {
+  if (!isDesktop) return Promise.resolve({ is_git: false, branch: "", files: [], counted: false });
+  return call("workspace_review", { path, names_only: true });
 }
 
 export function workspaceDiff(path: string, file: string): Promise<string> {

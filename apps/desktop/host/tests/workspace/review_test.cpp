@@ -31,7 +31,7 @@ private:
 TEST(WorkspaceReview, OutsideARepositoryAndWithoutGitAnswersNotGit) {
     TempFolder dir;
     TestHost host(dir.path());
-    const Json expected = Json::parse(R"({"is_git":false,"branch":"","files":[]})");
+    const Json expected = Json::parse(R"({"is_git":false,"branch":"","files":[],"counted":true})");
     EXPECT_EQ(*workspace_review(host.ctx, dir.path()), expected);
     EXPECT_EQ(*workspace_review(host.ctx, dir / "missing"), expected);
 
@@ -169,7 +169,7 @@ TEST(WorkspaceReview, AWorkspaceBelowTheRepositoryTopReviewsOnlyItself) {
     const std::string workspace = dir / "app";
     EXPECT_EQ(*workspace_review(host.ctx, workspace), Json::parse(R"({"is_git":true,"branch":"main","files":[
         {"path":"src/a.txt","status":"M","added":2,"removed":1},
-        {"path":"new.txt","status":"??","added":2,"removed":0}]})"));
+        {"path":"new.txt","status":"??","added":2,"removed":0}],"counted":true})"));
 
     auto diff = workspace_diff(host.ctx, workspace, "src/a.txt");
     ASSERT_TRUE(diff.ok()) << diff.error();
@@ -251,12 +251,18 @@ TEST(WorkspaceReview, NumstatCutShortInsideARenameIsRead) {
     EXPECT_EQ(count_changes(dir.path(), {"a.txt"}), (std::vector<LineCounts>{{1, 2}}));
 }
 
-TEST(WorkspaceReview, ReplyCarriesTheRecordFields) {
+TEST(WorkspaceReview, ReplyCarriesTheRecordFieldsWithOrWithoutTheCounts) {
     TempFolder dir;
-    sh(dir.path(), "git init -q -b trunk; printf 'a\\nb' > n.txt");
+    sh(dir.path(), "git init -q -b trunk; printf 'a\\nb' > n.txt; printf 'x\\n' > t.txt; git add t.txt;"
+                   "git -c user.name=t -c user.email=t@e commit -qm i; printf 'y\\n' >> t.txt");
     TestHost host(dir.path());
-    EXPECT_EQ(*workspace_review(host.ctx, dir.path()), Json::parse(R"({"is_git":true,"branch":"trunk",
-                              "files":[{"path":"n.txt","status":"??","added":2,"removed":0}]})"));
+    EXPECT_EQ(*workspace_review(host.ctx, dir.path()), Json::parse(R"({"is_git":true,"branch":"trunk","files":[
+        {"path":"t.txt","status":"M","added":1,"removed":0},
+        {"path":"n.txt","status":"??","added":2,"removed":0}],"counted":true})"));
+    EXPECT_EQ(*workspace_review(host.ctx, dir.path(), ReviewDepth::NamesOnly),
+              Json::parse(R"({"is_git":true,"branch":"trunk","files":[
+        {"path":"t.txt","status":"M","added":0,"removed":0},
+        {"path":"n.txt","status":"??","added":0,"removed":0}],"counted":false})"));
 }
 
 }  // namespace

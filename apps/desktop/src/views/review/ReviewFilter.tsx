@@ -20,9 +20,11 @@ export function ReviewFilter({ model }: { model: ReviewPanelModel }) {
           }}
         />
       </label>
-      <span class="review-counts mono">
-        <span class="count-add">+{sum.added}</span> <span class="count-del">-{sum.removed}</span>
-      </span>
+      {model.record.value?.counted !== false ? (
+        <span class="review-counts mono">
+          <span class="count-add">+{sum.added}</span> <span class="count-del">-{sum.removed}</span>
+        </span>
+      ) : null}
     </div>
   );
 }

@@ -19,6 +19,7 @@ interface Props {
 
 export function ReviewRow({ model, file, index, selected }: Props) {
   const open = model.expanded.value.has(file.path);
+  const counted = model.record.value?.counted !== false;
   const badge = fileBadge(file.status);
   const { dir, name } = pathParts(file.path);
   const head = useRef<HTMLButtonElement>(null);
@@ -46,9 +47,14 @@ export function ReviewRow({ model, file, index, selected }: Props) {
           <span class="faint">{dir}</span>
           {name}
         </span>
-        <span class="review-counts mono">
-          <span class="count-add">+{file.added}</span> <span class="count-del">-{file.removed}</span>
-        </span>
+        {/* The quick listing that comes first has no counts yet: none rather than zeros. */}
+        {counted ? (
+          <span class="review-counts mono">
+            <span class="count-add">+{file.added}</span> <span class="count-del">-{file.removed}</span>
+          </span>
+        ) : (
+          <span class="review-counts" />
+        )}
         {open ? <ChevronDown size={14} /> : <ChevronRight size={14} />}
       </button>
       {open && (

@@ -8,5 +8,7 @@ export function openReviewPanel(wb: Workbench): ReviewPanelModel {
     port: hostReviewPort,
     timers: wb.deps.timers,
     workspace: wb.s.workspace.workspace,
+    // The frame after next: the one that shows the rows has been drawn by then.
+    afterPaint: (fn) => requestAnimationFrame(() => requestAnimationFrame(fn)),
   });
 }

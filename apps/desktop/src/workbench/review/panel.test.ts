@@ -10,20 +10,29 @@ const record = (...paths: string[]): WorkspaceReview => ({
   is_git: true,
   branch: "main",
   files: paths.map((path) => ({ path, status: "M", added: 1, removed: 0 })),
+  counted: true,
+});
+const names = (...paths: string[]): WorkspaceReview => ({
+  ...record(...paths),
+  files: paths.map((path) => ({ path, status: "M", added: 0, removed: 0 })),
+  counted: false,
 });
 
-function openPanel(workspace = "/w") {
+/** Unless `listing`, the quick listing fails at once and the review is asked for right away. */
+async function openPanel(workspace = "/w", listing = false) {
   const port = new ScriptedPort();
+  if (!listing) port.changes = () => Promise.reject(new Error("no listing"));
   const timers = new ManualTimers();
   const ws = signal(workspace);
   let ids = 0;
   const panel = new ReviewPanelModel({ port, timers, workspace: ws, newId: () => "id-" + ++ids });
+  await settle();
   return { port, timers, ws, panel };
 }
 
 describe("review loading", () => {
   it("skips ticks while a review is in flight and reloads once after a refresh asked meanwhile", async () => {
-    const { port, timers, panel } = openPanel();
+    const { port, timers, panel } = await openPanel();
     expect(port.of("review")).toHaveLength(1);
     timers.fire();
     timers.fire();
@@ -42,11 +51,12 @@ describe("review loading", () => {
   });
 
   it("drops answers for a workspace that is no longer current and starts afresh", async () => {
-    const { port, ws, panel } = openPanel();
+    const { port, ws, panel } = await openPanel();
     panel.toggleRow("a");
     port.last("diff").answer.resolve("@@ -1 +1 @@\n-x\n+y\n");
     await settle();
     ws.value = "/other";
+    await settle();
     expect(port.of("review").map((c) => c.args[0])).toEqual(["/w", "/other"]);
     expect([panel.diffs.value.size, panel.expanded.value.size]).toEqual([0, 0]);
     port.of("review")[0].answer.resolve(record("stale"));
@@ -57,8 +67,29 @@ describe("review loading", () => {
     expect(panel.record.value?.files[0].path).toBe("fresh");
   });
 
+  it("lists the names first and counts after, and never puts the listing over a counted review", async () => {
+    const quickFirst = await openPanel("/w", true);
+    expect(quickFirst.port.of("review")).toHaveLength(0);
+    quickFirst.port.last("changes").answer.resolve(names("a", "b"));
+    await settle();
+    expect(quickFirst.panel.record.value).toEqual(names("a", "b"));
+    quickFirst.port.last("review").answer.resolve(record("a", "b"));
+    await settle();
+    expect(quickFirst.panel.record.value).toEqual(record("a", "b"));
+
+    // A refresh that answers before the listing does.
+    const quickLate = await openPanel("/w", true);
+    quickLate.timers.fire();
+    quickLate.port.last("review").answer.resolve(record("a"));
+    await settle();
+    quickLate.port.last("changes").answer.resolve(names("a", "stale"));
+    await settle();
+    expect(quickLate.panel.record.value).toEqual(record("a"));
+    expect([quickLate.port.of("changes").length, quickLate.port.of("review").length]).toEqual([1, 1]);
+  });
+
   it("a failure shows its text; the next attempt clears it", async () => {
-    const { port, timers, panel } = openPanel();
+    const { port, timers, panel } = await openPanel();
     port.last("review").answer.reject(new Error("fatal: not a git repository"));
     await settle();
     expect(panel.error.value).toBe("fatal: not a git repository");
@@ -68,8 +99,8 @@ describe("review loading", () => {
 });
 
 describe("rows drawn", () => {
-  it("start with a screenful, grow a screenful at a time to the step, and by a step on request", () => {
-    const { panel } = openPanel();
+  it("start with a screenful, grow a screenful at a time to the step, and by a step on request", async () => {
+    const { panel } = await openPanel();
     const seen = [panel.rowsShown.value];
     for (let i = 0; i < 6; i++) {
       panel.fillFirstStep();
@@ -83,7 +114,7 @@ describe("rows drawn", () => {
 
 describe("diffs", () => {
   it("fetches a text once, and again after an error or an empty answer", async () => {
-    const { port, panel } = openPanel();
+    const { port, panel } = await openPanel();
     const expandTwice = async () => {
       panel.toggleRow("f");
       panel.toggleRow("f");
@@ -110,7 +141,7 @@ describe("diffs", () => {
 
 describe("undo", () => {
   it("undoes only a file the user confirmed, then reloads without its old diff", async () => {
-    const { port, panel } = openPanel();
+    const { port, panel } = await openPanel();
     port.last("review").answer.resolve(record("src/a.ts"));
     await settle();
     panel.toggleRow("src/a.ts");
@@ -136,7 +167,7 @@ describe("undo", () => {
   });
 
   it("a failed undo shows its text", async () => {
-    const { port, panel } = openPanel();
+    const { port, panel } = await openPanel();
     panel.askRevert("n.txt");
     const done = panel.confirmRevert();
     port.last("revertFile").answer.reject(new Error("无法移到回收站：no trash"));
@@ -152,7 +183,7 @@ describe("hunk undo", () => {
     Array.from({ length: n }, (_, i) => `+n${i}\n`).join("");
 
   it("sends a small hunk at once and a large one after confirming, then reads the diff and review again", async () => {
-    const { port, panel } = openPanel();
+    const { port, panel } = await openPanel();
     port.last("review").answer.resolve(record("f"));
     panel.toggleRow("f");
     port
@@ -183,7 +214,7 @@ describe("hunk undo", () => {
   });
 
   it("a hunk that no longer applies shows the host's text and the diff is read again", async () => {
-    const { port, panel } = openPanel();
+    const { port, panel } = await openPanel();
     panel.toggleRow("f");
     port.last("diff").answer.resolve("@@ -1 +1 @@\n-a\n+b\n");
     await settle();
@@ -196,7 +227,7 @@ describe("hunk undo", () => {
 
 describe("files tab", () => {
   it("fetches the list each time the tab is shown and shows a failure on that tab", async () => {
-    const { port, panel } = openPanel();
+    const { port, panel } = await openPanel();
     panel.showTab("files");
     port.last("files").answer.reject(new Error("工作区不存在"));
     await settle();
@@ -216,7 +247,7 @@ describe("files tab", () => {
   });
 
   it("previews a file by its joined path", async () => {
-    const { port, panel } = openPanel("/w/");
+    const { port, panel } = await openPanel("/w/");
     void panel.openPreview("src/a.txt");
     expect(panel.preview.value).toEqual({ path: "src/a.txt" });
     expect(port.last("readText").args).toEqual(["/w/src/a.txt"]);
@@ -246,7 +277,7 @@ describe("terminal", () => {
       ],
     },
   ])("an answer of $out becomes $lines", async ({ out, lines }) => {
-    const { port, panel } = openPanel();
+    const { port, panel } = await openPanel();
     const t = panel.terminal;
     t.input.value = "  echo hi ";
     const done = t.run();
@@ -259,7 +290,7 @@ describe("terminal", () => {
   });
 
   it("runs one command at a time, none without a workspace, and stops the running one by its id", async () => {
-    const { port, panel, ws } = openPanel();
+    const { port, panel, ws } = await openPanel();
     const t = panel.terminal;
     t.input.value = "yes";
     const done = t.run();
@@ -279,7 +310,7 @@ describe("terminal", () => {
   });
 
   it("closing the panel stops a running command and stops the reloads", async () => {
-    const { port, timers, panel } = openPanel();
+    const { port, timers, panel } = await openPanel();
     panel.terminal.input.value = "sleep 100";
     void panel.terminal.run();
     panel.dispose();

@@ -37,6 +37,8 @@ export interface ReviewPanelOptions {
   workspace: ReadonlySignal<string>;
   /** Ids for terminal commands, so a command can be stopped while it runs. */
   newId?: () => string;
+  /** Runs `fn` once what the page shows now is on screen; at once when not given. */
+  afterPaint?: (fn: () => void) => void;
 }
 
 export class ReviewPanelModel {
@@ -68,6 +70,7 @@ export class ReviewPanelModel {
 
   private readonly port: ReviewPort;
   private readonly timers: Timers;
+  private readonly afterPaint: (fn: () => void) => void;
   private readonly workspace: ReadonlySignal<string>;
   // Bumped when the workspace changes or the panel closes: answers of older requests are dropped.
   private generation = 0;
@@ -81,6 +84,7 @@ export class ReviewPanelModel {
   constructor(options: ReviewPanelOptions) {
     this.port = options.port;
     this.timers = options.timers;
+    this.afterPaint = options.afterPaint ?? ((fn) => fn());
     this.workspace = options.workspace;
     this.terminal = new TerminalModel(options.port, options.workspace, options.newId);
     this.stopWatching = effect(() => {
@@ -120,8 +124,29 @@ export class ReviewPanelModel {
       this.filesError.value = "";
       this.terminal.reset();
     });
-    void this.loadReview();
+    void this.listThenReview();
     if (this.tab.peek() === "files") void this.loadFiles();
+  }
+
+  /**
+   * The changed files' names first, then the review, which counts their lines (most of its
+   * time): the rows show at once, and the counting starts once they are on screen, so that it
+   * does not slow down drawing them. A failed listing leaves it to the review to say why.
+   */
+  private async listThenReview(): Promise<void> {
+    const ws = this.ws;
+    const mine = this.generation;
+    const answer = ws ? await this.port.changes(ws).catch(() => null) : null;
+    // A refresh that came in first has the whole record already.
+    if (mine !== this.generation || this.record.peek() !== null) return;
+    if (!answer) {
+      void this.loadReview();
+      return;
+    }
+    this.record.value = answer;
+    this.afterPaint(() => {
+      if (mine === this.generation) void this.loadReview();
+    });
   }
 
   /** The 3-second reload: skipped while a review is still running, so requests never pile up. */

@@ -6,6 +6,8 @@ export type { ChangedFile, CommandOutput, WorkspaceReview };
 
 export interface ReviewPort {
   review(workspace: string): Promise<WorkspaceReview>;
+  /** The review without line counts, answered in a fraction of the time. */
+  changes(workspace: string): Promise<WorkspaceReview>;
   diff(workspace: string, file: string): Promise<string>;
   initGit(workspace: string): Promise<void>;
   files(workspace: string): Promise<string[]>;
@@ -21,6 +23,7 @@ export interface ReviewPort {
 
 export const hostReviewPort: ReviewPort = {
   review: commands.workspaceReview,
+  changes: commands.workspaceChanges,
   diff: commands.workspaceDiff,
   initGit: commands.workspaceInitGit,
   files: commands.workspaceFiles,

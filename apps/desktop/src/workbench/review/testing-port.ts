@@ -26,6 +26,7 @@ export class ScriptedPort implements ReviewPort {
   }
 
   review = (ws: string) => this.call<WorkspaceReview>("review", ws);
+  changes = (ws: string) => this.call<WorkspaceReview>("changes", ws);
   diff = (ws: string, file: string) => this.call<string>("diff", ws, file);
   initGit = (ws: string) => this.call<void>("initGit", ws);
   files = (ws: string) => this.call<string[]>("files", ws);

@@ -42,9 +42,12 @@ const std::vector<CommandSpec>& table() {
          [](H& h, const A& a) { return engine::sandbox_set_mode(h, a.str("workspace"), a.str("mode")); }},
 
         {"workspace_review",
-         {{"path", S}},
+         {{"path", S}, {"names_only", ArgType::OptionalBool}},
          Runs::Sync,
-         [](H& h, const A& a) { return workspace::workspace_review(h, a.str("path")); }},
+         [](H& h, const A& a) {
+             return workspace::workspace_review(
+                 h, a.str("path"), a.flag("names_only") ? workspace::ReviewDepth::NamesOnly : workspace::ReviewDepth::Counted);
+         }},
         {"workspace_diff",
          {{"path", S}, {"file", S}},
          Runs::Sync,

@@ -44,7 +44,7 @@ Result<std::vector<StatusEntry>> workspace_status(const std::string& folder) {
 
 }  // namespace
 
-Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way) {
+Result<WorkspaceReview> list_workspace_changes(const std::string& folder) {
     WorkspaceReview review;
     // Only the exit code matters: a missing git or a plain folder is simply "not a repository".
     auto inside = try_git(folder, {"rev-parse", "--is-inside-work-tree"});
@@ -53,11 +53,17 @@ Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way
 
     if (auto branch = run_git(folder, {"branch", "--show-current"})) review.branch = trim_whitespace(*branch);
 
-    auto entries = workspace_status(folder);
-    if (!entries) return std::move(entries).take_error();
+    CORVANE_TRY(std::vector<StatusEntry> entries, workspace_status(folder));
+    for (auto& entry : entries) review.files.push_back(ChangedFile{std::move(entry.path), std::move(entry.status), {}});
+    return review;
+}
+
+Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way) {
+    CORVANE_TRY(WorkspaceReview review, list_workspace_changes(folder));
+    auto untracked = [](const ChangedFile& file) { return StatusEntry{file.status, file.path}.untracked(); };
     std::vector<std::string> tracked_paths;
-    for (const auto& entry : *entries) {
-        if (!entry.untracked()) tracked_paths.push_back(entry.path);
+    for (const auto& file : review.files) {
+        if (!untracked(file)) tracked_paths.push_back(file.path);
     }
     std::vector<LineCounts> tracked_counts;
     if (way == CountWay::Batched) {
@@ -67,15 +73,14 @@ Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way
     }
 
     std::size_t next_tracked = 0;
-    for (auto& entry : *entries) {
-        ChangedFile file{entry.path, entry.status, {}};
-        if (entry.untracked()) {
-            file.counts.added = count_file_lines(join_path(folder, entry.path)).value_or(0);
+    for (auto& file : review.files) {
+        if (untracked(file)) {
+            file.counts.added = count_file_lines(join_path(folder, file.path)).value_or(0);
         } else {
             file.counts = tracked_counts[next_tracked++];
         }
-        review.files.push_back(std::move(file));
     }
+    review.counted = true;
     return review;
 }
 
@@ -87,11 +92,12 @@ Json review_to_json(const WorkspaceReview& review) {
                                       {"added", file.counts.added},
                                       {"removed", file.counts.removed}}));
     }
-    return Json::object({{"is_git", review.is_git}, {"branch", review.branch}, {"files", files}});
+    return Json::object(
+        {{"is_git", review.is_git}, {"branch", review.branch}, {"files", files}, {"counted", review.counted}});
 }
 
-Result<Json> workspace_review(HostContext&, const std::string& path) {
-    auto review = review_workspace(path);
+Result<Json> workspace_review(HostContext&, const std::string& path, ReviewDepth depth) {
+    auto review = depth == ReviewDepth::NamesOnly ? list_workspace_changes(path) : review_workspace(path);
     if (!review) return std::move(review).take_error();
     return review_to_json(*review);
 }

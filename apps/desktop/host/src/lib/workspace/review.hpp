@@ -20,6 +20,8 @@ struct WorkspaceReview {
     bool is_git = false;
     std::string branch;
     std::vector<ChangedFile> files;
+    /// Whether the files' line counts were found; without them the counts are zero.
+    bool counted = false;
     bool operator==(const WorkspaceReview&) const = default;
 };
 
@@ -27,6 +29,10 @@ struct WorkspaceReview {
 enum class CountWay { Batched, OneByOne };
 
 Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way = CountWay::Batched);
+
+/// The record without the line counts: the changed files' names and states only, in a fraction of
+/// the time (counting reads every changed file), so a panel can list them while they are counted.
+Result<WorkspaceReview> list_workspace_changes(const std::string& folder);
 
 /// The record with its keys in the order the front end reads them.
 Json review_to_json(const WorkspaceReview& review);

@@ -10,7 +10,9 @@
 
 namespace corvane::workspace {
 
-Result<Json> workspace_review(HostContext& ctx, const std::string& path);
+/// Names only: the changed files without their line counts, which take most of a review's time.
+enum class ReviewDepth { Counted, NamesOnly };
+Result<Json> workspace_review(HostContext& ctx, const std::string& path, ReviewDepth depth = ReviewDepth::Counted);
 Result<Json> workspace_diff(HostContext& ctx, const std::string& path, const std::string& file);
 Result<Json> workspace_init_git(HostContext& ctx, const std::string& path);
 Result<Json> workspace_files(HostContext& ctx, const std::string& path);
