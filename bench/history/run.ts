@@ -25,7 +25,8 @@ const perTab = Number(process.argv[3] ?? 200);
 const longThread = Number(process.argv[4] ?? 2000);
 
 const began = Date.now();
-const log = (text: string) => console.log(`[${((Date.now() - began) / 1000).toFixed(1)} s] ${text}`);
+const log = (text: string) =>
+  console.log(`[${((Date.now() - began) / 1000).toFixed(1)} s] ${text}`);
 
 interface EngineConnection {
   url: string;
@@ -76,7 +77,9 @@ function longest({ gaps, at }: Frames) {
     longestMs: Math.round(Math.max(0, ...gaps)),
     longestEndedAtMs: Math.round(at[worst] ?? 0),
     over50ms: gaps.filter((g) => g > 50).length,
-    meanMs: Math.round(gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length)),
+    meanMs: Math.round(
+      gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length),
+    ),
   };
 }
 
@@ -144,17 +147,24 @@ const STATIC_COPY = `
 const CALL_WAIT_MS = 20_000;
 const CALL_TRIES = 5;
 
-function engineCallOnce(c: EngineConnection, path: string, payload: string | undefined): Promise<unknown> {
+function engineCallOnce(
+  c: EngineConnection,
+  path: string,
+  payload: string | undefined,
+): Promise<unknown> {
   return new Promise((resolve, reject) => {
     const req = request(
       c.url + path,
       {
         method: payload === undefined ? "GET" : "POST",
         headers: {
-          Authorization: "Basic " + Buffer.from("opencode:" + c.password).toString("base64"),
+          Authorization:
+            "Basic " + Buffer.from("opencode:" + c.password).toString("base64"),
           Accept: "application/json",
           "Content-Type": "application/json",
-          ...(payload === undefined ? {} : { "Content-Length": Buffer.byteLength(payload) }),
+          ...(payload === undefined
+            ? {}
+            : { "Content-Length": Buffer.byteLength(payload) }),
         },
       },
       (res) => {
@@ -163,7 +173,11 @@ function engineCallOnce(c: EngineConnection, path: string, payload: string | und
         res.on("end", () => {
           const text = Buffer.concat(chunks).toString("utf8");
           if ((res.statusCode ?? 0) >= 300)
-            reject(new Error(`${path}: HTTP ${res.statusCode} ${text.slice(0, 200)}`));
+            reject(
+              new Error(
+                `${path}: HTTP ${res.statusCode} ${text.slice(0, 200)}`,
+              ),
+            );
           else resolve(text ? JSON.parse(text) : null);
         });
         res.on("error", reject);
@@ -177,13 +191,18 @@ function engineCallOnce(c: EngineConnection, path: string, payload: string | und
   });
 }
 
-async function engineCall(c: EngineConnection, path: string, body?: unknown): Promise<unknown> {
+async function engineCall(
+  c: EngineConnection,
+  path: string,
+  body?: unknown,
+): Promise<unknown> {
   const payload = body === undefined ? undefined : JSON.stringify(body);
   for (let attempt = 1; ; attempt++) {
     try {
       return await engineCallOnce(c, path, payload);
     } catch (failure) {
-      if (attempt === CALL_TRIES || !String(failure).includes("no answer")) throw failure;
+      if (attempt === CALL_TRIES || !String(failure).includes("no answer"))
+        throw failure;
       log(`${String(failure)}; asking again`);
     }
   }
@@ -200,7 +219,12 @@ function messageText(label: string, i: number): string {
 }
 
 /** A session of `count` messages, stored without model replies (the engine takes one a call). */
-async function fillSession(c: EngineConnection, workspace: string, count: number, label: string) {
+async function fillSession(
+  c: EngineConnection,
+  workspace: string,
+  count: number,
+  label: string,
+) {
   const dir = "?directory=" + encodeURIComponent(workspace);
   const session = (await engineCall(c, "/session" + dir, { title: label })) as {
     id: string;
@@ -222,7 +246,10 @@ async function fillSession(c: EngineConnection, workspace: string, count: number
 }
 
 /** Runs `jobs` with at most `width` at a time, results in order. */
-async function pooled<T>(jobs: (() => Promise<T>)[], width: number): Promise<T[]> {
+async function pooled<T>(
+  jobs: (() => Promise<T>)[],
+  width: number,
+): Promise<T[]> {
   const results = new Array<T>(jobs.length);
   let next = 0;
   const worker = async () => {
@@ -231,15 +258,21 @@ async function pooled<T>(jobs: (() => Promise<T>)[], width: number): Promise<T[]
       results[i] = await jobs[i]();
     }
   };
-  await Promise.all(Array.from({ length: Math.min(width, jobs.length) }, worker));
+  await Promise.all(
+    Array.from({ length: Math.min(width, jobs.length) }, worker),
+  );
   return results;
 }
 
 function webProcessRss(appPid: number): number {
   let rss = 0;
-  for (const web of descendantsOf(appPid).filter((p) => p.exe.includes("WebKitWebProcess"))) {
+  for (const web of descendantsOf(appPid).filter((p) =>
+    p.exe.includes("WebKitWebProcess"),
+  )) {
     try {
-      const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${web.pid}/status`, "utf8"));
+      const m = /VmRSS:\s+(\d+) kB/.exec(
+        readFileSync(`/proc/${web.pid}/status`, "utf8"),
+      );
       rss += m ? Number(m[1]) : 0;
     } catch {
       // gone while we looked
@@ -249,13 +282,19 @@ function webProcessRss(appPid: number): number {
 }
 
 const service = await startLocalService();
-let app = await launchApp({ appDrawing: true, env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+let app = await launchApp({
+  appDrawing: true,
+  env: { CORVANE_SERVICE_ORIGIN: service.origin },
+});
 try {
   await waitForPage(app.driver);
   await app.driver.executeScript(CONNECTION_SPY);
   await signIn(app, service, "history-bench@example.com");
   const connection = (await app.driver.wait(
-    () => app.driver.executeScript<EngineConnection | null>("return window.__engine ?? null"),
+    () =>
+      app.driver.executeScript<EngineConnection | null>(
+        "return window.__engine ?? null",
+      ),
     30_000,
   ))!;
   const workspace = await app.driver.executeScript<string>(
@@ -265,11 +304,17 @@ try {
   const filling = Date.now();
   // The engine sets a workspace up on its first call for it (seconds): that happens once, before
   // the sessions fill, a few at a time with the long one alongside.
-  await engineCall(connection, "/session?directory=" + encodeURIComponent(workspace));
+  await engineCall(
+    connection,
+    "/session?directory=" + encodeURIComponent(workspace),
+  );
   const [long, ...sessions] = await pooled(
     [
       () => fillSession(connection, workspace, longThread, "long"),
-      ...Array.from({ length: tabs }, (_, i) => () => fillSession(connection, workspace, perTab, "tab" + i)),
+      ...Array.from(
+        { length: tabs },
+        (_, i) => () => fillSession(connection, workspace, perTab, "tab" + i),
+      ),
     ],
     4,
   );
@@ -280,8 +325,11 @@ try {
 
   // Tabs come back only for the account that saved them: the app's own record names it.
   const before = await localStorageOf(app.driver);
-  const account = (JSON.parse(before["corvane.tabs"] ?? "{}") as { account?: string }).account;
-  if (!account) throw new Error("the app saved no tabs record naming the account");
+  const account = (
+    JSON.parse(before["corvane.tabs"] ?? "{}") as { account?: string }
+  ).account;
+  if (!account)
+    throw new Error("the app saved no tabs record naming the account");
   const saved = {
     format: 1,
     account,
@@ -315,20 +363,26 @@ try {
   await app.driver.executeScript(RECORDER);
   await until(
     app,
-    async () => (await app.driver.executeScript<number>("return window.__firstDrawn")) > 0,
+    async () =>
+      (await app.driver.executeScript<number>("return window.__firstDrawn")) >
+      0,
     "the first thread",
     120_000,
   );
   await until(
     app,
-    async () => (await app.driver.findElements({ css: "[data-testid=restore-loading]" })).length === 0,
+    async () =>
+      (await app.driver.findElements({ css: "[data-testid=restore-loading]" }))
+        .length === 0,
     "the restore",
     120_000,
   );
   log("restored");
   // all tabs read: the engine was asked for each; give the last ones a moment to land
   await new Promise((r) => setTimeout(r, 3000));
-  const firstDrawn = await app.driver.executeScript<number>("return window.__firstDrawn");
+  const firstDrawn = await app.driver.executeScript<number>(
+    "return window.__firstDrawn",
+  );
   const restoring = await app.driver.executeScript<Frames>(TAKE_FRAMES);
   // the floor for memory: the same app with a 200-message thread open
   const shortRssKb = webProcessRss(app.pid);
@@ -358,7 +412,9 @@ try {
     "return document.querySelectorAll('.message-slot').length",
   );
 
-  const texts = Array.from({ length: longThread }, (_, i) => messageText("long", i));
+  const texts = Array.from({ length: longThread }, (_, i) =>
+    messageText("long", i),
+  );
   const copy = await app.driver.executeScript<WebElement>(STATIC_COPY, texts);
   await new Promise((r) => setTimeout(r, 1500));
   await app.driver.executeScript(TAKE_FRAMES);
@@ -366,8 +422,11 @@ try {
   const floor = await app.driver.executeScript<Frames>(TAKE_FRAMES);
   log("scrolled");
 
-  const endOf = (t: string[]) => t.map((x) => x.split("\n")[0].slice(0, 12)).join(" … ");
-  console.log(`thread scrolled from ${endOf(ours.ends)}; the plain copy from ${endOf(plain.ends)}`);
+  const endOf = (t: string[]) =>
+    t.map((x) => x.split("\n")[0].slice(0, 12)).join(" … ");
+  console.log(
+    `thread scrolled from ${endOf(ours.ends)}; the plain copy from ${endOf(plain.ends)}`,
+  );
   const r = longest(restoring);
   const sc = longest(scrolling);
   const fl = longest(floor);
@@ -375,20 +434,46 @@ try {
   console.log(
     `first thread drawn ${Math.round(firstDrawn)} ms after the page started (sign-in restore and engine start included)`,
   );
-  const marks = await app.driver.executeScript<Record<string, number>>("return window.__marks");
-  console.log(`  on the way (ms after the page started): ${JSON.stringify(marks)}`);
+  const marks = await app.driver.executeScript<Record<string, number>>(
+    "return window.__marks",
+  );
+  console.log(
+    `  on the way (ms after the page started): ${JSON.stringify(marks)}`,
+  );
   console.log("restoring          ", JSON.stringify(r));
-  const afterFirst = restoring.at.map((t, i) => (t >= firstDrawn ? restoring.gaps[i] : 0));
+  const afterFirst = restoring.at.map((t, i) =>
+    t >= firstDrawn ? restoring.gaps[i] : 0,
+  );
+  const longFrames = restoring.gaps.flatMap((gap, i) =>
+    gap > 50
+      ? [`${Math.round(gap)} ms ending at ${Math.round(restoring.at[i])}`]
+      : [],
+  );
+  console.log(
+    `  frames over 50 ms (ms after the page started): ${longFrames.join(", ") || "none"}`,
+  );
   console.log(
     `  of which from the first thread drawn on (threads filling in): longest ${Math.round(Math.max(0, ...afterFirst))} ms`,
   );
-  console.log("scrolling          ", JSON.stringify(sc), `(${drawn} of ${longThread} messages in the page)`);
-  console.log("scrolling, all drawn", JSON.stringify(fl), "(plain markup, the floor)");
+  console.log(
+    "scrolling          ",
+    JSON.stringify(sc),
+    `(${drawn} of ${longThread} messages in the page)`,
+  );
+  console.log(
+    "scrolling, all drawn",
+    JSON.stringify(fl),
+    "(plain markup, the floor)",
+  );
   console.log(
     `web process memory: ${mb(rssKb)} MB resident with the long thread open, ${mb(shortRssKb)} MB with a ${perTab}-message one`,
   );
-  console.log(`BENCH\thistory: restore to the first thread drawn\t${Math.round(firstDrawn)}\t\tms`);
-  console.log(`BENCH\thistory: longest frame restoring ${tabs} × ${perTab} messages\t${r.longestMs}\t\tms`);
+  console.log(
+    `BENCH\thistory: restore to the first thread drawn\t${Math.round(firstDrawn)}\t\tms`,
+  );
+  console.log(
+    `BENCH\thistory: longest frame restoring ${tabs} × ${perTab} messages\t${r.longestMs}\t\tms`,
+  );
   console.log(
     `BENCH\thistory: longest frame scrolling ${longThread} messages (floor: all drawn, plain)\t${sc.longestMs}\t${fl.longestMs}\tms`,
   );
