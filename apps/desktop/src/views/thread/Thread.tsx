@@ -253,6 +253,18 @@ export function Thread({
   const restoring = openId !== null && s.history.restoring.value[openId] !== undefined;
   const empty = thread.length === 0 && !s.conversation.busy.value && !restoring;
 
+  useEffect(() => {
+    const content = column.current;
+    if (!content) return;
+    // The content growing (a streaming reply): followed in the same frame, after its layout and
+    // before it is drawn, instead of drawing the grown text first and scrolling a frame later.
+    const observer = new ResizeObserver(() => {
+      if (following.current) scrollToEnd();
+    });
+    observer.observe(content);
+    return () => observer.disconnect();
+  }, [empty]);
+
   const windowed = thread.length > WINDOW_FROM;
   const layout = windowed
     ? threadLayout(
