@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "lib/core/file_path.hpp"
+
 namespace corvane::testing {
 
 class TempFolder {
@@ -22,7 +24,7 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     std::string str() const { return path_.string(); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string& name) const { return (path_ / utf8_path(name)).string(); }
 
 private:
     std::filesystem::path path_;
@@ -34,7 +36,7 @@ inline std::string read_file(const std::string& path) {
 }
 
 inline void write_file(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::create_directories(utf8_path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 

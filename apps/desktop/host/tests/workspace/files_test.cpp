@@ -28,6 +28,14 @@ TEST(WorkspaceFiles, SkipsToolFoldersAndFilesByNameAndSorts) {
               (std::vector<std::string>{"B.txt", "Build/kept", "README", "a.txt", "src/main.c"}));
 }
 
+// Names in UTF-8 both ways: the workspace's own path, and the names listed below it.
+TEST(WorkspaceFiles, ListsAWorkspaceWhosePathAndFilesHaveChineseNames) {
+    TempFolder dir;
+    TestHost host(dir.path());
+    write_file(dir / "项目/笔记/第一.md", "x");
+    EXPECT_EQ(listed(host.ctx, dir / "项目"), (std::vector<std::string>{"笔记/第一.md"}));
+}
+
 TEST(WorkspaceFiles, ListsTenFolderLevelsDeepButNotEleven) {
     TempFolder dir;
     TestHost host(dir.path());
