@@ -1,4 +1,5 @@
 // read_text_file: one text file for the preview pane.
+#include <cerrno>
 #include <filesystem>
 
 #include "lib/core/file_path.hpp"
@@ -19,6 +20,8 @@ Result<Json> read_text_file(HostContext&, const std::string& path) {
     std::error_code error;
     fs::file_status status = fs::status(utf8_path(path), error);
     if (error) return fail("无法读取文件：" + platform::describe_error(error));
+    // Said here: Windows refuses to open a folder as "Permission denied" instead.
+    if (fs::is_directory(status)) return fail("无法读取文件：" + platform::describe_errno(EISDIR));
     if (fs::is_regular_file(status)) {
         std::uintmax_t size = fs::file_size(utf8_path(path), error);
         if (error) return fail("无法读取文件：" + platform::describe_error(error));
