@@ -14,8 +14,11 @@ class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix = "corvane-test-") {
         std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
-        std::filesystem::create_directories(path_);
+        const auto base = std::filesystem::temp_directory_path();
+        // A name that is already there belongs to another folder: never share it (as mkdtemp).
+        do {
+            path_ = base / (prefix + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path_));
     }
     ~TempFolder() {
         std::error_code ignored;

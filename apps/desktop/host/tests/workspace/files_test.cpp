@@ -19,8 +19,9 @@ std::vector<std::string> listed(HostContext& ctx, const std::string& folder) {
 TEST(WorkspaceFiles, SkipsToolFoldersAndFilesByNameAndSorts) {
     TempFolder dir;
     TestHost host(dir.path());
+    // "build" sits apart from "Build": a file system that ignores case holds only one of them per folder.
     for (const char* path : {"src/main.c", "README", "node_modules/x/index.js", "target/debug/app", ".DS_Store",
-                             "build", "sub/dist/out.js", ".git/HEAD", "sub/.venv/bin/python", "Pods/p", ".next/n",
+                             "sub/build", "sub/dist/out.js", ".git/HEAD", "sub/.venv/bin/python", "Pods/p", ".next/n",
                              "__pycache__/c.pyc", "Build/kept", "B.txt", "a.txt"}) {
         write_file(dir / path, "x");
     }
