@@ -4,6 +4,9 @@
 
 namespace corvane::platform {
 
+/// The running executable's own path, or empty when it cannot be determined.
+std::string executable_path();
+
 /// The folder of the running executable, or empty when it cannot be determined.
 std::string executable_dir();
 

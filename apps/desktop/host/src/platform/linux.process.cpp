@@ -286,12 +286,4 @@ Result<void> kill_process_group(int leader_pid) {
     return {};
 }
 
-Result<ChildProcess::Output> run_captured(SpawnOptions options) {
-    options.stdout_mode = Stdio::Capture;
-    options.stderr_mode = Stdio::Capture;
-    auto child = spawn(options);
-    if (!child) return std::move(child).take_error();
-    return (*child)->collect();
-}
-
 }  // namespace corvane::platform

@@ -50,8 +50,15 @@ void keep_from_children(std::string variable);
 /// Starts a child. The error text is the system's description of the cause.
 Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options);
 
-/// Starts a child with stdout and stderr captured and waits for it.
-Result<ChildProcess::Output> run_captured(SpawnOptions options);
+/// Starts a child with stdout and stderr captured and waits for it. The same on every platform:
+/// what differs is in spawn and collect.
+inline Result<ChildProcess::Output> run_captured(SpawnOptions options) {
+    options.stdout_mode = Stdio::Capture;
+    options.stderr_mode = Stdio::Capture;
+    auto child = spawn(options);
+    if (!child) return std::move(child).take_error();
+    return (*child)->collect();
+}
 
 /// Ends a process group started with `new_process_group` (its leader's pid) at once (SIGKILL; on
 /// Windows the group is a job object, ended whole). A group that is already gone is not an error.

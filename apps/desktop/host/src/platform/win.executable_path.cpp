@@ -7,14 +7,19 @@
 
 namespace corvane::platform {
 
-std::string executable_dir() {
+std::string executable_path() {
     std::wstring path(32768, L'\0');
     DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0 || length >= path.size()) return {};
     path.resize(length);
-    auto slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return {};
-    return narrow(path.substr(0, slash));
+    return narrow(path);
+}
+
+std::string executable_dir() {
+    const std::string path = executable_path();
+    auto slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return {};
+    return path.substr(0, slash);
 }
 
 }  // namespace corvane::platform

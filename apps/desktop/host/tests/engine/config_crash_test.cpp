@@ -13,6 +13,7 @@ namespace corvane::engine {
 namespace {
 
 using corvane::testing::kill_while_writing;
+using corvane::testing::kKillRounds;
 using corvane::testing::KillFolder;
 
 // The user's own members, which every write keeps, and enough models that a write takes several
@@ -45,8 +46,10 @@ TEST(EngineConfigCrash, KilledWriterLeavesTheOldOrTheNewFile) {
         return texts[version];
     };
 
-    testing::write_file(file, kUserMembers);
-    ASSERT_TRUE(build_engine_config(file, start_of(0), kKeyFile).ok());
+    auto prepare = [&] {
+        testing::write_file(file, kUserMembers);
+        ASSERT_TRUE(build_engine_config(file, start_of(0), kKeyFile).ok());
+    };
     auto write = [&](std::uint64_t version) { return build_engine_config(file, start_of(version), kKeyFile).ok(); };
     auto read = [&]() -> std::optional<std::uint64_t> {
         const std::string text = testing::read_file(file);
@@ -59,10 +62,10 @@ TEST(EngineConfigCrash, KilledWriterLeavesTheOldOrTheNewFile) {
         return version;
     };
 
-    auto rounds = kill_while_writing(1000, write, read);
+    auto rounds = kill_while_writing(kKillRounds, folder, {prepare, write, read});
     RecordProperty("kept_old", rounds.kept_old);
     RecordProperty("got_new", rounds.got_new);
-    EXPECT_EQ(rounds.kept_old + rounds.got_new, 1000);
+    EXPECT_EQ(rounds.kept_old + rounds.got_new, kKillRounds);
     // The user's own members are still there after all the kills.
     auto config = read_json_file(file);
     ASSERT_TRUE(config);

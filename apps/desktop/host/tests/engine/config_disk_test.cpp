@@ -28,7 +28,7 @@ class ConfigOnABrokenDisk : public ::testing::TestWithParam<DiskCase> {};
 
 TEST_P(ConfigOnABrokenDisk, FailsWithTheSystemsTextAndKeepsThePreviousFile) {
     SmallDisk disk;
-    if (!disk.mounted()) GTEST_SKIP() << "no privilege to mount a small file system";
+    CORVANE_REQUIRE_SMALL_DISK(disk);
     AgentState agent;
     HostContext ctx{agent, {disk / "home", disk / "data", "", ""}, "", "", {}};
     const std::string folder = disk / "data/opencode";

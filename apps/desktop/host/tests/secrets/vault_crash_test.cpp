@@ -1,19 +1,20 @@
 // The vault file survives a host killed while saving it: the file always parses and holds the
 // last members saved or the ones being saved, and every file the save leaves is the user's alone.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "lib/secrets/vault_file.hpp"
 #include "secrets/secrets_test_support.hpp"
+#include "support/file_access.hpp"
 #include "support/kill_while_writing.hpp"
 
 namespace corvane::secrets {
 namespace {
 
-using corvane::testing::KillFolder;
 using corvane::testing::kill_while_writing;
+using corvane::testing::kKillRounds;
+using corvane::testing::KillFolder;
 
 // Members large enough that a save takes several pieces of work; each version differs throughout.
 Json members_of(std::uint64_t version) {
@@ -27,8 +28,8 @@ TEST(VaultFileCrash, KilledSaveLeavesTheOldOrTheNewFile) {
     KillFolder folder;
     ASSERT_TRUE(folder.ok());
     const std::string file = folder / "data/vault.json";
-    ASSERT_TRUE(save_vault_file(file, members_of(0)).ok());
 
+    auto prepare = [&] { ASSERT_TRUE(save_vault_file(file, members_of(0)).ok()); };
     auto write = [&](std::uint64_t version) { return save_vault_file(file, members_of(version)).ok(); };
     auto read = [&]() -> std::optional<std::uint64_t> {
         const std::string text = testing::read_file(file);
@@ -39,17 +40,15 @@ TEST(VaultFileCrash, KilledSaveLeavesTheOldOrTheNewFile) {
         return version;
     };
 
-    auto rounds = kill_while_writing(1000, write, read);
+    auto rounds = kill_while_writing(kKillRounds, folder, {prepare, write, read});
     RecordProperty("kept_old", rounds.kept_old);
     RecordProperty("got_new", rounds.got_new);
-    EXPECT_EQ(rounds.kept_old + rounds.got_new, 1000);
+    EXPECT_EQ(rounds.kept_old + rounds.got_new, kKillRounds);
     EXPECT_EQ(load_vault_file(file), members_of(std::stoull(load_vault_file(file).at("version").get<std::string>())));
 
     // The vault and any temporary file a kill left beside it are readable by the user alone.
     for (const auto& entry : std::filesystem::directory_iterator(folder / "data")) {
-        struct stat info {};
-        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
+        EXPECT_TRUE(corvane::testing::only_the_user_may_open(entry.path().string()));
     }
 }
 

@@ -16,7 +16,7 @@ TEST(VaultOnABrokenDisk, FailsWithTheSystemsTextAndKeepsThePreviousFile) {
     CORVANE_REQUIRE_PRIVATE_KEYRING();
     for (const bool full : {true, false}) {
         SmallDisk disk;
-        if (!disk.mounted()) GTEST_SKIP() << "no privilege to mount a small file system";
+        CORVANE_REQUIRE_SMALL_DISK(disk);
         AgentState agent;
         HostContext ctx{agent, {disk.str(), disk / "data/com.vantorix.corvane", "", ""}, "https://svc.example", ""};
         ASSERT_TRUE(vault_set(ctx, "session", "kept").ok());

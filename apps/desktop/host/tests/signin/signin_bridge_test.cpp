@@ -1,10 +1,8 @@
 #include "lib/signin/signin_bridge.hpp"
 
-#include <arpa/inet.h>
+// httplib.h brings the system's sockets (BSD or Winsock) and starts Winsock where there is one.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <httplib.h>
 
 #include <future>
 #include <regex>
@@ -17,24 +15,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
+#ifdef _WIN32
+constexpr int kNoSignal = 0;  // Winsock raises no signal on a closed connection
+constexpr int kShutWrite = SD_SEND;
+#else
+constexpr int kNoSignal = MSG_NOSIGNAL;
+constexpr int kShutWrite = SHUT_WR;
+#endif
+
 // A plain HTTP client: sends the bytes as given and reads the answer until the host closes.
 std::optional<std::string> http_exchange(int port, const std::string& request) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    socket_t fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+        httplib::detail::close_socket(fd);
         return std::nullopt;
     }
-    if (!request.empty()) (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    ::shutdown(fd, SHUT_WR);
+    if (!request.empty()) (void)::send(fd, request.data(), static_cast<int>(request.size()), kNoSignal);
+    ::shutdown(fd, kShutWrite);
     std::string answer;
     char buffer[4096];
-    ssize_t got;
-    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<size_t>(got));
-    ::close(fd);
+    for (auto got = ::recv(fd, buffer, sizeof buffer, 0); got > 0; got = ::recv(fd, buffer, sizeof buffer, 0))
+        answer.append(buffer, static_cast<size_t>(got));
+    httplib::detail::close_socket(fd);
     return answer;
 }
 

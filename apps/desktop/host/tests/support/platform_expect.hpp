@@ -18,6 +18,8 @@ inline void set_env(const char* name, const char* value) { ::_putenv_s(name, val
 inline void unset_env(const char* name) { ::_putenv_s(name, ""); }
 /// What creating a file below a plain file fails with: Windows finds no such path (ERROR_PATH_NOT_FOUND).
 inline constexpr int kBelowAFileError = 3;
+/// What starting a child in a folder that does not exist fails with (ERROR_DIRECTORY).
+inline constexpr int kMissingFolderError = 267;
 #else
 /// A killed child ends by SIGKILL, reported as 128 + 9.
 inline constexpr int kKilledExitCode = 128 + 9;
@@ -25,6 +27,8 @@ inline void set_env(const char* name, const char* value) { ::setenv(name, value,
 inline void unset_env(const char* name) { ::unsetenv(name); }
 /// What creating a file below a plain file fails with.
 inline constexpr int kBelowAFileError = ENOTDIR;
+/// What starting a child in a folder that does not exist fails with.
+inline constexpr int kMissingFolderError = ENOENT;
 #endif
 
 /// A path written with "/" in the platform's own form: Windows joins with "\\".

@@ -1,17 +1,36 @@
 #pragma once
 // A tiny file system of its own (tmpfs), to make writes fail as on a full disk or a read-only
 // data folder. Mounting needs the privilege to mount; without it the tests using it are skipped.
-#include <stdlib.h>
-#include <sys/mount.h>
-#include <unistd.h>
+// Windows has no file system a process can mount for itself, so there they are skipped too.
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
+#ifndef _WIN32
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
 namespace corvane::testing {
 
+#ifdef _WIN32
+class SmallDisk {
+public:
+    bool mounted() const { return false; }
+    static const char* why_not() { return "Windows has no small file system a test can mount"; }
+    std::string operator/(const std::string&) const { return {}; }
+    const std::string& str() const { return path_; }
+    void fill() {}
+    bool make_read_only() { return false; }
+
+private:
+    std::string path_;
+};
+#else
 class SmallDisk {
 public:
     SmallDisk() {
@@ -29,6 +48,7 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool mounted() const { return mounted_; }
+    static const char* why_not() { return "no privilege to mount a small file system"; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& str() const { return path_; }
 
@@ -45,5 +65,12 @@ private:
     std::string path_;
     bool mounted_ = false;
 };
+#endif
+
+/// Skips the test where no small disk could be mounted, saying why.
+#define CORVANE_REQUIRE_SMALL_DISK(disk)                                               \
+    do {                                                                               \
+        if (!(disk).mounted()) GTEST_SKIP() << corvane::testing::SmallDisk::why_not(); \
+    } while (0)
 
 }  // namespace corvane::testing

@@ -6,14 +6,19 @@
 #include <random>
 #include <string>
 
+#include "lib/core/file_path.hpp"
+
 namespace corvane::testing {
 
 class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix = "corvane-test-") {
         std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
-        std::filesystem::create_directories(path_);
+        const auto base = std::filesystem::temp_directory_path();
+        // A name that is already there belongs to another folder: never share it (as mkdtemp).
+        do {
+            path_ = base / (prefix + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path_));
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -22,7 +27,7 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     std::string str() const { return path_.string(); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string& name) const { return (path_ / utf8_path(name)).string(); }
 
 private:
     std::filesystem::path path_;
@@ -34,7 +39,7 @@ inline std::string read_file(const std::string& path) {
 }
 
 inline void write_file(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::create_directories(utf8_path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 

@@ -19,13 +19,22 @@ std::vector<std::string> listed(HostContext& ctx, const std::string& folder) {
 TEST(WorkspaceFiles, SkipsToolFoldersAndFilesByNameAndSorts) {
     TempFolder dir;
     TestHost host(dir.path());
+    // "build" sits apart from "Build": a file system that ignores case holds only one of them per folder.
     for (const char* path : {"src/main.c", "README", "node_modules/x/index.js", "target/debug/app", ".DS_Store",
-                             "build", "sub/dist/out.js", ".git/HEAD", "sub/.venv/bin/python", "Pods/p", ".next/n",
+                             "sub/build", "sub/dist/out.js", ".git/HEAD", "sub/.venv/bin/python", "Pods/p", ".next/n",
                              "__pycache__/c.pyc", "Build/kept", "B.txt", "a.txt"}) {
         write_file(dir / path, "x");
     }
     EXPECT_EQ(listed(host.ctx, dir.path()),
               (std::vector<std::string>{"B.txt", "Build/kept", "README", "a.txt", "src/main.c"}));
+}
+
+// Names in UTF-8 both ways: the workspace's own path, and the names listed below it.
+TEST(WorkspaceFiles, ListsAWorkspaceWhosePathAndFilesHaveChineseNames) {
+    TempFolder dir;
+    TestHost host(dir.path());
+    write_file(dir / "项目/笔记/第一.md", "x");
+    EXPECT_EQ(listed(host.ctx, dir / "项目"), (std::vector<std::string>{"笔记/第一.md"}));
 }
 
 TEST(WorkspaceFiles, ListsTenFolderLevelsDeepButNotEleven) {

@@ -3,31 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
+
+#include "support/platform_expect.hpp"
+#include "support/temp_files.hpp"
 
 namespace {
+
+using corvane::testing::set_env;
 
 class HermeticEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-home-XXXXXX").string();
-        home_ = ::mkdtemp(pattern.data());
-        ::setenv("HOME", home_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), 1);
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_AUTHOR_NAME", "t", 1);
-        ::setenv("GIT_AUTHOR_EMAIL", "t@example.com", 1);
-        ::setenv("GIT_COMMITTER_NAME", "t", 1);
-        ::setenv("GIT_COMMITTER_EMAIL", "t@example.com", 1);
+        home_ = std::make_unique<corvane::testing::TempFolder>("corvane-home-");
+        set_env("HOME", home_->str().c_str());
+        set_env("XDG_CONFIG_HOME", (*home_ / ".config").c_str());
+        set_env("XDG_DATA_HOME", (*home_ / ".local/share").c_str());
+        set_env("GIT_CONFIG_NOSYSTEM", "1");
+        set_env("GIT_AUTHOR_NAME", "t");
+        set_env("GIT_AUTHOR_EMAIL", "t@example.com");
+        set_env("GIT_COMMITTER_NAME", "t");
+        set_env("GIT_COMMITTER_EMAIL", "t@example.com");
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
-    }
+    void TearDown() override { home_.reset(); }
 
 private:
-    std::string home_;
+    std::unique_ptr<corvane::testing::TempFolder> home_;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new HermeticEnvironment);

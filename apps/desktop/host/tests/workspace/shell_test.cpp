@@ -1,46 +1,114 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "lib/workspace/workspace_commands.hpp"
+#include "platform/os_error.hpp"
+#include "platform/process.hpp"
+#include "support/platform_expect.hpp"
 #include "workspace/workspace_fixture.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+#endif
 
 namespace corvane::workspace {
 namespace {
 
+using corvane::testing::kKilledExitCode;
 using testing::TempFolder;
 using testing::TestHost;
+
+// The same steps for the system's command interpreter: sh on POSIX, cmd on Windows.
+const char* steps([[maybe_unused]] const char* sh, [[maybe_unused]] const char* cmd) {
+#ifdef _WIN32
+    return cmd;
+#else
+    return sh;
+#endif
+}
+
+// Lines as the interpreter ends them: cmd ends its own with "\r\n".
+std::string lines(std::string text) {
+#ifdef _WIN32
+    for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
+#endif
+    return text;
+}
+
+// What the first child of a child of this process that runs `program` is, 0 while there is none:
+// on POSIX the command names it in `pid_file` itself; cmd has no such variable, so on Windows it
+// is found among the system's processes.
+int grandchild([[maybe_unused]] const std::string& pid_file, [[maybe_unused]] const char* program) {
+#ifdef _WIN32
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    std::vector<PROCESSENTRY32W> processes;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (bool more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry))
+        processes.push_back(entry);
+    ::CloseHandle(snapshot);
+    const std::wstring name(program, program + std::strlen(program));
+    auto is_child_of = [&](const PROCESSENTRY32W& p, DWORD parent) {
+        return p.th32ParentProcessID == parent && ::_wcsicmp(p.szExeFile, name.c_str()) == 0;
+    };
+    for (const auto& child : processes) {
+        if (!is_child_of(child, ::GetCurrentProcessId())) continue;
+        for (const auto& next : processes) {
+            if (is_child_of(next, child.th32ProcessID)) return static_cast<int>(next.th32ProcessID);
+        }
+    }
+    return 0;
+#else
+    std::ifstream in(pid_file);
+    int pid = 0;
+    in >> pid;
+    return pid;
+#endif
+}
 
 TEST(RunCommand, AFailingCommandIsAnOrdinaryResult) {
     TempFolder dir;
     TestHost host(dir.path());
-    auto out = run_command(host.ctx, dir.path(), "pwd; printf 'bad \\377\\n' >&2; exit 7");
+    // A file holds the bad byte: cmd's echo would write it in the console's code page.
+    testing::write_file(dir / "bad", lines("bad \377\n"));
+    auto out = run_command(host.ctx, dir.path(), steps("pwd; cat bad >&2; exit 7", "cd& type bad>&2& exit 7"));
     ASSERT_TRUE(out.ok()) << out.error();
-    EXPECT_EQ(*out, Json::parse(R"({"code":7,"stdout":")" + dir.path() +
-                                R"(\n","stderr":"bad \ufffd\n","truncated":false})"));
+    EXPECT_EQ(*out, (Json{{"code", 7},
+                          {"stdout", lines(dir.path() + "\n")},
+                          {"stderr", lines("bad \xEF\xBF\xBD\n")},
+                          {"truncated", false}}));
 }
 
 TEST(RunCommand, ShellCharactersReachTheShellAndStdinIsEmpty) {
     TempFolder dir;
     TestHost host(dir.path());
-    auto out = run_command(host.ctx, dir.path(), "echo \"a & b\" | tr a z; cat; echo done");
+    // Taken as text, "|" and "&" would be printed; the reader after them (cat, more) finds stdin empty.
+    auto out = run_command(host.ctx, dir.path(),
+                           steps("echo \"a & b\" | tr a z; cat; echo done", "echo \"a & b\"| more& more& echo done"));
     ASSERT_TRUE(out.ok());
-    EXPECT_EQ((*out)["stdout"], "z & b\ndone\n");
+    EXPECT_EQ((*out)["stdout"], lines(steps("z & b\ndone\n", "\"a & b\"\ndone\n")));
 }
 
 TEST(RunCommand, AMissingFolderCannotStart) {
     TempFolder dir;
     TestHost host(dir.path());
-    for (const std::string& folder : {dir / "missing", std::string()}) {
-        auto out = run_command(host.ctx, folder, "true");
-        ASSERT_FALSE(out.ok());
-        EXPECT_EQ(out.error(), "无法执行命令：No such file or directory (os error 2)");
-    }
+    auto out = run_command(host.ctx, dir / "missing", steps("true", "exit 0"));
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error(), "无法执行命令：" + platform::describe_os_error(corvane::testing::kMissingFolderError));
+    out = run_command(host.ctx, "", steps("true", "exit 0"));
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error(), "无法执行命令：No such file or directory (os error 2)");
 }
 
 TEST(RunCommand, TwoCallsAtOnceBothAnswer) {
@@ -48,18 +116,21 @@ TEST(RunCommand, TwoCallsAtOnceBothAnswer) {
     TestHost host(dir.path());
     // The first waits for a file only the second creates, so they must run side by side.
     auto first = std::async(std::launch::async, [&] {
-        return run_command(host.ctx, dir.path(),
-                           "i=0; until [ -e flag ]; do i=$((i+1)); [ $i -lt 500 ] || exit 9; "
-                           "sleep 0.01; done; echo first");
+        // cmd has no sleep: a second cmd looks for the flag a bounded number of times without one.
+        return run_command(
+            host.ctx, dir.path(),
+            steps("i=0; until [ -e flag ]; do i=$((i+1)); [ $i -lt 500 ] || exit 9; sleep 0.01; done; echo first",
+                  "cmd /d /c \"(for /L %i in (1,1,20000) do @if exist flag exit 0)& exit 9\"&& echo first"));
     });
-    auto second =
-        std::async(std::launch::async, [&] { return run_command(host.ctx, dir.path(), "touch flag; echo second"); });
+    auto second = std::async(std::launch::async, [&] {
+        return run_command(host.ctx, dir.path(), steps("touch flag; echo second", "type nul>flag& echo second"));
+    });
     auto a = first.get();
     auto b = second.get();
     ASSERT_TRUE(a.ok() && b.ok());
     EXPECT_EQ((*a)["code"], 0);
-    EXPECT_EQ((*a)["stdout"], "first\n");
-    EXPECT_EQ((*b)["stdout"], "second\n");
+    EXPECT_EQ((*a)["stdout"], lines("first\n"));
+    EXPECT_EQ((*b)["stdout"], lines("second\n"));
 }
 
 // Output beyond the cap is read and dropped: the command still ends normally and the host keeps
@@ -67,20 +138,13 @@ TEST(RunCommand, TwoCallsAtOnceBothAnswer) {
 TEST(RunCommand, OutputIsCutAtTheCap) {
     TempFolder dir;
     TestHost host(dir.path());
-    auto out = run_command(host.ctx, dir.path(), "head -c 3000000 /dev/zero | tr '\\0' a; echo err >&2");
+    testing::write_file(dir / "big", std::string(3000000, 'a'));
+    auto out = run_command(host.ctx, dir.path(), steps("cat big; echo err >&2", "type big& echo err>&2"));
     ASSERT_TRUE(out.ok()) << out.error();
     EXPECT_EQ((*out)["code"], 0);
     EXPECT_EQ((*out)["stdout"].get<std::string>(), std::string(kCommandOutputLimit, 'a'));
-    EXPECT_EQ((*out)["stderr"], "err\n");
+    EXPECT_EQ((*out)["stderr"], lines("err\n"));
     EXPECT_EQ((*out)["truncated"], true);
-}
-
-// Gone, or a zombie waiting for whoever inherited it.
-bool has_ended(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string number, name, state;
-    stat >> number >> name >> state;
-    return !stat || state == "Z";
 }
 
 // A command that prints forever, and starts a child of its own, is ended by its id with all it
@@ -88,29 +152,33 @@ bool has_ended(int pid) {
 TEST(RunCommand, StopEndsARunningCommandAndWhatItStarted) {
     TempFolder dir;
     TestHost host(dir.path());
+    // On Windows the command's own cmd prints, and waits for, a second cmd that prints forever.
+    testing::write_file(dir / "big", std::string(3000000, 'a'));
     auto running = std::async(std::launch::async, [&] {
-        return run_command(host.ctx, dir.path(), "sleep 300 & echo $! > child.pid; yes", std::string("cmd-1"));
+        return run_command(
+            host.ctx, dir.path(),
+            steps("sleep 300 & echo $! > child.pid; yes",
+                  "type big& type nul>child.pid& cmd /d /c \"for /L %i in (1,1,2147483647) do @type big\""),
+            std::string("cmd-1"));
     });
     // Let it print well past the cap before stopping it.
     while (!std::filesystem::exists(dir / "child.pid")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int child = 0;
+    for (int i = 0; i < 500 && !(child = grandchild(dir / "child.pid", "cmd.exe")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(child, 0);
+    auto child_end = platform::watch_exit(child);
+    ASSERT_TRUE(child_end.ok()) << child_end.error();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(*stop_command(host.ctx, "cmd-1"), true);
     ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     auto out = running.get();
     ASSERT_TRUE(out.ok()) << out.error();
-    EXPECT_EQ((*out)["code"], 128 + SIGKILL);
+    EXPECT_EQ((*out)["code"], kKilledExitCode);
     EXPECT_EQ((*out)["truncated"], true);
     EXPECT_EQ((*out)["stdout"].get<std::string>().size(), kCommandOutputLimit);
-
-    std::ifstream pid_file(dir / "child.pid");
-    int child = 0;
-    pid_file >> child;
-    ASSERT_GT(child, 0);
     // The shell's own child went with it.
-    bool gone = false;
-    for (int i = 0; i < 500 && !(gone = has_ended(child)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE((*child_end)->ended_within(std::chrono::seconds(5)));
 
     // Nothing runs under the id any more.
     EXPECT_EQ(*stop_command(host.ctx, "cmd-1"), false);
@@ -128,7 +196,9 @@ TEST(RunCommand, IdsNameOnlyRunningCommands) {
     EXPECT_EQ((*later)["code"], 3);
 
     auto first = std::async(std::launch::async, [&] {
-        return run_command(host.ctx, dir.path(), "touch started; sleep 300", std::string("twice"));
+        return run_command(host.ctx, dir.path(),
+                           steps("touch started; sleep 300", "type nul>started& for /L %i in (1,1,2147483647) do @rem"),
+                           std::string("twice"));
     });
     while (!std::filesystem::exists(dir / "started")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto second = run_command(host.ctx, dir.path(), "exit 0", std::string("twice"));
@@ -136,7 +206,7 @@ TEST(RunCommand, IdsNameOnlyRunningCommands) {
     EXPECT_EQ(second.error(), "无法执行命令：该编号的命令仍在运行");
     EXPECT_EQ(*stop_command(host.ctx, "twice"), true);
     ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ((*first.get())["code"], 128 + SIGKILL);
+    EXPECT_EQ((*first.get())["code"], kKilledExitCode);
     EXPECT_EQ((*run_command(host.ctx, dir.path(), "exit 0", std::string("twice")))["code"], 0);
 }
 

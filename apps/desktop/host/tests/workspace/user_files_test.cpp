@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "lib/workspace/file_names.hpp"
@@ -12,6 +13,18 @@ namespace {
 
 using testing::TempFolder;
 using testing::TestHost;
+
+// A folder that exists but takes no new file, whoever asks: the kernel's process folder. Wine
+// shows the Unix root as drive Z:, so a Windows build there reaches it too; a real Windows has
+// none (an administrator may write anywhere).
+std::optional<std::string> folder_refusing_new_files() {
+#ifdef _WIN32
+    if (!std::filesystem::is_directory("Z:\\proc\\self")) return std::nullopt;
+    return "Z:\\proc";
+#else
+    return "/proc";
+#endif
+}
 
 std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -84,7 +97,7 @@ TEST(SaveSessionFile, WritesIntoDownloadsOrTheHomeFolder) {
     EXPECT_EQ(read_all(dir / "corvane"), "y");
 }
 
-TEST(SaveSessionFile, NeverWritesADotfileOrThroughALink) {
+TEST(SaveSessionFile, NeverWritesADotfile) {
     TempFolder dir;
     TestHost home_only(dir.path());
     testing::write_file(dir / ".bashrc", "mine");
@@ -93,7 +106,13 @@ TEST(SaveSessionFile, NeverWritesADotfileOrThroughALink) {
     }
     EXPECT_EQ(read_all(dir / ".bashrc"), "mine");
     EXPECT_EQ(read_all(dir / "bashrc"), "export");
+}
 
+TEST(SaveSessionFile, NeverWritesThroughALink) {
+    TempFolder dir;
+    CORVANE_REQUIRE_SYMLINKS(dir.path());
+    TestHost home_only(dir.path());
+    testing::write_file(dir / ".bashrc", "mine");
     // A link under the chosen name is a taken name, not a door to its target.
     std::filesystem::create_symlink(dir / ".bashrc", dir / "notes");
     EXPECT_EQ(*save_session_file(home_only.ctx, "notes", "x"), dir / "notes (2)");
@@ -110,8 +129,10 @@ TEST(SaveSessionFile, ReportsAWriteFailure) {
     // A name too long for the file system is cut; a folder that takes no new file fails.
     EXPECT_EQ(*save_session_file(host.ctx, std::string(300, 'a'), "x"),
               dir / ("Downloads/" + std::string(kMaxFileNameBytes, 'a')));
-    TestHost in_proc(dir.path(), "", "/proc");
-    auto path = save_session_file(in_proc.ctx, "x", "x");
+    const auto refusing = folder_refusing_new_files();
+    if (!refusing) GTEST_SKIP() << "no folder here refuses new files to this user";
+    TestHost refused(dir.path(), "", *refusing);
+    auto path = save_session_file(refused.ctx, "x", "x");
     ASSERT_FALSE(path.ok());
     EXPECT_EQ(path.error().rfind("无法写入文件：", 0), 0u) << path.error();
 }
@@ -150,6 +171,7 @@ TEST(InstallSkill, ReplacesAnExistingSkillOnlyWhenAskedTo) {
 
 TEST(InstallSkill, NeverWritesThroughALink) {
     TempFolder dir;
+    CORVANE_REQUIRE_SYMLINKS(dir.path());
     TestHost host(dir.path());
     testing::write_file(dir / "victim", "mine");
     std::filesystem::create_directories(dir / ".agents/skills/linked-file");
@@ -163,9 +185,14 @@ TEST(InstallSkill, NeverWritesThroughALink) {
     }
     EXPECT_EQ(read_all(dir / "victim"), "mine");
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere/SKILL.md"));
+}
 
-    // A hard link is not told apart by looking at it: replacing renames a new file over the name,
-    // so the file it shares stays as it was.
+// A hard link is not told apart by looking at it: replacing renames a new file over the name, so
+// the file it shares stays as it was.
+TEST(InstallSkill, ReplacingLeavesAHardLinkedFileAsItWas) {
+    TempFolder dir;
+    TestHost host(dir.path());
+    testing::write_file(dir / "victim", "mine");
     std::filesystem::create_directories(dir / ".agents/skills/hard");
     std::filesystem::create_hard_link(dir / "victim", dir / ".agents/skills/hard/SKILL.md");
     ASSERT_FALSE(install_skill(host.ctx, "hard", "evil").ok());
@@ -181,7 +208,7 @@ TEST(DefaultWorkspace, CreatesCorvaneInTheDocumentsFolder) {
     TempFolder dir;
     TestHost xdg(dir.path(), dir / "文档");
     EXPECT_EQ(*default_workspace(xdg.ctx), dir / "文档/Corvane");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "文档/Corvane"));
+    EXPECT_TRUE(std::filesystem::is_directory(utf8_path(dir / "文档/Corvane")));
 
     TestHost plain(dir.path());
     EXPECT_EQ(*default_workspace(plain.ctx), dir / "Documents/Corvane");

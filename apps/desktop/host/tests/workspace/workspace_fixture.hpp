@@ -6,61 +6,49 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "lib/core/file_path.hpp"
 #include "lib/core/host_context.hpp"
 #include "platform/process.hpp"
+#include "support/platform_expect.hpp"
+#include "support/temp_files.hpp"
 
 namespace corvane::workspace::testing {
 
-class TempFolder {
+/// A temporary folder; paths below it are given in the platform's own form, as the host gives them.
+class TempFolder : public corvane::testing::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-ws-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
+    TempFolder() : corvane::testing::TempFolder("corvane-ws-") {}
     ~TempFolder() {
+        // A test may have taken the write permission away; removal needs it back.
         std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::permissions(str(), std::filesystem::perms::owner_all, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-private:
-    std::string path_;
+    std::string path() const { return str(); }
+    std::string operator/(const std::string& relative) const {
+        return (utf8_path(str()) / utf8_path(relative)).make_preferred().string();
+    }
 };
 
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-/// The file's bytes, "" when it cannot be read.
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using corvane::testing::read_file;
+using corvane::testing::write_file;
 
 /// The trash lives under XDG_DATA_HOME; a test that trashes files gets its own for its lifetime.
 class ScopedDataHome {
 public:
     explicit ScopedDataHome(const std::string& path) {
         if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+        corvane::testing::set_env("XDG_DATA_HOME", path.c_str());
     }
     ~ScopedDataHome() {
         if (saved_.empty())
-            ::unsetenv("XDG_DATA_HOME");
+            corvane::testing::unset_env("XDG_DATA_HOME");
         else
-            ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+            corvane::testing::set_env("XDG_DATA_HOME", saved_.c_str());
     }
     ScopedDataHome(const ScopedDataHome&) = delete;
     ScopedDataHome& operator=(const ScopedDataHome&) = delete;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lib/core/file_path.hpp"
+
 #ifndef CORVANE_ENGINE_BINARIES_DIR
 #define CORVANE_ENGINE_BINARIES_DIR ""
 #endif
@@ -21,10 +23,10 @@ std::vector<std::string> engine_candidates(const std::string& executable_dir, co
                                               "opencode-x86_64-unknown-linux-gnu"};
     std::vector<std::string> candidates;
     if (!executable_dir.empty()) {
-        for (const char* name : kBesideExecutable) candidates.push_back((fs::path(executable_dir) / name).string());
+        for (const char* name : kBesideExecutable) candidates.push_back((utf8_path(executable_dir) / name).string());
     }
     if (!binaries_dir.empty()) {
-        for (const char* name : kInBinaries) candidates.push_back((fs::path(binaries_dir) / name).string());
+        for (const char* name : kInBinaries) candidates.push_back((utf8_path(binaries_dir) / name).string());
     }
     return candidates;
 }
@@ -32,7 +34,7 @@ std::vector<std::string> engine_candidates(const std::string& executable_dir, co
 std::optional<std::string> first_regular_file(const std::vector<std::string>& candidates) {
     for (const auto& path : candidates) {
         std::error_code error;
-        if (fs::is_regular_file(path, error)) return path;
+        if (fs::is_regular_file(utf8_path(path), error)) return path;
     }
     return std::nullopt;
 }

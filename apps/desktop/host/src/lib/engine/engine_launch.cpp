@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lib/core/file_path.hpp"
 #include "lib/core/hex.hpp"
 #include "lib/core/json.hpp"
 #include "lib/engine/engine_config.hpp"
@@ -30,7 +31,7 @@ Result<std::string> make_engine_password() {
 Result<void> write_gateway_key(const EnginePaths& paths, const std::string& key) {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::path folder(paths.key_folder);
+    fs::path folder = utf8_path(paths.key_folder);
     if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), error);
     if (!error) fs::create_directory(folder, error);
     // An existing folder is taken only as a real folder, and is made private again.
@@ -44,7 +45,7 @@ Result<void> write_gateway_key(const EnginePaths& paths, const std::string& key)
 
 void remove_gateway_key(const EnginePaths& paths) {
     std::error_code ignored;
-    std::filesystem::remove(paths.key_file, ignored);
+    std::filesystem::remove(utf8_path(paths.key_file), ignored);
 }
 
 std::vector<std::string> engine_command_line(const std::string& program, std::uint16_t port,

@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lib/core/file_path.hpp"
 #include "platform/os_error.hpp"
 
 namespace corvane::engine {
 namespace fs = std::filesystem;
 
 namespace {
-std::string join(const std::string& folder, const char* name) { return (fs::path(folder) / name).string(); }
+std::string join(const std::string& folder, const char* name) { return (utf8_path(folder) / name).string(); }
 std::string disk_key_folder(const std::string& engine_folder) { return join(engine_folder, "private"); }
 constexpr const char* kKeyFileName = "gateway-key";
 }  // namespace
@@ -28,15 +29,15 @@ void remove_leftover_gateway_keys(const UserFolders& folders) {
     auto paths = engine_paths(folders);
     if (!paths) return;
     std::error_code ignored;
-    fs::remove(paths->key_file, ignored);
+    fs::remove(utf8_path(paths->key_file), ignored);
     // A run without a memory folder kept it on disk.
-    fs::remove(join(disk_key_folder(paths->folder), kKeyFileName), ignored);
+    fs::remove(utf8_path(join(disk_key_folder(paths->folder), kKeyFileName)), ignored);
 }
 
 Result<void> create_engine_folder(const EnginePaths& paths) {
     // The folder itself by a plain mkdir, so a file in its place reports what the system says.
     std::error_code error;
-    fs::path folder(paths.folder);
+    fs::path folder = utf8_path(paths.folder);
     if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), error);
     if (!error) fs::create_directory(folder, error);
     if (error) return fail(platform::describe_error(error));

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "lib/core/file_path.hpp"
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
 #include "lib/engine/loopback_proxy.hpp"
@@ -215,7 +216,7 @@ void forget_engine(HostContext& ctx) {
     auto paths = engine_paths(ctx.folders);
     if (!paths) return;
     std::error_code ignored;
-    std::filesystem::remove(paths->config_file, ignored);
+    std::filesystem::remove(utf8_path(paths->config_file), ignored);
     remove_gateway_key(*paths);
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lib/core/file_path.hpp"
 #include "lib/engine/json_file.hpp"
 #include "lib/engine/tool_shell.hpp"
 #include "lib/sandbox/sandbox_policy.hpp"
@@ -11,7 +12,7 @@ namespace corvane::engine {
 namespace {
 
 Result<Json> record(HostContext& ctx, const std::string& workspace, std::optional<sandbox::SandboxMode> mode) {
-    if (!std::filesystem::path(workspace).is_absolute()) return fail("工作区路径无效");
+    if (!utf8_path(workspace).is_absolute()) return fail("工作区路径无效");
     const std::string file = sandbox_policy_file(ctx.folders);
     const std::string folder = sandbox::canonical_folder(workspace);
     sandbox::Policy policy = sandbox::read_policy_file(file);
@@ -19,7 +20,7 @@ Result<Json> record(HostContext& ctx, const std::string& workspace, std::optiona
     if (mode || known == policy.end()) {
         policy[folder] = mode.value_or(sandbox::kDefaultMode);
         std::error_code ignored;
-        std::filesystem::create_directories(ctx.folders.app_data, ignored);
+        std::filesystem::create_directories(utf8_path(ctx.folders.app_data), ignored);
         CORVANE_TRY_VOID(write_json_file(file, sandbox::policy_to_json(policy)));
     }
     const auto& availability = sandbox_availability();

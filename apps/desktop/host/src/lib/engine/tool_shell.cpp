@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "lib/core/app_identity.hpp"
+#include "lib/core/file_path.hpp"
 #include "lib/sandbox/program_path.hpp"
 #include "platform/process.hpp"
 
@@ -23,7 +24,7 @@ std::string env_folder(const char* name, const std::string& fallback) {
 
 bool is_regular_file(const std::string& path) {
     std::error_code error;
-    return fs::is_regular_file(path, error);
+    return fs::is_regular_file(utf8_path(path), error);
 }
 
 SandboxAvailability probe() {
@@ -45,12 +46,12 @@ SandboxAvailability probe() {
 }  // namespace
 
 std::string sandbox_policy_file(const UserFolders& folders) {
-    return (fs::path(folders.app_data) / "sandbox.json").string();
+    return (utf8_path(folders.app_data) / "sandbox.json").string();
 }
 
 ShellChoice choose_shell(const char* user_shell, const char* path_variable) {
     if (user_shell && user_shell[0] == '/' && is_regular_file(user_shell)) {
-        std::string name = fs::path(user_shell).filename().string();
+        std::string name = utf8_path(user_shell).filename().string();
         if (name == "bash" || name == "zsh") return {name, user_shell};
     }
     return {"bash", sandbox::find_program("bash", path_variable).value_or("/bin/bash")};
@@ -73,7 +74,7 @@ const SandboxAvailability& sandbox_availability() {
 
 sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const std::string& config_home,
                                                const std::string& real_shell) {
-    const fs::path home(folders.home);
+    const fs::path home = utf8_path(folders.home);
     const std::string data_home = env_folder("XDG_DATA_HOME", (home / ".local/share").string());
     const std::string cache_home = env_folder("XDG_CACHE_HOME", (home / ".cache").string());
     const std::string user_config = env_folder("XDG_CONFIG_HOME", (home / ".config").string());
@@ -84,17 +85,17 @@ sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const
     settings.home = folders.home;
     // The app's own folders, the engine's data (provider keys), and the user's runtime folder with
     // the session bus, the keyring and the gateway key file.
-    settings.hide = {folders.app_data, (fs::path(data_home) / "opencode").string(),
-                     (fs::path(cache_home) / kIdentifier).string(), (fs::path(user_config) / kIdentifier).string()};
+    settings.hide = {folders.app_data, (utf8_path(data_home) / "opencode").string(),
+                     (utf8_path(cache_home) / kIdentifier).string(), (utf8_path(user_config) / kIdentifier).string()};
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
         settings.hide.emplace_back(runtime);
     }
     if (!folders.runtime.empty()) settings.hide.push_back(folders.runtime);
     // The engine's global configuration and the plugins it loads from its cache: what would change
     // the next turn's rules or run code outside the sandbox.
-    settings.protect = {(fs::path(config_home) / "opencode").string(), (home / ".opencode").string(),
-                        (fs::path(cache_home) / "opencode").string()};
-    if (user_config != config_home) settings.protect.push_back((fs::path(user_config) / "opencode").string());
+    settings.protect = {(utf8_path(config_home) / "opencode").string(), (home / ".opencode").string(),
+                        (utf8_path(cache_home) / "opencode").string()};
+    if (user_config != config_home) settings.protect.push_back((utf8_path(user_config) / "opencode").string());
     auto availability = sandbox_availability();
     if (!availability.available) settings.unavailable = availability.reason;
     return settings;

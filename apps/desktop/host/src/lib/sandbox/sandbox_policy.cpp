@@ -1,9 +1,12 @@
 #include "lib/sandbox/sandbox_policy.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "lib/core/file_path.hpp"
 
 namespace corvane::sandbox {
 namespace fs = std::filesystem;
@@ -34,18 +37,29 @@ Policy read_policy_file(const std::string& path) {
     return policy_from_json(Json::parse(text.str(), nullptr, false));
 }
 
+namespace {
+
+// Windows takes "/" as well as its own "\\".
+bool is_separator(char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); }
+
+}  // namespace
+
 std::string canonical_folder(const std::string& path) {
     std::error_code error;
-    fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
-    if (error) resolved = fs::path(path).lexically_normal();
+    fs::path resolved = fs::weakly_canonical(fs::absolute(utf8_path(path), error), error);
+    if (error) resolved = utf8_path(path).lexically_normal();
     std::string text = resolved.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    // The root keeps its separator: "C:" alone would name the drive's current folder.
+    const std::size_t root = resolved.root_path().string().size();
+    while (text.size() > std::max<std::size_t>(root, 1) && is_separator(text.back())) text.pop_back();
     return text;
 }
 
 bool is_within(const std::string& path, const std::string& root) {
-    if (root == "/") return path.starts_with("/");
-    return path == root || (path.starts_with(root) && path[root.size()] == '/');
+    if (!path.starts_with(root)) return false;
+    // A root that ends in a separator ("/", "C:\\") holds everything that starts with it.
+    return path.size() == root.size() || (!root.empty() && is_separator(root.back())) ||
+           is_separator(path[root.size()]);
 }
 
 std::optional<WorkspaceMode> workspace_of(const Policy& policy, const std::string& folder) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "lib/core/file_path.hpp"
 #include "lib/core/json_parse.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
@@ -27,7 +28,7 @@ Json load_vault_file(const std::string& path) {
 }
 
 Result<void> save_vault_file(const std::string& path, const Json& members) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::filesystem::path folder = utf8_path(path).parent_path();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     if (ec) return fail(platform::describe_error(ec));

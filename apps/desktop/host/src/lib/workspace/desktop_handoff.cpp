@@ -1,6 +1,7 @@
 // open_path, reveal_path, open_external: hand a file, folder or address to the desktop.
 #include <filesystem>
 
+#include "lib/core/file_path.hpp"
 #include "lib/core/web_address.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "lib/workspace/workspace_commands.hpp"
@@ -10,7 +11,7 @@ namespace corvane::workspace {
 
 Result<Json> open_path(HostContext&, const std::string& path) {
     std::error_code error;
-    (void)std::filesystem::status(path, error);
+    (void)std::filesystem::status(utf8_path(path), error);
     if (error) return fail("文件不存在");
     // A relative path starting with "-" would read as an option of the opener.
     std::string target = !path.empty() && path.front() == '-' ? "./" + path : path;

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/core/file_path.hpp"
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/git_runner.hpp"
 #include "lib/workspace/new_file_diff.hpp"
@@ -19,7 +20,7 @@ Result<Json> workspace_diff(HostContext&, const std::string& path, const std::st
     // The page names a file of the review: "..", an absolute path or a linked folder must not reach
     // past the workspace (git itself shows a link as its target's name, never its content).
     const std::string full = join_path(path, file);
-    if (!resolves_inside(std::filesystem::path(full).parent_path(), path)) return fail(kOutside);
+    if (!resolves_inside(utf8_path(full).parent_path(), utf8_path(path))) return fail(kOutside);
 
     // "--relative": in a workspace below the repository's top, the headers name the file as
     // the review does, not from the top.

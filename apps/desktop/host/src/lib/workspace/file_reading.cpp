@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "lib/core/file_path.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "platform/os_error.hpp"
 
@@ -62,7 +63,7 @@ std::optional<std::int64_t> count_file_lines(const std::string& path) {
 }
 
 std::string join_path(const std::string& folder, const std::string& relative) {
-    return (std::filesystem::path(folder) / relative).string();
+    return (utf8_path(folder) / utf8_path(relative)).string();
 }
 
 }  // namespace corvane::workspace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "lib/core/file_path.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 
@@ -50,9 +51,9 @@ void walk(const fs::path& folder, const std::string& relative, int depth, std::v
 
 Result<Json> workspace_files(HostContext&, const std::string& path) {
     std::error_code error;
-    if (!fs::is_directory(path, error)) return fail("工作区不存在");
+    if (!fs::is_directory(utf8_path(path), error)) return fail("工作区不存在");
     std::vector<std::string> found;
-    walk(fs::path(path), "", 0, found);
+    walk(utf8_path(path), "", 0, found);
     std::sort(found.begin(), found.end());
     if (found.size() > kMaxPaths) found.resize(kMaxPaths);
     return Json(found);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/core/file_path.hpp"
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/git_runner.hpp"
 #include "lib/workspace/path_containment.hpp"
@@ -21,10 +22,10 @@ constexpr const char* kPrefix = "无法还原文件：";
 // whose folder really lies inside it once links are followed. The file itself is not followed:
 // a link is undone as the link.
 bool names_a_file_inside(const std::string& workspace, const std::string& file) {
-    fs::path relative = fs::path(file).lexically_normal();
+    fs::path relative = utf8_path(file).lexically_normal();
     if (file.empty() || relative.is_absolute() || relative.empty() || relative == ".") return false;
     if (*relative.begin() == "..") return false;
-    return resolves_inside(fs::path(join_path(workspace, file)).parent_path(), workspace);
+    return resolves_inside(utf8_path(join_path(workspace, file)).parent_path(), utf8_path(workspace));
 }
 
 // Undoes one entry of git's status by its own state; the entry names it from the repository's
@@ -45,7 +46,7 @@ Result<void> revert_entry(const std::string& workspace, const StatusEntry& entry
         if (!unstaged) return fail(kPrefix + unstaged.error());
     }
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(full, error))) return {};
+    if (!fs::exists(fs::symlink_status(utf8_path(full), error))) return {};
     auto trashed = platform::move_to_trash(full);
     if (!trashed) return fail("无法移到回收站：" + trashed.error());
     return {};

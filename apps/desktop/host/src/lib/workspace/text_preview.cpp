@@ -1,6 +1,8 @@
 // read_text_file: one text file for the preview pane.
+#include <cerrno>
 #include <filesystem>
 
+#include "lib/core/file_path.hpp"
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "lib/workspace/workspace_commands.hpp"
@@ -16,10 +18,12 @@ constexpr std::uintmax_t kPreviewLimit = std::uintmax_t{2} * 1024 * 1024;
 Result<Json> read_text_file(HostContext&, const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::file_status status = fs::status(path, error);
+    fs::file_status status = fs::status(utf8_path(path), error);
     if (error) return fail("无法读取文件：" + platform::describe_error(error));
+    // Said here: Windows refuses to open a folder as "Permission denied" instead.
+    if (fs::is_directory(status)) return fail("无法读取文件：" + platform::describe_errno(EISDIR));
     if (fs::is_regular_file(status)) {
-        std::uintmax_t size = fs::file_size(path, error);
+        std::uintmax_t size = fs::file_size(utf8_path(path), error);
         if (error) return fail("无法读取文件：" + platform::describe_error(error));
         if (size > kPreviewLimit) return fail("文件过大（超过 2 MB）");
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/core/file_path.hpp"
 #include "lib/workspace/git_runner.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "platform/trash.hpp"
@@ -56,7 +57,7 @@ class Store {
 public:
     Store(const HostContext& ctx, std::string workspace)
         : workspace_(std::move(workspace)),
-          dir_((fs::path(ctx.folders.app_data) / "snapshots" / store_name(workspace_)).string()) {}
+          dir_((utf8_path(ctx.folders.app_data) / "snapshots" / store_name(workspace_)).string()) {}
 
     Result<std::string> git(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--git-dir=" + dir_, "--work-tree=" + workspace_});
@@ -65,9 +66,9 @@ public:
 
     Result<void> open() const {
         std::error_code error;
-        if (!fs::is_directory(workspace_, error)) return fail("工作区不存在");
-        if (fs::exists(fs::path(dir_) / "HEAD", error)) return {};
-        fs::create_directories(dir_, error);
+        if (!fs::is_directory(utf8_path(workspace_), error)) return fail("工作区不存在");
+        if (fs::exists(utf8_path(dir_) / "HEAD", error)) return {};
+        fs::create_directories(utf8_path(dir_), error);
         if (error) return fail(error.message());
         CORVANE_TRY_VOID(run_git(workspace_, {"init", "-q", "--bare", dir_}));
         // Byte for byte: no line-ending conversion, no filter or hook of the user's or the
@@ -83,9 +84,9 @@ public:
              }) {
             CORVANE_TRY_VOID(run_git(workspace_, {"--git-dir=" + dir_, "config", key, value}));
         }
-        fs::create_directories(fs::path(dir_) / "info", error);
-        std::ofstream(fs::path(dir_) / "info" / "attributes") << "* -text -filter -ident -working-tree-encoding\n";
-        std::ofstream(fs::path(dir_) / "workspace") << workspace_ << "\n";
+        fs::create_directories(utf8_path(dir_) / "info", error);
+        std::ofstream(utf8_path(dir_) / "info" / "attributes") << "* -text -filter -ident -working-tree-encoding\n";
+        std::ofstream(utf8_path(dir_) / "workspace") << workspace_ << "\n";
         return {};
     }
 
@@ -95,18 +96,18 @@ public:
         std::vector<std::string> large;
         for (const auto& file : split_nul(listed)) {
             std::error_code error;
-            const auto size = fs::file_size(fs::path(workspace_) / file, error);
+            const auto size = fs::file_size(utf8_path(workspace_) / utf8_path(file), error);
             if (!error && size > kSnapshotFileLimit) large.push_back(file);
         }
         if (large.empty()) return {};
-        std::ofstream exclude(fs::path(dir_) / "info" / "exclude", std::ios::app);
+        std::ofstream exclude(utf8_path(dir_) / "info" / "exclude", std::ios::app);
         for (const auto& file : large) exclude << "/" << escape_pattern(file) << "\n";
-        std::ofstream(fs::path(dir_) / "large", std::ios::app) << listed_lines(large);
+        std::ofstream(utf8_path(dir_) / "large", std::ios::app) << listed_lines(large);
         return {};
     }
 
     std::vector<std::string> large_files() const {
-        std::ifstream in(fs::path(dir_) / "large");
+        std::ifstream in(utf8_path(dir_) / "large");
         std::vector<std::string> files;
         std::set<std::string> seen;
         for (std::string line; std::getline(in, line);) {
@@ -272,7 +273,7 @@ Result<Json> turn_apply(HostContext& ctx, const std::string& path, const std::st
     if (!changes) return fail(kUndoPrefix + changes.error());
     const bool undo = direction == TurnDirection::Undo;
     for (const auto& c : *changes) {
-        const fs::path file = fs::path(path) / c.path;
+        const fs::path file = utf8_path(path) / utf8_path(c.path);
         std::error_code error;
         const bool exists = fs::exists(fs::symlink_status(file, error));
         if (c.changed_since && exists) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "lib/core/app_identity.hpp"
+#include "lib/core/file_path.hpp"
 #include "lib/workspace/file_names.hpp"
 #include "lib/workspace/path_containment.hpp"
 #include "lib/workspace/workspace_commands.hpp"
@@ -56,7 +57,7 @@ std::string numbered_name(const std::string& name, int n) {
 Result<std::string> write_new_file(const fs::path& folder, const std::string& name, const std::string& content) {
     constexpr int kMaxChoices = 1000;
     for (int n = 1;; ++n) {
-        std::string file = (folder / numbered_name(name, n)).string();
+        std::string file = (folder / utf8_path(numbered_name(name, n))).string();
         CORVANE_TRY(bool created, platform::create_new_file(file, content));
         if (created) return file;
         if (n == kMaxChoices) return fail(platform::describe_errno(EEXIST));
@@ -69,7 +70,7 @@ Result<Json> default_workspace(HostContext& ctx) {
     auto home = profile_folder(ctx);
     if (!home) return fail("无法定位用户目录：" + home.error());
     fs::path documents =
-        ctx.folders.documents.empty() ? fs::path(*home) / "Documents" : fs::path(ctx.folders.documents);
+        ctx.folders.documents.empty() ? utf8_path(*home) / "Documents" : utf8_path(ctx.folders.documents);
     fs::path folder = documents / kProductName;
     std::error_code error;
     fs::create_directories(folder, error);
@@ -85,11 +86,11 @@ Result<Json> save_session_file(HostContext& ctx, const std::string& name, const 
         folder = *home;
     }
     std::error_code error;
-    fs::create_directories(folder, error);
+    fs::create_directories(utf8_path(folder), error);
     if (error) return fail(os_text(error));
     // Downloads (or the home folder) holds the user's own files: the cleaned name is never a
     // hidden one such as ".bashrc", and write_new_file never replaces a file.
-    auto file = write_new_file(folder, sanitise_file_name(name), content);
+    auto file = write_new_file(utf8_path(folder), sanitise_file_name(name), content);
     if (!file) return fail("无法写入文件：" + file.error());
     return Json(std::move(*file));
 }
@@ -98,8 +99,8 @@ Result<Json> install_skill(HostContext& ctx, const std::string& name, const std:
                            ExistingSkill existing) {
     auto home = profile_folder(ctx);
     if (!home) return fail("无法定位用户目录：" + home.error());
-    fs::path skills = fs::path(*home) / ".agents" / "skills";
-    fs::path folder = skills / sanitise_file_name(name);
+    fs::path skills = utf8_path(*home) / ".agents" / "skills";
+    fs::path folder = skills / utf8_path(sanitise_file_name(name));
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(os_text(error));

@@ -20,7 +20,8 @@ Result<Json> read_text_file(HostContext& ctx, const std::string& path);
 /// Bytes of each output stream run_command keeps; the reply says "truncated" when it cut one.
 inline constexpr std::size_t kCommandOutputLimit = std::size_t{1024} * 1024;
 
-/// Runs `command` with "/bin/sh -c" in `path`. With an `id`, stop_command can end it meanwhile.
+/// Runs `command` through the system's command interpreter ("/bin/sh -c", "cmd /C") in `path`. With
+/// an `id`, stop_command can end it meanwhile.
 Result<Json> run_command(HostContext& ctx, const std::string& path, const std::string& command,
                          const std::optional<std::string>& id = std::nullopt);
 /// Ends the command running under `id` and all it started; true when one was running.
