@@ -70,6 +70,7 @@ describe("review loading", () => {
   it("lists the names first and counts after, and never puts the listing over a counted review", async () => {
     const quickFirst = await openPanel("/w", true);
     expect(quickFirst.port.of("review")).toHaveLength(0);
+    expect([quickFirst.panel.loading.value, quickFirst.panel.record.value]).toEqual([true, null]);
     quickFirst.port.last("changes").answer.resolve(names("a", "b"));
     await settle();
     expect(quickFirst.panel.record.value).toEqual(names("a", "b"));

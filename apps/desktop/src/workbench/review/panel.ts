@@ -136,6 +136,8 @@ export class ReviewPanelModel {
   private async listThenReview(): Promise<void> {
     const ws = this.ws;
     const mine = this.generation;
+    // Loading, not an empty or untracked workspace, until the listing says which.
+    if (ws) this.loading.value = true;
     const answer = ws ? await this.port.changes(ws).catch(() => null) : null;
     // A refresh that came in first has the whole record already.
     if (mine !== this.generation || this.record.peek() !== null) return;
