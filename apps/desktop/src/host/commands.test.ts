@@ -10,7 +10,11 @@ describe("host commands in browser mode", () => {
     ["stopEngine", () => host.stopEngine(), undefined],
     ["forgetEngine", () => host.forgetEngine(), undefined],
     ["defaultWorkspace", () => host.defaultWorkspace(), null],
-    ["workspaceReview", () => host.workspaceReview("/w"), { is_git: false, branch: "", files: [], counted: true }],
+    [
+      "workspaceReview",
+      () => host.workspaceReview("/w"),
+      { is_git: false, branch: "", files: [], counted: true },
+    ],
     ["workspaceDiff", () => host.workspaceDiff("/w", "a.ts"), ""],
     ["workspaceFiles", () => host.workspaceFiles("/w"), []],
     ["workspaceInitGit", () => host.workspaceInitGit("/w"), undefined],
