@@ -20,7 +20,7 @@ export function ReviewFilter({ model }: { model: ReviewPanelModel }) {
           }}
         />
       </label>
-      {model.record.value?.counted !== false ? (
+      {model.counted.value ? (
         <span class="review-counts mono">
           <span class="count-add">+{sum.added}</span> <span class="count-del">-{sum.removed}</span>
         </span>

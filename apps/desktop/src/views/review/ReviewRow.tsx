@@ -19,7 +19,6 @@ interface Props {
 
 export function ReviewRow({ model, file, index, selected }: Props) {
   const open = model.expanded.value.has(file.path);
-  const counted = model.record.value?.counted !== false;
   const badge = fileBadge(file.status);
   const { dir, name } = pathParts(file.path);
   const head = useRef<HTMLButtonElement>(null);
@@ -47,8 +46,8 @@ export function ReviewRow({ model, file, index, selected }: Props) {
           <span class="faint">{dir}</span>
           {name}
         </span>
-        {/* The quick listing that comes first has no counts yet: none rather than zeros. */}
-        {counted ? (
+        {/* No counts yet: none rather than zeros. */}
+        {model.counted.value ? (
           <span class="review-counts mono">
             <span class="count-add">+{file.added}</span> <span class="count-del">-{file.removed}</span>
           </span>

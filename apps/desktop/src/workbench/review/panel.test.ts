@@ -74,9 +74,11 @@ describe("review loading", () => {
     quickFirst.port.last("changes").answer.resolve(names("a", "b"));
     await settle();
     expect(quickFirst.panel.record.value).toEqual(names("a", "b"));
+    expect(quickFirst.panel.counted.value).toBe(false);
     quickFirst.port.last("review").answer.resolve(record("a", "b"));
     await settle();
     expect(quickFirst.panel.record.value).toEqual(record("a", "b"));
+    expect(quickFirst.panel.counted.value).toBe(true);
 
     // A refresh that answers before the listing does.
     const quickLate = await openPanel("/w", true);

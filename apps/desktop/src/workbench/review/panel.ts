@@ -65,6 +65,9 @@ export class ReviewPanelModel {
 
   readonly terminal: TerminalModel;
 
+  /** Whether the record has its line counts: the quick listing that comes first has none yet. */
+  readonly counted = computed(() => this.record.value?.counted !== false);
+
   /** The record's files that match the filter, in the record's order. */
   readonly visibleFiles = computed(() => filterChanged(this.record.value?.files ?? [], this.filter.value));
 

@@ -60,10 +60,9 @@ Result<WorkspaceReview> list_workspace_changes(const std::string& folder) {
 
 Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way) {
     CORVANE_TRY(WorkspaceReview review, list_workspace_changes(folder));
-    auto untracked = [](const ChangedFile& file) { return StatusEntry{file.status, file.path}.untracked(); };
     std::vector<std::string> tracked_paths;
     for (const auto& file : review.files) {
-        if (!untracked(file)) tracked_paths.push_back(file.path);
+        if (!is_untracked_status(file.status)) tracked_paths.push_back(file.path);
     }
     std::vector<LineCounts> tracked_counts;
     if (way == CountWay::Batched) {
@@ -74,7 +73,7 @@ Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way
 
     std::size_t next_tracked = 0;
     for (auto& file : review.files) {
-        if (untracked(file)) {
+        if (is_untracked_status(file.status)) {
             file.counts.added = count_file_lines(join_path(folder, file.path)).value_or(0);
         } else {
             file.counts = tracked_counts[next_tracked++];

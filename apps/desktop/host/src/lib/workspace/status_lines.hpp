@@ -5,10 +5,13 @@
 
 namespace corvane::workspace {
 
+/// Whether a status code (as in StatusEntry) is that of a file git does not track.
+inline bool is_untracked_status(const std::string& status) { return status == "??"; }
+
 struct StatusEntry {
     std::string status;  ///< the two-letter code without blanks: "M", "MM", "R", "??"
     std::string path;    ///< the path as git names it from the top; the new path of a rename
-    bool untracked() const { return status == "??"; }
+    bool untracked() const { return is_untracked_status(status); }
 };
 
 std::vector<StatusEntry> parse_status(const std::string& porcelain);
