@@ -28,7 +28,11 @@ describe("PartTexts", () => {
         texts.append(id, piece);
       }
       // Read now and then, as a view reads once per batch of events.
-      if (next() % 3 === 0) expect(texts.text).toBe(order.map((part) => model.get(part)).join(""));
+      if (next() % 3 === 0) {
+        expect(texts.text).toBe(order.map((part) => model.get(part)).join(""));
+        const { list, count } = texts.pieces;
+        expect(list.slice(0, count).join("")).toBe(texts.text);
+      }
     }
     expect(texts.text).toBe(order.map((part) => model.get(part)).join(""));
   });

@@ -6,6 +6,19 @@
 // copying: the long-lived text holds a few large strings instead of a string per delta, and a long
 // reply costs time linear in its length. Only a change to an earlier part rebuilds the prefix of
 // the parts before the last, with one concatenation per part.
+//
+// Reading any character of such a rope copies the whole of it into one flat string, so a reader
+// that looks at the text every frame would copy the whole reply every frame. The text is also
+// kept as its pieces: a reader that saw some of them reads only the ones after them.
+
+/**
+ * A text as the pieces it was joined from. While the text only grows, `list` is the same array,
+ * with more pieces after the first `count`; a text rebuilt any other way comes with a new array.
+ */
+export interface TextPieces {
+  readonly list: readonly string[];
+  readonly count: number;
+}
 
 export class PartTexts {
   private readonly order: string[] = [];
@@ -18,6 +31,8 @@ export class PartTexts {
   /** Deltas of the last part not yet joined. */
   private readonly pending: string[] = [];
   private lastId: string | undefined;
+  /** `base` as the pieces it was joined from. */
+  private baseList: string[] = [];
 
   has(id: string): boolean {
     return this.texts.has(id);
@@ -27,6 +42,12 @@ export class PartTexts {
   get text(): string {
     this.settle();
     return this.base;
+  }
+
+  /** All parts joined, as pieces. */
+  get pieces(): TextPieces {
+    this.settle();
+    return { list: this.baseList, count: this.baseList.length };
   }
 
   /** A snapshot: the part's text becomes `text`. */
@@ -51,6 +72,7 @@ export class PartTexts {
     const last = this.lastId as string;
     this.texts.set(last, (this.texts.get(last) as string) + flat);
     this.base += flat;
+    this.baseList.push(flat);
     this.pending.length = 0;
   }
 
@@ -67,5 +89,6 @@ export class PartTexts {
       for (let i = 0; i < this.order.length - 1; i++) this.prefix += this.texts.get(this.order[i]) as string;
     }
     this.base = this.prefix + (this.texts.get(this.lastId as string) as string);
+    this.baseList = [this.base];
   }
 }

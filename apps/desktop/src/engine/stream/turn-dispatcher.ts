@@ -5,11 +5,11 @@
 // each of them would cost more than all the parsing. Other reports flush first, so the order of
 // what the caller sees stays the order of the events.
 import type { SessionStatus } from "../types";
-import { PartTexts } from "./part-texts";
+import { PartTexts, type TextPieces } from "./part-texts";
 
 export interface StreamCallbacks {
-  /** The whole reply text so far, over every assistant message of the turn. */
-  onText?: (text: string) => void;
+  /** The whole reply text so far, over every assistant message of the turn, and its pieces. */
+  onText?: (text: string, pieces: TextPieces) => void;
   /** The whole reasoning so far. */
   onReasoning?: (text: string) => void;
   onTool?: (tool: string, status: string) => void;
@@ -63,7 +63,7 @@ export class TurnDispatcher {
     }
     if (this.textChanged) {
       this.textChanged = false;
-      this.callbacks.onText?.(this.texts.text);
+      this.callbacks.onText?.(this.texts.text, this.texts.pieces);
     }
   }
 

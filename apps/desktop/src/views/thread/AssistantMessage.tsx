@@ -27,7 +27,9 @@ function ReplyBody({
         </details>
       ) : null}
       {tools ? <div class="tool-count">使用了 {tools} 个工具</div> : null}
-      {text ? <ReplyText text={text} caret={streaming} marks={streaming ? null : marks} /> : null}
+      {text ? (
+        <ReplyText text={text} pieces={live?.pieces} caret={streaming} marks={streaming ? null : marks} />
+      ) : null}
       {streaming && !text ? <div class="thinking">正在思考…</div> : null}
     </>
   );

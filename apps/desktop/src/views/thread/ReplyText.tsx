@@ -1,6 +1,7 @@
 // A reply's text: formatted from its Markdown, or (the plain setting, and while words found by a
 // search are marked) as paragraphs and code blocks. Long plain text is drawn in stable pieces so
 // that while it streams only the last piece changes on screen. Always text, never markup.
+import type { TextPieces } from "../../workbench/turns/live-reply";
 import { findRanges, markPieces } from "../../workbench/history/search";
 import { useApp } from "../app-context";
 import { Marked } from "../history/Marked";
@@ -36,20 +37,23 @@ function Pieces({ text }: { text: string }) {
 
 export function ReplyText({
   text,
+  pieces,
   caret,
   marks,
 }: {
   text: string;
+  /** The pieces a streaming `text` grows from. */
+  pieces?: TextPieces;
   caret: boolean;
   marks?: TextMarks | null;
 }) {
   const format = useApp().wb.s.views.replyFormat.value;
   if (marks) return <MarkedReply blocks={replyBlocks(text)} marks={marks} />;
-  if (format === "markdown") return <MarkdownText text={text} caret={caret} />;
+  if (format === "markdown") return <MarkdownText text={text} pieces={pieces} caret={caret} />;
   return <PlainText text={text} caret={caret} />;
 }
 
-function PlainText({ text, caret }: { text: string; caret: boolean }) {
+function PlainText({ text, caret }: { text: string; pieces?: TextPieces; caret: boolean }) {
   const blocks = replyBlocks(text);
   return (
     <div class="reply-text">

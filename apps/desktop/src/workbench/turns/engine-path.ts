@@ -68,11 +68,11 @@ export async function runEngineTurn(
     s.conversation.waiting.value = null;
   };
   const stream = engine.openEventStream(connection, workspace, sessionId, {
-    onText(text) {
+    onText(text, pieces) {
       if (!live()) return;
       progressed();
       turn.streamedText = text;
-      k.rt.live.update({ text });
+      k.rt.live.update({ text, pieces });
     },
     onReasoning(reasoning) {
       if (!live()) return;

@@ -1,10 +1,15 @@
 // The streaming reply's text, reasoning and tool count, kept apart from the thread so that a
 // long reply arriving as thousands of deltas redraws only its own message, once per frame.
+import type { TextPieces } from "../../engine/stream/part-texts";
 import { signal, type Signal } from "../signals";
+
+export type { TextPieces };
 
 export interface LiveContent {
   id: string;
   text: string;
+  /** `text` as the pieces it grew from, where the stream has them: read those, not the text. */
+  pieces?: TextPieces;
   reasoning: string;
   tools: number;
 }

@@ -1,5 +1,6 @@
 // What turns need from the outside beyond the workbench's own dependencies: the engine client,
 // the direct chat client, the shell command, the file dialog and a frame scheduler.
+import type { TextPieces } from "../../engine/stream/part-texts";
 import type { EngineMessage, EngineSession, SessionStatus } from "../../engine/types";
 import type { TurnChanges, TurnDirection } from "../../host/commands";
 import type { AgentMode, Effort, EngineConnection } from "../types";
@@ -13,7 +14,7 @@ export interface SendResult {
 }
 
 export interface StreamCallbacks {
-  onText?(text: string): void;
+  onText?(text: string, pieces?: TextPieces): void;
   onReasoning?(text: string): void;
   onTool?(tool: string, status: string): void;
   onError?(message: string): void;

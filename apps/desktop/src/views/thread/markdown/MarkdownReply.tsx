@@ -3,6 +3,7 @@
 import { Component } from "preact";
 import { useRef } from "preact/hooks";
 
+import type { TextPieces } from "../../../workbench/turns/live-reply";
 import { type MdNode, parseMarkdown } from "../../../workbench/markdown/parse";
 import { ReplyUnits, type Unit } from "../../../workbench/markdown/units";
 import { renderMarkdown } from "./blocks";
@@ -25,10 +26,18 @@ class KeptUnit extends Component<{ unit: Unit<MdNode[]> }> {
   }
 }
 
-export default function MarkdownReply({ text, caret }: { text: string; caret: boolean }) {
+export default function MarkdownReply({
+  text,
+  pieces,
+  caret,
+}: {
+  text: string;
+  pieces?: TextPieces;
+  caret: boolean;
+}) {
   const units = useRef<ReplyUnits<MdNode[]> | null>(null);
   units.current ??= new ReplyUnits(parseMarkdown);
-  const split = units.current.update(text);
+  const split = units.current.update(text, pieces);
   return (
     <div class="reply-text markdown" data-testid="markdown-reply">
       {split.units.map((unit, i) => (
