@@ -19,6 +19,10 @@ extern char** environ;
 namespace corvane::platform {
 namespace {
 
+/// How much nicer than the host a child below its priority runs: the scheduler then gives the
+/// host several times the child's share of a busy processor.
+constexpr int kBelowHostNice = 10;
+
 class Fd {
 public:
     Fd() = default;
@@ -240,6 +244,10 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
             if (::getppid() != parent) ::_exit(127);  // the host is already gone
         }
         if (options.new_process_group && ::setpgid(0, 0) != 0) report(errno);
+        if (options.below_host_priority) {
+            errno = 0;
+            if (::nice(kBelowHostNice) == -1 && errno != 0) report(errno);
+        }
         sigset_t all;
         sigemptyset(&all);
         sigprocmask(SIG_SETMASK, &all, nullptr);

@@ -31,6 +31,9 @@ struct SpawnOptions {
     /// Start the child as the leader of a new process group (a job object on Windows), so it can be
     /// ended with everything it started (kill_process_group).
     bool new_process_group = false;
+    /// Runs the child, and what it starts, below the host's scheduling priority: on a busy machine
+    /// its work waits for the window's frames instead of the other way round.
+    bool below_host_priority = false;
     /// Bytes kept of each captured stream; the rest is read and dropped so the child never blocks.
     std::size_t capture_limit = SIZE_MAX;
     /// Windows: the arguments after the program reach it joined by spaces as they are, not quoted

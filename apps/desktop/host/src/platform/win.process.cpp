@@ -347,7 +347,8 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
     std::wstring cwd = options.cwd.empty() ? std::wstring() : wide_path(options.cwd);
     PROCESS_INFORMATION info{};
     // Suspended until it is in its job, so nothing it starts can escape the job.
-    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | (in_job ? CREATE_SUSPENDED : 0);
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | (in_job ? CREATE_SUSPENDED : 0) |
+                        (options.below_host_priority ? BELOW_NORMAL_PRIORITY_CLASS : 0);
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, env.data(),
                           cwd.empty() ? nullptr : cwd.c_str(), &startup.StartupInfo, &info)) {
         return last_error();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,7 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
         EXPECT_NE(env.find("\n" + line + "\n"), std::string::npos) << line;
     }
     EXPECT_EQ(env.find("gw-secret-1"), std::string::npos) << "every command the agent runs inherits it";
+    EXPECT_GT(::getpriority(PRIO_PROCESS, pid), ::getpriority(PRIO_PROCESS, 0)) << "the engine yields to the window";
     EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), root / "users-own-config")
         << "overridden for the child only";
 

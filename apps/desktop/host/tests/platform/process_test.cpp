@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/platform_expect.hpp"
@@ -52,6 +53,18 @@ TEST(Spawn, RunsInTheGivenFolder) {
     auto out = run_captured({.argv = test_child({"cwd"}), .cwd = folder.str()});
     ASSERT_TRUE(out.ok()) << out.error();
     EXPECT_TRUE(std::filesystem::equivalent(out->out, folder.str())) << out->out;
+}
+
+TEST(Spawn, RunsAChildBelowTheHostsPriorityWhenAsked) {
+    auto normal = run_captured({.argv = test_child({"priority"})});
+    auto below = run_captured({.argv = test_child({"priority"}), .below_host_priority = true});
+    ASSERT_TRUE(normal.ok() && below.ok());
+#ifdef _WIN32
+    EXPECT_EQ(normal->out, "other");
+    EXPECT_EQ(below->out, "below normal");
+#else
+    EXPECT_EQ(std::stoi(below->out), std::min(std::stoi(normal->out) + 10, 19));
+#endif
 }
 
 TEST(Spawn, CollectsLargeOutputOnBothStreamsAndTheExitCode) {

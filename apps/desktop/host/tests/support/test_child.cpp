@@ -8,6 +8,13 @@
 //   parent FILE MODE   starts "sleep 60" (in a job that dies with this process when MODE is
 //                      "die-with-host"), writes its pid into FILE, then sleeps
 //   listen FILE        listens on loopback, writes the port into FILE, then sleeps
+//   priority           prints its scheduling priority: the nice value, or on Windows the class
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +77,13 @@ int main(int argc, char** argv) {
         if (!listener) return 65;
         write_then_rename(argv[2], std::to_string((*listener)->port()));
         sleep_seconds(60);
+    } else if (mode == "priority") {
+#ifdef _WIN32
+        std::printf("%s", ::GetPriorityClass(::GetCurrentProcess()) == BELOW_NORMAL_PRIORITY_CLASS ? "below normal"
+                                                                                                 : "other");
+#else
+        std::printf("%d", ::getpriority(PRIO_PROCESS, 0));
+#endif
     } else {
         return 64;
     }

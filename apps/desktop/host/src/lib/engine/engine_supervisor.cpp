@@ -169,6 +169,8 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
         spawn.stdin_mode = spawn.stdout_mode = spawn.stderr_mode = platform::Stdio::Null;
         // No orphan engine: the kernel ends it when the host dies without its exit handler.
         spawn.die_with_host = true;
+        // The engine's work (and the commands it runs) must not make the window stutter.
+        spawn.below_host_priority = true;
         auto child = platform::spawn(spawn);
         if (!child) return fail(kEngineStartFailed + child.error());
 
