@@ -173,11 +173,13 @@ export function Thread({
 
   const readView = () => {
     const el = scroller.current;
-    if (!el) return;
-    view.current = { top: el.scrollTop - COLUMN_TOP_PX, height: el.clientHeight };
-    // A short thread is drawn whole: scrolling it never needs a new drawing.
+    // A short thread is drawn whole: scrolling it never needs a new drawing, and reading where it
+    // is scrolled would only make the browser lay out a streaming reply early. The drawing that
+    // makes it long reads the view again.
     const last = drawn.current;
-    if (last && !coversView(last.layout, last, view.current.top, view.current.height)) redraw((n) => n + 1);
+    if (!el || !last) return;
+    view.current = { top: el.scrollTop - COLUMN_TOP_PX, height: el.clientHeight };
+    if (!coversView(last.layout, last, view.current.top, view.current.height)) redraw((n) => n + 1);
   };
 
   useEffect(
