@@ -154,11 +154,11 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
             ) : null}
             <button
               type="button"
-              class="chip"
+              class="chip model-chip"
               title="选择模型"
               onClick={() => actionById("choose-model").perform(ctx)}
             >
-              Vantorix /{" "}
+              <span class="model-chip-provider">Vantorix / </span>
               {modelChipName(
                 s.engine.connection.value,
                 s.engine.engineModel.value,

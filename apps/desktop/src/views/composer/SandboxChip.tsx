@@ -27,7 +27,7 @@ export function SandboxChip({ wb }: { wb: Workbench }) {
         onClick={() => (open.value = !open.value)}
       >
         {unavailable ? <ShieldOff size={12} /> : <Shield size={12} />}
-        {unavailable ? "无沙箱" : SANDBOX_MODE_LABELS[status.mode]}
+        <span class="sandbox-chip-label">{unavailable ? "无沙箱" : SANDBOX_MODE_LABELS[status.mode]}</span>
         <ChevronDown size={12} />
       </button>
       {open.value ? (
