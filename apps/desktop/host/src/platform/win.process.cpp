@@ -346,22 +346,25 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
     std::wstring env = environment_block(options);
     std::wstring cwd = options.cwd.empty() ? std::wstring() : wide_path(options.cwd);
     PROCESS_INFORMATION info{};
-    // Suspended until it is in its job, so nothing it starts can escape the job.
-    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | (in_job ? CREATE_SUSPENDED : 0) |
-                        (options.below_host_priority ? BELOW_NORMAL_PRIORITY_CLASS : 0);
+    // Suspended until it is in its job, so nothing it starts can escape the job, and until its
+    // priority is set, so everything it starts inherits that. The priority is set by call rather
+    // than by creation flag, which not every implementation of the API honours.
+    const bool suspended = in_job || options.below_host_priority;
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | (suspended ? CREATE_SUSPENDED : 0);
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, env.data(),
                           cwd.empty() ? nullptr : cwd.c_str(), &startup.StartupInfo, &info)) {
         return last_error();
     }
     Handle process(info.hProcess);
     Handle thread(info.hThread);
+    if ((in_job && !::AssignProcessToJobObject(job.get(), process.get())) ||
+        (options.below_host_priority && !::SetPriorityClass(process.get(), BELOW_NORMAL_PRIORITY_CLASS))) {
+        auto error = last_error();
+        ::TerminateProcess(process.get(), 1);
+        return error;
+    }
+    if (suspended) ::ResumeThread(thread.get());
     if (in_job) {
-        if (!::AssignProcessToJobObject(job.get(), process.get())) {
-            auto error = last_error();
-            ::TerminateProcess(process.get(), 1);
-            return error;
-        }
-        ::ResumeThread(thread.get());
         auto& j = jobs();
         std::lock_guard lock(j.mutex);
         j.by_pid[info.dwProcessId] = job.release();
