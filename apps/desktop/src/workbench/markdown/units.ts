@@ -32,7 +32,6 @@ interface Fence {
 }
 
 const FENCE = /^ *(`{3,}|~{3,})(.*)$/;
-const FENCE_START = /^ *(`{3}|~{3})/;
 const LETTER = /\p{L}|\p{N}/u;
 
 export class ReplyUnits<T> {
@@ -198,7 +197,7 @@ export class ReplyUnits<T> {
         this.stars % 2 === 0 &&
         LETTER.test(text[i + 1 - origin] ?? "") &&
         // A fence's opening line is read whole, however long.
-        (this.lineCut || !FENCE_START.test(text.slice(start - origin, start - origin + 8)))
+        (this.lineCut || !FENCE.test(text.slice(start - origin, start - origin + 8)))
       ) {
         this.cut(i + 1, true);
         this.lineCut = true;
