@@ -6,7 +6,7 @@ describe("platformTag", () => {
   it.each([
     ["MacIntel", "mac"],
     ["macOS", "mac"],
-    ["Linux x86_64", "other"],
+    ["Linux x86_64", "linux"],
     ["Win32", "other"],
     ["", "other"],
   ])("%s → %s", (platform, tag) => {

@@ -30,7 +30,10 @@ export const serviceOrigin: string = (
   DEFAULT_SERVICE_ORIGIN
 ).replace(/\/+$/, "");
 
-/** "mac" when the browser's platform string mentions it, else "other". */
-export function platformTag(platform: string): "mac" | "other" {
-  return platform.toLowerCase().includes("mac") ? "mac" : "other";
+/** "mac" or "linux" when the browser's platform string names it, else "other". */
+export function platformTag(platform: string): "mac" | "linux" | "other" {
+  const named = platform.toLowerCase();
+  if (named.includes("mac")) return "mac";
+  if (named.includes("linux")) return "linux";
+  return "other";
 }

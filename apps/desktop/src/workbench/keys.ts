@@ -12,7 +12,7 @@ const ARIA_NAMES: Record<string, string> = { Ctrl: "Control" };
 /** The host's operating system decides; a plain page goes by the browser's platform string. */
 export function platformOf(os: string | undefined, browserPlatform: string): KeyPlatform {
   if (os) return os === "macos" ? "mac" : "other";
-  return platformTag(browserPlatform);
+  return platformTag(browserPlatform) === "mac" ? "mac" : "other";
 }
 
 export const keyPlatform: KeyPlatform = platformOf(
