@@ -116,6 +116,8 @@ describe("every screen passes axe", () => {
   it("the preview passes axe", async () => {
     await clickText(app.driver, "稍后登录");
     await waitForTestId(app.driver, "workbench");
+    // the conversation comes a frame after the frame around it
+    await waitForTestId(app.driver, "composer-input");
     await expectAccessible("preview");
   });
 

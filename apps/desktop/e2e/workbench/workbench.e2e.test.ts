@@ -100,8 +100,10 @@ describe("workbench in the desktop app", () => {
       "记住：我偏好简短回答",
       "今天有点累",
     ]);
-    const page = await driver.executeScript<string>("return document.body.innerText");
-    expect(page).toContain("桌面端登录链路打通，下周进内测。");
+    // The conversation is drawn a frame after the frame around it.
+    const reply = "桌面端登录链路打通，下周进内测。";
+    const pageText = () => driver.executeScript<string>("return document.body.innerText");
+    await driver.wait(async () => (await pageText()).includes(reply), 5000, "the demo conversation");
     await screenshot("preview");
   });
 });

@@ -8,6 +8,7 @@ import { LiveRegions } from "./LiveRegions";
 import { SidePanel } from "./SidePanel";
 import { TabStrip } from "./TabStrip";
 import { ThreadPlaceholder } from "./ThreadPlaceholder";
+import { useAfterFirstFrame } from "./use-first-frame";
 import { useShortcuts } from "./use-shortcuts";
 
 export function WorkbenchFrame() {
@@ -15,6 +16,9 @@ export function WorkbenchFrame() {
   const views = wb.s.views;
   useShortcuts();
   const Main = slots.Main;
+  // The conversation comes a frame after the frame around it: drawn together in a new window, the
+  // workbench's first frame took about 50 ms.
+  const mainDrawn = useAfterFirstFrame();
   const Home = slots.HomeView;
   const ModelPicker = slots.ModelPicker;
   return (
@@ -25,7 +29,7 @@ export function WorkbenchFrame() {
       <div class="workbench-body">
         <main class="main-column">
           {views.home.value && Home && <Home />}
-          {Main ? <Main /> : <ThreadPlaceholder />}
+          {Main ? mainDrawn && <Main /> : <ThreadPlaceholder />}
           {!Main && <ErrorBar />}
         </main>
         <SidePanel />
