@@ -51,9 +51,20 @@ describe("desktop app", () => {
   it("serves the page at the root and at an unknown path, announcing the host", async () => {
     expect(await waitForPage(app.driver)).toBe("Corvane");
     expect(await app.driver.getCurrentUrl()).toBe(APP_ORIGIN + "/");
-    expect(await app.driver.executeScript("return window.__CORVANE_HOST__")).toEqual({
+    const announced = await app.driver.executeScript<{ painting: string }>("return window.__CORVANE_HOST__");
+    expect(announced).toEqual({
       serviceOrigin: "https://vantorix.example",
       os: "linux",
+      painting: expect.stringMatching(/^(cpu|gpu)$/),
+    });
+    // Painted on the CPU, the surfaces' contact shadows are drawn sharp.
+    const root = await app.driver.executeScript<{ painting?: string; contactBlur: string }>(
+      `return { painting: document.documentElement.dataset.painting,
+                contactBlur: getComputedStyle(document.documentElement).getPropertyValue("--contact-blur").trim() }`,
+    );
+    expect(root).toEqual({
+      painting: announced.painting,
+      contactBlur: announced.painting === "cpu" ? "0px" : "2px",
     });
     await app.screenshot("root");
 

@@ -4,10 +4,11 @@
 import { render } from "preact";
 
 import "./styles/app.css";
-import { platformTag } from "./host/mode";
+import { hostPainting, platformTag } from "./host/mode";
 import { LoadingCard } from "./views/LoadingCard";
 
 document.documentElement.dataset.platform = platformTag(navigator.platform ?? "");
+if (hostPainting) document.documentElement.dataset.painting = hostPainting;
 const root = document.getElementById("root")!;
 render(<LoadingCard />, root);
 

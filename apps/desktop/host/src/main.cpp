@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
     options.min_height = kWindowMinHeight;
     options.asset_scheme = kAppScheme;
     options.start_url = std::string(kDevelopmentBuild ? kDevServerOrigin : kAppOrigin) + "/";
-    Json host = {{"serviceOrigin", ctx.service_origin}, {"os", "linux"}};
+    Json host = {{"serviceOrigin", ctx.service_origin},
+                 {"os", "linux"},
+                 {"painting", platform::page_painted_on_cpu() ? "cpu" : "gpu"}};
     options.announcement_script = "window.__CORVANE_HOST__ = Object.freeze(" + host.dump() + ");";
     options.data_dir = ctx.folders.app_data + "/webview/data";
     options.cache_dir = ctx.folders.app_data + "/webview/cache";

@@ -6,6 +6,8 @@ export interface HostInfo {
   serviceOrigin: string;
   /** Operating system of the host ("linux", "windows", "macos"). */
   os: string;
+  /** How the host's web view paints the page: "cpu" or "gpu". */
+  painting?: string;
 }
 
 declare global {
@@ -22,6 +24,9 @@ export const isDesktop: boolean = announced !== undefined;
 
 /** The host's operating system ("linux", "windows", "macos"); "" in browser mode. */
 export const hostOs: string = announced?.os ?? "";
+
+/** How the host paints the page ("cpu", "gpu"); "" when it does not say, as in browser mode. */
+export const hostPainting: string = announced?.painting ?? "";
 
 /** The Vantorix service origin: the host's value in desktop mode, the build's in browser mode. */
 export const serviceOrigin: string = (

@@ -42,4 +42,9 @@ std::vector<std::string> draw_on_cpu_without_gpu() {
     return set;
 }
 
+bool page_painted_on_cpu() {
+    const char* value = std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
 }  // namespace corvane::platform

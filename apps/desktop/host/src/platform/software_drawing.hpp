@@ -13,4 +13,8 @@ namespace corvane::platform {
 /// own business and not for the programs it starts.
 std::vector<std::string> draw_on_cpu_without_gpu();
 
+/// Whether the web view paints the page on the CPU, as set by draw_on_cpu_without_gpu or by the
+/// user. The page is told, since some of its drawing costs far more there.
+bool page_painted_on_cpu();
+
 }  // namespace corvane::platform

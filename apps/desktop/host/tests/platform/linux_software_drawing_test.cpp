@@ -55,6 +55,7 @@ TEST(SoftwareDrawing, ForcedSoftwareDrawsOnTheCpuAndTheUsersOwnSettingsStand) {
         EXPECT_EQ(draw_on_cpu_without_gpu(), c.set) << c.name;
         EXPECT_EQ(read("GSK_RENDERER"), c.gsk_after) << c.name;
         EXPECT_EQ(read("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), c.webkit_after) << c.name;
+        EXPECT_EQ(page_painted_on_cpu(), c.webkit_after == "1") << c.name;
     }
     ::unsetenv("LIBGL_ALWAYS_SOFTWARE");
     ::unsetenv("GSK_RENDERER");
