@@ -13,11 +13,13 @@ bool set_in_environment(const char* name) {
     return value && *value;
 }
 
+// A switch in the environment: set, and not "0".
+bool switched_on(const char* name) { return set_in_environment(name) && std::strcmp(std::getenv(name), "0") != 0; }
+
 // Mesa's switch for software rendering, or no render node the web view's processes could use:
 // then every OpenGL context is the software rasterizer.
 bool only_software_opengl() {
-    if (const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE"); forced && *forced && std::strcmp(forced, "0") != 0)
-        return true;
+    if (switched_on("LIBGL_ALWAYS_SOFTWARE")) return true;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
         if (entry.path().filename().string().starts_with("renderD")) return false;
@@ -42,9 +44,6 @@ std::vector<std::string> draw_on_cpu_without_gpu() {
     return set;
 }
 
-bool page_painted_on_cpu() {
-    const char* value = std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
+bool page_painted_on_cpu() { return switched_on("WEBKIT_SKIA_ENABLE_CPU_RENDERING"); }
 
 }  // namespace corvane::platform
