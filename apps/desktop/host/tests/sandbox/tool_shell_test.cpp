@@ -56,6 +56,7 @@ protected:
         settings.home = home;
         settings.hide = {app_data, engine_data, runtime};
         settings.protect = {home + "/.config/opencode"};
+        settings.user_namespace = true;
         set_mode(SandboxMode::WorkspaceWrite);
     }
 
@@ -98,6 +99,28 @@ TEST_F(ToolShell, SecretsAreGoneFromTheEnvironmentAndTheFolders) {
     EXPECT_EQ(look.out.find("bus"), std::string::npos) << look.out;
     EXPECT_EQ(look.out.find("HOST-VISIBLE"), std::string::npos) << look.out;
     EXPECT_EQ(look.out.find(kPassword), std::string::npos);
+}
+
+// Run as root (as CI runs), the sandbox must still hold: no capability survives into it, so its
+// mounts can be neither undone nor made writable, with a user namespace and without one.
+TEST_F(ToolShell, NoPrivilegesInsideEvenForRoot) {
+    for (const auto& [user_namespace, mode] :
+         {std::pair{true, SandboxMode::WorkspaceWrite}, std::pair{true, SandboxMode::FullAccess},
+          std::pair{false, SandboxMode::WorkspaceWrite}}) {
+        SCOPED_TRACE(std::string(mode_name(mode)) + (user_namespace ? " in a user namespace" : ""));
+        settings.user_namespace = user_namespace;
+        set_mode(mode);
+        fs::remove(home + "/.gitconfig");
+        const Outcome caps = run("grep CapEff /proc/self/status");
+        EXPECT_EQ(caps.out, "CapEff:\t0000000000000000\n") << caps.err;
+        const Outcome r = run("umount '" + app_data + "'; mount -o remount,rw,bind '" + home + "'; ls -A '" + app_data +
+                              "'; echo x > '" + home + "/.gitconfig'");
+        EXPECT_EQ(r.out.find("vault"), std::string::npos) << r.out;
+        EXPECT_EQ(read_file(app_data + "/vault.json"), "vault");
+        if (mode == SandboxMode::WorkspaceWrite) {
+            EXPECT_FALSE(fs::exists(home + "/.gitconfig")) << r.err;
+        }
+    }
 }
 
 TEST_F(ToolShell, WritesFollowTheMode) {

@@ -7,6 +7,7 @@
 #include "lib/core/app_identity.hpp"
 #include "lib/core/file_path.hpp"
 #include "lib/sandbox/program_path.hpp"
+#include "lib/sandbox/sandbox_plan.hpp"
 #include "platform/process.hpp"
 
 #ifndef CORVANE_TOOL_SHELL_DIR
@@ -30,17 +31,23 @@ bool is_regular_file(const std::string& path) {
 SandboxAvailability probe() {
     auto bwrap = sandbox::find_program("bwrap", std::getenv("PATH"));
     if (!bwrap) return {false, "未找到 bwrap（请安装 bubblewrap）"};
-    platform::SpawnOptions options;
-    options.argv = {*bwrap, "--unshare-pid", "--die-with-parent", "--new-session", "--ro-bind", "/", "/",
-                    "--dev",  "/dev",          "--proc",            "/proc",         "--tmpfs",   "/tmp",
-                    "--",     "true"};
-    options.capture_limit = 4096;
-    auto output = platform::run_captured(options);
-    if (!output) return {false, output.error()};
-    if (output->code == 0) return {true, ""};
-    std::string reason = output->err.substr(0, output->err.find('\n'));
-    if (reason.starts_with("bwrap: ")) reason = reason.substr(7);
-    return {false, reason.empty() ? "bwrap 退出码 " + std::to_string(output->code) : reason};
+    // A user namespace where the kernel allows one (a set-user-id bwrap on a kernel without
+    // unprivileged ones cannot make it); without, the capabilities are still dropped.
+    std::string reason;
+    for (bool user_namespace : {true, false}) {
+        platform::SpawnOptions options;
+        options.argv = {*bwrap};
+        for (auto& arg : sandbox::isolation_arguments(user_namespace)) options.argv.push_back(std::move(arg));
+        options.argv.insert(options.argv.end(), {"--", "true"});
+        options.capture_limit = 4096;
+        auto output = platform::run_captured(options);
+        if (!output) return {false, output.error()};
+        if (output->code == 0) return {true, "", user_namespace};
+        reason = output->err.substr(0, output->err.find('\n'));
+        if (reason.starts_with("bwrap: ")) reason = reason.substr(7);
+        if (reason.empty()) reason = "bwrap 退出码 " + std::to_string(output->code);
+    }
+    return {false, reason};
 }
 
 }  // namespace
@@ -98,6 +105,7 @@ sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const
     if (user_config != config_home) settings.protect.push_back((utf8_path(user_config) / "opencode").string());
     auto availability = sandbox_availability();
     if (!availability.available) settings.unavailable = availability.reason;
+    settings.user_namespace = availability.user_namespace;
     return settings;
 }
 

@@ -26,6 +26,7 @@ std::optional<std::string> find_tool_shell(const std::string& executable_dir, co
 struct SandboxAvailability {
     bool available = false;
     std::string reason;
+    bool user_namespace = false;  ///< the kernel lets bwrap make a user namespace
 };
 const SandboxAvailability& sandbox_availability();
 

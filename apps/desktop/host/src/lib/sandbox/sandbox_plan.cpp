@@ -59,6 +59,7 @@ std::vector<std::string> rule_paths(const std::string& workspace) {
 SandboxPlan plan_sandbox(const ToolShellSettings& settings, const Policy& policy, const std::string& cwd,
                          const std::vector<std::string>& bus_sockets) {
     SandboxPlan plan;
+    plan.user_namespace = settings.user_namespace;
     plan.cwd = canonical_folder(cwd);
     auto found = workspace_of(policy, plan.cwd);
     plan.mode = found ? found->mode : SandboxMode::ReadOnly;
@@ -110,12 +111,23 @@ SandboxPlan plan_sandbox(const ToolShellSettings& settings, const Policy& policy
     return plan;
 }
 
-std::vector<std::string> bwrap_arguments(const SandboxPlan& plan, const std::vector<std::string>& command) {
-    std::vector<std::string> args = {
+std::vector<std::string> isolation_arguments(bool user_namespace) {
+    std::vector<std::string> args;
+    // Run by root, bwrap would otherwise keep every capability inside, and a command could undo
+    // the mounts below (unmount a hidden folder, remount the home folder writable). In a user
+    // namespace of its own, with no nested one, root inside is nobody to the rest of the system.
+    if (user_namespace) args = {"--unshare-user", "--disable-userns"};
+    args.insert(args.end(), {
+        "--cap-drop", "ALL",
         // No view of the host's processes; the whole sandbox ends with the command.
         "--unshare-pid", "--die-with-parent", "--new-session",
         "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp",
-    };
+    });
+    return args;
+}
+
+std::vector<std::string> bwrap_arguments(const SandboxPlan& plan, const std::vector<std::string>& command) {
+    std::vector<std::string> args = isolation_arguments(plan.user_namespace);
     for (const auto& folder : plan.visible) args.insert(args.end(), {"--ro-bind", folder, folder});
     for (const auto& folder : plan.writable) args.insert(args.end(), {"--bind", folder, folder});
     for (const auto& path : plan.hidden) {

@@ -19,7 +19,12 @@ struct SandboxPlan {
     std::vector<std::string> hidden;      ///< replaced by an empty folder (or /dev/null for a file)
     std::vector<std::string> read_only;   ///< rule files that exist: bound read-only over the writable ones
     std::vector<std::string> watched;     ///< rule files that do not exist yet, in a writable place
+    bool user_namespace = false;          ///< as the settings say
 };
+
+/// bwrap's first arguments, the same for every command and for the host's probe: the namespaces,
+/// no capabilities, and the system read-only with a /dev, /proc and /tmp of the sandbox's own.
+std::vector<std::string> isolation_arguments(bool user_namespace);
 
 /// Tool caches below the home folder that package managers write in "workspace-write".
 const std::vector<std::string>& tool_cache_folders();

@@ -19,6 +19,7 @@ struct ToolShellSettings {
     std::vector<std::string> hide;       ///< folders (or sockets) replaced by empty ones
     std::vector<std::string> protect;    ///< kept read-only in every mode
     std::optional<std::string> unavailable;  ///< why the sandbox cannot run here
+    bool user_namespace = false;             ///< the sandbox gets a user namespace of its own (the kernel allows one)
 };
 
 Json settings_to_json(const ToolShellSettings& settings);
