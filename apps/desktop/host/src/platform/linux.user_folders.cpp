@@ -1,14 +1,17 @@
 #include <linux/magic.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "lib/core/app_identity.hpp"
+#include "lib/core/hex.hpp"
+#include "platform/secure_random.hpp"
 #include "platform/user_folders.hpp"
 
 namespace corvane::platform {
@@ -44,15 +47,15 @@ std::string xdg_user_dir(const std::string& name, const std::string& home, const
 }
 
 // Without a runtime folder: a folder of the user's own in /dev/shm, memory as well, so a key a
-// killed host leaves behind never reaches a disk and is gone at the next boot.
+// killed host leaves behind never reaches a disk and is gone at the next boot. Anyone may create
+// names there, so the name is unpredictable: no other user can take it first. (The key's writer
+// still checks that the folder it finds is the user's own.)
 std::string shared_memory_folder() {
     struct statfs memory {};
     if (::statfs("/dev/shm", &memory) != 0 || memory.f_type != TMPFS_MAGIC) return {};
-    std::string folder = std::string("/dev/shm/") + kIdentifier + "-" + std::to_string(::getuid());
-    // Anyone may create names there: a name taken by something other than our own folder is not used.
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) == 0 && (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())) return {};
-    return folder;
+    std::array<std::uint8_t, 12> bytes{};
+    if (!fill_secure_random(bytes)) return {};
+    return std::string("/dev/shm/") + kIdentifier + "-" + std::to_string(::getuid()) + "-" + to_hex(bytes);
 }
 
 }  // namespace
@@ -71,6 +74,7 @@ UserFolders detect_user_folders() {
         folders.runtime = runtime + "/" + kIdentifier;
     } else {
         folders.runtime = shared_memory_folder();
+        folders.runtime_shared = !folders.runtime.empty();
     }
     return folders;
 }

@@ -89,6 +89,17 @@ TEST(EnginePaths, LeftoverGatewayKeysAreRemovedAtStart) {
     EXPECT_FALSE(std::filesystem::exists(dir / "runtime/gateway-key"));
     EXPECT_FALSE(std::filesystem::exists(dir / "data/opencode/private/gateway-key"));
     EXPECT_EQ(read_file(dir / "data/opencode/opencode.json"), "{}");
+
+    // In shared memory each run had a folder of its own name: the earlier runs' go, nothing else.
+    const std::string shm = dir / "shm";
+    UserFolders shared{dir / "home", dir / "data", "", "", shm + "/com.vantorix.corvane-7-0a1b", true};
+    for (const std::string& key : {shm + "/com.vantorix.corvane-7-9f8e/gateway-key", shm + "/other-7-9f8e/gateway-key"})
+        write_file(key, "gw-secret");
+    write_file(shm + "/com.vantorix.corvane-7-7c6d/kept", "not a key");
+    remove_leftover_gateway_keys(shared);
+    EXPECT_FALSE(std::filesystem::exists(shm + "/com.vantorix.corvane-7-9f8e"));
+    EXPECT_TRUE(std::filesystem::exists(shm + "/other-7-9f8e/gateway-key"));
+    EXPECT_TRUE(std::filesystem::exists(shm + "/com.vantorix.corvane-7-7c6d/kept"));
 }
 
 // The engine keeps the user's proxy for the outside world, never for this machine.

@@ -14,6 +14,9 @@ struct UserFolders {
     /// the user's own in /dev/shm; empty when neither is there. Short-lived secrets go here, so
     /// they never reach a disk.
     std::string runtime;
+    /// `runtime` lies where anyone may create names (/dev/shm): its name is this run's own and
+    /// unpredictable, and others of this user's earlier runs may lie beside it.
+    bool runtime_shared = false;
 };
 
 }  // namespace corvane
