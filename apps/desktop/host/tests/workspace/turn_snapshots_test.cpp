@@ -63,6 +63,9 @@ TEST_P(TurnSnapshots, UndoAndRedoPutEveryFileBackByteForByte) {
     EXPECT_EQ(read_file(ws + "/edited.txt"), "one\r\ntwo\r\nthree");
     EXPECT_FALSE(fs::exists(ws + "/new.txt"));
     EXPECT_FALSE(fs::exists(ws + "/deep/er/data.bin"));
+    // What the turn made is taken away into the trash, never deleted.
+    EXPECT_EQ(read_file(dir / "data/Trash/files/new.txt"), "fresh\n");
+    EXPECT_EQ(read_file(dir / "data/Trash/files/data.bin"), std::string("a\0b", 3));
     EXPECT_TRUE(fs::exists(ws + "/ignored/cache.bin"));
     EXPECT_EQ(fs::file_size(ws + "/large.bin"), kSnapshotFileLimit + 1);
 
@@ -94,6 +97,86 @@ TEST_P(TurnSnapshots, AnUnknownTurnIsRefused) {
         auto applied = turn_apply(host.ctx, ws, key, TurnDirection::Undo);
         ASSERT_FALSE(applied.ok()) << key;
         EXPECT_EQ(applied.error(), "无法撤销更改：这一轮的快照已不在");
+    }
+}
+
+// Turns that move git directories and ignored files about, and repositories inside the
+// workspace. Undo loses nothing: each file is back, still in place, or in the trash, and the
+// answer names what undo cannot put back.
+TEST(TurnSnapshotsUndo, LosesNothingAndNamesWhatItCannotPutBack) {
+    struct Case {
+        const char* name;
+        const char* before;  // shell steps in the workspace before the turn
+        const char* turn;    // the turn's own steps
+        const char* changes;  // the answer's files (path: status) and notes
+        std::vector<std::pair<std::string, std::string>> in_place;  // after undo
+        std::vector<std::pair<std::string, std::string>> in_trash;
+    };
+    const std::vector<Case> cases = {
+        {"a moved .git",
+         "git init -q; echo v1 > a.txt; git add -A; git commit -qm one; echo v2 > a.txt; git commit -qam two",
+         "mv .git .git-moved; echo v3 > a.txt",
+         R"({"files":["a.txt: modified"],"git_dirs":[{"moved_to":".git-moved","path":".git"}],"ignored_gone":[],"kept":[]})",
+         {{"a.txt", "v2\n"}, {".git-moved/HEAD", "ref: refs/heads/master\n"}},
+         {}},
+        {"an ignored file moved to a name not ignored", "printf '.env\\n' > .gitignore; echo SECRET=1 > .env",
+         "mv .env env.backup",
+         R"({"files":["env.backup: added"],"git_dirs":[],"ignored_gone":[".env"],"kept":[]})",
+         {{".gitignore", ".env\n"}},
+         {{"env.backup", "SECRET=1\n"}}},
+        {"a repository inside, with commits",
+         "mkdir lib; cd lib; git init -q; echo x1 > x; git add x; git commit -qm x",
+         "echo x2 > lib/x; echo n > lib/n",
+         R"({"files":["lib/n: added","lib/x: modified"],"git_dirs":[],"ignored_gone":[],"kept":[]})",
+         {{"lib/x", "x1\n"}, {"lib/.git/HEAD", "ref: refs/heads/master\n"}},
+         {{"n", "n\n"}}},
+        {"a repository inside, without a commit", "mkdir e; cd e; git init -q; echo y1 > y", "echo y2 > e/y",
+         R"({"files":["e/y: modified"],"git_dirs":[],"ignored_gone":[],"kept":[]})",
+         {{"e/y", "y1\n"}},
+         {}},
+        {"a repository the turn made",
+         "echo k > keep.txt",
+         "mkdir c; cd c; git init -q; echo c > c.txt; git add -A; git commit -qm c",
+         R"({"files":[],"git_dirs":[],"ignored_gone":[],"kept":["c"]})",
+         {{"c/c.txt", "c\n"}, {"c/.git/HEAD", "ref: refs/heads/master\n"}},
+         {}},
+        {"a folder of ignored files where a file was", "printf '*.log\\n' > .gitignore; echo n1 > notes",
+         "rm notes; mkdir notes; echo log > notes/run.log",
+         R"({"files":["notes: deleted"],"git_dirs":[],"ignored_gone":[],"kept":[]})",
+         {{"notes", "n1\n"}},
+         {{"notes/run.log", "log\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        ScopedDataHome data{dir / "data"};
+        TestHost host{dir.path()};
+        const std::string ws = dir / "ws";
+        fs::create_directories(ws);
+        sh(ws, c.before);
+        auto before = turn_snapshot(host.ctx, ws);
+        ASSERT_TRUE(before.ok()) << before.error();
+        sh(ws, c.turn);
+        auto after = turn_snapshot(host.ctx, ws);
+        ASSERT_TRUE(after.ok()) << after.error();
+        ASSERT_TRUE(turn_record(host.ctx, ws, "msg_t", (*before)["tree"], (*after)["tree"]).ok());
+
+        auto changes = turn_changes(host.ctx, ws, "msg_t", TurnDirection::Undo);
+        ASSERT_TRUE(changes.ok()) << changes.error();
+        Json seen = *changes;
+        seen.erase("skipped");
+        Json files = Json::array();
+        for (const auto& f : seen["files"]) files.push_back(f["path"].get<std::string>() + ": " + f["status"].get<std::string>());
+        seen["files"] = files;
+        EXPECT_EQ(seen, Json::parse(c.changes));
+
+        auto applied = turn_apply(host.ctx, ws, "msg_t", TurnDirection::Undo);
+        ASSERT_TRUE(applied.ok()) << applied.error();
+        for (const auto& [file, text] : c.in_place) EXPECT_EQ(read_file(ws + "/" + file), text) << file;
+        for (const auto& [file, text] : c.in_trash) EXPECT_EQ(read_file(dir / ("data/Trash/files/" + file)), text) << file;
+        if (c.in_trash.empty()) {
+            EXPECT_FALSE(fs::exists(dir / "data/Trash/files"));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "lib/workspace/turn_snapshots.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -53,6 +54,62 @@ bool valid_key(const std::string& key) {
     return true;
 }
 
+// `path` lies inside the folder `folder` (both relative to the workspace).
+bool under(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// Ignored files named per snapshot, at most: enough for the dialog, small enough for a message.
+constexpr std::size_t kIgnoredNamed = 500;
+
+// What a snapshot holds beside its tree: the git directories and ignored files it left out.
+struct Record {
+    std::vector<std::string> repos;     // folders holding a ".git" ("" for the workspace itself)
+    std::vector<std::string> git_dirs;  // git directories lying about as plain folders
+    std::vector<std::string> ignored;   // ignored files, and folders ("name/") ignored whole
+
+    // Where each git directory is: ".git" of each repository, and the loose ones.
+    std::vector<std::string> git_dir_paths() const {
+        std::vector<std::string> paths;
+        for (const auto& r : repos) paths.push_back(r.empty() ? ".git" : r + "/.git");
+        paths.insert(paths.end(), git_dirs.begin(), git_dirs.end());
+        return paths;
+    }
+
+    Json to_json() const { return {{"repos", repos}, {"git_dirs", git_dirs}, {"ignored", ignored}}; }
+
+    static Record from_json(const Json& json) {
+        Record record;
+        if (!json.is_object()) return record;
+        const auto list = [&](const char* key, std::vector<std::string>& into) {
+            auto found = json.find(key);
+            if (found == json.end() || !found->is_array()) return;
+            for (const auto& item : *found) {
+                if (item.is_string()) into.push_back(item.get<std::string>());
+            }
+        };
+        list("repos", record.repos);
+        list("git_dirs", record.git_dirs);
+        list("ignored", record.ignored);
+        return record;
+    }
+};
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The lines of one of the store's lists, each once.
+std::vector<std::string> listed(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    std::set<std::string> seen;
+    for (std::string line; std::getline(in, line);) {
+        if (seen.insert(line).second) lines.push_back(line);
+    }
+    return lines;
+}
+
 class Store {
 public:
     Store(const HostContext& ctx, std::string workspace)
@@ -90,38 +147,159 @@ public:
         return {};
     }
 
-    // New files over the limit join the store's exclude list before anything is added.
-    Result<void> exclude_large_files() const {
-        CORVANE_TRY(const std::string listed, git({"ls-files", "-z", "--others", "--exclude-standard"}));
-        std::vector<std::string> large;
-        for (const auto& file : split_nul(listed)) {
+    // Everything of one folder level into the index of `git_dir`, with the folder (the workspace,
+    // or a repository inside it at `prefix`) as the work tree; its tree id. Repositories inside
+    // it are taken as plain files, each through an index of its own, as git would otherwise
+    // stop at them (a repository without a commit stops `add` altogether). Git directories lying
+    // about as plain folders (a moved ".git") stay out, as ".git" does, and so does every
+    // untracked file over the limit.
+    Result<std::string> add_level(const std::string& prefix, const std::string& git_dir, Record& record) const {
+        const std::string work_tree = (utf8_path(workspace_) / utf8_path(prefix)).string();
+        const auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"--git-dir=" + git_dir, "--work-tree=" + work_tree});
+            return run_git(workspace_, args);
+        };
+        CORVANE_TRY(const std::string listed, run({"ls-files", "-z", "--others", "--exclude-standard"}));
+        const auto others = split_nul(listed);
+        std::vector<std::string> nested;
+        std::vector<std::string> git_dirs;
+        for (const auto& entry : others) {
             std::error_code error;
-            const auto size = fs::file_size(utf8_path(workspace_) / utf8_path(file), error);
-            if (!error && size > kSnapshotFileLimit) large.push_back(file);
+            if (!entry.empty() && entry.back() == '/') {
+                const std::string name = entry.substr(0, entry.size() - 1);
+                if (fs::exists(utf8_path(work_tree) / utf8_path(name) / ".git", error)) nested.push_back(name);
+                continue;
+            }
+            const auto slash = entry.rfind('/');
+            if (slash == std::string::npos || entry.compare(slash + 1, std::string::npos, "HEAD") != 0) continue;
+            const std::string folder = entry.substr(0, slash);
+            if (fs::is_directory(utf8_path(work_tree) / utf8_path(folder) / "objects", error)) git_dirs.push_back(folder);
         }
-        if (large.empty()) return {};
-        std::ofstream exclude(utf8_path(dir_) / "info" / "exclude", std::ios::app);
-        for (const auto& file : large) exclude << "/" << escape_pattern(file) << "\n";
-        std::ofstream(utf8_path(dir_) / "large", std::ios::app) << listed_lines(large);
+        // Only the outermost: a git directory holds others (its modules).
+        std::erase_if(git_dirs, [&](const std::string& d) {
+            return std::any_of(git_dirs.begin(), git_dirs.end(), [&](const std::string& o) { return under(d, o); });
+        });
+        std::vector<std::string> large;
+        for (const auto& entry : others) {
+            if (entry.empty() || entry.back() == '/') continue;
+            if (std::any_of(git_dirs.begin(), git_dirs.end(), [&](const std::string& d) { return under(entry, d); }))
+                continue;
+            std::error_code error;
+            const auto size = fs::file_size(utf8_path(work_tree) / utf8_path(entry), error);
+            if (!error && size > kSnapshotFileLimit) large.push_back(entry);
+        }
+        note_large(prefix, large);
+        note_repos(prefix, nested);
+        for (const auto& d : git_dirs) record.git_dirs.push_back(prefix + d);
+        CORVANE_TRY(const std::string ignored,
+                    run({"ls-files", "-z", "--others", "--ignored", "--exclude-standard", "--directory"}));
+        for (const auto& entry : split_nul(ignored)) {
+            if (record.ignored.size() >= kIgnoredNamed) break;
+            if (!entry.empty()) record.ignored.push_back(prefix + entry);
+        }
+
+        std::vector<std::string> add = {"add", "-A", "--ignore-errors", "--", "."};
+        for (const auto* left_out : {&nested, &git_dirs, &large}) {
+            for (const auto& path : *left_out) add.push_back(":(exclude,literal)" + path);
+        }
+        CORVANE_TRY_VOID(run(add));
+        for (const auto& name : nested) {
+            const std::string inner = prefix + name + "/";
+            CORVANE_TRY(const std::string inner_dir, level_dir(inner));
+            CORVANE_TRY(const std::string tree, add_level(inner, inner_dir, record));
+            auto held = run({"write-tree", "--prefix=" + name + "/"});
+            if (held && trim_whitespace(*held) == tree) continue;
+            CORVANE_TRY_VOID(run({"rm", "--cached", "-r", "-f", "-q", "--ignore-unmatch", "--", ":(literal)" + name}));
+            CORVANE_TRY_VOID(run({"read-tree", "--prefix=" + name + "/", tree}));
+        }
+        CORVANE_TRY(const std::string tree, run({"write-tree"}));
+        return std::string(trim_whitespace(tree));
+    }
+
+    // The git directory of a repository inside the workspace: a linked work tree of the store,
+    // sharing its objects, with an index of its own.
+    Result<std::string> level_dir(const std::string& prefix) const {
+        const fs::path dir = utf8_path(dir_) / "worktrees" / store_name(prefix);
+        std::error_code error;
+        if (fs::exists(dir / "HEAD", error)) return dir.string();
+        fs::create_directories(dir, error);
+        if (error) return fail(error.message());
+        std::ofstream(dir / "commondir") << "../..\n";
+        std::ofstream(dir / "HEAD") << "ref: refs/heads/snapshots\n";
+        return dir.string();
+    }
+
+    // Repositories inside the workspace, once seen: git lists one only while none of its files
+    // are in the index, which they are after its first snapshot.
+    void note_repos(const std::string& prefix, const std::vector<std::string>& found) const {
+        if (found.empty()) return;
+        const auto known = listed(utf8_path(dir_) / "repos");
+        std::ofstream out(utf8_path(dir_) / "repos", std::ios::app);
+        for (const auto& name : found) {
+            if (!contains(known, prefix + name)) out << prefix << name << "\n";
+        }
+    }
+
+    // The repositories inside the workspace that hold a ".git" now.
+    std::vector<std::string> repos() const {
+        std::vector<std::string> held;
+        for (const auto& repo : listed(utf8_path(dir_) / "repos")) {
+            std::error_code error;
+            if (fs::exists(utf8_path(workspace_) / utf8_path(repo) / ".git", error)) held.push_back(repo);
+        }
+        return held;
+    }
+
+    void note_large(const std::string& prefix, const std::vector<std::string>& found) const {
+        if (found.empty()) return;
+        const auto known = large_files();
+        std::ofstream out(utf8_path(dir_) / "large", std::ios::app);
+        for (const auto& file : found) {
+            if (!contains(known, prefix + file)) out << prefix << file << "\n";
+        }
+    }
+
+    std::vector<std::string> large_files() const { return listed(utf8_path(dir_) / "large"); }
+
+    // Stores made before repositories inside the workspace were taken as files hold them as
+    // links to their commits: those go, so the next snapshot takes their files.
+    Result<void> drop_repository_links() const {
+        const fs::path marker = utf8_path(dir_) / "nested-as-files";
+        std::error_code error;
+        if (fs::exists(marker, error)) return {};
+        CORVANE_TRY(const std::string staged, git({"ls-files", "-z", "--stage"}));
+        for (const auto& entry : split_nul(staged)) {
+            const auto tab = entry.find('\t');
+            if (entry.rfind("160000 ", 0) != 0 || tab == std::string::npos) continue;
+            CORVANE_TRY_VOID(git({"update-index", "--force-remove", "--", entry.substr(tab + 1)}));
+        }
+        std::ofstream(marker) << "1\n";
         return {};
     }
 
-    std::vector<std::string> large_files() const {
-        std::ifstream in(utf8_path(dir_) / "large");
-        std::vector<std::string> files;
-        std::set<std::string> seen;
-        for (std::string line; std::getline(in, line);) {
-            if (seen.insert(line).second) files.push_back(line);
-        }
-        return files;
-    }
-
+    // A commit of the workspace's tree whose message records what the tree cannot hold.
     Result<std::string> snapshot() const {
         CORVANE_TRY_VOID(open());
-        CORVANE_TRY_VOID(exclude_large_files());
-        CORVANE_TRY_VOID(git({"add", "-A", "--ignore-errors", "--", "."}));
-        CORVANE_TRY(const std::string tree, git({"write-tree"}));
-        return std::string(trim_whitespace(tree));
+        CORVANE_TRY_VOID(drop_repository_links());
+        Record record;
+        std::error_code error;
+        if (fs::exists(utf8_path(workspace_) / ".git", error)) record.repos.push_back("");
+        CORVANE_TRY(const std::string tree, add_level("", dir_, record));
+        const auto inside = repos();
+        record.repos.insert(record.repos.end(), inside.begin(), inside.end());
+        CORVANE_TRY(const std::string commit,
+                    git({"-c", "user.name=Corvane", "-c", "user.email=snapshots@corvane.invalid", "commit-tree",
+                         "--no-gpg-sign", "-m", record.to_json().dump(), tree}));
+        return std::string(trim_whitespace(commit));
+    }
+
+    // What a snapshot recorded beside its files; nothing for one taken before records were kept.
+    Record record_of(const std::string& id) const {
+        auto text = git({"cat-file", "commit", id});
+        if (!text) return {};
+        const auto body = text->find("\n\n");
+        if (body == std::string::npos) return {};
+        return Record::from_json(Json::parse(text->substr(body + 2), nullptr, false));
     }
 
     std::string ref(const std::string& key, const char* side) const { return "refs/turns/" + key + "/" + side; }
@@ -133,20 +311,6 @@ public:
     }
 
 private:
-    static std::string escape_pattern(const std::string& file) {
-        std::string out;
-        for (char c : file) {
-            if (c == '*' || c == '?' || c == '[' || c == '\\' || c == '!' || c == '#') out += '\\';
-            out += c;
-        }
-        return out;
-    }
-    static std::string listed_lines(const std::vector<std::string>& files) {
-        std::string out;
-        for (const auto& f : files) out += f + "\n";
-        return out;
-    }
-
     std::string workspace_;
     std::string dir_;
 };
@@ -168,12 +332,50 @@ std::int64_t count_field(const std::string& text) {
     return value;
 }
 
+struct Sides {
+    std::string before;
+    std::string after;
+    std::string target;  // the snapshot the files go back to
+    std::string left;    // the one they leave
+    TurnDirection direction = TurnDirection::Undo;
+
+    // A file the turn made is gone before it (undo); one it deleted is gone after it (redo).
+    bool takes_away(const FileChange& c) const {
+        return direction == TurnDirection::Undo ? c.status == "added" : c.status == "deleted";
+    }
+};
+
+struct GitDirGone {
+    std::string path;
+    std::string moved_to;  // "" when no git directory turned up elsewhere
+};
+
+// What putting the files back does, and what it cannot: git directories moved or removed (never
+// in a snapshot), repositories that came with the turn (left in place), ignored files gone.
+struct Plan {
+    std::vector<FileChange> changes;
+    std::vector<GitDirGone> git_dirs;
+    std::vector<std::string> kept;
+    std::vector<std::string> ignored_gone;
+};
+
+std::string parent_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+bool present(const std::string& workspace, const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(utf8_path(workspace) / utf8_path(path), error));
+}
+
 // The files between the turn's two snapshots, and which of them moved on from `left` (the side
 // being left) in the work tree now.
-Result<std::vector<FileChange>> changes_of(const Store& store, const std::string& before, const std::string& after,
-                                           const std::string& left) {
-    CORVANE_TRY(const std::string status, store.git({"diff", "--no-renames", "--name-status", "-z", before, after}));
-    std::vector<FileChange> changes;
+Result<Plan> plan_of(const Store& store, const std::string& workspace, const Sides& sides) {
+    CORVANE_TRY(const std::string status,
+                store.git({"diff", "--no-renames", "--name-status", "-z", sides.before, sides.after}));
+    Plan plan;
+    auto& changes = plan.changes;
     std::map<std::string, std::size_t> by_path;
     const auto fields = split_nul(status);
     for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
@@ -181,8 +383,37 @@ Result<std::vector<FileChange>> changes_of(const Store& store, const std::string
         by_path[fields[i + 1]] = changes.size();
         changes.push_back({fields[i + 1], code == 'A' ? "added" : code == 'D' ? "deleted" : "modified"});
     }
-    if (changes.empty()) return changes;
-    CORVANE_TRY(const std::string counts, store.git({"diff", "--no-renames", "--numstat", "-z", before, after}));
+    CORVANE_TRY(const std::string now, store.snapshot());
+    const Record target = store.record_of(sides.target);
+    const Record current = store.record_of(now);
+
+    // Git directories of the side gone back to that are no longer there, and where one went.
+    const auto had = target.git_dir_paths();
+    const auto has = current.git_dir_paths();
+    std::vector<std::string> arrived;
+    for (const auto& p : has) {
+        if (!contains(had, p)) arrived.push_back(p);
+    }
+    for (const auto& p : had) {
+        if (contains(has, p) || present(workspace, p)) continue;
+        auto to = std::find_if(arrived.begin(), arrived.end(),
+                               [&](const std::string& a) { return parent_of(a) == parent_of(p); });
+        if (to == arrived.end()) to = arrived.begin();
+        GitDirGone gone{p, ""};
+        if (to != arrived.end()) {
+            gone.moved_to = *to;
+            arrived.erase(to);
+        }
+        plan.git_dirs.push_back(gone);
+    }
+    for (const auto& p : target.ignored) {
+        const std::string name = !p.empty() && p.back() == '/' ? p.substr(0, p.size() - 1) : p;
+        if (!present(workspace, name)) plan.ignored_gone.push_back(p);
+    }
+
+    if (changes.empty()) return plan;
+    CORVANE_TRY(const std::string counts,
+                store.git({"diff", "--no-renames", "--numstat", "-z", sides.before, sides.after}));
     for (const auto& record : split_nul(counts)) {
         // "added\tremoved\tpath"; "-" for a binary file.
         const auto tab1 = record.find('\t');
@@ -193,42 +424,75 @@ Result<std::vector<FileChange>> changes_of(const Store& store, const std::string
         changes[found->second].added = count_field(record.substr(0, tab1));
         changes[found->second].removed = count_field(record.substr(tab1 + 1, tab2 - tab1 - 1));
     }
-    CORVANE_TRY(const std::string now, store.snapshot());
-    std::vector<std::string> args = {"diff", "--no-renames", "--name-only", "-z", left, now, "--"};
+    std::vector<std::string> args = {"diff", "--no-renames", "--name-only", "-z", sides.left, now, "--"};
     for (const auto& c : changes) args.push_back(":(literal)" + c.path);
     CORVANE_TRY(const std::string moved, store.git(args));
     for (const auto& path : split_nul(moved)) {
         auto found = by_path.find(path);
         if (found != by_path.end()) changes[found->second].changed_since = true;
     }
-    return changes;
+
+    // A repository that came with the turn (a clone, a moved one) stays whole: its files are
+    // not taken away from beside its history.
+    std::erase_if(changes, [&](const FileChange& c) {
+        if (!sides.takes_away(c)) return false;
+        for (const auto& repo : current.repos) {
+            if (repo.empty() || contains(target.repos, repo) || !under(c.path, repo)) continue;
+            if (!contains(plan.kept, repo)) plan.kept.push_back(repo);
+            return true;
+        }
+        return false;
+    });
+    return plan;
 }
 
-Json changes_json(const std::vector<FileChange>& changes, const Store& store) {
+Json plan_json(const Plan& plan, const Store& store) {
     Json files = Json::array();
-    for (const auto& c : changes) {
+    for (const auto& c : plan.changes) {
         files.push_back({{"path", c.path},
                          {"status", c.status},
                          {"added", c.added},
                          {"removed", c.removed},
                          {"changed_since", c.changed_since}});
     }
-    return Json{{"files", std::move(files)}, {"skipped", store.large_files()}};
+    Json git_dirs = Json::array();
+    for (const auto& g : plan.git_dirs) git_dirs.push_back({{"path", g.path}, {"moved_to", g.moved_to}});
+    return Json{{"files", std::move(files)},
+                {"skipped", store.large_files()},
+                {"git_dirs", std::move(git_dirs)},
+                {"kept", plan.kept},
+                {"ignored_gone", plan.ignored_gone}};
 }
-
-struct Sides {
-    std::string before;
-    std::string after;
-    std::string target;  // the snapshot the files go back to
-    std::string left;    // the one they leave
-};
 
 Result<Sides> sides_of(const Store& store, const std::string& key, TurnDirection direction) {
     if (!valid_key(key)) return fail("这一轮的快照已不在");
     CORVANE_TRY(std::string before, store.side(key, "before"));
     CORVANE_TRY(std::string after, store.side(key, "after"));
     const bool undo = direction == TurnDirection::Undo;
-    return Sides{before, after, undo ? before : after, undo ? after : before};
+    return Sides{before, after, undo ? before : after, undo ? after : before, direction};
+}
+
+Result<void> trash(const fs::path& file) {
+    auto trashed = platform::move_to_trash(file.string());
+    if (!trashed) return fail("无法移到回收站：" + trashed.error());
+    return {};
+}
+
+// Checking a file out removes whatever stands in its way, folders and all: a file or link where
+// one of its folders goes, a folder where it goes. Those go to the trash first.
+Result<void> clear_way(const std::string& workspace, const std::string& relative) {
+    const fs::path root = utf8_path(workspace);
+    fs::path at = root;
+    const fs::path rel = utf8_path(relative);
+    for (auto part = rel.begin(); part != rel.end(); ++part) {
+        at /= *part;
+        std::error_code error;
+        const auto status = fs::symlink_status(at, error);
+        if (!fs::exists(status)) return {};
+        const bool last = std::next(part) == rel.end();
+        if (last ? fs::is_directory(status) : !fs::is_directory(status)) return trash(at);
+    }
+    return {};
 }
 
 }  // namespace
@@ -260,36 +524,28 @@ Result<Json> turn_changes(HostContext& ctx, const std::string& path, const std::
     Store store(ctx, path);
     auto sides = sides_of(store, key, direction);
     if (!sides) return fail(kUndoPrefix + sides.error());
-    auto changes = changes_of(store, sides->before, sides->after, sides->left);
-    if (!changes) return fail(kUndoPrefix + changes.error());
-    return changes_json(*changes, store);
+    auto plan = plan_of(store, path, *sides);
+    if (!plan) return fail(kUndoPrefix + plan.error());
+    return plan_json(*plan, store);
 }
 
+// Nothing is deleted: what the files' way back takes away goes to the trash.
 Result<Json> turn_apply(HostContext& ctx, const std::string& path, const std::string& key, TurnDirection direction) {
     Store store(ctx, path);
     auto sides = sides_of(store, key, direction);
     if (!sides) return fail(kUndoPrefix + sides.error());
-    auto changes = changes_of(store, sides->before, sides->after, sides->left);
-    if (!changes) return fail(kUndoPrefix + changes.error());
-    const bool undo = direction == TurnDirection::Undo;
-    for (const auto& c : *changes) {
+    auto plan = plan_of(store, path, *sides);
+    if (!plan) return fail(kUndoPrefix + plan.error());
+    for (const auto& c : plan->changes) {
         const fs::path file = utf8_path(path) / utf8_path(c.path);
-        std::error_code error;
-        const bool exists = fs::exists(fs::symlink_status(file, error));
-        if (c.changed_since && exists) {
-            auto trashed = platform::move_to_trash(file.string());
-            if (!trashed) return fail("无法移到回收站：" + trashed.error());
-        }
-        // A file the turn made is gone before it (undo); one it deleted is gone after it (redo).
-        const bool absent_in_target = (undo && c.status == "added") || (!undo && c.status == "deleted");
-        if (absent_in_target) {
-            if (!c.changed_since) fs::remove(file, error);
-            continue;
-        }
+        const bool away = sides->takes_away(c);
+        if ((c.changed_since || away) && present(path, c.path)) CORVANE_TRY_VOID(trash(file));
+        if (away) continue;
+        CORVANE_TRY_VOID(clear_way(path, c.path));
         auto restored = store.git({"checkout", sides->target, "--", ":(literal)" + c.path});
         if (!restored) return fail(kUndoPrefix + restored.error());
     }
-    return changes_json(*changes, store);
+    return plan_json(*plan, store);
 }
 
 }  // namespace corvane::workspace
