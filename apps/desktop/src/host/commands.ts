@@ -201,6 +201,12 @@ export interface TurnChanges {
   files: TurnFileChange[];
   /** Files over the size limit, left out of every snapshot. */
   skipped: string[];
+  /** Git directories (never in a snapshot) the turn took away, and where each went ("" if nowhere). */
+  git_dirs: { path: string; moved_to: string }[];
+  /** Repositories the turn brought (a clone): undo leaves them in place. */
+  kept: string[];
+  /** Ignored files, and folders ("name/"), that the turn took away; undo cannot bring them back. */
+  ignored_gone: string[];
 }
 
 export type TurnDirection = "undo" | "redo";

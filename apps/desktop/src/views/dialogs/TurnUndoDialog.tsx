@@ -1,6 +1,8 @@
 // Asks before a turn's file changes are undone: which files go back, which the user has edited
-// since (their version goes to the trash first), and which later turns go with it.
+// since (their version goes to the trash first), which later turns go with it, and what undo
+// cannot put back.
 import { fileBadge } from "../../workbench/review/files";
+import { undoNotes } from "../../workbench/turns/undo-notes";
 import type { TurnUndoAsk } from "../../workbench/types";
 import { Modal } from "./Modal";
 
@@ -15,8 +17,7 @@ export function TurnUndoDialog({
 }) {
   const later = ask.keys.length - 1;
   const turns = ask.turns;
-  const edited = turns?.some((t) => t.changes.files.some((f) => f.changed_since)) ?? false;
-  const skipped = turns?.[0]?.changes.skipped ?? [];
+  const notes = turns ? undoNotes(turns.map((t) => t.changes)) : [];
   return (
     <Modal title="撤销本轮更改" onClose={onCancel} testId="turn-undo-dialog">
       {later > 0 ? (
@@ -51,11 +52,15 @@ export function TurnUndoDialog({
           ))}
         </div>
       )}
-      {edited ? <p class="form-note">你之后修改过的文件，会先把你的版本移到回收站，再还原。</p> : null}
-      <p class="form-note">
-        被忽略的文件不在撤销范围内
-        {skipped.length > 0 ? `；超过 2 MB 的文件也不在：${skipped.join("、")}` : ""}。
-      </p>
+      {notes.map((note) => (
+        <p
+          key={note.text}
+          class={note.warning ? "form-note is-warning" : "form-note"}
+          data-testid="turn-undo-note"
+        >
+          {note.text}
+        </p>
+      ))}
       {ask.error ? (
         <p class="form-note is-error" role="alert">
           {ask.error}

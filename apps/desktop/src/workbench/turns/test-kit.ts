@@ -154,7 +154,7 @@ export class FakeTurnFiles implements TurnFilesPort {
   private answer(key: string): TurnChanges {
     const files = this.files[key];
     if (!files) throw new Error("这一轮的快照已不在");
-    return { files, skipped: [] };
+    return { files, skipped: [], git_dirs: [], kept: [], ignored_gone: [] };
   }
 }
 
