@@ -25,6 +25,15 @@ void send_json(httplib::Response& res, int status, const json& body) {
     res.set_content(dump_json(body), "application/json; charset=utf-8");
 }
 
+void send_signin_html(httplib::Response& res, int status, const std::string& html) {
+    res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
+    res.set_header("X-Frame-Options", "DENY");
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.status = status;
+    res.set_content(html, "text/html; charset=utf-8");
+}
+
 void send_error(httplib::Response& res, int status, const std::string& code, const std::string& message) {
     send_json(res, status, {{"error", code}, {"message", message}});
 }

@@ -21,6 +21,8 @@ nlohmann::json parse_json(std::string_view text, bool* too_deep = nullptr);
 /// JSON text that never throws on invalid UTF-8 coming from outside.
 std::string dump_json(const nlohmann::json& value);
 void send_json(httplib::Response& res, int status, const nlohmann::json& body);
+/// A page that signs people in: never inside another site's frame, never cached, no referrer.
+void send_signin_html(httplib::Response& res, int status, const std::string& html);
 /// The service's error shape: {"error": code, "message": text}.
 void send_error(httplib::Response& res, int status, const std::string& code, const std::string& message);
 /// The request body as a JSON object; answers 400 and gives none otherwise. An empty body is {}.

@@ -36,20 +36,23 @@ json models_json() {
     return list;
 }
 
-void send_html(httplib::Response& res, int status, const std::string& html) {
-    res.status = status;
-    res.set_content(html, "text/html; charset=utf-8");
-}
+// Consent tokens of the approval page are bound to the device code; the page has no provider or port.
+constexpr const char* kDeviceTokenKind = "device";
 
-ApprovalPage device_page(const std::string& code, const std::string& email, const std::string& error) {
+ApprovalPage device_page(const std::string& code, const std::string& token, const std::string& email,
+                         const std::string& error) {
     ApprovalPage page;
     page.title = "授权新设备";
     page.lead = "一台设备请求登录你的 Vantorix 账号。确认后它会自动完成登录。";
     page.action = "/api/app/device/approve";
-    page.hidden = {{"code", code}};
+    page.hidden = {{"code", code}, {"consent_token", token}};
     page.email = email;
     page.error = error;
     return page;
+}
+
+void send_device_gone(httplib::Response& res) {
+    send_signin_html(res, 410, message_page("授权已失效", "请在设备上重新发起登录。"));
 }
 
 /// Answers one app message with the built-in model and meters it like a gateway call.
@@ -95,27 +98,49 @@ void register_app_routes(httplib::Server& server, ServiceContext& ctx) {
                    {"expires_in", kDeviceLifetimeMs / 1000}});
     });
 
-    server.Get("/api/app/device/approve", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        const std::string code = req.get_param_value("code");
-        auto approval = ctx.approvals.get(code, "device");
-        if (!approval || approval->status != "waiting")
-            return send_html(res, 410, message_page("授权已失效", "请在设备上重新发起登录。"));
-        send_html(res, 200, approval_page(device_page(code, "", "")));
-    });
+    // The stand-in for the service's web approval page signs anyone in as any address, like the
+    // consent pages: served only when those are asked for.
+    if (ctx.config.browser_signin) {
+        server.Get("/api/app/device/approve", [&ctx](const httplib::Request& req, httplib::Response& res) {
+            const std::string code = req.get_param_value("code");
+            auto approval = ctx.approvals.get(code, "device");
+            if (!approval || approval->status != "waiting") return send_device_gone(res);
+            const std::string token = ctx.consent_tokens.issue(kDeviceTokenKind, 0, code);
+            send_signin_html(res, 200, approval_page(device_page(code, token, "", "")));
+        });
+    }
 
     server.Post("/api/app/device/approve", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string code = req.get_param_value("code");
-        if (req.get_param_value("decision") != "approve") {
+        const bool approve = req.get_param_value("decision") == "approve";
+        // A signed-in user approves for their own account, whatever address the form names.
+        if (!bearer_token(req).empty() || !ctx.config.browser_signin) {
+            auto user = require_user(ctx, req, res);
+            if (!user) return;
+            if (!ctx.approvals.decide(code, "device", approve ? user->email : "", approve ? "" : "已拒绝设备登录"))
+                return send_error(res, 410, "device_code_invalid", "授权已失效，请在设备上重新发起登录");
+            return send_json(res, 200, {{"status", approve ? "approved" : "denied"}});
+        }
+        // Otherwise only the approval page's own form for this very code, once.
+        const std::string token = req.get_param_value("consent_token");
+        const auto refuse_forged = [&] {
+            send_signin_html(
+                res, 403, message_page("授权请求无效", "此授权页已失效或不是由本服务打开，请在设备上重新发起登录。"));
+        };
+        if (!ctx.consent_tokens.valid(token, kDeviceTokenKind, 0, code)) return refuse_forged();
+        if (!approve) {
+            if (!ctx.consent_tokens.consume(token, kDeviceTokenKind, 0, code)) return refuse_forged();
             ctx.approvals.decide(code, "device", "", "已拒绝设备登录");
-            return send_html(res, 200, message_page("已拒绝", "这台设备不会登录你的账号。"));
+            return send_signin_html(res, 200, message_page("已拒绝", "这台设备不会登录你的账号。"));
         }
         const std::string email = normalize_email(req.get_param_value("email"));
         if (email.empty())
-            return send_html(res, 400,
-                             approval_page(device_page(code, req.get_param_value("email"), "请输入有效的邮箱地址。")));
-        if (!ctx.approvals.decide(code, "device", email, ""))
-            return send_html(res, 410, message_page("授权已失效", "请在设备上重新发起登录。"));
-        send_html(res, 200, message_page("已授权", "设备将自动完成登录。"));
+            return send_signin_html(
+                res, 400,
+                approval_page(device_page(code, token, req.get_param_value("email"), "请输入有效的邮箱地址。")));
+        if (!ctx.consent_tokens.consume(token, kDeviceTokenKind, 0, code)) return refuse_forged();
+        if (!ctx.approvals.decide(code, "device", email, "")) return send_device_gone(res);
+        send_signin_html(res, 200, message_page("已授权", "设备将自动完成登录。"));
     });
 
     server.Post("/api/app/device/poll", [&ctx](const httplib::Request& req, httplib::Response& res) {

@@ -41,16 +41,6 @@ int parse_port(const std::string& text) {
     return port;
 }
 
-void send_html(httplib::Response& res, int status, const std::string& html) {
-    // These pages sign people in: never inside another site's frame, never cached, no referrer.
-    res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
-    res.set_header("X-Frame-Options", "DENY");
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.status = status;
-    res.set_content(html, "text/html; charset=utf-8");
-}
-
 /// The app's `state`: at least 128 bits as hex (and a sane upper bound).
 bool valid_state(const std::string& state) {
     if (state.size() < 32 || state.size() > 256) return false;
@@ -75,17 +65,17 @@ struct SignInStart {
 std::optional<SignInStart> browser_signin_start(const ServiceContext& ctx, const std::string& provider,
                                                 const httplib::Request& req, httplib::Response& res) {
     if (!(provider == "google" ? ctx.config.google_login : ctx.config.alipay_login)) {
-        send_html(res, 403, message_page("无法登录", std::string(provider_label(provider)) + " 登录未开启。"));
+        send_signin_html(res, 403, message_page("无法登录", std::string(provider_label(provider)) + " 登录未开启。"));
         return std::nullopt;
     }
     const int port = parse_port(req.get_param_value("port"));
     if (port == 0) {
-        send_html(res, 400, message_page("无法登录", "缺少有效的回调端口。"));
+        send_signin_html(res, 400, message_page("无法登录", "缺少有效的回调端口。"));
         return std::nullopt;
     }
     std::string state = req.get_param_value("state");
     if (!valid_state(state)) {
-        send_html(res, 400, message_page("无法登录", "登录请求缺少有效的校验参数，请回到 Corvane 重新登录。"));
+        send_signin_html(res, 400, message_page("无法登录", "登录请求缺少有效的校验参数，请回到 Corvane 重新登录。"));
         return std::nullopt;
     }
     return SignInStart{port, std::move(state)};
@@ -124,7 +114,7 @@ void register_browser_signin_routes(httplib::Server& server, ServiceContext& ctx
         const auto start = browser_signin_start(ctx, provider, req, res);
         if (!start) return;
         const std::string token = ctx.consent_tokens.issue(provider, start->port, start->state);
-        send_html(res, 200, approval_page(consent_page(provider, *start, token, "", "")));
+        send_signin_html(res, 200, approval_page(consent_page(provider, *start, token, "", "")));
     });
 
     server.Post(R"(/api/auth/(google|alipay)/consent)", [&ctx](const httplib::Request& req, httplib::Response& res) {
@@ -134,8 +124,8 @@ void register_browser_signin_routes(httplib::Server& server, ServiceContext& ctx
         // Only the form this service showed for this very start may answer it, approving or not.
         const std::string token = req.get_param_value("consent_token");
         const auto refuse_forged = [&] {
-            send_html(res, 403,
-                      message_page("授权请求无效", "此授权页已失效或不是由本服务打开，请回到 Corvane 重新登录。"));
+            send_signin_html(
+                res, 403, message_page("授权请求无效", "此授权页已失效或不是由本服务打开，请回到 Corvane 重新登录。"));
         };
         if (!ctx.consent_tokens.valid(token, provider, start->port, start->state)) return refuse_forged();
         if (req.get_param_value("decision") != "approve") {
@@ -146,9 +136,9 @@ void register_browser_signin_routes(httplib::Server& server, ServiceContext& ctx
         }
         const std::string email = normalize_email(req.get_param_value("email"));
         if (email.empty())
-            return send_html(res, 400,
-                             approval_page(consent_page(provider, *start, token, req.get_param_value("email"),
-                                                        "请输入有效的邮箱地址。")));
+            return send_signin_html(res, 400,
+                                    approval_page(consent_page(provider, *start, token, req.get_param_value("email"),
+                                                               "请输入有效的邮箱地址。")));
         if (!ctx.consent_tokens.consume(token, provider, start->port, start->state)) return refuse_forged();
         res.set_redirect(callback_url(start->port, start->state, "ticket", ctx.accounts.issue_ticket(provider, email)));
     });
@@ -174,25 +164,25 @@ void register_browser_signin_routes(httplib::Server& server, ServiceContext& ctx
     server.Get("/api/auth/alipay/qr/scan", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string state = req.get_param_value("state");
         auto approval = ctx.approvals.get(state, "alipay_qr");
-        if (!approval) return send_html(res, 404, message_page("二维码无效", "请在 Corvane 中重新生成二维码。"));
+        if (!approval) return send_signin_html(res, 404, message_page("二维码无效", "请在 Corvane 中重新生成二维码。"));
         if (approval->status != "waiting")
-            return send_html(res, 410, message_page("二维码已失效", "请在 Corvane 中重新生成二维码。"));
-        send_html(res, 200, approval_page(scan_page(state, "", "")));
+            return send_signin_html(res, 410, message_page("二维码已失效", "请在 Corvane 中重新生成二维码。"));
+        send_signin_html(res, 200, approval_page(scan_page(state, "", "")));
     });
 
     server.Post("/api/auth/alipay/qr/scan", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string state = req.get_param_value("state");
         if (req.get_param_value("decision") != "approve") {
             ctx.approvals.decide(state, "alipay_qr", "", "已在支付宝中取消授权");
-            return send_html(res, 200, message_page("已取消", "你已拒绝这次登录。"));
+            return send_signin_html(res, 200, message_page("已取消", "你已拒绝这次登录。"));
         }
         const std::string email = normalize_email(req.get_param_value("email"));
         if (email.empty())
-            return send_html(res, 400,
-                             approval_page(scan_page(state, req.get_param_value("email"), "请输入有效的邮箱地址。")));
+            return send_signin_html(
+                res, 400, approval_page(scan_page(state, req.get_param_value("email"), "请输入有效的邮箱地址。")));
         if (!ctx.approvals.decide(state, "alipay_qr", email, ""))
-            return send_html(res, 410, message_page("二维码已失效", "请在 Corvane 中重新生成二维码。"));
-        send_html(res, 200, message_page("已授权", "请回到 Corvane，登录会自动完成。"));
+            return send_signin_html(res, 410, message_page("二维码已失效", "请在 Corvane 中重新生成二维码。"));
+        send_signin_html(res, 200, message_page("已授权", "请回到 Corvane，登录会自动完成。"));
     });
 
     server.Get("/api/auth/alipay/qr/poll", [&ctx](const httplib::Request& req, httplib::Response& res) {
