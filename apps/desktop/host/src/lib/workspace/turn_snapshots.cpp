@@ -372,8 +372,10 @@ bool present(const std::string& workspace, const std::string& path) {
 // The files between the turn's two snapshots, and which of them moved on from `left` (the side
 // being left) in the work tree now.
 Result<Plan> plan_of(const Store& store, const std::string& workspace, const Sides& sides) {
-    CORVANE_TRY(const std::string status,
-                store.git({"diff", "--no-renames", "--name-status", "-z", sides.before, sides.after}));
+    // Links to a repository's commit, which stores made before such repositories were taken as
+    // files hold, are no file of the turn's.
+    CORVANE_TRY(const std::string status, store.git({"diff", "--no-renames", "--ignore-submodules=all", "--name-status",
+                                                     "-z", sides.before, sides.after}));
     Plan plan;
     auto& changes = plan.changes;
     std::map<std::string, std::size_t> by_path;
@@ -413,7 +415,7 @@ Result<Plan> plan_of(const Store& store, const std::string& workspace, const Sid
 
     if (changes.empty()) return plan;
     CORVANE_TRY(const std::string counts,
-                store.git({"diff", "--no-renames", "--numstat", "-z", sides.before, sides.after}));
+                store.git({"diff", "--no-renames", "--ignore-submodules=all", "--numstat", "-z", sides.before, sides.after}));
     for (const auto& record : split_nul(counts)) {
         // "added\tremoved\tpath"; "-" for a binary file.
         const auto tab1 = record.find('\t');
@@ -424,7 +426,8 @@ Result<Plan> plan_of(const Store& store, const std::string& workspace, const Sid
         changes[found->second].added = count_field(record.substr(0, tab1));
         changes[found->second].removed = count_field(record.substr(tab1 + 1, tab2 - tab1 - 1));
     }
-    std::vector<std::string> args = {"diff", "--no-renames", "--name-only", "-z", sides.left, now, "--"};
+    std::vector<std::string> args = {"diff", "--no-renames", "--ignore-submodules=all", "--name-only", "-z",
+                                     sides.left, now, "--"};
     for (const auto& c : changes) args.push_back(":(literal)" + c.path);
     CORVANE_TRY(const std::string moved, store.git(args));
     for (const auto& path : split_nul(moved)) {
