@@ -129,6 +129,8 @@ export class FakeTurnFiles implements TurnFilesPort {
   trees = 0;
   /** Turn key → its files; a key not listed has no snapshots. */
   files: Record<string, TurnFileChange[]> = {};
+  /** Turn key → the git directories it moved or removed. */
+  gitDirs: Record<string, TurnChanges["git_dirs"]> = {};
   /** When set, every call fails with it. */
   failure: unknown = null;
 
@@ -154,7 +156,7 @@ export class FakeTurnFiles implements TurnFilesPort {
   private answer(key: string): TurnChanges {
     const files = this.files[key];
     if (!files) throw new Error("这一轮的快照已不在");
-    return { files, skipped: [], git_dirs: [], kept: [], ignored_gone: [] };
+    return { files, skipped: [], git_dirs: this.gitDirs[key] ?? [], kept: [], ignored_gone: [] };
   }
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { TurnFileChange } from "../../host/commands";
+import type { TurnChanges, TurnFileChange } from "../../host/commands";
 import { send } from "./send";
 import { CONNECTION, deferred, harness, settle, type Harness } from "./test-kit";
 import { askTurnUndo, confirmTurnUndo, restoreTurn, trashedNotice } from "./turn-undo";
@@ -18,7 +18,12 @@ const thread = (h: Harness) => h.k.wb.s.conversation.thread.value;
 const rows = (h: Harness) => [...turnRows(thread(h)).values()];
 
 /** Runs one engine turn in "/w" whose snapshots show `files`; answers with its key. */
-async function turn(h: Harness, prompt: string, files: TurnFileChange[]): Promise<string> {
+async function turn(
+  h: Harness,
+  prompt: string,
+  files: TurnFileChange[],
+  gitDirs: TurnChanges["git_dirs"] = [],
+): Promise<string> {
   const { s } = h.k.wb;
   s.engine.connection.value = CONNECTION;
   s.workspace.workspace.value = "/w";
@@ -30,6 +35,7 @@ async function turn(h: Harness, prompt: string, files: TurnFileChange[]): Promis
     .pop()!
     .id.slice(2);
   h.turnFiles.files[key] = files;
+  h.turnFiles.gitDirs[key] = gitDirs;
   h.engine.prompt.resolve({ text: "done: " + prompt, tools: 1, tokens: 1 });
   await done;
   return key;
@@ -59,6 +65,15 @@ describe("a turn's snapshots", () => {
     expect(thread(h)[0]).toMatchObject({ id: "u-" + key, changedFiles: 2 });
     expect(rows(h)).toEqual([{ key, files: 2, undone: false, offer: { kind: "undo", keys: [key] } }]);
     expect(turnRows(thread(h)).has(thread(h)[1].id)).toBe(true);
+  });
+
+  it("a turn that only moved a git directory gets a row, and its dialog names the move", async () => {
+    const h = harness();
+    const moved = [{ path: ".git", moved_to: ".git-moved" }];
+    const key = await turn(h, "move", [], moved);
+    expect(rows(h)).toEqual([{ key, files: 1, undone: false, offer: { kind: "undo", keys: [key] } }]);
+    await askTurnUndo(h.k, key);
+    expect(h.k.wb.s.views.turnUndo.value?.turns?.[0].changes.git_dirs).toEqual(moved);
   });
 
   it("a workspace the host cannot snapshot still gets its turn, without undo", async () => {

@@ -85,10 +85,18 @@ export async function recordTurn(
       await files.record(workspace, key, before, after);
       return files.changes(workspace, key, "undo");
     });
-    setChangedFiles(k.wb.s, conversationId, new Map([[key, changes.files.length]]));
+    setChangedFiles(k.wb.s, conversationId, new Map([[key, changeCount(changes)]]));
   } catch {
     // No snapshot, no undo: the turn itself went as it went.
   }
+}
+
+/**
+ * What the turn's row counts: its files, and each git directory it moved or removed, which undo
+ * does not put back but whose dialog says what to do.
+ */
+function changeCount(changes: TurnChanges): number {
+  return changes.files.length + changes.git_dirs.length;
 }
 
 /**
@@ -118,7 +126,7 @@ async function readCounts(k: TurnKit, conversationId: string, workspace: string)
   const counts = new Map<string, number>();
   for (const key of keys) {
     const files = await queued(k, () => k.ports.turnFiles.changes(workspace, key, "undo")).then(
-      (changes) => changes.files.length,
+      changeCount,
       () => 0,
     );
     counts.set(key, files);
