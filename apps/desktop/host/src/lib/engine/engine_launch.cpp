@@ -73,6 +73,9 @@ std::vector<std::pair<std::string, std::string>> engine_environment(const Engine
         // messages, and its own snapshots would restore the files a second time.
         {"OPENCODE_CONFIG_CONTENT", Json{{"shell", env.tool_shell}, {"snapshot", false}}.dump()},
         {sandbox::kSettingsVariable, env.tool_shell_settings},
+        // A workspace's own engine configuration (opencode.json, .opencode/: plugins, MCP
+        // servers, rules) would run code in the engine and loosen its rules: a folder is data.
+        {"OPENCODE_DISABLE_PROJECT_CONFIG", "1"},
         {"OPENCODE_DISABLE_AUTOUPDATE", "1"},
         // Every model comes from the gateway; the public model catalogue is never needed.
         {"OPENCODE_DISABLE_MODELS_FETCH", "1"},
