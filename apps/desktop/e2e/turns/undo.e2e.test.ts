@@ -71,7 +71,9 @@ it("undoes a turn's three files from the thread, and restores them after a resta
     async () => (await count(app, "[data-testid=turn-undo-file]")) === 3,
     "the dialog's files",
   );
-  expect((await texts(app.driver, "[data-testid=turn-undo-dialog]"))[0]).toContain("你之后修改过此文件");
+  const dialog = (await texts(app.driver, "[data-testid=turn-undo-dialog]"))[0];
+  expect(dialog).toContain("你之后修改过此文件");
+  expect(dialog).toContain("本轮新建的文件会移到回收站，不会被删除。");
   for (const width of [1180, 900]) {
     await app.driver.manage().window().setRect({ width, height: 820 });
     await app.screenshot(`turn-undo-dialog-${width}`);
@@ -79,8 +81,10 @@ it("undoes a turn's three files from the thread, and restores them after a resta
   await click(app.driver, "[data-testid=turn-undo-confirm]");
   await until(app, async () => (await rowText()).includes("已撤销本轮更改"), "the undone row");
   expect(files()).toEqual({ "edited.txt": EDITED, "a.txt": null, "b.txt": null });
-  const trash = join(app.home, ".local/share/Trash/files/b.txt");
-  expect(readFileSync(trash, "utf8")).toBe("mine\n");
+  // Nothing is deleted: the user's edit and the file the turn made are both in the trash.
+  const trash = join(app.home, ".local/share/Trash/files");
+  expect(readFileSync(join(trash, "b.txt"), "utf8")).toBe("mine\n");
+  expect(readFileSync(join(trash, "a.txt"), "utf8")).toBe("alpha");
   expect(await count(app, ".message-slot.is-undone")).toBeGreaterThanOrEqual(2);
   await app.screenshot("turn-undone-900");
   await app.driver.manage().window().setRect({ width: 1180, height: 820 });
