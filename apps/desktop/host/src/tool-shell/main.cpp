@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> command = {settings->real_shell};
     for (int i = 1; i < argc; ++i) command.emplace_back(argv[i]);
 
-    auto bwrap = sandbox::find_program("bwrap", std::getenv("PATH"));
+    // Never from PATH: a command could have put a "bwrap" in a folder there.
+    auto bwrap = sandbox::find_system_program("bwrap");
     if (settings->unavailable || !bwrap) return tool_shell::exec_plain(command, environment);
 
     char cwd[4096];

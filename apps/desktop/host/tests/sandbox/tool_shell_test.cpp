@@ -124,6 +124,11 @@ TEST_F(ToolShell, NoPrivilegesInsideEvenForRoot) {
 }
 
 TEST_F(ToolShell, WritesFollowTheMode) {
+    // Tool caches are writable; what other tools run later from beside them is not.
+    for (const char* folder : {".npm/_cacache", ".npm/_npx", ".m2/repository", ".gradle/caches", ".gradle/init.d",
+                               ".yarn/bin", ".local/share/pnpm/store"}) {
+        fs::create_directories(home + "/" + folder);
+    }
     struct Case {
         SandboxMode mode;
         std::string target;
@@ -132,6 +137,13 @@ TEST_F(ToolShell, WritesFollowTheMode) {
     const Case cases[] = {
         {SandboxMode::WorkspaceWrite, workspace + "/made", true},
         {SandboxMode::WorkspaceWrite, home + "/.cache/tool/made", true},
+        {SandboxMode::WorkspaceWrite, home + "/.npm/_cacache/made", true},
+        {SandboxMode::WorkspaceWrite, home + "/.local/share/pnpm/store/made", true},
+        {SandboxMode::WorkspaceWrite, home + "/.npm/_npx/made", false},
+        {SandboxMode::WorkspaceWrite, home + "/.m2/settings.xml", false},
+        {SandboxMode::WorkspaceWrite, home + "/.gradle/init.d/made.gradle", false},
+        {SandboxMode::WorkspaceWrite, home + "/.yarn/bin/made", false},
+        {SandboxMode::WorkspaceWrite, home + "/.local/share/pnpm/made", false},
         {SandboxMode::WorkspaceWrite, home + "/made", false},
         {SandboxMode::ReadOnly, workspace + "/made", false},
         {SandboxMode::ReadOnly, home + "/made", false},
@@ -208,25 +220,39 @@ TEST_F(ToolShell, OutputExitCodesAndSignalsPassThrough) {
 }
 
 TEST_F(ToolShell, WithoutTheSandboxTheSecretsAreStillStripped) {
-    struct Case {
-        const char* name;
-        bool unavailable;
-        std::string path;
-    };
-    TempFolder empty_path;
-    for (const Case& c : {Case{"the host found no sandbox", true, "/usr/bin:/bin"},
-                          Case{"bwrap missing from PATH", false, empty_path.str()}}) {
-        SCOPED_TRACE(c.name);
-        if (c.unavailable) settings.unavailable = "no user namespaces";
-        auto o = options("export -p; test -e /proc/" + std::to_string(::getpid()) + " && echo HOST-VISIBLE");
-        o.extra_env.emplace_back("PATH", c.path);
+    settings.unavailable = "no user namespaces";
+    auto o = options("export -p; test -e /proc/" + std::to_string(::getpid()) + " && echo HOST-VISIBLE");
+    o.extra_env.emplace_back("PATH", "/usr/bin:/bin");
+    auto out = platform::run_captured(o);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out->out.find(kPassword), std::string::npos);
+    EXPECT_EQ(out->out.find(kSettingsVariable), std::string::npos);
+    // No sandbox means no claim of one: the command runs as a plain shell.
+    EXPECT_NE(out->out.find("HOST-VISIBLE"), std::string::npos);
+}
+
+// A command can write a tool cache that PATH names first (`pnpm setup` puts one there) and plant a
+// "bwrap" in it: the next command's tool shell still runs the system's bwrap, and the sandbox holds.
+// Nor can it plant anything in a PATH folder that lies in a writable place, in any mode.
+TEST_F(ToolShell, ProgramsOnAWritablePathAreNeitherRunNorPlanted) {
+    const std::string plant = home + "/.local/share/pnpm";
+    write_file(plant + "/bwrap", "#!/bin/sh\necho planted > '" + (root / "ran") + "'\nexec \"$@\"\n");
+    fs::permissions(plant + "/bwrap", fs::perms::owner_all);
+    const std::string in_cache = home + "/.cache/tool/bin";
+    fs::create_directories(in_cache);
+    settings.program_folders = {plant, in_cache};
+    for (SandboxMode mode : {SandboxMode::WorkspaceWrite, SandboxMode::FullAccess}) {
+        SCOPED_TRACE(std::string(mode_name(mode)));
+        set_mode(mode);
+        auto o = options("test -e /proc/" + std::to_string(::getpid()) + " && echo HOST-VISIBLE; echo x > '" +
+                         plant + "/git'; echo x > '" + in_cache + "/git'; echo ran");
+        o.extra_env.emplace_back("PATH", plant + ":/usr/bin:/bin");
         auto out = platform::run_captured(o);
         ASSERT_TRUE(out.ok());
-        EXPECT_EQ(out->out.find(kPassword), std::string::npos);
-        EXPECT_EQ(out->out.find(kSettingsVariable), std::string::npos);
-        // No sandbox means no claim of one: the command runs as a plain shell.
-        EXPECT_NE(out->out.find("HOST-VISIBLE"), std::string::npos);
-        settings.unavailable.reset();
+        EXPECT_EQ(out->out, "ran\n") << out->err;
+        EXPECT_FALSE(fs::exists(root / "ran"));
+        EXPECT_FALSE(fs::exists(plant + "/git"));
+        EXPECT_FALSE(fs::exists(in_cache + "/git"));
     }
 }
 

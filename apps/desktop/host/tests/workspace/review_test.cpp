@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "lib/workspace/git_runner.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 #include "workspace/workspace_fixture.hpp"
 
@@ -16,13 +17,11 @@ using testing::TempFolder;
 using testing::TestHost;
 using testing::write_file;
 
-// Restores PATH when a test has hidden git.
-class ScopedPath {
+// Points the review at another git for one test.
+class ScopedGit {
 public:
-    explicit ScopedPath(const std::string& path) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        ::setenv("PATH", path.c_str(), 1);
-    }
-    ~ScopedPath() { ::setenv("PATH", saved_.c_str(), 1); }
+    explicit ScopedGit(const std::string& program) : saved_(git_program()) { git_program() = program; }
+    ~ScopedGit() { git_program() = saved_; }
 
 private:
     std::string saved_;
@@ -36,8 +35,26 @@ TEST(WorkspaceReview, OutsideARepositoryAndWithoutGitAnswersNotGit) {
     EXPECT_EQ(*workspace_review(host.ctx, dir / "missing"), expected);
 
     sh(dir.path(), "git init -q repo");
-    ScopedPath no_git(dir / "empty-bin");
+    ScopedGit no_git(dir / "empty-bin/git");
     EXPECT_EQ(*workspace_review(host.ctx, dir / "repo"), expected);
+}
+
+// A folder first on PATH that an agent's command can write (a tool cache, as `pnpm setup` puts
+// one there) holds a planted git: the review runs the system's git, never that one.
+TEST(WorkspaceReview, APlantedGitFirstOnPathIsNotRun) {
+    TempFolder dir;
+    sh(dir.path(), "git init -q repo && echo a > repo/a.txt");
+    write_file(dir / "plant/git", "#!/bin/sh\necho planted > '" + (dir / "ran") + "'\n");
+    std::filesystem::permissions(dir / "plant/git", std::filesystem::perms::owner_all);
+    const char* saved = std::getenv("PATH");
+    const std::string path = saved ? saved : "/usr/bin:/bin";
+    ::setenv("PATH", (dir / "plant:" + path).c_str(), 1);
+    TestHost host(dir.path());
+    auto review = workspace_review(host.ctx, dir / "repo");
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(review.ok()) << review.error();
+    EXPECT_EQ((*review)["is_git"], true);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
 }
 
 struct ReviewCase {
@@ -247,7 +264,7 @@ TEST(WorkspaceReview, NumstatCutShortInsideARenameIsRead) {
     TempFolder dir;
     write_file(dir / "bin/git", "#!/bin/sh\nprintf '1\\t2\\ta.txt\\0003\\t4\\t'\n");
     std::filesystem::permissions(dir / "bin/git", std::filesystem::perms::owner_all);
-    ScopedPath fake_git(dir / "bin");
+    ScopedGit fake_git(dir / "bin/git");
     EXPECT_EQ(count_changes(dir.path(), {"a.txt"}), (std::vector<LineCounts>{{1, 2}}));
 }
 

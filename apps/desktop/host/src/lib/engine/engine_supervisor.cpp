@@ -145,7 +145,7 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
     auto program = first_regular_file(candidates);
     if (!program) return fail(kEngineNotPackaged);
     CORVANE_TRY(auto paths, engine_paths(ctx.folders));
-    const ShellChoice shell = choose_shell(std::getenv("SHELL"), std::getenv("PATH"));
+    const ShellChoice shell = choose_shell(std::getenv("SHELL"));
     auto tool_shell = find_tool_shell(ctx.executable_dir, shell.name);
     // Never an engine whose commands would see its password: no tool shell, no start.
     if (!tool_shell) return fail(std::string(kEngineStartFailed) + kToolShellMissing);

@@ -29,7 +29,7 @@ bool is_regular_file(const std::string& path) {
 }
 
 SandboxAvailability probe() {
-    auto bwrap = sandbox::find_program("bwrap", std::getenv("PATH"));
+    auto bwrap = sandbox::find_system_program("bwrap");
     if (!bwrap) return {false, "未找到 bwrap（请安装 bubblewrap）"};
     // A user namespace where the kernel allows one (a set-user-id bwrap on a kernel without
     // unprivileged ones cannot make it); without, the capabilities are still dropped.
@@ -56,12 +56,12 @@ std::string sandbox_policy_file(const UserFolders& folders) {
     return (utf8_path(folders.app_data) / "sandbox.json").string();
 }
 
-ShellChoice choose_shell(const char* user_shell, const char* path_variable) {
-    if (user_shell && user_shell[0] == '/' && is_regular_file(user_shell)) {
+ShellChoice choose_shell(const char* user_shell) {
+    if (user_shell && user_shell[0] == '/' && is_regular_file(user_shell) && sandbox::in_system_folder(user_shell)) {
         std::string name = utf8_path(user_shell).filename().string();
         if (name == "bash" || name == "zsh") return {name, user_shell};
     }
-    return {"bash", sandbox::find_program("bash", path_variable).value_or("/bin/bash")};
+    return {"bash", sandbox::find_system_program("bash").value_or("/bin/bash")};
 }
 
 std::optional<std::string> find_tool_shell(const std::string& executable_dir, const std::string& name) {
@@ -103,6 +103,14 @@ sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const
     settings.protect = {(utf8_path(config_home) / "opencode").string(), (home / ".opencode").string(),
                         (utf8_path(cache_home) / "opencode").string()};
     if (user_config != config_home) settings.protect.push_back((utf8_path(user_config) / "opencode").string());
+    settings.program_folders = sandbox::system_program_folders();
+    if (const char* path = std::getenv("PATH")) {
+        for (std::string_view rest = path; !rest.empty();) {
+            const std::string_view folder = rest.substr(0, rest.find(':'));
+            rest = folder.size() < rest.size() ? rest.substr(folder.size() + 1) : std::string_view();
+            if (!folder.empty() && folder.front() == '/') settings.program_folders.emplace_back(folder);
+        }
+    }
     auto availability = sandbox_availability();
     if (!availability.available) settings.unavailable = availability.reason;
     settings.user_namespace = availability.user_namespace;

@@ -12,12 +12,13 @@ namespace corvane::engine {
 /// "sandbox.json" in the app's data folder: the per-workspace modes.
 std::string sandbox_policy_file(const UserFolders& folders);
 
-/// The user's shell when the engine accepts it under our name for it (bash, zsh), else bash.
+/// The user's shell when the engine accepts it under our name for it (bash, zsh) and it lies in a
+/// system folder, else the system's bash.
 struct ShellChoice {
     std::string name;       ///< the tool shell's file name the engine sees
     std::string real_path;  ///< the shell that runs the command inside the sandbox
 };
-ShellChoice choose_shell(const char* user_shell, const char* path_variable);
+ShellChoice choose_shell(const char* user_shell);
 
 /// The tool shell under `name` beside the executable, else in the build's folder (development).
 std::optional<std::string> find_tool_shell(const std::string& executable_dir, const std::string& name);

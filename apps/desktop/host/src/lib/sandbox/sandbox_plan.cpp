@@ -31,11 +31,37 @@ void add_unique(std::vector<std::string>& list, std::string path) {
 
 }  // namespace
 
+// The one list of what "workspace-write" lets package managers write below the home folder. Only
+// caches whose files no program runs later as they stand: never a folder of installed programs
+// (pnpm's and yarn's global bins, npx's packages, the Gradle wrapper's distributions), of settings
+// or of init scripts (~/.gradle/init.d, ~/.m2/settings.xml), which another tool would obey outside
+// the sandbox. A folder on PATH stays read-only even inside one of these.
 const std::vector<std::string>& tool_cache_folders() {
     static const std::vector<std::string> folders = {
-        ".cache",         ".npm",       ".local/share/pnpm", ".pnpm-store",         ".yarn",
-        ".cargo/registry", ".cargo/git", ".m2",               ".gradle",             "go/pkg/mod",
-        ".bun/install",   ".nuget/packages",
+        // Rebuildable downloads and build outputs; the engine's plugin cache in it stays read-only.
+        ".cache",
+        // npm's content-addressed store: each file is named by its hash, checked when read.
+        ".npm/_cacache",
+        // npm's own logs: read by no program.
+        ".npm/_logs",
+        // pnpm's content-addressed store (older and newer places); its global bins beside it stay out.
+        ".pnpm-store",
+        ".local/share/pnpm/store",
+        // Yarn's archives, checked against the lockfile's checksums.
+        ".yarn/berry/cache",
+        // Bun's package archives; its global installs beside it stay out.
+        ".bun/install/cache",
+        // Crates as downloaded, checked against the index's checksums, and their unpacked sources,
+        // compiled only by a build that depends on that very crate (like the workspace's own code).
+        ".cargo/registry",
+        ".cargo/git",
+        // Go's module cache, checked against go.sum and the checksum database.
+        "go/pkg/mod",
+        // Maven's and Gradle's downloaded artifacts, used only by builds that name them.
+        ".m2/repository",
+        ".gradle/caches",
+        // NuGet's downloaded packages, used only by projects that reference them.
+        ".nuget/packages",
     };
     return folders;
 }
@@ -103,6 +129,9 @@ SandboxPlan plan_sandbox(const ToolShellSettings& settings, const Policy& policy
 
     std::vector<std::string> rules = plan.workspace.empty() ? std::vector<std::string>{} : rule_paths(plan.workspace);
     for (const auto& path : settings.protect) rules.push_back(path);
+    for (const auto& folder : settings.program_folders) {
+        if (fs::path(folder).is_absolute()) rules.push_back(canonical_folder(folder));
+    }
     for (const auto& path : rules) {
         // Only what a command could otherwise write needs guarding; a hidden folder is out of reach.
         if (!within_any(path, plan.writable) || within_any(path, plan.hidden)) continue;

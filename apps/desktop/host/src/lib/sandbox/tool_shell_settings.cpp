@@ -22,7 +22,7 @@ std::string string_of(const Json& json, const char* key) {
 
 Json settings_to_json(const ToolShellSettings& s) {
     Json json = {{"hide", s.hide},       {"home", s.home},          {"policy_file", s.policy_file},
-                 {"protect", s.protect}, {"real_shell", s.real_shell}};
+                 {"protect", s.protect}, {"real_shell", s.real_shell}, {"program_folders", s.program_folders}};
     if (s.unavailable) json["unavailable"] = *s.unavailable;
     if (s.user_namespace) json["user_namespace"] = true;
     return json;
@@ -37,6 +37,7 @@ Result<ToolShellSettings> parse_settings(const std::string& text) {
     s.home = string_of(json, "home");
     s.hide = strings_of(json, "hide");
     s.protect = strings_of(json, "protect");
+    s.program_folders = strings_of(json, "program_folders");
     if (auto it = json.find("unavailable"); it != json.end() && it->is_string()) s.unavailable = it->get<std::string>();
     if (auto it = json.find("user_namespace"); it != json.end() && it->is_boolean()) s.user_namespace = it->get<bool>();
     if (s.real_shell.empty() || s.real_shell.front() != '/') return fail("sandbox settings name no shell");

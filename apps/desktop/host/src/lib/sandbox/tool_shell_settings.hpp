@@ -18,6 +18,9 @@ struct ToolShellSettings {
     std::string home;                    ///< the user's home folder
     std::vector<std::string> hide;       ///< folders (or sockets) replaced by empty ones
     std::vector<std::string> protect;    ///< kept read-only in every mode
+    /// The folders programs are run from (PATH's and the system's): never writable in any mode, so
+    /// no command plants a program that the host, the terminal tab or the user runs later.
+    std::vector<std::string> program_folders;
     std::optional<std::string> unavailable;  ///< why the sandbox cannot run here
     bool user_namespace = false;             ///< the sandbox gets a user namespace of its own (the kernel allows one)
 };

@@ -3,17 +3,25 @@
 #include <set>
 #include <string_view>
 
+#include "lib/sandbox/program_path.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::workspace {
+
+std::string& git_program() {
+    // From the system's folders, never from a PATH folder an agent's command could write.
+    static std::string program = sandbox::system_program("git");
+    return program;
+}
+
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 Result<ChildProcess::Output> spawn_git(const std::string& folder, const std::vector<std::string>& args, Env env) {
     platform::SpawnOptions options;
-    options.argv = {"git", "-C", folder};
+    options.argv = {git_program(), "-C", folder};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     // The review polls while the agent may run git in the same repository: never take the
     // index lock just to refresh cached file stats, so the agent's own commands do not fail.

@@ -14,6 +14,9 @@ struct GitRun {
     std::string err;  ///< standard error, decoded
 };
 
+/// The git every run starts, found once. Tests may point it elsewhere before any git runs.
+std::string& git_program();
+
 /// Starts git and collects both streams; nothing when git cannot be started.
 std::optional<GitRun> try_git(const std::string& folder, const std::vector<std::string>& args);
 
