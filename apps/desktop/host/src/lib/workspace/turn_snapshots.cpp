@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -194,8 +195,15 @@ public:
         CORVANE_TRY(const std::string ignored,
                     run({"ls-files", "-z", "--others", "--ignored", "--exclude-standard", "--directory"}));
         for (const auto& entry : split_nul(ignored)) {
-            if (record.ignored.size() >= kIgnoredNamed) break;
-            if (!entry.empty()) record.ignored.push_back(prefix + entry);
+            if (entry.empty()) continue;
+            // An ignored folder may be a git directory too (".git*" ignored): the dialog says where one went.
+            std::error_code error;
+            if (entry.back() == '/' && fs::is_directory(utf8_path(work_tree) / utf8_path(entry) / "objects", error) &&
+                fs::exists(utf8_path(work_tree) / utf8_path(entry) / "HEAD", error)) {
+                record.git_dirs.push_back(prefix + entry.substr(0, entry.size() - 1));
+            } else if (record.ignored.size() < kIgnoredNamed) {
+                record.ignored.push_back(prefix + entry);
+            }
         }
 
         std::vector<std::string> add = {"add", "-A", "--ignore-errors", "--", "."};
@@ -287,10 +295,16 @@ public:
         CORVANE_TRY(const std::string tree, add_level("", dir_, record));
         const auto inside = repos();
         record.repos.insert(record.repos.end(), inside.begin(), inside.end());
-        CORVANE_TRY(const std::string commit,
-                    git({"-c", "user.name=Corvane", "-c", "user.email=snapshots@corvane.invalid", "commit-tree",
-                         "--no-gpg-sign", "-m", record.to_json().dump(), tree}));
-        return std::string(trim_whitespace(commit));
+        // The message goes through a file: a long list of ignored files would not fit a command line.
+        char name[32];
+        std::snprintf(name, sizeof name, "record-%08x", static_cast<unsigned>(std::random_device{}()));
+        const fs::path message = utf8_path(dir_) / name;
+        std::ofstream(message, std::ios::binary) << record.to_json().dump();
+        auto commit = git({"-c", "user.name=Corvane", "-c", "user.email=snapshots@corvane.invalid", "commit-tree",
+                           "--no-gpg-sign", "-F", message.string(), tree});
+        fs::remove(message, error);
+        if (!commit) return std::move(commit).take_error();
+        return std::string(trim_whitespace(*commit));
     }
 
     // What a snapshot recorded beside its files; nothing for one taken before records were kept.
@@ -408,9 +422,11 @@ Result<Plan> plan_of(const Store& store, const std::string& workspace, const Sid
         }
         plan.git_dirs.push_back(gone);
     }
+    // Ignored files the turn took away (not those gone since).
+    const Record left = store.record_of(sides.left);
     for (const auto& p : target.ignored) {
         const std::string name = !p.empty() && p.back() == '/' ? p.substr(0, p.size() - 1) : p;
-        if (!present(workspace, name)) plan.ignored_gone.push_back(p);
+        if (!contains(left.ignored, p) && !present(workspace, name)) plan.ignored_gone.push_back(p);
     }
 
     if (changes.empty()) return plan;
