@@ -159,6 +159,7 @@ std::vector<std::string> merged_environment(const SpawnOptions& options) {
         std::string key = entry.substr(0, entry.find('='));
         bool replaced = std::find(kept.begin(), kept.end(), key) != kept.end();
         for (const auto& [k, v] : options.extra_env) replaced = replaced || k == key;
+        for (const auto& k : options.removed_env) replaced = replaced || k == key;
         if (!replaced) env.push_back(std::move(entry));
     }
     for (const auto& [k, v] : options.extra_env) env.push_back(k + "=" + v);

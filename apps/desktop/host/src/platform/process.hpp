@@ -23,6 +23,8 @@ struct SpawnOptions {
     std::string cwd;
     /// Added to (or replacing in) the host's environment.
     std::vector<std::pair<std::string, std::string>> extra_env;
+    /// Taken out of the host's environment (a name also in extra_env keeps its new value).
+    std::vector<std::string> removed_env;
     Stdio stdin_mode = Stdio::Null;
     Stdio stdout_mode = Stdio::Null;
     Stdio stderr_mode = Stdio::Null;

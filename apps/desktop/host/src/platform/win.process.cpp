@@ -188,6 +188,7 @@ std::wstring environment_block(const SpawnOptions& options) {
     std::vector<std::wstring> names;
     for (const auto& k : kept_from_children()) names.push_back(widen(k));
     for (const auto& [k, v] : options.extra_env) names.push_back(widen(k));
+    for (const auto& k : options.removed_env) names.push_back(widen(k));
     std::vector<std::wstring> entries;
     if (wchar_t* block = ::GetEnvironmentStringsW()) {
         for (const wchar_t* e = block; *e; e += std::wcslen(e) + 1) {

@@ -25,11 +25,13 @@ TEST(Spawn, PassesArgumentsAndEnvironmentAsGiven) {
     testing::set_env("CORVANE_KEPT", "host");
     testing::set_env("CORVANE_REPLACED", "old");
     testing::set_env("CORVANE_HOST_ONLY", "host");
+    testing::set_env("CORVANE_REMOVED", "host");
     keep_from_children("CORVANE_HOST_ONLY");
     struct Case {
         std::vector<std::string> args;
         std::vector<std::pair<std::string, std::string>> extra_env;
         std::string out;
+        std::vector<std::string> removed_env = {};
     };
     const Case cases[] = {
         // Arguments reach the child whole, whatever the platform's command-line rules make of them.
@@ -39,9 +41,13 @@ TEST(Spawn, PassesArgumentsAndEnvironmentAsGiven) {
         {{"env", "CORVANE_KEPT", "CORVANE_REPLACED", "CORVANE_ADDED", "CORVANE_HOST_ONLY"},
          {{"CORVANE_REPLACED", "new"}, {"CORVANE_ADDED", "x=y"}},
          "host|new|x=y|unset|"},
+        {{"env", "CORVANE_REMOVED", "CORVANE_KEPT", "CORVANE_REPLACED"},
+         {{"CORVANE_REPLACED", "new"}},
+         "unset|host|new|",
+         {"CORVANE_REMOVED", "CORVANE_REPLACED"}},
     };
     for (const auto& c : cases) {
-        auto out = run_captured({.argv = test_child(c.args), .extra_env = c.extra_env});
+        auto out = run_captured({.argv = test_child(c.args), .extra_env = c.extra_env, .removed_env = c.removed_env});
         ASSERT_TRUE(out.ok()) << out.error();
         EXPECT_EQ(out->out, c.out);
         EXPECT_EQ(out->code, 0);
