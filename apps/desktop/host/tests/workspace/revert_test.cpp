@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/workspace/hunk_revert.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 #include "workspace/workspace_fixture.hpp"
 
@@ -111,6 +112,61 @@ TEST_F(WorkspaceRevert, AFileWithoutATrashIsKept) {
     ASSERT_FALSE(reverted.ok());
     EXPECT_EQ(reverted.error().rfind("无法移到回收站：", 0), 0u) << reverted.error();
     EXPECT_EQ(read_file(ws + "/new.txt"), "new\n");
+}
+
+// Links that point out of the workspace. git and the trash replace or move a link itself, never
+// what it points to, so a link is undone as a link; a file reached through a linked folder, or a
+// hunk of a file whose real target lies outside, is refused before anything is written.
+TEST(WorkspaceRevertLinks, NothingIsWrittenThroughALinkOut) {
+    enum class Undo { File, Hunk };
+    struct Row {
+        const char* name;
+        Undo undo;
+        const char* steps;  // in the workspace, after the commit
+        const char* file;
+        const char* error;     // nullptr: undone
+        const char* ws_after;  // once undone, the file's content; nullptr: gone
+    };
+    const Row rows[] = {
+        {"a file replaced by a link out is restored as a file", Undo::File,
+         "rm t.txt; ln -s ../outside/secret.txt t.txt", "t.txt", nullptr, "1\n2\n"},
+        {"a new link out goes to the trash as the link", Undo::File, "ln -s ../outside/secret.txt new.txt", "new.txt",
+         nullptr, nullptr},
+        {"a folder replaced by a link out is refused", Undo::File, "rm -r d; ln -s ../outside/folder d", "d",
+         "无法还原文件：文件不在工作区内", nullptr},
+        {"a hunk of a link out is refused", Undo::Hunk, "rm t.txt; ln -s ../outside/secret.txt t.txt", "t.txt",
+         "无法还原此块：链接指向工作区外", nullptr},
+        {"a hunk below a folder linked out is refused", Undo::Hunk, "rm -r d; ln -s ../outside/folder d", "d/f",
+         "无法还原此块：文件不在工作区内", nullptr},
+    };
+    for (const Row& row : rows) {
+        TempFolder dir;
+        ScopedDataHome data{dir / "data"};
+        TestHost host{dir.path()};
+        sh(dir.path(),
+           "mkdir -p outside/folder ws/d; printf 's\\n' > outside/secret.txt; printf 'o\\n' > outside/folder/f\n"
+           "cd ws; git init -q; printf '1\\n2\\n' > t.txt; printf 'o\\n' > d/f; git add -A; git commit -qm i\n" +
+               std::string(row.steps));
+        const std::string ws = dir / "ws";
+        auto undone = row.undo == Undo::File ? workspace_revert(host.ctx, ws, row.file)
+                                             : workspace_revert_hunk(host.ctx, ws, row.file, "@@ -1 +1 @@\n-s\n+x\n");
+        const std::string file = ws + "/" + row.file;
+        if (row.error) {
+            ASSERT_FALSE(undone.ok()) << row.name;
+            EXPECT_EQ(undone.error(), row.error) << row.name;
+        } else if (row.ws_after) {
+            ASSERT_TRUE(undone.ok()) << row.name << ": " << undone.error();
+            EXPECT_FALSE(fs::is_symlink(file)) << row.name;
+            EXPECT_EQ(read_file(file), row.ws_after) << row.name;
+        } else {
+            ASSERT_TRUE(undone.ok()) << row.name << ": " << undone.error();
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << row.name;
+            EXPECT_TRUE(fs::is_symlink(dir / "data/Trash/files/new.txt")) << row.name;
+        }
+        EXPECT_EQ(read_file(dir / "outside/secret.txt"), "s\n") << row.name;
+        EXPECT_EQ(read_file(dir / "outside/folder/f"), "o\n") << row.name;
+        EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir / "outside"), {}), 3) << row.name;
+    }
 }
 
 }  // namespace

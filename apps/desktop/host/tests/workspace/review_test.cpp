@@ -35,6 +35,8 @@ TEST(WorkspaceReview, OutsideARepositoryAndWithoutGitAnswersNotGit) {
     EXPECT_EQ(*workspace_review(host.ctx, dir / "missing"), expected);
 
     sh(dir.path(), "git init -q repo");
+    // Inside the git directory there is no work tree: git answers "false" there and exits 0.
+    EXPECT_EQ(*workspace_review(host.ctx, dir / "repo/.git"), expected);
     ScopedGit no_git(dir / "empty-bin/git");
     EXPECT_EQ(*workspace_review(host.ctx, dir / "repo"), expected);
 }
@@ -250,12 +252,12 @@ TEST(WorkspaceReview, RunsNoProgramTheRepositoryNames) {
 
 TEST(WorkspaceReview, StatusFailureIsTheCommandsFailure) {
     TempFolder dir;
-    sh(dir.path(), "git init -q");
+    sh(dir.path(), "git init -q; echo broken > .git/index");
     TestHost host(dir.path());
-    // Inside .git the folder counts as a repository, but status refuses to run there.
-    auto reply = workspace_review(host.ctx, dir / ".git");
+    auto reply = workspace_review(host.ctx, dir.path());
     ASSERT_FALSE(reply.ok());
-    EXPECT_EQ(reply.error(), "fatal: this operation must be run in a work tree");
+    EXPECT_EQ(reply.error().rfind("fatal: ", 0), 0u) << reply.error();
+    EXPECT_NE(reply.error().find("index file smaller than expected"), std::string::npos) << reply.error();
 }
 
 // Found by the numstat fuzzer: "-z" output that ends inside a rename record ("3\t4\t" with no
@@ -265,7 +267,7 @@ TEST(WorkspaceReview, NumstatCutShortInsideARenameIsRead) {
     write_file(dir / "bin/git", "#!/bin/sh\nprintf '1\\t2\\ta.txt\\0003\\t4\\t'\n");
     std::filesystem::permissions(dir / "bin/git", std::filesystem::perms::owner_all);
     ScopedGit fake_git(dir / "bin/git");
-    EXPECT_EQ(count_changes(dir.path(), {"a.txt"}), (std::vector<LineCounts>{{1, 2}}));
+    EXPECT_EQ(count_changes({dir.path(), dir / ".git", dir.path()}, {"a.txt"}), (std::vector<LineCounts>{{1, 2}}));
 }
 
 TEST(WorkspaceReview, ReplyCarriesTheRecordFieldsWithOrWithoutTheCounts) {

@@ -34,11 +34,11 @@ std::int64_t parse_count(std::string_view field) {
 }
 
 // One try for one file: its figures, or nothing when git printed nothing.
-std::optional<LineCounts> try_one(const std::string& folder, int stage, const std::string& path) {
+std::optional<LineCounts> try_one(const PinnedRepository& repository, int stage, const std::string& path) {
     std::vector<std::string> args = kTries[stage];
     args.emplace_back("--");
     args.push_back(path);
-    auto run = try_git(folder, args);
+    auto run = try_git(repository, args);
     if (!run) return std::nullopt;
     auto lines = split_lines(run->out);
     std::string_view first = lines.empty() ? std::string_view() : trim_whitespace(lines.front());
@@ -131,8 +131,8 @@ bool might_match(const StageRecords& records, const std::string& path) {
     return it != records.paths.end() && it->compare(0, literal.size(), literal) == 0;
 }
 
-bool head_resolves(const std::string& folder) {
-    auto run = try_git(folder, {"rev-parse", "--verify", "--quiet", "HEAD"});
+bool head_resolves(const PinnedRepository& repository) {
+    auto run = try_git(repository, {"rev-parse", "--verify", "--quiet", "HEAD"});
     return run && run->code == 0;
 }
 
@@ -149,17 +149,17 @@ LineCounts parse_numstat_fields(std::string_view line) {
     return counts;
 }
 
-LineCounts count_changes_one_by_one(const std::string& folder, const std::string& path) {
+LineCounts count_changes_one_by_one(const PinnedRepository& repository, const std::string& path) {
     for (int stage = 0; stage < 3; ++stage) {
-        if (auto counts = try_one(folder, stage, path)) return *counts;
+        if (auto counts = try_one(repository, stage, path)) return *counts;
     }
     return {};
 }
 
-std::vector<LineCounts> count_changes(const std::string& folder, const std::vector<std::string>& paths) {
+std::vector<LineCounts> count_changes(const PinnedRepository& repository, const std::vector<std::string>& paths) {
     std::vector<LineCounts> counts(paths.size());
     if (pathspec_mode_overridden()) {
-        for (std::size_t i = 0; i < paths.size(); ++i) counts[i] = count_changes_one_by_one(folder, paths[i]);
+        for (std::size_t i = 0; i < paths.size(); ++i) counts[i] = count_changes_one_by_one(repository, paths[i]);
         return counts;
     }
     std::vector<std::size_t> pending(paths.size());
@@ -168,11 +168,11 @@ std::vector<LineCounts> count_changes(const std::string& folder, const std::vect
     for (int stage = 0; stage < 3 && !pending.empty(); ++stage) {
         std::vector<std::string> args = kTries[stage];
         args.insert(args.end(), {"-z", "--no-renames", "--relative"});
-        auto run = try_git(folder, args);
+        auto run = try_git(repository, args);
         if (!run) continue;  // git could not start: every try of this stage is empty
         std::vector<std::size_t> still_pending;
         auto try_alone = [&](std::size_t i) {
-            if (auto c = try_one(folder, stage, paths[i])) {
+            if (auto c = try_one(repository, stage, paths[i])) {
                 counts[i] = *c;
             } else {
                 still_pending.push_back(i);
@@ -181,7 +181,7 @@ std::vector<LineCounts> count_changes(const std::string& folder, const std::vect
         if (run->code != 0) {
             // Without a first commit every try naming HEAD fails for every file alike. Any
             // other failure is not understood, so each file asks git itself.
-            if (stage == 0 && !head_resolves(folder)) continue;
+            if (stage == 0 && !head_resolves(repository)) continue;
             for (std::size_t i : pending) try_alone(i);
             pending = std::move(still_pending);
             continue;

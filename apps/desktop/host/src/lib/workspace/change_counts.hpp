@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/workspace/git_runner.hpp"
+
 namespace corvane::workspace {
 
 struct LineCounts {
@@ -18,11 +20,11 @@ LineCounts parse_numstat_fields(std::string_view line);
 
 /// The reference way: for one file, "diff HEAD", then the work tree, then the index, each
 /// limited to the file; the first try with output gives the figures. Up to three processes.
-LineCounts count_changes_one_by_one(const std::string& folder, const std::string& path);
+LineCounts count_changes_one_by_one(const PinnedRepository& repository, const std::string& path);
 
 /// The same figures for many files from one whole-tree diff per try (usually just the first).
 /// A path whose pathspec could match other changed files (wildcards, a folder of changed files)
 /// runs its own try; a quoted path is skipped where no changed path could match it.
-std::vector<LineCounts> count_changes(const std::string& folder, const std::vector<std::string>& paths);
+std::vector<LineCounts> count_changes(const PinnedRepository& repository, const std::vector<std::string>& paths);
 
 }  // namespace corvane::workspace

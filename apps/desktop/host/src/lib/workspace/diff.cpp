@@ -7,6 +7,7 @@
 #include "lib/workspace/git_runner.hpp"
 #include "lib/workspace/new_file_diff.hpp"
 #include "lib/workspace/path_containment.hpp"
+#include "lib/workspace/repository_search.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 
@@ -29,8 +30,10 @@ Result<Json> workspace_diff(HostContext&, const std::string& path, const std::st
         {"diff", "--no-color", "--relative", "--", file},
         {"diff", "--cached", "--no-color", "--relative", "--", file},
     };
+    CORVANE_TRY(auto repository, find_repository(path));
     for (const auto& args : tries) {
-        auto out = run_git(path, args);
+        if (!repository) break;
+        auto out = run_git(*repository, args);
         if (out && !trim_whitespace(*out).empty()) return Json(std::move(*out));
     }
     // A file git does not track is read here, so it must not be a link to a file elsewhere.

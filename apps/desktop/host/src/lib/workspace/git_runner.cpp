@@ -1,5 +1,6 @@
 #include "lib/workspace/git_runner.hpp"
 
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -19,10 +20,33 @@ namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-Result<ChildProcess::Output> spawn_git(const std::string& folder, const std::vector<std::string>& args, Env env) {
+// Variables of the host's own environment that point git at another repository, index or object
+// store, or hand it configuration: a run sees only the repository it is given.
+constexpr const char* kRepositoryVariables[] = {
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_COMMON_DIR",
+    "GIT_INDEX_FILE",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_NAMESPACE",
+    "GIT_CEILING_DIRECTORIES",
+    "GIT_DISCOVERY_ACROSS_FILESYSTEM",
+    "GIT_CONFIG_PARAMETERS",
+    "GIT_GRAFT_FILE",
+    "GIT_REPLACE_REF_BASE",
+    "GIT_SHALLOW_FILE",
+    "GIT_QUARANTINE_PATH",
+    "GIT_PREFIX",
+};
+
+Result<ChildProcess::Output> spawn_git(const PinnedRepository& where, const std::vector<std::string>& args, Env env) {
     platform::SpawnOptions options;
-    options.argv = {git_program(), "-C", folder};
+    options.argv = {git_program(), "-C", where.folder};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.removed_env.assign(std::begin(kRepositoryVariables), std::end(kRepositoryVariables));
+    if (!where.git_dir.empty()) env.emplace_back("GIT_DIR", where.git_dir);
+    if (!where.work_tree.empty()) env.emplace_back("GIT_WORK_TREE", where.work_tree);
     // The review polls while the agent may run git in the same repository: never take the
     // index lock just to refresh cached file stats, so the agent's own commands do not fail.
     env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
@@ -33,9 +57,9 @@ Result<ChildProcess::Output> spawn_git(const std::string& folder, const std::vec
 // The filter drivers the repository's own configuration defines or redefines
 // ("filter.<name>.clean" and the like in .git/config or a file it includes). Those of the user's
 // own configuration (git-lfs, say) are the user's programs and keep working.
-std::set<std::string> repository_filter_drivers(const std::string& folder) {
+std::set<std::string> repository_filter_drivers(const PinnedRepository& where) {
     std::set<std::string> names;
-    auto listed = spawn_git(folder, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."}, {});
+    auto listed = spawn_git(where, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."}, {});
     if (!listed || listed->code != 0) return names;
     // Records of "scope\0key\nvalue\0".
     std::string_view rest(listed->out);
@@ -63,10 +87,10 @@ std::set<std::string> repository_filter_drivers(const std::string& folder) {
 // and restore would run. These settings turn off the file-system monitor, hooks and its filter
 // drivers (diffs also get --no-ext-diff and --no-textconv). They go through the environment,
 // which keeps a key and its value apart whatever characters a driver's name holds.
-Env without_repository_programs(const std::string& folder, bool filters) {
+Env without_repository_programs(const PinnedRepository& where, bool filters) {
     Env settings = {{"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}};
     if (filters) {
-        for (const auto& name : repository_filter_drivers(folder)) {
+        for (const auto& name : repository_filter_drivers(where)) {
             for (const char* key : {".clean", ".smudge", ".process"}) settings.emplace_back("filter." + name + key, "");
             settings.emplace_back("filter." + name + ".required", "false");
         }
@@ -79,7 +103,7 @@ Env without_repository_programs(const std::string& folder, bool filters) {
     return env;
 }
 
-Result<ChildProcess::Output> start_git(const std::string& folder, const std::vector<std::string>& args) {
+Result<ChildProcess::Output> start_git(const PinnedRepository& where, const std::vector<std::string>& args) {
     const std::string command = args.empty() ? "" : args.front();
     std::vector<std::string> guarded = args;
     if (command == "diff") {
@@ -91,22 +115,29 @@ Result<ChildProcess::Output> start_git(const std::string& folder, const std::vec
     // The commands that read or write file contents, where a filter would run.
     const bool filters =
         command == "diff" || command == "status" || command == "restore" || command == "rm" || command == "apply";
-    return spawn_git(folder, guarded, without_repository_programs(folder, filters));
+    return spawn_git(where, guarded, without_repository_programs(where, filters));
+}
+
+Result<std::string> finished(Result<ChildProcess::Output> output) {
+    if (!output) return fail("无法执行 git：" + output.error());
+    if (output->code != 0) return fail(std::string(trim_whitespace(decode_utf8_lossy(output->err))));
+    return decode_utf8_lossy(output->out);
 }
 
 }  // namespace
 
-std::optional<GitRun> try_git(const std::string& folder, const std::vector<std::string>& args) {
-    auto output = start_git(folder, args);
+std::optional<GitRun> try_git(const PinnedRepository& repository, const std::vector<std::string>& args) {
+    auto output = start_git(repository, args);
     if (!output) return std::nullopt;
     return GitRun{output->code, decode_utf8_lossy(output->out), decode_utf8_lossy(output->err)};
 }
 
+Result<std::string> run_git(const PinnedRepository& repository, const std::vector<std::string>& args) {
+    return finished(start_git(repository, args));
+}
+
 Result<std::string> run_git(const std::string& folder, const std::vector<std::string>& args) {
-    auto output = start_git(folder, args);
-    if (!output) return fail("无法执行 git：" + output.error());
-    if (output->code != 0) return fail(std::string(trim_whitespace(decode_utf8_lossy(output->err))));
-    return decode_utf8_lossy(output->out);
+    return finished(start_git(PinnedRepository{folder, "", ""}, args));
 }
 
 }  // namespace corvane::workspace

@@ -11,6 +11,7 @@
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/git_runner.hpp"
 #include "lib/workspace/path_containment.hpp"
+#include "lib/workspace/repository_search.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "platform/secure_random.hpp"
 
@@ -128,21 +129,29 @@ Result<std::string> single_hunk_patch(const std::string& file, const std::string
 Result<Json> workspace_revert_hunk(HostContext&, const std::string& path, const std::string& file,
                                    const std::string& hunk) {
     if (!names_a_file_inside(path, file)) return fail(std::string(kPrefix) + "文件不在工作区内");
+    // The file itself is followed too: git apply would refuse a link out with a cryptic message.
+    if (!resolves_inside(utf8_path(join_path(path, file)), utf8_path(path))) {
+        return fail(std::string(kPrefix) + "链接指向工作区外");
+    }
+    auto found = find_repository(path);
+    if (!found) return fail(kPrefix + found.error());
+    if (!*found) return fail(std::string(kPrefix) + "工作区不是 git 仓库");
+    const PinnedRepository& repository = **found;
     auto patch = single_hunk_patch(file, hunk);
     if (!patch) return fail(kPrefix + patch.error());
     auto patch_file = PatchFile::write(*patch);
     if (!patch_file) return fail(kPrefix + patch_file.error());
     // The review names files from the workspace, which may lie below the repository's top.
-    auto prefix = run_git(path, {"rev-parse", "--show-prefix"});
+    auto prefix = run_git(repository, {"rev-parse", "--show-prefix"});
     if (!prefix) return fail(kPrefix + prefix.error());
     const std::string directory = std::string(trim_whitespace(*prefix));
     std::vector<std::string> apply = {"apply", "--whitespace=nowarn"};
     if (!directory.empty()) apply.push_back("--directory=" + directory);
     apply.push_back(patch_file->path());
-    if (auto applied = run_git(path, apply); !applied) return fail(kPrefix + applied.error());
+    if (auto applied = run_git(repository, apply); !applied) return fail(kPrefix + applied.error());
     // The index too, when it holds the same change; when it does not, git leaves it as it is.
     apply.insert(apply.begin() + 1, "--cached");
-    (void)try_git(path, apply);
+    (void)try_git(repository, apply);
     return Json(nullptr);
 }
 

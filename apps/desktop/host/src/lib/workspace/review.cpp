@@ -4,6 +4,7 @@
 
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/git_runner.hpp"
+#include "lib/workspace/repository_search.hpp"
 #include "lib/workspace/status_lines.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "lib/workspace/workspace_commands.hpp"
@@ -15,7 +16,7 @@ namespace {
 // folder that is itself one). Status is limited to the workspace, and since its porcelain form
 // names paths from the top, they are made relative to the workspace, as every other command
 // (counts, diffs, reads) takes them.
-Result<std::vector<StatusEntry>> workspace_status(const std::string& folder) {
+Result<std::vector<StatusEntry>> workspace_status(const PinnedRepository& folder) {
     std::string prefix;
     if (auto shown = run_git(folder, {"rev-parse", "--show-prefix"})) prefix = trim_whitespace(*shown);
 
@@ -42,33 +43,42 @@ Result<std::vector<StatusEntry>> workspace_status(const std::string& folder) {
     return entries;
 }
 
-}  // namespace
-
-Result<WorkspaceReview> list_workspace_changes(const std::string& folder) {
+// The record of a workspace in `repository`, or of a plain folder without one.
+Result<WorkspaceReview> list_changes(const std::optional<PinnedRepository>& repository) {
     WorkspaceReview review;
-    // Only the exit code matters: a missing git or a plain folder is simply "not a repository".
-    auto inside = try_git(folder, {"rev-parse", "--is-inside-work-tree"});
-    if (!inside || inside->code != 0) return review;
+    if (!repository) return review;
+    // git answers "false" (and exits 0) inside a git directory, where status cannot run; a missing
+    // git is simply "not a repository".
+    auto inside = try_git(*repository, {"rev-parse", "--is-inside-work-tree"});
+    if (!inside || inside->code != 0 || trim_whitespace(inside->out) != "true") return review;
     review.is_git = true;
 
-    if (auto branch = run_git(folder, {"branch", "--show-current"})) review.branch = trim_whitespace(*branch);
+    if (auto branch = run_git(*repository, {"branch", "--show-current"})) review.branch = trim_whitespace(*branch);
 
-    CORVANE_TRY(std::vector<StatusEntry> entries, workspace_status(folder));
+    CORVANE_TRY(std::vector<StatusEntry> entries, workspace_status(*repository));
     for (auto& entry : entries) review.files.push_back(ChangedFile{std::move(entry.path), std::move(entry.status), {}});
     return review;
 }
 
+}  // namespace
+
+Result<WorkspaceReview> list_workspace_changes(const std::string& folder) {
+    CORVANE_TRY(auto repository, find_repository(folder));
+    return list_changes(repository);
+}
+
 Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way) {
-    CORVANE_TRY(WorkspaceReview review, list_workspace_changes(folder));
+    CORVANE_TRY(auto repository, find_repository(folder));
+    CORVANE_TRY(WorkspaceReview review, list_changes(repository));
     std::vector<std::string> tracked_paths;
     for (const auto& file : review.files) {
         if (!is_untracked_status(file.status)) tracked_paths.push_back(file.path);
     }
     std::vector<LineCounts> tracked_counts;
-    if (way == CountWay::Batched) {
-        tracked_counts = count_changes(folder, tracked_paths);
-    } else {
-        for (const auto& path : tracked_paths) tracked_counts.push_back(count_changes_one_by_one(folder, path));
+    if (review.is_git && way == CountWay::Batched) {
+        tracked_counts = count_changes(*repository, tracked_paths);
+    } else if (review.is_git) {
+        for (const auto& path : tracked_paths) tracked_counts.push_back(count_changes_one_by_one(*repository, path));
     }
 
     std::size_t next_tracked = 0;
