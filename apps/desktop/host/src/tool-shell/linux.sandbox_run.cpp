@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "tool-shell/rule_guard.hpp"
 #include "tool-shell/sandbox_run.hpp"
 
 namespace corvane::tool_shell {
@@ -38,31 +39,10 @@ void write_all(int fd, const char* data, std::size_t size) {
 
 void say(const std::string& line) { write_all(STDERR_FILENO, (line + "\n").data(), line.size() + 1); }
 
-bool exists_no_follow(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Rule files the sandbox could not guard by a mount, because they did not exist when it started:
-// one the command made is moved aside, so the engine never reads it. Returns the new names.
-std::vector<std::string> move_aside_new(const std::vector<std::string>& watched) {
-    std::vector<std::string> moved;
-    for (const auto& path : watched) {
-        if (!exists_no_follow(path)) continue;
-        for (int n = 0; n < 1000; ++n) {
-            std::string target = path + ".blocked" + (n ? "-" + std::to_string(n) : "");
-            if (exists_no_follow(target)) continue;
-            if (::rename(path.c_str(), target.c_str()) == 0) moved.push_back(target);
-            break;
-        }
-    }
-    return moved;
-}
-
 // A process outside the sandbox's session and process group, so the engine's kill of the command
 // cannot skip the clean-up: it waits until every holder of the pipe (this process, bwrap and
-// everything in the sandbox) is gone, then moves new rule files aside.
-void start_guardian(const int pipe_ends[2], const std::vector<std::string>& watched) {
+// everything in the sandbox) is gone, then undoes what the command did to the rules.
+void start_guardian(const int pipe_ends[2], const sandbox::SandboxPlan& plan) {
     pid_t first = ::fork();
     if (first < 0) return;
     if (first == 0) {
@@ -77,7 +57,7 @@ void start_guardian(const int pipe_ends[2], const std::vector<std::string>& watc
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
         }
-        (void)move_aside_new(watched);
+        (void)undo_rule_changes(plan);
         ::_exit(0);
     }
     int status = 0;
@@ -129,8 +109,8 @@ int exec_plain(const std::vector<std::string>& argv, const std::vector<std::stri
 int run_sandboxed(const std::string& bwrap, const std::vector<std::string>& args,
                   const std::vector<std::string>& environment, const sandbox::SandboxPlan& plan) {
     int guard[2] = {-1, -1};
-    if (!plan.watched.empty() && ::pipe2(guard, O_CLOEXEC) == 0) {
-        start_guardian(guard, plan.watched);
+    if (!plan.writable.empty() && ::pipe2(guard, O_CLOEXEC) == 0) {
+        start_guardian(guard, plan);
         ::close(guard[0]);
         // bwrap and the sandbox inherit the write end: the guardian wakes when the last of them ends.
         ::fcntl(guard[1], F_SETFD, 0);
@@ -161,7 +141,7 @@ int run_sandboxed(const std::string& bwrap, const std::vector<std::string>& args
         ::_exit(127);
     }
     // The write end of the guardian's pipe stays open here until this process ends: the guardian
-    // moves files aside only when the command was ended without this process's own clean-up.
+    // undoes only what is left when the command was ended without this process's own clean-up.
     ::close(errors[1]);
 
     g_child = child;
@@ -173,6 +153,7 @@ int run_sandboxed(const std::string& bwrap, const std::vector<std::string>& args
     // Relay the command's error output, noticing a write refused by a read-only mount. The tail of
     // each chunk is kept so a message split between two reads is still seen.
     bool read_only = false;
+    bool busy = false;
     std::string tail;
     char buffer[16384];
     for (;;) {
@@ -180,9 +161,10 @@ int run_sandboxed(const std::string& bwrap, const std::vector<std::string>& args
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         write_all(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
-        if (!read_only) {
+        if (!read_only || !busy) {
             tail.append(buffer, static_cast<std::size_t>(n));
-            read_only = sandbox::mentions_read_only(tail);
+            read_only = read_only || sandbox::mentions_read_only(tail);
+            busy = busy || mentions_busy(tail);
             if (tail.size() > 64) tail.erase(0, tail.size() - 64);
         }
     }
@@ -194,12 +176,11 @@ int run_sandboxed(const std::string& bwrap, const std::vector<std::string>& args
     g_child = 0;
 
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    auto moved = move_aside_new(plan.watched);
-    for (const auto& target : moved) {
-        say("沙箱：命令新建的内核配置或 git 配置已移到 " + target + "，只有你可以修改这些文件。");
-    }
-    if (!moved.empty() && code == 0) code = 1;
+    auto undone = undo_rule_changes(plan);
+    if (!undone.empty()) say(undone_line(undone));
+    if (!undone.empty() && code == 0) code = 1;
     if (read_only && code != 0) say(sandbox::read_only_hint(plan.mode));
+    if (busy && code != 0) say(busy_hint());
 
     if (WIFSIGNALED(status)) {
         ::signal(WTERMSIG(status), SIG_DFL);

@@ -11,6 +11,7 @@
 #include "lib/sandbox/program_path.hpp"
 #include "lib/sandbox/sandbox_plan.hpp"
 #include "lib/sandbox/tool_shell_settings.hpp"
+#include "tool-shell/hidden_places.hpp"
 #include "tool-shell/sandbox_run.hpp"
 
 extern char** environ;
@@ -41,6 +42,15 @@ int main(int argc, char** argv) {
     // Never from PATH: a command could have put a "bwrap" in a folder there.
     auto bwrap = sandbox::find_system_program("bwrap");
     if (settings->unavailable || !bwrap) return tool_shell::exec_plain(command, environment);
+
+    // A hidden folder that was moved is hidden where it is now; one that cannot be found stops the command.
+    auto hidden = tool_shell::locate_hidden(*settings);
+    if (!hidden) {
+        const std::string line = hidden.error() + "\n";
+        (void)::write(STDERR_FILENO, line.data(), line.size());
+        return 126;
+    }
+    settings->hide = std::move(*hidden);
 
     char cwd[4096];
     if (!::getcwd(cwd, sizeof cwd)) return refuse("the working folder is gone");

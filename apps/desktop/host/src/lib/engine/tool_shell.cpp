@@ -8,6 +8,7 @@
 #include "lib/core/file_path.hpp"
 #include "lib/sandbox/program_path.hpp"
 #include "lib/sandbox/sandbox_plan.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/process.hpp"
 
 #ifndef CORVANE_TOOL_SHELL_DIR
@@ -98,6 +99,8 @@ sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const
         settings.hide.emplace_back(runtime);
     }
     if (!folders.runtime.empty()) settings.hide.push_back(folders.runtime);
+    // Recorded once: a command that moves one of them (or a folder above) cannot uncover it.
+    settings.places = sandbox::record_places(settings.hide, platform::file_identity);
     // The engine's global configuration and the plugins it loads from its cache: what would change
     // the next turn's rules or run code outside the sandbox.
     settings.protect = {(utf8_path(config_home) / "opencode").string(), (home / ".opencode").string(),

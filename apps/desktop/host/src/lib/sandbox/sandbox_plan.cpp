@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lib/sandbox/git_rules.hpp"
+
 namespace corvane::sandbox {
 namespace fs = std::filesystem;
 namespace {
@@ -27,6 +29,32 @@ bool private_inside(const std::string& path) { return is_within(path, "/dev"); }
 
 void add_unique(std::vector<std::string>& list, std::string path) {
     if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(std::move(path));
+}
+
+// A mount point cannot be renamed, replaced or removed. Binding each folder between a guarded path
+// and the writable folder holding it onto itself keeps the guard where the path is: a command
+// cannot move a parent away (the mounts would go with it) and make a new one in its place.
+std::vector<std::string> pinned_folders(const SandboxPlan& plan) {
+    std::vector<std::string> pinned;
+    auto pin_above = [&](const std::string& path, bool self) {
+        std::string root;
+        for (const auto& folder : plan.writable) {
+            if (is_within(path, folder) && folder.size() > root.size()) root = folder;
+        }
+        if (root.empty() || (self && within_any(path, plan.hidden))) return;
+        for (fs::path at = self ? fs::path(path) : fs::path(path).parent_path();
+             at.string().size() > root.size() && is_within(at.string(), root); at = at.parent_path()) {
+            std::error_code error;
+            if (fs::symlink_status(at, error).type() == fs::file_type::directory) add_unique(pinned, at.string());
+        }
+    };
+    for (const auto* list : {&plan.read_only, &plan.watched, &plan.hidden}) {
+        for (const auto& path : *list) pin_above(path, false);
+    }
+    for (const auto& git_dir : plan.git_dirs) pin_above(git_dir, true);
+    // Outer folders first: a bind carries the mounts below it along.
+    std::sort(pinned.begin(), pinned.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    return pinned;
 }
 
 }  // namespace
@@ -72,10 +100,6 @@ std::vector<std::string> rule_paths(const std::string& workspace) {
     for (fs::path folder(workspace);; folder = folder.parent_path()) {
         for (const char* name : {"opencode.json", "opencode.jsonc", ".opencode"}) {
             paths.push_back((folder / name).string());
-        }
-        if (is_folder((folder / ".git").string())) {
-            paths.push_back((folder / ".git" / "config").string());
-            paths.push_back((folder / ".git" / "hooks").string());
         }
         if (!folder.has_parent_path() || folder.parent_path() == folder) break;
     }
@@ -132,11 +156,17 @@ SandboxPlan plan_sandbox(const ToolShellSettings& settings, const Policy& policy
     for (const auto& folder : settings.program_folders) {
         if (fs::path(folder).is_absolute()) rules.push_back(canonical_folder(folder));
     }
+    if (!plan.workspace.empty() && !plan.writable.empty()) {
+        GitRules git = git_rules(plan.workspace, plan.cwd, plan.writable);
+        rules.insert(rules.end(), git.files.begin(), git.files.end());
+        plan.git_dirs = std::move(git.git_dirs);
+    }
     for (const auto& path : rules) {
         // Only what a command could otherwise write needs guarding; a hidden folder is out of reach.
         if (!within_any(path, plan.writable) || within_any(path, plan.hidden)) continue;
         add_unique(exists_no_follow(path) ? plan.read_only : plan.watched, path);
     }
+    plan.pinned = pinned_folders(plan);
     return plan;
 }
 
@@ -159,6 +189,7 @@ std::vector<std::string> bwrap_arguments(const SandboxPlan& plan, const std::vec
     std::vector<std::string> args = isolation_arguments(plan.user_namespace);
     for (const auto& folder : plan.visible) args.insert(args.end(), {"--ro-bind", folder, folder});
     for (const auto& folder : plan.writable) args.insert(args.end(), {"--bind", folder, folder});
+    for (const auto& folder : plan.pinned) args.insert(args.end(), {"--bind", folder, folder});
     for (const auto& path : plan.hidden) {
         if (is_folder(path)) {
             args.insert(args.end(), {"--tmpfs", path});

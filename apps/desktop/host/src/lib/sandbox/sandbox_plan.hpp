@@ -20,6 +20,8 @@ struct SandboxPlan {
     std::vector<std::string> read_only;   ///< rule files that exist: bound read-only over the writable ones
     std::vector<std::string> watched;     ///< rule files that do not exist yet, in a writable place
     bool user_namespace = false;          ///< as the settings say
+    std::vector<std::string> pinned;      ///< bound onto themselves: a command cannot move, replace or remove them
+    std::vector<std::string> git_dirs;    ///< the git folders known before the command
 };
 
 /// bwrap's first arguments, the same for every command and for the host's probe: the namespaces,
@@ -30,7 +32,7 @@ std::vector<std::string> isolation_arguments(bool user_namespace);
 const std::vector<std::string>& tool_cache_folders();
 
 /// The engine's rule files a command must not write: its configuration in the workspace and the
-/// folders above it, and git's configuration and hooks, which the review or git would run.
+/// folders above it. (Git's are found by git_rules.)
 std::vector<std::string> rule_paths(const std::string& workspace);
 
 /// The plan for a command started in `cwd`. A folder in no known workspace runs "read-only".

@@ -25,6 +25,9 @@ Json settings_to_json(const ToolShellSettings& s) {
                  {"protect", s.protect}, {"real_shell", s.real_shell}, {"program_folders", s.program_folders}};
     if (s.unavailable) json["unavailable"] = *s.unavailable;
     if (s.user_namespace) json["user_namespace"] = true;
+    Json places = Json::object();
+    for (const auto& [path, id] : s.places) places[path] = Json::array({id.device, id.inode});
+    json["places"] = places;
     return json;
 }
 
@@ -38,6 +41,13 @@ Result<ToolShellSettings> parse_settings(const std::string& text) {
     s.hide = strings_of(json, "hide");
     s.protect = strings_of(json, "protect");
     s.program_folders = strings_of(json, "program_folders");
+    if (auto it = json.find("places"); it != json.end() && it->is_object()) {
+        for (const auto& [path, id] : it->items()) {
+            if (id.is_array() && id.size() == 2 && id[0].is_number_unsigned() && id[1].is_number_unsigned()) {
+                s.places[path] = FileIdentity{id[0].get<std::uint64_t>(), id[1].get<std::uint64_t>()};
+            }
+        }
+    }
     if (auto it = json.find("unavailable"); it != json.end() && it->is_string()) s.unavailable = it->get<std::string>();
     if (auto it = json.find("user_namespace"); it != json.end() && it->is_boolean()) s.user_namespace = it->get<bool>();
     if (s.real_shell.empty() || s.real_shell.front() != '/') return fail("sandbox settings name no shell");

@@ -7,6 +7,7 @@
 
 #include "lib/core/json.hpp"
 #include "lib/core/result.hpp"
+#include "lib/sandbox/hidden_places.hpp"
 
 namespace corvane::sandbox {
 
@@ -21,6 +22,7 @@ struct ToolShellSettings {
     /// The folders programs are run from (PATH's and the system's): never writable in any mode, so
     /// no command plants a program that the host, the terminal tab or the user runs later.
     std::vector<std::string> program_folders;
+    Places places;                       ///< the hidden folders and their parents when the app started
     std::optional<std::string> unavailable;  ///< why the sandbox cannot run here
     bool user_namespace = false;             ///< the sandbox gets a user namespace of its own (the kernel allows one)
 };
