@@ -207,6 +207,8 @@ export interface TurnChanges {
   kept: string[];
   /** Ignored files, and folders ("name/"), that the turn took away; undo cannot bring them back. */
   ignored_gone: string[];
+  /** Files the turn made that are ignored files it renamed (same content): undo renames them back. */
+  moved_back: { from: string; to: string }[];
 }
 
 export type TurnDirection = "undo" | "redo";

@@ -156,7 +156,14 @@ export class FakeTurnFiles implements TurnFilesPort {
   private answer(key: string): TurnChanges {
     const files = this.files[key];
     if (!files) throw new Error("这一轮的快照已不在");
-    return { files, skipped: [], git_dirs: this.gitDirs[key] ?? [], kept: [], ignored_gone: [] };
+    return {
+      files,
+      skipped: [],
+      git_dirs: this.gitDirs[key] ?? [],
+      kept: [],
+      ignored_gone: [],
+      moved_back: [],
+    };
   }
 }
 

@@ -16,6 +16,7 @@ const turn = (parts: Partial<TurnChanges>): TurnChanges => ({
   git_dirs: [],
   kept: [],
   ignored_gone: [],
+  moved_back: [],
   ...parts,
 });
 const IGNORED = "被忽略的文件不在撤销范围内。";
@@ -29,7 +30,26 @@ describe("undoNotes", () => {
       ["! Git 目录“.git”已被移动到“.git-moved”，撤销不会把它移回，请手动移回。", IGNORED],
     ],
     [
-      "an ignored file moved to a new name",
+      "an ignored file renamed, and a new file",
+      [
+        turn({
+          files: [file("env.backup", "added"), file("new.txt", "added")],
+          moved_back: [{ from: "env.backup", to: ".env" }],
+        }),
+      ],
+      [
+        "本轮新建的文件会移到回收站，不会被删除。",
+        "“env.backup”会改回原来的名字“.env”（被忽略的文件）。",
+        IGNORED,
+      ],
+    ],
+    [
+      "an ignored file renamed only",
+      [turn({ files: [file("env.backup", "added")], moved_back: [{ from: "env.backup", to: ".env" }] })],
+      ["“env.backup”会改回原来的名字“.env”（被忽略的文件）。", IGNORED],
+    ],
+    [
+      "an ignored file moved and changed",
       [turn({ files: [file("env.backup", "added")], ignored_gone: [".env"] })],
       [
         "本轮新建的文件会移到回收站，不会被删除。",

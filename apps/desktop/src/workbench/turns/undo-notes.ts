@@ -15,13 +15,16 @@ export function undoNotes(turns: TurnChanges[]): UndoNote[] {
   const notes: UndoNote[] = [];
   const note = (text: string, warning = false) => notes.push({ text, warning });
   const files = turns.flatMap((t) => t.files);
+  const moves = turns.flatMap((t) => t.moved_back);
+  const movedBack = new Set(moves.map((m) => m.from));
   if (files.some((f) => f.changed_since)) note("你之后修改过的文件，会先把你的版本移到回收站，再还原。");
-  if (files.some((f) => f.status === "added" && !f.changed_since))
+  if (files.some((f) => f.status === "added" && !f.changed_since && !movedBack.has(f.path)))
     note("本轮新建的文件会移到回收站，不会被删除。");
-  const moves = new Map<string, string>();
+  for (const move of moves) note(`“${move.from}”会改回原来的名字“${move.to}”（被忽略的文件）。`);
+  const gitDirs = new Map<string, string>();
   for (const dir of turns.flatMap((t) => t.git_dirs))
-    moves.set(dir.path, moves.get(dir.path) || dir.moved_to);
-  for (const [path, to] of moves) {
+    gitDirs.set(dir.path, gitDirs.get(dir.path) || dir.moved_to);
+  for (const [path, to] of gitDirs) {
     note(
       to
         ? `Git 目录“${path}”已被移动到“${to}”，撤销不会把它移回，请手动移回。`

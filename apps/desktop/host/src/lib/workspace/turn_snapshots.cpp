@@ -63,11 +63,16 @@ bool under(const std::string& path, const std::string& folder) {
 // Ignored files named per snapshot, at most: enough for the dialog, small enough for a message.
 constexpr std::size_t kIgnoredNamed = 500;
 
+// Ignored files up to this size are known by their content, so undo can tell one the turn only
+// renamed (`mv .env env.backup`) and move it back.
+constexpr std::uintmax_t kIgnoredHashLimit = 256 * 1024;
+
 // What a snapshot holds beside its tree: the git directories and ignored files it left out.
 struct Record {
     std::vector<std::string> repos;     // folders holding a ".git" ("" for the workspace itself)
     std::vector<std::string> git_dirs;  // git directories lying about as plain folders
     std::vector<std::string> ignored;   // ignored files, and folders ("name/") ignored whole
+    std::map<std::string, std::string> ignored_blobs;  // small ignored files: their blob ids
 
     // Where each git directory is: ".git" of each repository, and the loose ones.
     std::vector<std::string> git_dir_paths() const {
@@ -77,7 +82,9 @@ struct Record {
         return paths;
     }
 
-    Json to_json() const { return {{"repos", repos}, {"git_dirs", git_dirs}, {"ignored", ignored}}; }
+    Json to_json() const {
+        return {{"repos", repos}, {"git_dirs", git_dirs}, {"ignored", ignored}, {"ignored_blobs", ignored_blobs}};
+    }
 
     static Record from_json(const Json& json) {
         Record record;
@@ -92,6 +99,12 @@ struct Record {
         list("repos", record.repos);
         list("git_dirs", record.git_dirs);
         list("ignored", record.ignored);
+        auto blobs = json.find("ignored_blobs");
+        if (blobs != json.end() && blobs->is_object()) {
+            for (const auto& [path, id] : blobs->items()) {
+                if (id.is_string()) record.ignored_blobs[path] = id.get<std::string>();
+            }
+        }
         return record;
     }
 };
@@ -194,6 +207,7 @@ public:
         for (const auto& d : git_dirs) record.git_dirs.push_back(prefix + d);
         CORVANE_TRY(const std::string ignored,
                     run({"ls-files", "-z", "--others", "--ignored", "--exclude-standard", "--directory"}));
+        std::vector<std::string> small;
         for (const auto& entry : split_nul(ignored)) {
             if (entry.empty()) continue;
             // An ignored folder may be a git directory too (".git*" ignored): the dialog says where one went.
@@ -203,8 +217,15 @@ public:
                 record.git_dirs.push_back(prefix + entry.substr(0, entry.size() - 1));
             } else if (record.ignored.size() < kIgnoredNamed) {
                 record.ignored.push_back(prefix + entry);
+                // Regular files only: reading a FIFO or a link's target is not ours to do.
+                const auto status = fs::symlink_status(utf8_path(work_tree) / utf8_path(entry), error);
+                if (fs::is_regular_file(status) &&
+                    fs::file_size(utf8_path(work_tree) / utf8_path(entry), error) <= kIgnoredHashLimit) {
+                    small.push_back(prefix + entry);
+                }
             }
         }
+        CORVANE_TRY_VOID(hash_ignored(small, record));
 
         std::vector<std::string> add = {"add", "-A", "--ignore-errors", "--", "."};
         for (const auto* left_out : {&nested, &git_dirs, &large}) {
@@ -222,6 +243,26 @@ public:
         }
         CORVANE_TRY(const std::string tree, run({"write-tree"}));
         return std::string(trim_whitespace(tree));
+    }
+
+    Result<void> hash_ignored(const std::vector<std::string>& files, Record& record) const {
+        constexpr std::size_t kBatch = 64;
+        for (std::size_t start = 0; start < files.size(); start += kBatch) {
+            std::vector<std::string> args = {"hash-object", "--no-filters", "--"};
+            const auto end = std::min(files.size(), start + kBatch);
+            args.insert(args.end(), files.begin() + static_cast<std::ptrdiff_t>(start),
+                        files.begin() + static_cast<std::ptrdiff_t>(end));
+            // A file gone meanwhile fails the batch; those files are then just not known.
+            auto ids = git(args);
+            if (!ids) continue;
+            std::string_view rest(*ids);
+            for (auto i = start; i < end && !rest.empty(); ++i) {
+                const auto line_end = rest.find('\n');
+                record.ignored_blobs[files[i]] = std::string(rest.substr(0, line_end));
+                rest = line_end == std::string_view::npos ? std::string_view() : rest.substr(line_end + 1);
+            }
+        }
+        return {};
     }
 
     // The git directory of a repository inside the workspace: a linked work tree of the store,
@@ -366,8 +407,14 @@ struct GitDirGone {
 
 // What putting the files back does, and what it cannot: git directories moved or removed (never
 // in a snapshot), repositories that came with the turn (left in place), ignored files gone.
+struct MoveBack {
+    std::string from;  // the file the turn made
+    std::string to;    // the ignored file it took away, with the same content
+};
+
 struct Plan {
     std::vector<FileChange> changes;
+    std::vector<MoveBack> moves_back;
     std::vector<GitDirGone> git_dirs;
     std::vector<std::string> kept;
     std::vector<std::string> ignored_gone;
@@ -451,6 +498,22 @@ Result<Plan> plan_of(const Store& store, const std::string& workspace, const Sid
         if (found != by_path.end()) changes[found->second].changed_since = true;
     }
 
+    // A file the turn made with the content of an ignored file it took away was that file,
+    // renamed: it goes back to its name instead of to the trash.
+    for (const auto& c : changes) {
+        if (!sides.takes_away(c) || c.changed_since || plan.ignored_gone.empty()) continue;
+        auto id = store.git({"rev-parse", "--verify", "-q", sides.left + ":" + c.path});
+        if (!id) continue;
+        const std::string blob(trim_whitespace(*id));
+        auto gone = std::find_if(plan.ignored_gone.begin(), plan.ignored_gone.end(), [&](const std::string& p) {
+            auto known = target.ignored_blobs.find(p);
+            return known != target.ignored_blobs.end() && known->second == blob;
+        });
+        if (gone == plan.ignored_gone.end()) continue;
+        plan.moves_back.push_back({c.path, *gone});
+        plan.ignored_gone.erase(gone);
+    }
+
     // A repository that came with the turn (a clone, a moved one) stays whole: its files are
     // not taken away from beside its history.
     std::erase_if(changes, [&](const FileChange& c) {
@@ -474,13 +537,16 @@ Json plan_json(const Plan& plan, const Store& store) {
                          {"removed", c.removed},
                          {"changed_since", c.changed_since}});
     }
+    Json moves = Json::array();
+    for (const auto& m : plan.moves_back) moves.push_back({{"from", m.from}, {"to", m.to}});
     Json git_dirs = Json::array();
     for (const auto& g : plan.git_dirs) git_dirs.push_back({{"path", g.path}, {"moved_to", g.moved_to}});
     return Json{{"files", std::move(files)},
                 {"skipped", store.large_files()},
                 {"git_dirs", std::move(git_dirs)},
                 {"kept", plan.kept},
-                {"ignored_gone", plan.ignored_gone}};
+                {"ignored_gone", plan.ignored_gone},
+                {"moved_back", std::move(moves)}};
 }
 
 Result<Sides> sides_of(const Store& store, const std::string& key, TurnDirection direction) {
@@ -495,6 +561,16 @@ Result<void> trash(const fs::path& file) {
     auto trashed = platform::move_to_trash(file.string());
     if (!trashed) return fail("无法移到回收站：" + trashed.error());
     return {};
+}
+
+// Renames a file back to the ignored name it had; false when it cannot (then it goes to the trash).
+bool move_back(const std::string& workspace, const MoveBack& move) {
+    if (present(workspace, move.to)) return false;
+    const fs::path to = utf8_path(workspace) / utf8_path(move.to);
+    std::error_code error;
+    fs::create_directories(to.parent_path(), error);
+    fs::rename(utf8_path(workspace) / utf8_path(move.from), to, error);
+    return !error;
 }
 
 // Checking a file out removes whatever stands in its way, folders and all: a file or link where
@@ -558,6 +634,9 @@ Result<Json> turn_apply(HostContext& ctx, const std::string& path, const std::st
     for (const auto& c : plan->changes) {
         const fs::path file = utf8_path(path) / utf8_path(c.path);
         const bool away = sides->takes_away(c);
+        auto move = std::find_if(plan->moves_back.begin(), plan->moves_back.end(),
+                                 [&](const MoveBack& m) { return m.from == c.path; });
+        if (away && move != plan->moves_back.end() && move_back(path, *move)) continue;
         if ((c.changed_since || away) && present(path, c.path)) CORVANE_TRY_VOID(trash(file));
         if (away) continue;
         CORVANE_TRY_VOID(clear_way(path, c.path));
