@@ -1,6 +1,6 @@
-# The Debian package (scripts/package): the app and the engine in /usr/lib/corvane, a link in
-# /usr/bin, the desktop entry, hicolor icons and the AppStream metadata. Only the "app" component
-# ships; the local Vantorix service is a development stand-in and stays out.
+# The Debian package (scripts/package): the app, the engine and its plugin in /usr/lib/corvane, a
+# link in /usr/bin, the desktop entry, hicolor icons and the AppStream metadata. Only the "app"
+# component ships; the local Vantorix service is a development stand-in and stays out.
 set(PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(CORVANE_APP_ID com.vantorix.corvane)
 set(ICON_SVG ${CMAKE_CURRENT_SOURCE_DIR}/icons/${CORVANE_APP_ID}.svg)
@@ -16,6 +16,9 @@ foreach(shell bash zsh)
   file(CREATE_LINK ../corvane-tool-shell ${CMAKE_CURRENT_BINARY_DIR}/package-tool-shell/${shell} SYMBOLIC)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package-tool-shell/${shell} DESTINATION lib/corvane/tool-shell COMPONENT app)
 endforeach()
+# The app's engine plugin, which the host names in the engine's configuration.
+install(DIRECTORY ${HOST_SRC}/engine-plugin/ DESTINATION lib/corvane/engine-plugin COMPONENT app
+        FILES_MATCHING PATTERN "*.js")
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package-bin)
 file(CREATE_LINK ../lib/corvane/corvane ${CMAKE_CURRENT_BINARY_DIR}/package-bin/corvane SYMBOLIC)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package-bin/corvane DESTINATION bin COMPONENT app)

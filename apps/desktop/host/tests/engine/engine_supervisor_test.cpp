@@ -21,6 +21,7 @@
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_commands.hpp"
+#include "lib/engine/engine_plugin.hpp"
 #include "platform/loopback_listener.hpp"
 #include "platform/process.hpp"
 
@@ -137,6 +138,17 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
     EXPECT_EQ(served["provider"]["vantorix"]["models"].size(), 2u);
     // Agent commands go through the tool shell, named where no workspace file can override it.
     EXPECT_TRUE(std::regex_search(served.value("shell", ""), std::regex("/tool-shell/(bash|zsh)$"))) << served["shell"];
+    // So is the app's engine plugin, by the real path of the copy the build put beside the
+    // executable, with the folders its file tools refuse: the sandbox's hidden ones, /proc, /sys.
+    const Json plugins = served.value("plugin", Json::array());
+    ASSERT_EQ(plugins.size(), 1u) << served["plugin"];
+    EXPECT_EQ(plugins[0][0],
+              "file://" + std::filesystem::canonical(CORVANE_BINARY_DIR "/bin/engine-plugin/index.js").string());
+    const std::vector<std::string> refuse = plugins[0][1].value("refuse", std::vector<std::string>());
+    for (const std::string& folder :
+         {root / "data/com.vantorix.corvane", root / "data/opencode", std::string("/proc"), std::string("/sys")}) {
+        EXPECT_NE(std::find(refuse.begin(), refuse.end(), folder), refuse.end()) << folder;
+    }
 
     for (const char* origin : {"corvane://localhost", "http://corvane.localhost", "http://localhost:5173"}) {
         // The event stream never ends by itself; the headers arrive at once.
@@ -170,6 +182,17 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
     EXPECT_TRUE(std::filesystem::exists(root / "data/com.vantorix.corvane/opencode/opencode.db"))
         << "the database stays";
     EXPECT_TRUE(bridge::invoke_now(ctx, "opencode_forget", Json::object()).value.is_null()) << "no engine, no file";
+}
+
+// The engine's loader turns the URL back into the path: spaces and other bytes encoded, links
+// resolved, so the file loaded is the one found.
+TEST(EnginePlugin, TheEntryNamesTheRealFileAsAFileUrl) {
+    TempFolder dir;
+    write_file(dir / "a b/插件/index.js", "");
+    std::filesystem::create_directory_symlink(dir / "a b", dir / "link");
+    const std::string real = std::filesystem::canonical(dir.str()).string();
+    EXPECT_EQ(engine_plugin_entry(dir / "link/插件/index.js", {"/proc"}),
+              Json::array({"file://" + real + "/a%20b/%E6%8F%92%E4%BB%B6/index.js", {{"refuse", {"/proc"}}}}));
 }
 
 TEST_F(EngineSupervisor, ASecondStartEndsTheFirstAndUsesAFreshPortAndPassword) {

@@ -33,6 +33,8 @@ check "depends on the CJK fonts" grep -q 'fonts-noto-cjk' <<<"$depends"
 check "depends on bubblewrap for the agent's sandbox" grep -q 'bubblewrap' <<<"$depends"
 check "the tool shell beside the app under a shell's name" \
   test -x "$root/usr/lib/corvane/tool-shell/bash" -a "$(readlink "$root/usr/lib/corvane/tool-shell/bash")" = ../corvane-tool-shell
+check "the engine plugin beside the app" \
+  test -f "$root/usr/lib/corvane/engine-plugin/index.js" -a -f "$root/usr/lib/corvane/engine-plugin/paths.js"
 check "depends on GTK 4 and WebKitGTK (from the linked libraries)" \
   grep -qE 'libgtk-4-1.*libwebkitgtk-6\.0-4|libwebkitgtk-6\.0-4.*libgtk-4-1' <<<"$depends"
 

@@ -71,7 +71,8 @@ std::vector<std::pair<std::string, std::string>> engine_environment(const Engine
         // Read after the workspace's own configuration, so no workspace can undo either setting.
         // Turn undo puts files back from the host's snapshots; the engine's revert only hides
         // messages, and its own snapshots would restore the files a second time.
-        {"OPENCODE_CONFIG_CONTENT", Json{{"shell", env.tool_shell}, {"snapshot", false}}.dump()},
+        {"OPENCODE_CONFIG_CONTENT",
+         Json{{"plugin", Json::array({env.plugin})}, {"shell", env.tool_shell}, {"snapshot", false}}.dump()},
         {sandbox::kSettingsVariable, env.tool_shell_settings},
         // A workspace's own engine configuration (opencode.json, .opencode/: plugins, MCP
         // servers, rules) would run code in the engine and loosen its rules: a folder is data.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/core/json.hpp"
 #include "lib/core/result.hpp"
 #include "lib/engine/engine_paths.hpp"
 
@@ -34,13 +35,14 @@ struct EngineEnvironment {
     std::string password;
     std::string tool_shell;           ///< the shell the engine runs agent commands through
     std::string tool_shell_settings;  ///< what that shell hides and guards (JSON)
+    Json plugin;                      ///< the entry that loads the app's engine plugin
 };
 
 /// Added to (and overriding) the host's own environment for the child only. The gateway key is
 /// not among them. Every command the agent runs goes through the tool shell, which removes the
 /// engine's password and these settings before the command starts; the shell is named in the
 /// configuration given by the environment, which the engine reads after the workspace's files, so
-/// a workspace cannot switch it off.
+/// a workspace cannot switch it off. The app's engine plugin is loaded from there too.
 std::vector<std::pair<std::string, std::string>> engine_environment(const EngineEnvironment& env);
 
 }  // namespace corvane::engine

@@ -9,6 +9,7 @@
 #include "lib/core/file_path.hpp"
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
+#include "lib/engine/engine_plugin.hpp"
 #include "lib/engine/loopback_proxy.hpp"
 #include "lib/engine/tool_shell.hpp"
 #include "lib/net/http_probe.hpp"
@@ -149,9 +150,13 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
     auto tool_shell = find_tool_shell(ctx.executable_dir, shell.name);
     // Never an engine whose commands would see its password: no tool shell, no start.
     if (!tool_shell) return fail(std::string(kEngineStartFailed) + kToolShellMissing);
+    // Nor one whose file tools would follow a link into the app's secrets.
+    auto plugin = find_engine_plugin(ctx.executable_dir);
+    if (!plugin) return fail(std::string(kEngineStartFailed) + kEnginePluginMissing);
     const std::string config_home = engine_config_home(ctx.folders);
-    const std::string shell_settings =
-        sandbox::settings_to_json(tool_shell_settings(ctx.folders, config_home, shell.real_path)).dump();
+    const sandbox::ToolShellSettings settings = tool_shell_settings(ctx.folders, config_home, shell.real_path);
+    const std::string shell_settings = sandbox::settings_to_json(settings).dump();
+    const Json plugin_entry = engine_plugin_entry(*plugin, refused_folders(settings));
     CORVANE_TRY_VOID(create_engine_folder(paths));
     KeyFileGuard key_file(paths);
     CORVANE_TRY_VOID(write_gateway_key(paths, start.api_key));
@@ -164,7 +169,7 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
 
         platform::SpawnOptions spawn;
         spawn.argv = engine_command_line(*program, port, ctx.page_origins);
-        spawn.extra_env = engine_environment({paths, config_home, password, *tool_shell, shell_settings});
+        spawn.extra_env = engine_environment({paths, config_home, password, *tool_shell, shell_settings, plugin_entry});
         exempt_loopback_from_proxy(spawn.extra_env);
         spawn.stdin_mode = spawn.stdout_mode = spawn.stderr_mode = platform::Stdio::Null;
         // No orphan engine: the kernel ends it when the host dies without its exit handler.

@@ -18,6 +18,7 @@ namespace corvane::engine {
 inline constexpr const char* kEngineNotPackaged = "OpenCode 内核未随应用打包（运行 scripts/fetch-opencode.sh）";
 inline constexpr const char* kEngineStartFailed = "无法启动 OpenCode 内核：";
 inline constexpr const char* kToolShellMissing = "找不到命令沙箱程序 tool-shell（应随应用一同安装）";
+inline constexpr const char* kEnginePluginMissing = "找不到内核插件 engine-plugin（应随应用一同安装）";
 
 struct StartOptions {
     /// The port offered to each engine started; tests hand out one that is already taken.

@@ -1,0 +1,16 @@
+// The engine plugin the app ships. The host names this file in the configuration it gives the
+// engine (with the options below), never a workspace; the engine takes every export here as a
+// plugin, so helpers live in the modules beside it.
+import { guardToolPaths } from "./paths.js";
+
+/**
+ * The file tools act on real targets: a path into the app's or the system's private places fails,
+ * and a link out of the workspace is followed before the engine checks it, so its outside-the-
+ * folder rule asks with the real target. `options.refuse` lists the refused folders.
+ */
+export const CorvanePaths = async ({ directory, worktree }, options) => {
+  const places = { directory, worktree, refuse: options?.refuse ?? [] };
+  return {
+    "tool.execute.before": async ({ tool }, output) => guardToolPaths(tool, output.args, places),
+  };
+};
