@@ -30,8 +30,8 @@ TEST(CountFileLines, StreamsAcrossChunkBoundariesWithTheSameCounts) {
     text += "\n";
     text += std::string(65536, 'y') + "\n\nlast";
     testing::write_file(dir / "big", text);
-    EXPECT_EQ(count_file_lines(dir / "big"), static_cast<std::int64_t>(split_lines(text).size()));
-    EXPECT_EQ(count_file_lines(dir / "big"), 4);
+    EXPECT_EQ(count_file_lines(dir / "big"), (FileLines{static_cast<std::int64_t>(split_lines(text).size()), false}));
+    EXPECT_EQ(count_file_lines(dir / "big"), (FileLines{4, false}));
     EXPECT_EQ(count_file_lines(dir.path()), std::nullopt);
     EXPECT_EQ(count_file_lines(dir / "missing"), std::nullopt);
 }

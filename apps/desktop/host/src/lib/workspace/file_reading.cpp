@@ -1,43 +1,31 @@
 #include "lib/workspace/file_reading.hpp"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <memory>
 
 #include "lib/core/file_path.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "platform/os_error.hpp"
+#include "platform/regular_file.hpp"
 
 namespace corvane::workspace {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::size_t kChunk = 1 << 16;
 
 }  // namespace
 
 Result<FileHead> read_file_head(const std::string& path, std::size_t limit) {
-    errno = 0;
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return fail(platform::describe_errno(errno ? errno : ENOENT));
+    CORVANE_TRY(platform::RegularFile file, platform::RegularFile::open(path));
     FileHead head;
     std::size_t want = limit + 1;  // one byte more tells whether the file goes on
     while (head.bytes.size() < want) {
         std::size_t before = head.bytes.size();
         std::size_t step = std::min(kChunk, want - before);
         head.bytes.resize(before + step);
-        errno = 0;
-        std::size_t got = std::fread(head.bytes.data() + before, 1, step, file.get());
-        head.bytes.resize(before + got);
-        if (got < step) {
-            if (std::ferror(file.get())) return fail(platform::describe_errno(errno ? errno : EIO));
-            break;
-        }
+        auto got = file.read(head.bytes.data() + before, step);
+        if (!got) return std::move(got).take_error();
+        head.bytes.resize(before + *got);
+        if (*got == 0) break;
     }
     if (head.bytes.size() > limit) {
         head.bytes.resize(limit);
@@ -46,20 +34,30 @@ Result<FileHead> read_file_head(const std::string& path, std::size_t limit) {
     return head;
 }
 
-std::optional<std::int64_t> count_file_lines(const std::string& path) {
-    File file(std::fopen(path.c_str(), "rb"));
+std::optional<FileLines> count_file_lines(const std::string& path, const CountBounds& bounds) {
+    auto file = platform::RegularFile::open(path);
     if (!file) return std::nullopt;
+    // Judged by its length, not by the data it holds: a sparse file is past the bound before
+    // any of its holes is read.
+    if (file->size() > bounds.max_bytes) return FileLines{0, true};
+    const auto start = std::chrono::steady_clock::now();
     LineCounter counter;
     std::string buffer(kChunk, '\0');
+    std::uint64_t total = 0;
     for (;;) {
-        std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        counter.feed(std::string_view(buffer.data(), got));
-        if (got < buffer.size()) {
-            if (std::ferror(file.get())) return std::nullopt;  // a folder, or a read that broke off
-            break;
+        auto got = file->read(buffer.data(), buffer.size());
+        if (!got) return std::nullopt;  // a read that broke off
+        if (*got == 0) break;
+        counter.feed(std::string_view(buffer.data(), *got));
+        total += *got;
+        // The file may have grown since it was measured, or be slow to read.
+        if (total > bounds.max_bytes || std::chrono::steady_clock::now() - start >= bounds.max_time) {
+            auto more = file->read(buffer.data(), 1);
+            if (more && *more == 0) break;  // that was all of it
+            return FileLines{0, true};
         }
     }
-    return counter.lines();
+    return FileLines{counter.lines(), false};
 }
 
 std::string join_path(const std::string& folder, const std::string& relative) {

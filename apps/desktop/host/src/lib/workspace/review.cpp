@@ -84,7 +84,9 @@ Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way
     std::size_t next_tracked = 0;
     for (auto& file : review.files) {
         if (is_untracked_status(file.status)) {
-            file.counts.added = count_file_lines(join_path(folder, file.path)).value_or(0);
+            auto lines = count_file_lines(join_path(folder, file.path)).value_or(FileLines{});
+            file.counts.added = lines.lines;
+            file.large = lines.large;
         } else {
             file.counts = tracked_counts[next_tracked++];
         }
@@ -96,10 +98,12 @@ Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way
 Json review_to_json(const WorkspaceReview& review) {
     Json files = Json::array();
     for (const auto& file : review.files) {
-        files.push_back(Json::object({{"path", file.path},
-                                      {"status", file.status},
-                                      {"added", file.counts.added},
-                                      {"removed", file.counts.removed}}));
+        Json entry = Json::object({{"path", file.path},
+                                   {"status", file.status},
+                                   {"added", file.counts.added},
+                                   {"removed", file.counts.removed}});
+        if (file.large) entry["large"] = true;
+        files.push_back(std::move(entry));
     }
     return Json::object(
         {{"is_git", review.is_git}, {"branch", review.branch}, {"files", files}, {"counted", review.counted}});

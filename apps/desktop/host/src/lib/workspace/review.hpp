@@ -13,6 +13,8 @@ struct ChangedFile {
     std::string path;
     std::string status;
     LineCounts counts;
+    /// Too large to count its lines: the counts are zero.
+    bool large = false;
     bool operator==(const ChangedFile&) const = default;
 };
 
