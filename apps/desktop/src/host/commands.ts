@@ -16,6 +16,8 @@ export interface ChangedFile {
   status: string;
   added: number;
   removed: number;
+  /** Too large for the host to count its lines: both counts are 0 (absent otherwise). */
+  large?: boolean;
 }
 
 export interface CommandOutput {

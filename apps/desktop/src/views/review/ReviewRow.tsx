@@ -3,7 +3,7 @@ import { ChevronDown, ChevronRight, ExternalLink, FolderOpen, Undo2 } from "luci
 import { useEffect, useRef } from "preact/hooks";
 
 import { revealLabel } from "../../workbench/keys";
-import { fileBadge, pathParts } from "../../workbench/review/files";
+import { fileBadge, pathParts, rowCounts, type RowCounts } from "../../workbench/review/files";
 import { hunksRevertible } from "../../workbench/review/hunk";
 import type { ReviewPanelModel } from "../../workbench/review/panel";
 import type { ChangedFile } from "../../workbench/review/port";
@@ -46,14 +46,7 @@ export function ReviewRow({ model, file, index, selected }: Props) {
           <span class="faint">{dir}</span>
           {name}
         </span>
-        {/* No counts yet: none rather than zeros. */}
-        {model.counted.value ? (
-          <span class="review-counts mono">
-            <span class="count-add">+{file.added}</span> <span class="count-del">-{file.removed}</span>
-          </span>
-        ) : (
-          <span class="review-counts" />
-        )}
+        <RowCountsCell counts={rowCounts(file, model.counted.value)} />
         {open ? <ChevronDown size={14} /> : <ChevronRight size={14} />}
       </button>
       {open && (
@@ -78,6 +71,17 @@ export function ReviewRow({ model, file, index, selected }: Props) {
         </div>
       )}
     </div>
+  );
+}
+
+// No counts yet: none rather than zeros.
+function RowCountsCell({ counts }: { counts: RowCounts }) {
+  if (counts.kind === "none") return <span class="review-counts" />;
+  if (counts.kind === "large") return <span class="review-counts faint">大文件</span>;
+  return (
+    <span class="review-counts mono">
+      <span class="count-add">+{counts.added}</span> <span class="count-del">-{counts.removed}</span>
+    </span>
   );
 }
 

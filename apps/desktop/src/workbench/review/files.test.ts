@@ -8,6 +8,7 @@ import {
   joinWorkspacePath,
   moveSelection,
   pathParts,
+  rowCounts,
   totals,
 } from "./files";
 
@@ -52,6 +53,15 @@ describe("review rules", () => {
     expect(filterChanged(files, "  APP ").map((f) => f.path)).toEqual(["src/App.tsx"]);
     expect(filterChanged(files, "")).toHaveLength(2);
     expect(totals(files)).toEqual({ added: 8, removed: 1 });
+  });
+
+  it.each([
+    ["before the counts come", { added: 0, removed: 0 }, false, { kind: "none" }],
+    ["a counted file", { added: 3, removed: 1 }, true, { kind: "lines", added: 3, removed: 1 }],
+    ["a file too large to count", { added: 0, removed: 0, large: true }, true, { kind: "large" }],
+    ["a large file before the counts come", { added: 0, removed: 0, large: true }, false, { kind: "none" }],
+  ])("a row shows %s", (_, counts, counted, shown) => {
+    expect(rowCounts({ path: "f", status: "??", ...counts }, counted)).toEqual(shown);
   });
 
   it("lists at most 800 matching files, in order", () => {

@@ -61,6 +61,16 @@ export function totals(files: readonly ChangedFile[]): { added: number; removed:
   return { added, removed };
 }
 
+/** What a row shows for its counts: nothing before they come, a word for a file too large to count. */
+export type RowCounts =
+  { kind: "none" } | { kind: "large" } | { kind: "lines"; added: number; removed: number };
+
+export function rowCounts(file: ChangedFile, counted: boolean): RowCounts {
+  if (!counted) return { kind: "none" };
+  if (file.large) return { kind: "large" };
+  return { kind: "lines", added: file.added, removed: file.removed };
+}
+
 /** Up/Down keys over a list of `count` rows: the next index, or null when the key is not ours. */
 export function moveSelection(key: string, index: number, count: number): number | null {
   if (count === 0) return null;
