@@ -41,28 +41,31 @@ const std::vector<CommandSpec>& table() {
          Runs::Sync,
          [](H& h, const A& a) { return engine::sandbox_set_mode(h, a.str("workspace"), a.str("mode")); }},
 
+        // Off the command thread, so a slow git run or a huge file holds no other call: reads of
+        // the workspace on workers of their own, changes to it and to its snapshots one at a
+        // time in arrival order on the workspace thread.
         {"workspace_review",
          {{"path", S}, {"names_only", ArgType::OptionalBool}},
-         Runs::Sync,
+         Runs::Async,
          [](H& h, const A& a) {
              return workspace::workspace_review(
                  h, a.str("path"), a.flag("names_only") ? workspace::ReviewDepth::NamesOnly : workspace::ReviewDepth::Counted);
          }},
         {"workspace_diff",
          {{"path", S}, {"file", S}},
-         Runs::Sync,
+         Runs::Async,
          [](H& h, const A& a) { return workspace::workspace_diff(h, a.str("path"), a.str("file")); }},
         {"workspace_init_git",
          {{"path", S}},
-         Runs::Sync,
+         Runs::Workspace,
          [](H& h, const A& a) { return workspace::workspace_init_git(h, a.str("path")); }},
         {"workspace_files",
          {{"path", S}},
-         Runs::Sync,
+         Runs::Async,
          [](H& h, const A& a) { return workspace::workspace_files(h, a.str("path")); }},
         {"read_text_file",
          {{"path", S}},
-         Runs::Sync,
+         Runs::Async,
          [](H& h, const A& a) { return workspace::read_text_file(h, a.str("path")); }},
         {"run_command",
          {{"path", S}, {"command", S}, {"id", ArgType::OptionalString}},
@@ -77,35 +80,34 @@ const std::vector<CommandSpec>& table() {
          [](H& h, const A& a) { return workspace::stop_command(h, a.str("id")); }},
         {"workspace_revert",
          {{"path", S}, {"file", S}},
-         Runs::Sync,
+         Runs::Workspace,
          [](H& h, const A& a) { return workspace::workspace_revert(h, a.str("path"), a.str("file")); }},
         {"workspace_revert_hunk",
          {{"path", S}, {"file", S}, {"hunk", S}},
-         Runs::Sync,
+         Runs::Workspace,
          [](H& h, const A& a) {
              return workspace::workspace_revert_hunk(h, a.str("path"), a.str("file"), a.str("hunk"));
          }},
-        // A first snapshot reads every file of the workspace: off the command thread.
         {"turn_snapshot",
          {{"path", S}},
-         Runs::Async,
+         Runs::Workspace,
          [](H& h, const A& a) { return workspace::turn_snapshot(h, a.str("path")); }},
         {"turn_record",
          {{"path", S}, {"key", S}, {"before", S}, {"after", S}},
-         Runs::Sync,
+         Runs::Workspace,
          [](H& h, const A& a) {
              return workspace::turn_record(h, a.str("path"), a.str("key"), a.str("before"), a.str("after"));
          }},
         {"turn_changes",
          {{"path", S}, {"key", S}, {"direction", S}},
-         Runs::Sync,
+         Runs::Workspace,
          [](H& h, const A& a) -> Result<Json> {
              CORVANE_TRY(auto direction, workspace::turn_direction(a.str("direction")));
              return workspace::turn_changes(h, a.str("path"), a.str("key"), direction);
          }},
         {"turn_apply",
          {{"path", S}, {"key", S}, {"direction", S}},
-         Runs::Sync,
+         Runs::Workspace,
          [](H& h, const A& a) -> Result<Json> {
              CORVANE_TRY(auto direction, workspace::turn_direction(a.str("direction")));
              return workspace::turn_apply(h, a.str("path"), a.str("key"), direction);

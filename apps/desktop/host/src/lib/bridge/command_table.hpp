@@ -38,10 +38,11 @@ enum class ArgType {
 };
 
 /// Where a body starts. Sync bodies run one at a time on the command thread, in arrival order;
-/// Async ones on a worker of their own; OnCaller ones at once on the calling thread (the UI
-/// thread in the app), for window operations and for steps that must not queue behind a slow
-/// command.
-enum class Runs { Sync, Async, OnCaller };
+/// Workspace ones likewise on a thread of their own, so a slow git run or file never holds the
+/// command thread; Async ones on a worker of their own; OnCaller ones at once on the calling
+/// thread (the UI thread in the app), for window operations and for steps that must not queue
+/// behind a slow command.
+enum class Runs { Sync, Workspace, Async, OnCaller };
 
 struct ArgSpec {
     const char* key;

@@ -58,19 +58,10 @@ CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& a
 }
 
 Dispatcher::Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandSpec> shell_table)
-    : ctx_(ctx),
-      post_reply_(std::move(post_reply)),
-      shell_table_(shell_table),
-      command_thread_([this] { command_loop(); }) {}
+    : ctx_(ctx), post_reply_(std::move(post_reply)), shell_table_(shell_table) {}
 
-Dispatcher::~Dispatcher() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    command_thread_.join();
-}
+// Each queue runs what it holds before its thread ends.
+Dispatcher::~Dispatcher() = default;
 
 void Dispatcher::call(const std::string& name, const Json& args, ReplyFn reply) {
     // Every reply goes through the poster, whichever thread produced it.
@@ -82,7 +73,7 @@ void Dispatcher::call(const std::string& name, const Json& args, ReplyFn reply) 
     const CommandSpec* spec = prepared->first;
     DecodedArgs decoded = std::move(prepared->second);
 
-    auto task = [this, spec, args = std::move(decoded), deliver]() { run_body(ctx_, *spec, args, deliver); };
+    auto task = [&ctx = ctx_, spec, args = std::move(decoded), deliver]() { run_body(ctx, *spec, args, deliver); };
     switch (spec->runs) {
         case Runs::OnCaller:
             task();
@@ -91,9 +82,27 @@ void Dispatcher::call(const std::string& name, const Json& args, ReplyFn reply) 
             // Not tied to the call: nothing cancels it and several may run at once.
             std::thread(std::move(task)).detach();
             return;
+        case Runs::Workspace:
+            workspace_.push(std::move(task));
+            return;
         case Runs::Sync:
-            break;
+            commands_.push(std::move(task));
+            return;
     }
+}
+
+Dispatcher::SerialQueue::SerialQueue() : thread_([this] { loop(); }) {}
+
+Dispatcher::SerialQueue::~SerialQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void Dispatcher::SerialQueue::push(Task task) {
     {
         std::lock_guard lock(mutex_);
         queue_.emplace_back(std::move(task));
@@ -101,7 +110,7 @@ void Dispatcher::call(const std::string& name, const Json& args, ReplyFn reply) 
     wake_.notify_one();
 }
 
-void Dispatcher::command_loop() {
+void Dispatcher::SerialQueue::loop() {
     for (;;) {
         Task task;
         {

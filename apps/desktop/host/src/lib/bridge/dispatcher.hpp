@@ -42,16 +42,30 @@ public:
     void call(const std::string& name, const Json& args, ReplyFn reply);
 
 private:
-    void command_loop();
+    /// Runs its tasks one at a time on a thread of its own, in arrival order; destruction runs
+    /// what was queued and waits for it.
+    class SerialQueue {
+    public:
+        SerialQueue();
+        ~SerialQueue();
+        SerialQueue(const SerialQueue&) = delete;
+        SerialQueue& operator=(const SerialQueue&) = delete;
+        void push(Task task);
+
+    private:
+        void loop();
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::deque<Task> queue_;
+        bool stopping_ = false;
+        std::thread thread_;
+    };
 
     HostContext& ctx_;
     Poster post_reply_;
     std::span<const CommandSpec> shell_table_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> queue_;
-    bool stopping_ = false;
-    std::thread command_thread_;
+    SerialQueue commands_;
+    SerialQueue workspace_;
 };
 
 }  // namespace corvane::bridge
