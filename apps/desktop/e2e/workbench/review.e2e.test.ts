@@ -1,6 +1,7 @@
 // The review panel in the real app: a turn writes a file in the workspace, the review tab shows
 // it with its count, the diff opens in both styles, the file is undone; the terminal runs a
-// command and stops one that runs on; single hunks of a file are put back. The engine runs in the default workspace, which the panel
+// command and stops one that runs on; single hunks of a file are put back; a file too large to count
+// and a pipe answer at once. The engine runs in the default workspace, which the panel
 // first turns into a repository.
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
@@ -190,3 +191,21 @@ it("puts back one hunk of a file at a time, by its button and by the focused hun
   await app.screenshot("review-hunk-split-narrow");
   await setWindowWidth(1180);
 }, 120_000);
+
+it("marks a file too large to count, and refuses to preview a pipe at once", async () => {
+  // What a command of the agent could leave: a 4 TB sparse file and a pipe nobody writes to.
+  execFileSync("truncate", ["-s", "4T", join(workspace, "huge.bin")]);
+  execFileSync("mkfifo", [join(workspace, "pipe")]);
+  await click(app.driver, "[data-testid=review-tab-review]");
+  await until(app, async () => (await rowText()).includes("huge.bin"), "the huge file", 15_000);
+  expect(await rowText()).toMatch(/A\s*huge\.bin\s*大文件/);
+
+  await click(app.driver, "[data-testid=review-tab-files]");
+  await until(app, async () => (await count(app, ".file-row[title='pipe']")) === 1, "the file list");
+  await click(app.driver, ".file-row[title='pipe']");
+  await until(
+    app,
+    async () => (await texts(app.driver, ".file-preview .is-error")).includes("无法读取文件：不是普通文件"),
+    "the refusal",
+  );
+}, 60_000);
