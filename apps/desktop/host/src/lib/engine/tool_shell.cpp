@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "lib/core/app_identity.hpp"
@@ -49,6 +50,16 @@ SandboxAvailability probe() {
         if (reason.empty()) reason = "bwrap 退出码 " + std::to_string(output->code);
     }
     return {false, reason};
+}
+
+// Each folder is recorded the first time an engine starts with it there and kept for the app's
+// run: one a command moved (or replaced) before a later engine start is still known by what it is.
+sandbox::Places hidden_places(const std::vector<std::string>& hide) {
+    static std::mutex mutex;
+    static sandbox::Places recorded;
+    std::lock_guard lock(mutex);
+    for (auto& entry : sandbox::record_places(hide, platform::file_identity)) recorded.insert(entry);
+    return recorded;
 }
 
 }  // namespace
@@ -99,8 +110,7 @@ sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const
         settings.hide.emplace_back(runtime);
     }
     if (!folders.runtime.empty()) settings.hide.push_back(folders.runtime);
-    // Recorded once: a command that moves one of them (or a folder above) cannot uncover it.
-    settings.places = sandbox::record_places(settings.hide, platform::file_identity);
+    settings.places = hidden_places(settings.hide);
     // The engine's global configuration and the plugins it loads from its cache: what would change
     // the next turn's rules or run code outside the sandbox.
     settings.protect = {(utf8_path(config_home) / "opencode").string(), (home / ".opencode").string(),
