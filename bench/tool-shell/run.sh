@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Added latency of the agent's tool shell: a trivial command (`true`) through build/bin/tool-shell/bash
-# (secrets stripped, bubblewrap sandbox in "workspace-write") against the plain shell, p50 and p95.
+# (secrets stripped, bubblewrap sandbox in "workspace-write") against the plain shell, p50 and p95;
+# then in a workspace that is a git repository with a submodule, whose rule files the sandbox guards.
 #   bench/tool-shell/run.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,8 +13,16 @@ tool_shell=$build/bin/tool-shell/bash
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 home=$scratch/home
-mkdir -p "$home/ws" "$home/.cache" "$home/.local/share/com.vantorix.corvane"
-printf '{"workspaces":{"%s":"workspace-write"}}' "$home/ws" >"$home/.local/share/com.vantorix.corvane/sandbox.json"
+mkdir -p "$home/ws" "$home/repo" "$home/.cache" "$home/.local/share/com.vantorix.corvane"
+printf '{"workspaces":{"%s":"workspace-write","%s":"workspace-write"}}' "$home/ws" "$home/repo" \
+  >"$home/.local/share/com.vantorix.corvane/sandbox.json"
+(
+  export GIT_CONFIG_NOSYSTEM=1 HOME=$home GIT_AUTHOR_NAME=b GIT_AUTHOR_EMAIL=b@example.com GIT_COMMITTER_NAME=b \
+    GIT_COMMITTER_EMAIL=b@example.com
+  git init -q "$scratch/sub" && git -C "$scratch/sub" commit -q --allow-empty -m s
+  cd "$home/repo" && git init -q && git -c protocol.file.allow=always submodule -q add "$scratch/sub" sub
+  git commit -q -m first
+)
 settings=$(printf '{"hide":["%s"],"home":"%s","policy_file":"%s","protect":[],"real_shell":"/bin/bash"}' \
   "$home/.local/share/com.vantorix.corvane" "$home" "$home/.local/share/com.vantorix.corvane/sandbox.json")
 
@@ -31,9 +40,15 @@ times() {
 cd "$home/ws"
 plain=$(times /bin/bash -c true)
 ours=$(times env CORVANE_SANDBOX="$settings" OPENCODE_SERVER_PASSWORD=x "$tool_shell" -c true)
+cd "$home/repo"
+repo=$(times env CORVANE_SANDBOX="$settings" OPENCODE_SERVER_PASSWORD=x "$tool_shell" -c true)
 read -r plain50 plain95 <<<"$plain"
 read -r ours50 ours95 <<<"$ours"
-echo "plain shell: p50 $plain50 ms, p95 $plain95 ms; tool shell: p50 $ours50 ms, p95 $ours95 ms ($runs runs each)"
+read -r repo50 repo95 <<<"$repo"
+echo "plain shell: p50 $plain50 ms, p95 $plain95 ms; tool shell: p50 $ours50 ms, p95 $ours95 ms; in a repository:" \
+  "p50 $repo50 ms, p95 $repo95 ms ($runs runs each)"
 printf 'BENCH\ttool shell: `true` p50\t%s\t%s\tms\n' "$ours50" "$plain50"
 printf 'BENCH\ttool shell: `true` p95\t%s\t%s\tms\n' "$ours95" "$plain95"
 printf 'BENCH\ttool shell: added p50\t%s\t\tms\n' "$(awk -v a="$ours50" -v b="$plain50" 'BEGIN { printf "%.1f", a - b }')"
+printf 'BENCH\ttool shell in a repository: added p50\t%s\t\tms\n' \
+  "$(awk -v a="$repo50" -v b="$plain50" 'BEGIN { printf "%.1f", a - b }')"
