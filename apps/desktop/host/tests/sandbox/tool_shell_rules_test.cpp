@@ -82,6 +82,8 @@ public:
         settings.home = home;
         settings.hide = {app_data, engine_data};
         settings.protect = {home + "/.config/opencode"};
+        // As the host asks where the kernel allows it: root gets nothing extra inside.
+        settings.user_namespace = true;
         write_file(settings.policy_file, policy_to_json({{canonical_folder(workspace), mode}}).dump());
         for (const auto& entry : fs::recursive_directory_iterator(root.str())) {
             (void)::lchown(entry.path().c_str(), user.uid, user.uid);
