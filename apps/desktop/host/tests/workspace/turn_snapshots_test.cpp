@@ -192,6 +192,26 @@ TEST(TurnSnapshotsUndo, LosesNothingAndNamesWhatItCannotPutBack) {
     }
 }
 
+// A folder the turn made, replaced since by a link out of the workspace: undo takes nothing from
+// where the link points.
+TEST(TurnSnapshotsUndo, TakesNothingBehindALinkOut) {
+    TempFolder dir;
+    ScopedDataHome data{dir / "data"};
+    TestHost host{dir.path()};
+    const std::string ws = dir / "ws";
+    fs::create_directories(ws);
+    const auto before = turn_snapshot(host.ctx, ws);
+    sh(ws, "mkdir d; echo n > d/n.txt");
+    const auto after = turn_snapshot(host.ctx, ws);
+    ASSERT_TRUE(turn_record(host.ctx, ws, "msg_t", (*before)["tree"], (*after)["tree"]).ok());
+    sh(ws, "rm -r d; mkdir ../outside; echo keep > ../outside/n.txt; ln -s ../outside d");
+
+    auto applied = turn_apply(host.ctx, ws, "msg_t", TurnDirection::Undo);
+    ASSERT_TRUE(applied.ok()) << applied.error();
+    EXPECT_EQ(read_file(dir / "outside/n.txt"), "keep\n");
+    EXPECT_FALSE(fs::exists(dir / "data/Trash/files"));
+}
+
 INSTANTIATE_TEST_SUITE_P(GitOrNot, TurnSnapshots, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "InARepository" : "InAPlainFolder"; });
 

@@ -563,9 +563,24 @@ Result<void> trash(const fs::path& file) {
     return {};
 }
 
+// Every folder on the way to `relative` that exists is a real folder, no link or file: the path
+// names a file in the workspace, not one a link points to.
+bool within(const std::string& workspace, const std::string& relative) {
+    fs::path at = utf8_path(workspace);
+    const fs::path rel = utf8_path(relative);
+    for (auto part = rel.begin(); part != rel.end() && std::next(part) != rel.end(); ++part) {
+        at /= *part;
+        std::error_code error;
+        const auto status = fs::symlink_status(at, error);
+        if (!fs::exists(status)) return true;
+        if (!fs::is_directory(status)) return false;
+    }
+    return true;
+}
+
 // Renames a file back to the ignored name it had; false when it cannot (then it goes to the trash).
 bool move_back(const std::string& workspace, const MoveBack& move) {
-    if (present(workspace, move.to)) return false;
+    if (!within(workspace, move.from) || !within(workspace, move.to) || present(workspace, move.to)) return false;
     const fs::path to = utf8_path(workspace) / utf8_path(move.to);
     std::error_code error;
     fs::create_directories(to.parent_path(), error);
@@ -637,7 +652,10 @@ Result<Json> turn_apply(HostContext& ctx, const std::string& path, const std::st
         auto move = std::find_if(plan->moves_back.begin(), plan->moves_back.end(),
                                  [&](const MoveBack& m) { return m.from == c.path; });
         if (away && move != plan->moves_back.end() && move_back(path, *move)) continue;
-        if ((c.changed_since || away) && present(path, c.path)) CORVANE_TRY_VOID(trash(file));
+        // Behind a link or a file the path is not in the workspace: nothing there is ours to take.
+        // What stands in the way goes to the trash before a checkout.
+        const bool ours = within(path, c.path);
+        if (ours && (c.changed_since || away) && present(path, c.path)) CORVANE_TRY_VOID(trash(file));
         if (away) continue;
         CORVANE_TRY_VOID(clear_way(path, c.path));
         auto restored = store.git({"checkout", sides->target, "--", ":(literal)" + c.path});
