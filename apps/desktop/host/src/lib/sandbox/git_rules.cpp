@@ -1,6 +1,7 @@
 #include "lib/sandbox/git_rules.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
