@@ -8,6 +8,8 @@ export const HOST_COMMANDS = [
   "opencode_merge_config",
   "sandbox_status",
   "sandbox_set_mode",
+  "engine_config_status",
+  "engine_config_trust",
   "workspace_review",
   "workspace_diff",
   "workspace_init_git",

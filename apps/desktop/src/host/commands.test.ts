@@ -22,6 +22,8 @@ describe("host commands in browser mode", () => {
     ["runCommand", () => host.runCommand("/w", "ls"), { code: 1, stdout: "", stderr: "终端只在桌面端可用" }],
     ["openPath", () => host.openPath("/w/a.ts"), undefined],
     ["revealPath", () => host.revealPath("/w/a.ts"), undefined],
+    ["engineConfigStatus", () => host.engineConfigStatus("/w"), null],
+    ["trustEngineConfig", () => host.trustEngineConfig("/w", "d", true), null],
   ])("%s answers the fixed replacement", async (_name, call, answer) => {
     await expect(call()).resolves.toEqual(answer);
   });

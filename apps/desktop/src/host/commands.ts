@@ -119,6 +119,78 @@ export async function setSandboxMode(workspace: string, mode: SandboxMode): Prom
   return readSandboxStatus(await call("sandbox_set_mode", { workspace, mode }));
 }
 
+// A workspace's own engine configuration and the user's trust in it.
+
+export interface McpCommand {
+  name: string;
+  /** A local server's whole command line, or a remote server's address. */
+  command: string;
+}
+
+export interface EngineConfigStatus {
+  workspace: string;
+  /** The workspace, or a folder above it up to its repository's top, holds engine configuration. */
+  holds: boolean;
+  /** The user chose for these very files (true when there is nothing to choose). */
+  decided: boolean;
+  /** The user trusts these very files. */
+  trusted: boolean;
+  digest: string;
+  files: string[];
+  plugins: string[];
+  mcp: McpCommand[];
+  permissions: string[];
+  agents: string[];
+  commands: string[];
+  otherSettings: string[];
+  unreadable: string[];
+}
+
+function strings(value: unknown): string[] {
+  return Array.isArray(value) ? value.filter((v): v is string => typeof v === "string") : [];
+}
+
+function readEngineConfigStatus(reply: unknown): EngineConfigStatus {
+  const r = (reply !== null && typeof reply === "object" ? reply : {}) as Record<string, unknown>;
+  const mcp = Array.isArray(r.mcp) ? r.mcp : [];
+  return {
+    workspace: typeof r.workspace === "string" ? r.workspace : "",
+    holds: r.holds === true,
+    decided: r.decided === true,
+    trusted: r.trusted === true,
+    digest: typeof r.digest === "string" ? r.digest : "",
+    files: strings(r.files),
+    plugins: strings(r.plugins),
+    mcp: mcp.flatMap((m: unknown) => {
+      const e = (m !== null && typeof m === "object" ? m : {}) as Record<string, unknown>;
+      return typeof e.name === "string"
+        ? [{ name: e.name, command: typeof e.command === "string" ? e.command : "" }]
+        : [];
+    }),
+    permissions: strings(r.permissions),
+    agents: strings(r.agents),
+    commands: strings(r.commands),
+    otherSettings: strings(r.other_settings),
+    unreadable: strings(r.unreadable),
+  };
+}
+
+/** What the workspace's engine configuration holds and whether the user trusts it; null without a host. */
+export async function engineConfigStatus(workspace: string): Promise<EngineConfigStatus | null> {
+  if (!isDesktop) return null;
+  return readEngineConfigStatus(await call("engine_config_status", { workspace }));
+}
+
+/** Keeps the choice for the files of `digest`; rejects when they changed since. */
+export async function trustEngineConfig(
+  workspace: string,
+  digest: string,
+  trusted: boolean,
+): Promise<EngineConfigStatus | null> {
+  if (!isDesktop) return null;
+  return readEngineConfigStatus(await call("engine_config_trust", { workspace, digest, trusted }));
+}
+
 // Workspace.
 
 export async function defaultWorkspace(): Promise<string | null> {

@@ -33,6 +33,8 @@ export function createAppDeps(): WorkbenchDeps {
       defaultWorkspace: commands.defaultWorkspace,
       sandboxStatus: commands.sandboxStatus,
       setSandboxMode: commands.setSandboxMode,
+      engineConfigStatus: commands.engineConfigStatus,
+      trustEngineConfig: commands.trustEngineConfig,
       revealPath: commands.revealPath,
       qrSvg: commands.qrSvg,
       googleLogin: commands.googleLogin,

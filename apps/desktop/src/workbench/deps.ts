@@ -14,13 +14,13 @@ import type {
   SessionReply,
   UsageSummaryReply,
 } from "../gateway/types";
-import type { EngineStartArgs, SandboxMode, SandboxStatus } from "../host/commands";
+import type { EngineConfigStatus, EngineStartArgs, SandboxMode, SandboxStatus } from "../host/commands";
 import type { DesktopNotice } from "../host/window";
 import type { EngineEvent } from "../host/events";
 import type { Settings } from "./settings";
 import type { Appearance, EngineConnection, ModelEntry } from "./types";
 
-export type { DesktopNotice, EngineEvent, EngineStartArgs, SandboxMode, SandboxStatus };
+export type { DesktopNotice, EngineConfigStatus, EngineEvent, EngineStartArgs, SandboxMode, SandboxStatus };
 
 export interface HostPort {
   engineStart(args: EngineStartArgs): Promise<EngineConnection>;
@@ -34,6 +34,10 @@ export interface HostPort {
   /** The sandbox of the agent's commands in a workspace; null without a host. Rejects on failure. */
   sandboxStatus(workspace: string): Promise<SandboxStatus | null>;
   setSandboxMode(workspace: string, mode: SandboxMode): Promise<SandboxStatus | null>;
+  /** The workspace's own engine configuration and the user's trust in it; null without a host. */
+  engineConfigStatus(workspace: string): Promise<EngineConfigStatus | null>;
+  /** Rejects when the files changed since `digest` was read. */
+  trustEngineConfig(workspace: string, digest: string, trusted: boolean): Promise<EngineConfigStatus | null>;
   revealPath(path: string): Promise<void>;
   qrSvg(data: string): Promise<string>;
   googleLogin(apiBase: string): Promise<string>;

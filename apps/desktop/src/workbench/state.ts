@@ -4,7 +4,8 @@ import type { ProviderKey, UsageSummary } from "../gateway/types";
 import { EMPTY_LISTS, type ExtensionLists } from "./extensions/lists";
 import type { FailureText } from "./error-text";
 import type { InitialSettings } from "./settings";
-import type { SandboxStatus } from "./deps";
+import type { EngineConfigStatus, SandboxStatus } from "./deps";
+import type { EngineTrustAsk } from "./engine-trust";
 import { signal, type Signal } from "./signals";
 import type {
   AccountSnapshot,
@@ -75,6 +76,8 @@ export interface WorkspaceStore {
   projects: Signal<ProjectEntry[]>;
   /** The sandbox of the agent's commands in the current workspace; null until the host answered. */
   sandbox: Signal<SandboxStatus | null>;
+  /** The current workspace's own engine configuration and the user's trust in it; null until read. */
+  engineConfig: Signal<EngineConfigStatus | null>;
 }
 
 export interface ViewStore {
@@ -106,6 +109,8 @@ export interface ViewStore {
   filePreviewRequest: Signal<{ path: string } | null>;
   /** The open confirm dialog of a turn's undo. */
   turnUndo: Signal<TurnUndoAsk | null>;
+  /** The open question whether to trust the workspace's own engine configuration. */
+  engineTrust: Signal<EngineTrustAsk | null>;
   /** The turn whose changes are being restored. */
   turnRestoring: Signal<string | null>;
 }
@@ -210,6 +215,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       defaultWorkspace: signal<string | null | undefined>(undefined),
       projects: signal<ProjectEntry[]>(initial.projects),
       sandbox: signal<SandboxStatus | null>(null),
+      engineConfig: signal<EngineConfigStatus | null>(null),
     },
     views: {
       errorBar: signal<string | null>(null),
@@ -235,6 +241,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       appearance: signal<Appearance>(initial.appearance),
       filePreviewRequest: signal<{ path: string } | null>(null),
       turnUndo: signal<TurnUndoAsk | null>(null),
+      engineTrust: signal<EngineTrustAsk | null>(null),
       turnRestoring: signal<string | null>(null),
     },
     panels: {

@@ -7,6 +7,7 @@ import { createDerived } from "./derived";
 import type { WorkbenchDeps } from "./deps";
 import { installEngineWatch } from "./engine-health";
 import { installEngineRule } from "./engine-rule";
+import { installEngineTrustRule } from "./engine-trust";
 import { readInitialSettings, SETTINGS_NOT_SAVED } from "./settings";
 import { installCatalogueLoad, installChatModelDefault, installUsageLoad } from "./startup";
 import { installNotifications } from "./notify";
@@ -34,6 +35,7 @@ export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
     installEngineRule(wb),
     installEngineWatch(wb),
     installSandboxRule(wb),
+    installEngineTrustRule(wb),
     installNotifications(wb),
     installAppearance(wb),
     // A refused write keeps the earlier value; the user hears of it once per session, not per write.

@@ -1,4 +1,5 @@
 import { ENGINE_RUNNING, failedHeading } from "../../workbench/engine-health";
+import { engineConfigText } from "../../workbench/engine-trust";
 import { sandboxUnavailableText } from "../../workbench/sandbox";
 import { useApp } from "../app-context";
 
@@ -7,12 +8,13 @@ export function EngineDot() {
   const { wb } = useApp();
   const health = wb.s.engine.health.value;
   const unsandboxed = sandboxUnavailableText(wb.s.workspace.sandbox.value);
+  const config = engineConfigText(wb.s.workspace.engineConfig.value);
   if (health.state === "running") {
     if (!wb.s.engine.connection.value) return null;
     return (
       <span
         class={"engine-dot" + (unsandboxed ? " is-unsandboxed" : "")}
-        title={unsandboxed ? ENGINE_RUNNING + "\n" + unsandboxed : ENGINE_RUNNING}
+        title={[ENGINE_RUNNING, unsandboxed, config].filter(Boolean).join("\n")}
         data-testid="engine-dot"
         data-state="running"
       />

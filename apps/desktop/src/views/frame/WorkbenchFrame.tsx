@@ -1,4 +1,5 @@
 import { useApp } from "../app-context";
+import { EngineTrustDialog } from "../dialogs/EngineTrustDialog";
 import { GatewaySettingsDialog } from "../dialogs/GatewaySettingsDialog";
 import { ProjectDialog } from "../dialogs/ProjectDialog";
 import { SearchPalette } from "../dialogs/SearchPalette";
@@ -37,6 +38,7 @@ export function WorkbenchFrame() {
       {views.projectDialog.value && <ProjectDialog />}
       {views.gatewaySettings.value && <GatewaySettingsDialog />}
       {views.palette.value && <SearchPalette />}
+      {views.engineTrust.value && <EngineTrustDialog />}
       {views.modelPicker.value && ModelPicker && <ModelPicker />}
     </div>
   );

@@ -15,6 +15,7 @@ import type {
 } from "../../gateway/types";
 import type {
   DesktopNotice,
+  EngineConfigStatus,
   EngineEvent,
   EngineStartArgs,
   GatewayPort,
@@ -39,6 +40,24 @@ export function memoryStore(
     getItem: (k) => data.get(k) ?? null,
     setItem: (k, v) => void data.set(k, v),
     removeItem: (k) => void data.delete(k),
+  };
+}
+
+export function noEngineConfig(workspace: string): EngineConfigStatus {
+  return {
+    workspace,
+    holds: false,
+    decided: true,
+    trusted: false,
+    digest: "",
+    files: [],
+    plugins: [],
+    mcp: [],
+    permissions: [],
+    agents: [],
+    commands: [],
+    otherSettings: [],
+    unreadable: [],
   };
 }
 
@@ -86,6 +105,20 @@ export class RecordedHost implements HostPort {
     this.log.push("sandbox_set_mode " + workspace + " " + mode);
     this.sandbox = { ...this.sandbox, mode };
     return { ...this.sandbox, workspace };
+  }
+  /** What each workspace's engine configuration holds, as the host would read it. */
+  engineConfigs = new Map<string, EngineConfigStatus>();
+  async engineConfigStatus(workspace: string) {
+    this.log.push("engine_config_status " + workspace);
+    return this.engineConfigs.get(workspace) ?? noEngineConfig(workspace);
+  }
+  async trustEngineConfig(workspace: string, digest: string, trusted: boolean) {
+    this.log.push("engine_config_trust " + workspace + " " + digest + " " + String(trusted));
+    const known = this.engineConfigs.get(workspace) ?? noEngineConfig(workspace);
+    if (known.digest !== digest) throw new Error("工作区的 OpenCode 配置已更改，请重新确认");
+    const status = { ...known, decided: true, trusted };
+    this.engineConfigs.set(workspace, status);
+    return status;
   }
   async revealPath(path: string) {
     this.log.push("reveal " + path);

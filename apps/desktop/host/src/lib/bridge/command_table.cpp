@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/engine/engine_commands.hpp"
+#include "lib/engine/engine_trust_commands.hpp"
 #include "lib/engine/sandbox_commands.hpp"
 #include "lib/secrets/secrets_commands.hpp"
 #include "lib/signin/signin_commands.hpp"
@@ -40,6 +41,18 @@ const std::vector<CommandSpec>& table() {
          {{"workspace", S}, {"mode", S}},
          Runs::Sync,
          [](H& h, const A& a) { return engine::sandbox_set_mode(h, a.str("workspace"), a.str("mode")); }},
+
+        // Reads the workspace's folders: off the command thread; the choice is written in order.
+        {"engine_config_status",
+         {{"workspace", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return engine::engine_config_status(h, a.str("workspace")); }},
+        {"engine_config_trust",
+         {{"workspace", S}, {"digest", S}, {"trusted", ArgType::OptionalBool}},
+         Runs::Workspace,
+         [](H& h, const A& a) {
+             return engine::engine_config_trust(h, a.str("workspace"), a.str("digest"), a.flag("trusted"));
+         }},
 
         // Off the command thread, so a slow git run or a huge file holds no other call: reads of
         // the workspace on workers of their own, changes to it and to its snapshots one at a
