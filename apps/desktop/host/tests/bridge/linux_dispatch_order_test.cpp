@@ -22,8 +22,8 @@ using workspace::testing::write_file;
 class GatedGit {
 public:
     explicit GatedGit(const TempFolder& dir) : gate_(dir / "gate"), real_(workspace::git_program()) {
-        write_file(dir / "bin/git", "#!/bin/sh\nwhile [ ! -e '" + gate_ + "' ]; do sleep 0.02; done\nexec '" + real_ +
-                                        "' \"$@\"\n");
+        write_file(dir / "bin/git",
+                   "#!/bin/sh\nwhile [ ! -e '" + gate_ + "' ]; do sleep 0.02; done\nexec '" + real_ + "' \"$@\"\n");
         std::filesystem::permissions(dir / "bin/git", std::filesystem::perms::owner_all);
         workspace::git_program() = dir / "bin/git";
     }

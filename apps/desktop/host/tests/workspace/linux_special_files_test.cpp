@@ -1,12 +1,11 @@
 // Files a repository may hold that are not ordinary files, and a file too large to count: each
 // read of the host answers at once.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
