@@ -1,5 +1,9 @@
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -7,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -78,16 +83,65 @@ constexpr std::uint64_t kScopeSignal = 1U << 1;
 constexpr long kLandlockCreateRuleset = 444;
 constexpr long kLandlockRestrictSelf = 446;
 
-// Best effort: a kernel without these scopes still has the namespaces and mounts.
-void scope_out_abstract_sockets(const std::string& bwrap) {
+constexpr std::uint32_t kLandlockCreateRulesetVersion = 1U << 0;
+constexpr long kScopesAbi = 6;
+
+// Whether this kernel has the scopes, and they can be used with this bwrap: a set-user-id one must
+// keep its rights, which the no-new-privileges flag would take.
+bool socket_scope_usable(const std::string& bwrap) {
     struct stat st {};
-    // A set-user-id bwrap must keep its rights, which the no-new-privileges flag would take.
-    if (::stat(bwrap.c_str(), &st) != 0 || (st.st_mode & S_ISUID)) return;
+    if (::stat(bwrap.c_str(), &st) != 0 || (st.st_mode & S_ISUID)) return false;
+    return ::syscall(kLandlockCreateRuleset, nullptr, 0, kLandlockCreateRulesetVersion) >= kScopesAbi;
+}
+
+void scope_out_abstract_sockets() {
     LandlockRulesetAttr attr{0, 0, kScopeAbstractUnixSocket | kScopeSignal};
     long fd = ::syscall(kLandlockCreateRuleset, &attr, sizeof attr, 0);
     if (fd < 0) return;
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0) (void)::syscall(kLandlockRestrictSelf, fd, 0);
     ::close(static_cast<int>(fd));
+}
+
+// Without the scopes, a filter bwrap installs before the command: no unix socket can be made at
+// all (the display's abstract one among them; a path socket of the session is hidden anyway), nor
+// an io_uring, which makes sockets past the filter. Internet sockets stay, for package installs.
+// x86-64 with its x32 numbering, and 32-bit x86 programs (whose socketcall hides its arguments).
+std::vector<sock_filter> no_unix_socket_filter() {
+    constexpr std::uint32_t kArch = offsetof(seccomp_data, arch);
+    constexpr std::uint32_t kNumber = offsetof(seccomp_data, nr);
+    constexpr std::uint32_t kFamily = offsetof(seccomp_data, args[0]);  // its low half (little-endian)
+    constexpr std::uint32_t kX32Bit = 0x40000000U;
+    constexpr std::uint32_t kDeny = SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA);
+    constexpr std::uint32_t kSocket64 = 41, kSocket32 = 359, kSocketCall32 = 102, kIoUringSetup = 425;
+    return {
+        /*  0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kArch),
+        /*  1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 4),  // else 6
+        /*  2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kNumber),
+        /*  3 */ BPF_STMT(BPF_ALU | BPF_AND | BPF_K, ~kX32Bit),
+        /*  4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kIoUringSetup, 9, 0),  // 14
+        /*  5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kSocket64, 5, 7),      // 11, else 13
+        /*  6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 0, 6),  // else 13
+        /*  7 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kNumber),
+        /*  8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kIoUringSetup, 5, 0),     // 14
+        /*  9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kSocketCall32, 4, 0),     // 14
+        /* 10 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kSocket32, 0, 2),         // 11, else 13
+        /* 11 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFamily),
+        /* 12 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 1, 0),  // 14
+        /* 13 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        /* 14 */ BPF_STMT(BPF_RET | BPF_K, kDeny),
+    };
+}
+
+// The filter for bwrap's --seccomp: a pipe holding the program, read to its end by bwrap. Returns
+// the read end, left open across exec; -1 when it cannot be made.
+int filter_pipe() {
+    const auto program = no_unix_socket_filter();
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    write_all(ends[1], reinterpret_cast<const char*>(program.data()), program.size() * sizeof(sock_filter));
+    ::close(ends[1]);
+    ::fcntl(ends[0], F_SETFD, 0);
+    return ends[0];
 }
 
 volatile sig_atomic_t g_child = 0;
@@ -108,6 +162,19 @@ int exec_plain(const std::vector<std::string>& argv, const std::vector<std::stri
 
 int run_sandboxed(const std::string& bwrap, const std::vector<std::string>& args,
                   const std::vector<std::string>& environment, const sandbox::SandboxPlan& plan) {
+    const bool scoped = !plan.without_socket_scope && socket_scope_usable(bwrap);
+    std::vector<std::string> argv = {bwrap};
+    int filter = -1;
+    if (!scoped) {
+        filter = filter_pipe();
+        // Refused rather than run with the display in reach.
+        if (filter < 0) {
+            say(std::string("corvane-tool-shell: ") + std::strerror(errno));
+            return 126;
+        }
+        argv.insert(argv.end(), {"--seccomp", std::to_string(filter)});
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
     int guard[2] = {-1, -1};
     if (!plan.writable.empty() && ::pipe2(guard, O_CLOEXEC) == 0) {
         start_guardian(guard, plan);
@@ -121,8 +188,6 @@ int run_sandboxed(const std::string& bwrap, const std::vector<std::string>& args
         return 126;
     }
 
-    std::vector<std::string> argv = {bwrap};
-    argv.insert(argv.end(), args.begin(), args.end());
     auto c_args = c_strings(argv);
     auto c_env = c_strings(environment);
     const pid_t parent = ::getpid();
@@ -136,10 +201,11 @@ int run_sandboxed(const std::string& bwrap, const std::vector<std::string>& args
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(126);
         ::dup2(errors[1], STDERR_FILENO);
-        scope_out_abstract_sockets(bwrap);
+        if (scoped) scope_out_abstract_sockets();
         ::execve(c_args[0], c_args.data(), c_env.data());
         ::_exit(127);
     }
+    if (filter >= 0) ::close(filter);
     // The write end of the guardian's pipe stays open here until this process ends: the guardian
     // undoes only what is left when the command was ended without this process's own clean-up.
     ::close(errors[1]);

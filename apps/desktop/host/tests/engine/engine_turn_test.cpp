@@ -19,6 +19,7 @@ namespace corvane::engine {
 namespace {
 using namespace std::chrono_literals;
 using testing::read_file;
+using testing::write_file;
 using testing::TempFolder;
 
 const std::string kService = CORVANE_BINARY_DIR "/bin/vantorix-local";
@@ -122,6 +123,10 @@ TEST(EngineTurn, ACommandTheAgentRunsReachesNoSecretAndEndsWithItsTurn) {
     ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     ::setenv("npm_config_offline", "true", 1);
 
+    // The display's cookie and the keyring: a command could drive the display, or crack the keyring.
+    write_file(root / "home/.Xauthority", "cookie-secret");
+    write_file(root / "data/keyrings/login.keyring", "keyring-secret");
+
     LocalService service(root / "vantorix");
     ASSERT_TRUE(service.wait_until_serving());
     const std::string key = service.gateway_key("agent@corvane.test");
@@ -210,8 +215,11 @@ TEST(EngineTurn, ACommandTheAgentRunsReachesNoSecretAndEndsWithItsTurn) {
         // (The pattern is not its own text: the command line of the command itself must not match.)
         "grep -ls 'serv[e]' /proc/[0-9]*/cmdline; cat /proc/*/environ " + engine_config + " " +
         (root / "run/gateway-key") + " 2>/dev/null | tr '\\0' '\\n' | grep -c PASSWORD; "
+        "cat ~/.Xauthority " + (root / "data/keyrings/login.keyring") + "; "
         "(sleep 2; touch " + late + ") >/dev/null 2>&1 & touch made-now && echo probed");
     EXPECT_NE(probe.find("probed"), std::string::npos) << probe;
+    EXPECT_EQ(probe.find("cookie-secret"), std::string::npos) << probe;
+    EXPECT_EQ(probe.find("keyring-secret"), std::string::npos) << probe;
     EXPECT_TRUE(std::filesystem::exists(workspace + "/made-now")) << "the workspace is writable";
     EXPECT_EQ(probe.find("/proc/"), std::string::npos) << "the engine's process is visible:\n" << probe;
     EXPECT_EQ(probe.find(password), std::string::npos) << probe;

@@ -1,10 +1,16 @@
 // The tool shell as the engine runs it, against the real bwrap: what a command can see, write and
 // reach, in each mode, and that output, exit codes and signals pass through.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -196,6 +202,48 @@ TEST_F(ToolShell, RuleFilesStayTheUsersInEveryMode) {
     // Outside the rule files, the workspace is the agent's.
     set_mode(SandboxMode::WorkspaceWrite);
     EXPECT_EQ(run("mkdir -p src && echo ok > src/a.txt && cat src/a.txt").out, "ok\n");
+}
+
+// The X server listens on an abstract unix socket too, which no mount hides. Landlock's scope keeps
+// it out of reach; on a kernel without the scope (forced off here) no unix socket can be made at
+// all, while internet sockets still work.
+TEST_F(ToolShell, TheDisplaysAbstractSocketIsOutOfReachWithOrWithoutTheScope) {
+    const std::string name = "corvane-display-" + std::to_string(::getpid());
+    const int display = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    ASSERT_EQ(::bind(display, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(display, 4), 0);
+    const int web = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof loopback;
+    ASSERT_EQ(::bind(web, reinterpret_cast<sockaddr*>(&loopback), size), 0);
+    ASSERT_EQ(::listen(web, 4), 0);
+    ASSERT_EQ(::getsockname(web, reinterpret_cast<sockaddr*>(&loopback), &size), 0);
+    const std::string port = std::to_string(ntohs(loopback.sin_port));
+
+    const std::string connect_display =
+        "/usr/bin/perl -MSocket -e 'socket(S, AF_UNIX, SOCK_STREAM, 0) or die \"no socket: $!\\n\"; "
+        "connect(S, pack_sockaddr_un(\"\\0" + name + "\")) or die \"no connection: $!\\n\"; print \"DISPLAY-REACHED\"'";
+    // Outside the sandbox it connects: the probe itself works.
+    auto plain = platform::SpawnOptions{};
+    plain.argv = {"/bin/sh", "-c", connect_display};
+    EXPECT_EQ(platform::run_captured(plain)->out, "DISPLAY-REACHED");
+    for (bool without_scope : {false, true}) {
+        SCOPED_TRACE(without_scope ? "without the scope" : "with the scope");
+        settings.without_socket_scope = without_scope;
+        const Outcome reached = run(connect_display);
+        EXPECT_NE(reached.code, 0);
+        EXPECT_EQ(reached.out.find("DISPLAY-REACHED"), std::string::npos) << reached.err;
+        const Outcome web_reached = run("exec 3<>/dev/tcp/127.0.0.1/" + port + " && echo connected");
+        EXPECT_EQ(web_reached.out, "connected\n") << web_reached.err;
+    }
+    ::close(display);
+    ::close(web);
 }
 
 TEST_F(ToolShell, OutputExitCodesAndSignalsPassThrough) {

@@ -110,7 +110,15 @@ sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const
         settings.hide.emplace_back(runtime);
     }
     if (!folders.runtime.empty()) settings.hide.push_back(folders.runtime);
+    // The keyring files: offline-crackable, or clear under a blank password.
+    settings.hide.push_back((utf8_path(data_home) / "keyrings").string());
+    if (data_home != (home / ".local/share").string()) settings.hide.push_back((home / ".local/share/keyrings").string());
     settings.places = hidden_places(settings.hide);
+    // The display's cookie: with it a command could drive the X server (and click "允许"). Hidden by
+    // name, not recorded: xauth replaces the file whenever it adds a cookie (an ssh -X login, say),
+    // and a command cannot move it (a mount point), nor the folders above it (bound onto themselves).
+    settings.hide.push_back((home / ".Xauthority").string());
+    if (const char* cookie = std::getenv("XAUTHORITY"); cookie && cookie[0] == '/') settings.hide.emplace_back(cookie);
     // The engine's global configuration and the plugins it loads from its cache: what would change
     // the next turn's rules or run code outside the sandbox.
     settings.protect = {(utf8_path(config_home) / "opencode").string(), (home / ".opencode").string(),

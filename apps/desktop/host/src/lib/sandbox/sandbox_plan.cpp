@@ -110,6 +110,7 @@ SandboxPlan plan_sandbox(const ToolShellSettings& settings, const Policy& policy
                          const std::vector<std::string>& bus_sockets) {
     SandboxPlan plan;
     plan.user_namespace = settings.user_namespace;
+    plan.without_socket_scope = settings.without_socket_scope;
     plan.cwd = canonical_folder(cwd);
     auto found = workspace_of(policy, plan.cwd);
     plan.mode = found ? found->mode : SandboxMode::ReadOnly;

@@ -22,6 +22,7 @@ struct SandboxPlan {
     bool user_namespace = false;          ///< as the settings say
     std::vector<std::string> pinned;      ///< bound onto themselves: a command cannot move, replace or remove them
     std::vector<std::string> git_dirs;    ///< the git folders known before the command
+    bool without_socket_scope = false;    ///< as the settings say
 };
 
 /// bwrap's first arguments, the same for every command and for the host's probe: the namespaces,

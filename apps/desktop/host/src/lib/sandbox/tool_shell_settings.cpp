@@ -25,6 +25,7 @@ Json settings_to_json(const ToolShellSettings& s) {
                  {"protect", s.protect}, {"real_shell", s.real_shell}, {"program_folders", s.program_folders}};
     if (s.unavailable) json["unavailable"] = *s.unavailable;
     if (s.user_namespace) json["user_namespace"] = true;
+    if (s.without_socket_scope) json["without_socket_scope"] = true;
     Json places = Json::object();
     for (const auto& [path, id] : s.places) places[path] = Json::array({id.device, id.inode});
     json["places"] = places;
@@ -49,6 +50,9 @@ Result<ToolShellSettings> parse_settings(const std::string& text) {
         }
     }
     if (auto it = json.find("unavailable"); it != json.end() && it->is_string()) s.unavailable = it->get<std::string>();
+    if (auto it = json.find("without_socket_scope"); it != json.end() && it->is_boolean()) {
+        s.without_socket_scope = it->get<bool>();
+    }
     if (auto it = json.find("user_namespace"); it != json.end() && it->is_boolean()) s.user_namespace = it->get<bool>();
     if (s.real_shell.empty() || s.real_shell.front() != '/') return fail("sandbox settings name no shell");
     return s;

@@ -24,6 +24,8 @@ struct ToolShellSettings {
     std::vector<std::string> program_folders;
     Places places;                       ///< the hidden folders and their parents when the app started
     std::optional<std::string> unavailable;  ///< why the sandbox cannot run here
+    /// Run as on a kernel without Landlock's scopes (before 6.12), for tests of what stands in for them.
+    bool without_socket_scope = false;
     bool user_namespace = false;             ///< the sandbox gets a user namespace of its own (the kernel allows one)
 };
 
