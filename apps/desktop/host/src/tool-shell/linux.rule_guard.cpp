@@ -71,6 +71,30 @@ std::optional<std::string> run_git(const std::string& git, const std::vector<std
     return text;
 }
 
+// Copies a regular file to a new name, following no link at either end.
+bool copy_without_links(const std::string& from, const std::string& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)
+                  ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                  : -1;
+    bool ok = out >= 0;
+    char buffer[8192];
+    while (ok) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = ::write(out, buffer, static_cast<std::size_t>(n)) == n;
+    }
+    ::close(in);
+    if (out >= 0) ::close(out);
+    return ok;
+}
+
 class Undo {
 public:
     explicit Undo(const sandbox::SandboxPlan& plan) : plan_(plan), known_(plan.git_dirs) {
@@ -148,7 +172,7 @@ private:
         if (keys->empty()) return;
         auto backup = blocked_name(config);
         std::error_code error;
-        if (!backup || !fs::copy_file(config, *backup, error)) return aside(config);
+        if (!backup || !copy_without_links(config, *backup)) return aside(config);
         for (const auto& key : *keys) {
             const auto first = key.find('.'), last = key.rfind('.');
             if (first != last) {
