@@ -73,6 +73,9 @@ export function guardToolPaths(tool, args, places) {
   }
   if (!FILE_TOOLS.has(tool)) return;
   for (const key of SPELLED) {
-    if (typeof args[key] === "string" && args[key] !== "") args[key] = resolveToolPath(args[key], places);
+    if (typeof args[key] !== "string" || args[key] === "") continue;
+    const spelled = args[key];
+    args[key] = resolveToolPath(spelled, places);
+    if (args[key] !== spelled) args.linkPath = spelled;
   }
 }
