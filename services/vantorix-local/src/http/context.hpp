@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,12 @@
 
 namespace vx {
 
+/// How long a client may take to send a request; past it the connection is closed.
+struct ConnectionLimits {
+    std::chrono::milliseconds header_deadline{10'000};   // request line and headers, from their first byte
+    std::chrono::milliseconds request_deadline{60'000};  // the whole request with its body
+};
+
 struct ServiceConfig {
     std::filesystem::path data_dir;
     std::string host = "127.0.0.1";
@@ -30,6 +37,7 @@ struct ServiceConfig {
     bool google_login = true;
     double fx = 7.2;
     std::filesystem::path request_log;  // empty: gateway requests are not logged
+    ConnectionLimits limits;
 };
 
 /// Everything the route handlers share. Built once by `Service`.

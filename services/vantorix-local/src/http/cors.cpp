@@ -26,8 +26,8 @@ bool is_allowed_origin(std::string_view origin) {
     return false;
 }
 
-void install_cors(httplib::Server& server) {
-    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+void install_cors(httplib::Server& server, httplib::Server::HandlerWithResponse then) {
+    server.set_pre_routing_handler([then = std::move(then)](const httplib::Request& req, httplib::Response& res) {
         const auto origin = req.get_header_value("Origin");
         if (!origin.empty() && is_allowed_origin(origin)) {
             res.set_header("Access-Control-Allow-Origin", origin);
@@ -42,7 +42,7 @@ void install_cors(httplib::Server& server) {
             res.status = 204;
             return httplib::Server::HandlerResponse::Handled;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
+        return then(req, res);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "http/connections.hpp"
 #include "http/cors.hpp"
 #include "http/replies.hpp"
 #include "http/routes.hpp"
@@ -12,8 +13,9 @@ namespace vx {
 
 namespace {
 
-// Streams hold a worker for their whole length, so keep plenty.
-constexpr std::size_t kWorkerThreads = 48;
+// Every open connection holds a worker (a stream for its whole length); past this many, new
+// connections wait for one.
+constexpr std::size_t kMaxWorkers = 256;
 
 }  // namespace
 
@@ -37,9 +39,11 @@ std::unique_ptr<Service> Service::create(ServiceConfig config, const Clock& cloc
     std::unique_ptr<Service> service(new Service());
     service->ctx_ =
         std::make_unique<ServiceContext>(std::move(config), clock, std::move(*box), std::move(db), std::move(announce));
-    service->server_ = std::make_unique<httplib::Server>();
+    service->server_ = std::make_unique<GuardedServer>(service->ctx_->config.limits);
     auto& server = *service->server_;
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    server.new_task_queue = [] { return new ElasticPool(kMaxWorkers); };
+    // Bodies of unstated length stop here; refuse_oversized_body checks stated ones per endpoint.
+    server.set_payload_max_length(kMaxModelCallBody);
     // The engine reuses its connections for every model step.
     server.set_keep_alive_max_count(1000);
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
@@ -52,7 +56,10 @@ std::unique_ptr<Service> Service::create(ServiceConfig config, const Clock& cloc
         }
         send_error(res, 500, "internal_error", "服务内部错误：" + what);
     });
-    install_cors(server);
+    install_cors(server, [](const httplib::Request& req, httplib::Response& res) {
+        return refuse_oversized_body(req, res) ? httplib::Server::HandlerResponse::Handled
+                                               : httplib::Server::HandlerResponse::Unhandled;
+    });
     auto& ctx = *service->ctx_;
     register_auth_routes(server, ctx);
     // Left out entirely unless asked for: the routes answer 404.
@@ -78,6 +85,7 @@ bool Service::bind(std::string* error) {
         if (error) *error = "cannot listen on " + cfg.host + ":" + std::to_string(cfg.port);
         return false;
     }
+    server_->widen_backlog();
     std::string host = cfg.host.find(':') != std::string::npos ? "[" + cfg.host + "]" : cfg.host;
     ctx_->origin = cfg.public_origin.empty() ? "http://" + host + ":" + std::to_string(port_) : cfg.public_origin;
     while (!ctx_->origin.empty() && ctx_->origin.back() == '/') ctx_->origin.pop_back();

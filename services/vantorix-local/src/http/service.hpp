@@ -6,11 +6,9 @@
 #include "clock.hpp"
 #include "http/context.hpp"
 
-namespace httplib {
-class Server;
-}
-
 namespace vx {
+
+class GuardedServer;
 
 /// The whole service: storage plus the HTTP interface on one loopback port.
 class Service {
@@ -34,7 +32,7 @@ public:
 private:
     Service() = default;
     std::unique_ptr<ServiceContext> ctx_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<GuardedServer> server_;
     int port_ = 0;
 };
 
