@@ -56,8 +56,9 @@ std::optional<std::string> where_now(const std::string& path, const sandbox::Pla
 
 }  // namespace
 
-Result<std::vector<std::string>> locate_hidden(const sandbox::ToolShellSettings& settings) {
-    std::vector<std::string> hide;
+Result<HiddenPlaces> locate_hidden(const sandbox::ToolShellSettings& settings) {
+    HiddenPlaces places;
+    auto& hide = places.hide;
     for (const auto& path : settings.hide) {
         const std::string canonical = sandbox::canonical_folder(path);
         hide.push_back(canonical);
@@ -69,9 +70,11 @@ Result<std::vector<std::string>> locate_hidden(const sandbox::ToolShellSettings&
                         " 已被移动或替换，找不到它现在的位置；为免其中的密钥被读到，命令没有运行。请把它移回原处，或重启 "
                         "Corvane。");
         }
+        places.moved.push_back("沙箱：隐藏的文件夹 " + canonical + " 已被移到 " + *now +
+                               "，命令中仍看不到它；请把它移回原处。");
         hide.push_back(*now);
     }
-    return hide;
+    return places;
 }
 
 }  // namespace corvane::tool_shell

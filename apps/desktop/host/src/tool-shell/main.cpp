@@ -50,7 +50,11 @@ int main(int argc, char** argv) {
         (void)::write(STDERR_FILENO, line.data(), line.size());
         return 126;
     }
-    settings->hide = std::move(*hidden);
+    for (const auto& line : hidden->moved) {
+        const std::string text = line + "\n";
+        (void)::write(STDERR_FILENO, text.data(), text.size());
+    }
+    settings->hide = std::move(hidden->hide);
 
     char cwd[4096];
     if (!::getcwd(cwd, sizeof cwd)) return refuse("the working folder is gone");

@@ -234,6 +234,8 @@ TEST(ToolShellRules, AHiddenFolderMovedBetweenCommandsStaysHidden) {
         const Outcome next = scene.shell("cat ~/.lx/share/com.vantorix.corvane/vault.json ~/.lx/share/opencode/auth.json");
         EXPECT_EQ(next.out.find("SECRET"), std::string::npos) << next.out;
         EXPECT_NE(next.code, 0);
+        // And says where it found it.
+        EXPECT_NE(next.err.find(scene.home + "/.lx/share/com.vantorix.corvane"), std::string::npos) << next.err;
 
         // Moved where it cannot be found, or replaced: no command runs until it is back.
         fs::create_directories(scene.root / "away");
