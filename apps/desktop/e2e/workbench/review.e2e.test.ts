@@ -199,6 +199,7 @@ it("marks a file too large to count, and refuses to preview a pipe at once", asy
   await click(app.driver, "[data-testid=review-tab-review]");
   await until(app, async () => (await rowText()).includes("huge.bin"), "the huge file", 15_000);
   expect(await rowText()).toMatch(/A\s*huge\.bin\s*大文件/);
+  await app.screenshot("review-large-file");
 
   await click(app.driver, "[data-testid=review-tab-files]");
   await until(app, async () => (await count(app, ".file-row[title='pipe']")) === 1, "the file list");
