@@ -23,7 +23,7 @@ printf '{"workspaces":{"%s":"workspace-write","%s":"workspace-write"}}' "$home/w
   cd "$home/repo" && git init -q && git -c protocol.file.allow=always submodule -q add "$scratch/sub" sub
   git commit -q -m first
 )
-settings=$(printf '{"hide":["%s"],"home":"%s","policy_file":"%s","protect":[],"real_shell":"/bin/bash"}' \
+settings=$(printf '{"hide":["%s"],"home":"%s","policy_file":"%s","protect":[],"real_shell":"/bin/bash","user_namespace":true}' \
   "$home/.local/share/com.vantorix.corvane" "$home" "$home/.local/share/com.vantorix.corvane/sandbox.json")
 
 # Milliseconds of each run, one a line.

@@ -132,7 +132,7 @@ TEST_F(ToolShell, NoPrivilegesInsideEvenForRoot) {
 TEST_F(ToolShell, WritesFollowTheMode) {
     // Tool caches are writable; what other tools run later from beside them is not.
     for (const char* folder : {".npm/_cacache", ".npm/_npx", ".m2/repository", ".gradle/caches", ".gradle/init.d",
-                               ".yarn/bin", ".local/share/pnpm/store"}) {
+                               ".yarn/bin", ".local/share/pnpm/store", ".cache/pre-commit"}) {
         fs::create_directories(home + "/" + folder);
     }
     struct Case {
@@ -150,6 +150,7 @@ TEST_F(ToolShell, WritesFollowTheMode) {
         {SandboxMode::WorkspaceWrite, home + "/.gradle/init.d/made.gradle", false},
         {SandboxMode::WorkspaceWrite, home + "/.yarn/bin/made", false},
         {SandboxMode::WorkspaceWrite, home + "/.local/share/pnpm/made", false},
+        {SandboxMode::WorkspaceWrite, home + "/.cache/pre-commit/made", false},
         {SandboxMode::WorkspaceWrite, home + "/made", false},
         {SandboxMode::ReadOnly, workspace + "/made", false},
         {SandboxMode::ReadOnly, home + "/made", false},

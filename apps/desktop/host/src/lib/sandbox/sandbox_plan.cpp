@@ -94,6 +94,18 @@ const std::vector<std::string>& tool_cache_folders() {
     return folders;
 }
 
+// Programs that tools keep inside those caches and run later on their own (on the next commit, the
+// next `pnpm` typed): read-only in every mode, like a folder on PATH.
+const std::vector<std::string>& programs_in_tool_caches() {
+    static const std::vector<std::string> folders = {
+        ".cache/pre-commit",             // the hook environments pre-commit runs on each commit
+        ".cache/node/corepack",          // the package managers corepack runs for `pnpm`, `yarn`
+        ".cache/pypoetry/virtualenvs",   // the environments `poetry run` runs in
+        ".cache/ms-playwright",          // the browsers Playwright's tests start
+    };
+    return folders;
+}
+
 std::vector<std::string> rule_paths(const std::string& workspace) {
     std::vector<std::string> paths;
     // The engine reads its configuration from the workspace and from every folder above it.
@@ -156,6 +168,9 @@ SandboxPlan plan_sandbox(const ToolShellSettings& settings, const Policy& policy
     for (const auto& path : settings.protect) rules.push_back(path);
     for (const auto& folder : settings.program_folders) {
         if (fs::path(folder).is_absolute()) rules.push_back(canonical_folder(folder));
+    }
+    if (!home.empty()) {
+        for (const auto& folder : programs_in_tool_caches()) rules.push_back((fs::path(home) / folder).string());
     }
     if (!plan.workspace.empty() && !plan.writable.empty()) {
         GitRules git = git_rules(plan.workspace, plan.cwd, plan.writable);

@@ -32,6 +32,9 @@ std::vector<std::string> isolation_arguments(bool user_namespace);
 /// Tool caches below the home folder that package managers write in "workspace-write".
 const std::vector<std::string>& tool_cache_folders();
 
+/// Folders below the home folder, inside those caches, that hold programs tools run later: never writable.
+const std::vector<std::string>& programs_in_tool_caches();
+
 /// The engine's rule files a command must not write: its configuration in the workspace and the
 /// folders above it. (Git's are found by git_rules.)
 std::vector<std::string> rule_paths(const std::string& workspace);
