@@ -5,6 +5,18 @@
 export type LinkTarget = { kind: "web"; url: string } | { kind: "file"; path: string } | { kind: "none" };
 
 const SCHEME = /^([a-z][a-z0-9+.-]*):/i;
+/**
+ * Browsers drop tabs and line breaks inside an href, blanks around it, and read "\" as "/", so
+ * "java%09script:" or "\\host" would lead elsewhere than they read.
+ */
+function misread(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x20 || c === 0x7f || c === 0x5c) return true;
+  }
+  return false;
+}
+const NONE: LinkTarget = { kind: "none" };
 
 /** A workspace-relative path from a path that may climb with "..", or null when it leaves it. */
 function withinWorkspace(segments: string[]): string | null {
@@ -19,25 +31,29 @@ function withinWorkspace(segments: string[]): string | null {
   return kept.length > 0 ? kept.join("/") : null;
 }
 
+/** A file link, unless its path would read as a scheme once it is an href ("./javascript:x"). */
+function fileLink(relative: string | null): LinkTarget {
+  return relative && !SCHEME.test(relative.trim()) ? { kind: "file", path: relative } : NONE;
+}
+
 function filePath(path: string, workspace: string): LinkTarget {
   let decoded: string;
   try {
     decoded = decodeURIComponent(path);
   } catch {
-    return { kind: "none" };
+    return NONE;
   }
-  if (!decoded.startsWith("/")) {
-    const relative = withinWorkspace(decoded.split("/"));
-    return relative ? { kind: "file", path: relative } : { kind: "none" };
-  }
+  // The scheme is judged on what the target says once decoded: "%6Aavascript:" is "javascript:".
+  if (misread(decoded) || SCHEME.test(decoded.trim())) return NONE;
+  if (!decoded.startsWith("/")) return fileLink(withinWorkspace(decoded.split("/")));
   const root = workspace.replace(/\/+$/, "");
-  if (!root || !decoded.startsWith(root + "/")) return { kind: "none" };
-  const relative = withinWorkspace(decoded.slice(root.length).split("/"));
-  return relative ? { kind: "file", path: relative } : { kind: "none" };
+  if (!root || !decoded.startsWith(root + "/")) return NONE;
+  return fileLink(withinWorkspace(decoded.slice(root.length).split("/")));
 }
 
 export function linkTarget(raw: string, workspace: string): LinkTarget {
   const target = raw.trim();
+  if (misread(target)) return NONE;
   const scheme = SCHEME.exec(target)?.[1].toLowerCase();
   if (scheme === "http" || scheme === "https") {
     try {
