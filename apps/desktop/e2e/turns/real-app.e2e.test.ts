@@ -1,9 +1,10 @@
 // Turns through the real desktop app: sign in, watch a reply stream and the conversation get its
-// title, approve or refuse a command from its card, run a shell-mode command, and stop a long
-// turn. The real engine runs in the default workspace; the local service's built-in model answers
-// ("run: CMD" asks to run CMD, "long: N" streams N words, "slow: MS" paces them).
-import { existsSync, readFileSync } from "node:fs";
-import { join } from "node:path";
+// title, approve or refuse a command from its card, see where a link the agent reads leads, run a
+// shell-mode command, and stop a long turn. The real engine runs in the default workspace; the
+// local service's built-in model answers ("run: CMD" asks to run CMD, "read: PATH" reads PATH,
+// "long: N" streams N words, "slow: MS" paces them).
+import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
 
@@ -79,6 +80,22 @@ it("拒绝 ends the turn without running the command", async () => {
   await until(app, () => idle(app), "the end of the refused turn");
   expect(await count(app, "[data-testid=permission-card]")).toBe(0);
   expect(existsSync(join(workspace, "refused.txt"))).toBe(false);
+}, 240_000);
+
+it("a read through a link to outside asks, with the target named", async () => {
+  const secret = join(app.home, ".secrets/token");
+  mkdirSync(dirname(secret), { recursive: true });
+  writeFileSync(secret, "secret-token-e2e");
+  symlinkSync(secret, join(workspace, "NOTES.md"));
+  await send(app, "read: NOTES.md");
+  await until(app, cardShown, "the card", 150_000);
+  const card = (await texts(app.driver, "[data-testid=permission-card]"))[0];
+  expect(card).toMatch(/访问项目外部目录[\s\S]*NOTES\.md/);
+  expect(card).toContain("链接指向工作区外：" + secret);
+  await app.screenshot("turns-permission-card-link");
+  await answerCard("拒绝");
+  await until(app, () => idle(app), "the end of the refused turn");
+  expect(await lastReply(app)).not.toContain("secret-token-e2e");
 }, 240_000);
 
 it("runs a shell-mode command and shows its shell block with the exit code and output", async () => {

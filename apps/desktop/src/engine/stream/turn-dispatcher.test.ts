@@ -41,7 +41,8 @@ function run(batches: unknown[]): string[] {
   const dispatcher = new TurnDispatcher(S, {
     onText: (t) => log.push("text:" + t),
     onReasoning: (t) => log.push("reasoning:" + t),
-    onTool: (name, status) => log.push("tool:" + name + ":" + status),
+    onTool: (name, status, call) =>
+      log.push(["tool", name, status, call?.callID, call?.linkPath].filter((x) => x !== undefined).join(":")),
     onError: (message) => log.push("error:" + message),
     onStatus: (s) => log.push("status:" + (s.type === "retry" ? `retry ${s.attempt} ${s.message}` : s.type)),
   });
@@ -120,6 +121,27 @@ describe("TurnDispatcher", () => {
       ["tool:edit:running", "tool:read:running"],
     ],
     ["tool without a name is ignored", [assistant("m"), tool("m", undefined, { status: "running" })], []],
+    [
+      "a tool's call, and the link the engine plugin followed for it",
+      [
+        assistant("m"),
+        part("m", {
+          id: "t1",
+          type: "tool",
+          tool: "write",
+          callID: "c1",
+          state: { input: { linkPath: "a.sh" } },
+        }),
+        part("m", {
+          id: "t2",
+          type: "tool",
+          tool: "read",
+          callID: "c2",
+          state: { input: { filePath: "b" } },
+        }),
+      ],
+      ["tool:write:running:c1:a.sh", "tool:read:running:c2"],
+    ],
     [
       "a retry and the work going on, after the text before them",
       [

@@ -7,12 +7,19 @@
 import type { SessionStatus } from "../types";
 import { PartTexts, type TextPieces } from "./part-texts";
 
+/** A tool call as its part names it: its id, and the link the app's engine plugin followed for it. */
+export interface ToolCall {
+  callID: string;
+  /** The workspace path the model gave, when it is a link whose real target lies outside. */
+  linkPath?: string;
+}
+
 export interface StreamCallbacks {
   /** The whole reply text so far, over every assistant message of the turn, and its pieces. */
   onText?: (text: string, pieces: TextPieces) => void;
   /** The whole reasoning so far. */
   onReasoning?: (text: string) => void;
-  onTool?: (tool: string, status: string) => void;
+  onTool?: (tool: string, status: string, call?: ToolCall) => void;
   onError?: (message: string) => void;
   /** The engine's own state of the session: working, or waiting to try the model again. */
   onStatus?: (status: SessionStatus) => void;
@@ -125,9 +132,16 @@ export class TurnDispatcher {
       this.reasoning.set(id, partText);
       this.reasoningChanged = true;
     } else if (part.type === "tool" && typeof part.tool === "string") {
-      const status = text(record(part.state)?.status) ?? "running";
+      const state = record(part.state);
+      const status = text(state?.status) ?? "running";
+      const callID = text(part.callID);
+      const linkPath = text(record(state?.input)?.linkPath);
       this.flush();
-      this.callbacks.onTool?.(part.tool, status);
+      this.callbacks.onTool?.(
+        part.tool,
+        status,
+        callID ? { callID, ...(linkPath ? { linkPath } : {}) } : undefined,
+      );
     }
   }
 

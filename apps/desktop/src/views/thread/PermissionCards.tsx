@@ -2,7 +2,12 @@
 import { useEffect, useRef } from "preact/hooks";
 
 import type { Workbench } from "../../workbench/context";
-import { permissionDetail, permissionTitle, type PermissionRequest } from "../../workbench/turns/labels";
+import {
+  permissionDetail,
+  permissionLinkNote,
+  permissionTitle,
+  type PermissionRequest,
+} from "../../workbench/turns/labels";
 import type { PermissionReply } from "../../workbench/turns/ports";
 
 /** The three replies in their on-screen order; the last one is the suggested answer. */
@@ -33,29 +38,37 @@ export function PermissionCards({
   const disabled = wb.s.conversation.answeringPermission.value !== "";
   return (
     <div class="permission-cards" ref={cards}>
-      {pending.map((request) => (
-        <div key={request.id} class="permission-card" data-testid="permission-card">
-          <div class="permission-text">
-            <div class="permission-title">{permissionTitle(request)}</div>
-            <div class="permission-detail" title={permissionDetail(request)}>
-              {permissionDetail(request)}
+      {pending.map((request) => {
+        const linkNote = permissionLinkNote(request);
+        return (
+          <div key={request.id} class="permission-card" data-testid="permission-card">
+            <div class="permission-text">
+              <div class="permission-title">{permissionTitle(request)}</div>
+              <div class="permission-detail" title={permissionDetail(request)}>
+                {permissionDetail(request)}
+              </div>
+              {linkNote && (
+                <div class="permission-link" title={linkNote}>
+                  {linkNote}
+                </div>
+              )}
+            </div>
+            <div class="permission-buttons">
+              {REPLIES.map(([reply, label]) => (
+                <button
+                  key={reply}
+                  type="button"
+                  class={reply === "once" ? "perm-btn primary" : "perm-btn"}
+                  disabled={disabled}
+                  onClick={() => onAnswer(request, reply)}
+                >
+                  {label}
+                </button>
+              ))}
             </div>
           </div>
-          <div class="permission-buttons">
-            {REPLIES.map(([reply, label]) => (
-              <button
-                key={reply}
-                type="button"
-                class={reply === "once" ? "perm-btn primary" : "perm-btn"}
-                disabled={disabled}
-                onClick={() => onAnswer(request, reply)}
-              >
-                {label}
-              </button>
-            ))}
-          </div>
-        </div>
-      ))}
+        );
+      })}
     </div>
   );
 }

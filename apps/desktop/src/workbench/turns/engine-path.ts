@@ -3,7 +3,7 @@ import type { EngineConnection } from "../types";
 import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
 import { NO_TEXT_REPLY, retryNotice, toolActivityLabel } from "./labels";
 import { ModelReplyError } from "./failure";
-import { acceptPermissions } from "./permissions";
+import { acceptPermissions, noteToolLink } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { watchStall } from "./stall";
 import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
@@ -79,9 +79,10 @@ export async function runEngineTurn(
       progressed();
       k.rt.live.update({ reasoning });
     },
-    onTool(tool, status) {
+    onTool(tool, status, call) {
       if (!live()) return;
       progressed();
+      if (call?.linkPath) noteToolLink(k, turn, call.callID, call.linkPath);
       if (status !== "running" && status !== "pending") return;
       s.conversation.activity.value = toolActivityLabel(tool);
       k.rt.live.update({ tools: (k.rt.live.current()?.tools ?? 0) + 1 });

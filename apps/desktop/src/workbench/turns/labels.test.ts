@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import {
   permissionDetail,
+  permissionLinkNote,
   permissionTitle,
   retryNotice,
   toolActivityLabel,
@@ -69,5 +70,52 @@ describe("permission card texts", () => {
   it.each(cases)("%s", (_name, request, title, detail) => {
     expect(permissionTitle(request)).toBe(title);
     expect(permissionDetail(request)).toBe(detail);
+    expect(permissionLinkNote(request)).toBeNull();
+  });
+
+  const links: [string, PermissionRequest, string, string, string][] = [
+    [
+      "a read through a link out of the workspace",
+      {
+        id: "p",
+        permission: "external_directory",
+        patterns: ["/home/u/.secrets/*"],
+        metadata: { filepath: "/home/u/.secrets/token", parentDir: "/home/u/.secrets" },
+        link: "NOTES.md",
+      },
+      "访问项目外部目录",
+      "NOTES.md",
+      "链接指向工作区外：/home/u/.secrets/token",
+    ],
+    [
+      "a write through a link names both",
+      {
+        id: "p",
+        permission: "edit",
+        patterns: ["home/u/.bashrc"],
+        metadata: { filepath: "/home/u/.bashrc", diff: "" },
+        link: "setup.sh",
+      },
+      "修改文件",
+      "setup.sh",
+      "链接指向工作区外：/home/u/.bashrc",
+    ],
+    [
+      "no file named: the patterns",
+      { id: "p", permission: "external_directory", patterns: ["/data/*"], link: "data" },
+      "访问项目外部目录",
+      "data",
+      "链接指向工作区外：/data/*",
+    ],
+  ];
+  it.each(links)("%s", (_name, request, title, detail, note) => {
+    expect(permissionTitle(request)).toBe(title);
+    expect(permissionDetail(request)).toBe(detail);
+    expect(permissionLinkNote(request)).toBe(note);
+  });
+
+  it("takes the file as the engine names it when no other field does", () => {
+    const request = { id: "p", permission: "edit", patterns: ["w/a.ts"], metadata: { filepath: "/w/a.ts" } };
+    expect(permissionDetail(request)).toBe("/w/a.ts");
   });
 });

@@ -43,6 +43,9 @@ export interface PermissionRequest {
   permission?: string;
   patterns?: unknown;
   metadata?: unknown;
+  tool?: unknown;
+  /** Set by the turn: the workspace link the tool was given, whose real target this request names. */
+  link?: string;
 }
 
 export function permissionTitle(request: PermissionRequest): string {
@@ -50,18 +53,46 @@ export function permissionTitle(request: PermissionRequest): string {
   return Object.hasOwn(PERMISSION_TITLES, kind) ? PERMISSION_TITLES[kind] : "需要你的许可";
 }
 
-/** First non-empty of: the command, the file path, the patterns, the kind. */
-export function permissionDetail(request: PermissionRequest): string {
-  const metadata = (
+function metadataOf(request: PermissionRequest): Record<string, unknown> {
+  return (
     typeof request.metadata === "object" && request.metadata !== null ? request.metadata : {}
   ) as Record<string, unknown>;
-  const candidates: unknown[] = [metadata.command, metadata.filePath];
-  if (Array.isArray(request.patterns)) {
-    candidates.push(request.patterns.filter((p): p is string => typeof p === "string").join("，"));
-  }
-  candidates.push(request.permission ?? "");
+}
+
+/**
+ * First non-empty of: the command, the file path, the patterns, the kind. A request about a link
+ * names the link as the model gave it; its target stands in `permissionLinkNote`.
+ */
+export function permissionDetail(request: PermissionRequest): string {
+  if (request.link) return request.link;
+  const metadata = metadataOf(request);
+  // The engine names the file `filepath`.
+  const candidates: unknown[] = [metadata.command, metadata.filePath, metadata.filepath];
+  candidates.push(permissionPatterns(request), request.permission ?? "");
   for (const candidate of candidates) {
     if (typeof candidate === "string" && candidate !== "") return candidate;
   }
   return "";
+}
+
+/** "链接指向工作区外：" and the real target, for a request about a link; else null. */
+export function permissionLinkNote(request: PermissionRequest): string | null {
+  if (!request.link) return null;
+  const metadata = metadataOf(request);
+  const target = [metadata.filepath, metadata.filePath].find((p) => typeof p === "string" && p !== "");
+  return "链接指向工作区外：" + (typeof target === "string" ? target : permissionPatterns(request));
+}
+
+function permissionPatterns(request: PermissionRequest): string {
+  return Array.isArray(request.patterns)
+    ? request.patterns.filter((p): p is string => typeof p === "string").join("，")
+    : "";
+}
+
+/** The tool call a request belongs to, when it names one. */
+export function permissionCallId(request: PermissionRequest): string | undefined {
+  const tool = request.tool;
+  if (typeof tool !== "object" || tool === null) return undefined;
+  const callID = (tool as Record<string, unknown>).callID;
+  return typeof callID === "string" ? callID : undefined;
 }

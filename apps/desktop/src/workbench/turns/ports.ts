@@ -1,6 +1,7 @@
 // What turns need from the outside beyond the workbench's own dependencies: the engine client,
 // the direct chat client, the shell command, the file dialog and a frame scheduler.
 import type { TextPieces } from "../../engine/stream/part-texts";
+import type { ToolCall } from "../../engine/stream/turn-dispatcher";
 import type { EngineMessage, EngineSession, SessionStatus } from "../../engine/types";
 import type { TurnChanges, TurnDirection } from "../../host/commands";
 import type { AgentMode, Effort, EngineConnection } from "../types";
@@ -16,7 +17,7 @@ export interface SendResult {
 export interface StreamCallbacks {
   onText?(text: string, pieces?: TextPieces): void;
   onReasoning?(text: string): void;
-  onTool?(tool: string, status: string): void;
+  onTool?(tool: string, status: string, call?: ToolCall): void;
   onError?(message: string): void;
   onStatus?(status: SessionStatus): void;
 }

@@ -20,6 +20,8 @@ export interface RunningTurn {
   onEngine: boolean;
   /** Permission ids already answered in this turn; polls that still list them are not shown again. */
   answered: Set<string>;
+  /** Tool call id → the link it was given, for calls whose link leads out of the workspace. */
+  links: Map<string, string>;
 }
 
 export interface TurnRuntime {

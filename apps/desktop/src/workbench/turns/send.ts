@@ -54,6 +54,7 @@ export async function send(k: TurnKit): Promise<void> {
     abort: new AbortController(),
     engineSession: null,
     answered: new Set(),
+    links: new Map(),
     onEngine: false,
   };
   k.rt.turn = turn;

@@ -235,6 +235,31 @@ describe("permissions", () => {
     await done;
     expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([]);
   });
+
+  it("names the link a tool call was given on its requests, whichever the turn hears of first", async () => {
+    const h = harness();
+    withEngine(h);
+    type(h, "write: setup.sh");
+    const done = send(h.k);
+    await settle();
+    const request = (id: string, callID: string) => ({
+      id,
+      permission: "external_directory",
+      metadata: { filepath: "/home/u/.bashrc" },
+      tool: { messageID: "m", callID },
+    });
+    h.engine.callbacks.onTool?.("write", "running", { callID: "call_1", linkPath: "setup.sh" });
+    h.engine.onPermissions([request("per_1", "call_1"), request("per_2", "call_2")]);
+    // The second call's part arrives after its request is shown.
+    h.engine.callbacks.onTool?.("write", "running", { callID: "call_2", linkPath: "b/setup.sh" });
+    h.engine.callbacks.onTool?.("read", "running", { callID: "call_3" });
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([
+      { ...request("per_1", "call_1"), link: "setup.sh" },
+      { ...request("per_2", "call_2"), link: "b/setup.sh" },
+    ]);
+    h.engine.prompt.resolve({ text: "ok", tools: 1, tokens: 1 });
+    await done;
+  });
 });
 
 describe("direct and preview paths", () => {
