@@ -22,6 +22,8 @@
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_commands.hpp"
 #include "lib/engine/engine_plugin.hpp"
+#include "lib/engine/tool_shell.hpp"
+#include "lib/sandbox/program_path.hpp"
 #include "platform/loopback_listener.hpp"
 #include "platform/process.hpp"
 
@@ -186,6 +188,28 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
 
 // The engine's loader turns the URL back into the path: spaces and other bytes encoded, links
 // resolved, so the file loaded is the one found.
+// The user's shell runs each command, so it must be one no command could have replaced: a shell
+// outside the system's folders (in the home folder, say) gives way to the system's bash.
+TEST(ToolShellChoice, TheUsersShellIsTakenOnlyFromTheSystemsFolders) {
+    TempFolder dir;
+    write_file(dir / "bin/zsh", "#!/bin/sh\n");
+    std::filesystem::permissions(dir / "bin/zsh", std::filesystem::perms::owner_all);
+    const std::string system_bash = sandbox::find_system_program("bash").value_or("");
+    ASSERT_FALSE(system_bash.empty());
+    struct Case {
+        std::string shell;
+        std::string name, real_path;
+    };
+    for (const auto& [shell, name, real_path] : {Case{system_bash, "bash", system_bash},
+                                                 Case{dir / "bin/zsh", "bash", system_bash},
+                                                 Case{"/bin/fish", "bash", system_bash},
+                                                 Case{"", "bash", system_bash}}) {
+        const ShellChoice choice = choose_shell(shell.empty() ? nullptr : shell.c_str());
+        EXPECT_EQ(choice.name, name) << shell;
+        EXPECT_EQ(choice.real_path, real_path) << shell;
+    }
+}
+
 TEST(EnginePlugin, TheEntryNamesTheRealFileAsAFileUrl) {
     TempFolder dir;
     write_file(dir / "a b/插件/index.js", "");
