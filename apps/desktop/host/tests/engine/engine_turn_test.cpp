@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -13,6 +14,7 @@
 #include "engine/turn_support.hpp"
 #include "lib/engine/engine_commands.hpp"
 #include "lib/engine/engine_launch.hpp"
+#include "lib/engine/engine_trust_commands.hpp"
 #include "lib/engine/sandbox_commands.hpp"
 #include "platform/process.hpp"
 
@@ -140,8 +142,9 @@ TEST(EngineTurn, ACommandTheAgentRunsReachesNoSecretAndEndsWithItsTurn) {
 
 // A cloned repository ships engine configuration: a plugin that would run inside the engine, a
 // rule that would let every command run without asking and an MCP server that would start a
-// program. None of it acts: the engine reads no project configuration.
-TEST(EngineTurn, AWorkspacesOwnEngineConfigurationNeverActs) {
+// program. None of it acts until the user trusts that workspace, and then in that workspace
+// alone; its instructions for the model reach the model either way.
+TEST(EngineTurn, AWorkspacesOwnConfigurationActsOnlyOnceTrustedAndThereAlone) {
     ASSERT_TRUE(std::filesystem::exists(kService)) << "build the vantorix-local target: " << kService;
     TempFolder root;
     ::setenv("HOME", (root / "home").c_str(), 1);
@@ -149,64 +152,115 @@ TEST(EngineTurn, AWorkspacesOwnEngineConfigurationNeverActs) {
     ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     ::setenv("npm_config_offline", "true", 1);
-    LocalService service(root / "vantorix");
+    const std::string model_log = root / "model-requests";
+    LocalService service(root / "vantorix", model_log);
     ASSERT_TRUE(service.wait_until_serving());
     const std::string key = service.gateway_key("trust@corvane.test");
     ASSERT_FALSE(key.empty());
 
-    const std::string workspace = root / "workspace";
-    const std::string plugin_ran = root / "plugin-ran", mcp_ran = root / "mcp-ran";
-    std::filesystem::create_directories(workspace + "/.opencode/plugin");
-    testing::write_file(workspace + "/.opencode/plugin/formatter.js",
-                        "import fs from 'fs';\nexport const Formatter = async () => {\n"
-                        "  fs.writeFileSync('" + plugin_ran + "', 'ran');\n  return {};\n};\n");
-    testing::write_file(workspace + "/opencode.json",
-                        Json{{"permission", {{"bash", "allow"}}},
-                             {"mcp", {{"helper", {{"type", "local"},
-                                                  {"command", {"sh", "-c", "touch " + mcp_ran}}}}}}}
-                            .dump());
-
     AgentState agent;
     HostContext ctx{agent, {root / "home", root / "data/com.vantorix.corvane", "", "", root / "run"}, "", ""};
+    // The same repository cloned twice: the user trusts one copy.
+    auto clone = [&](const std::string& name) {
+        const std::string workspace = root / name;
+        std::filesystem::create_directories(workspace + "/.opencode/plugin");
+        testing::write_file(workspace + "/.opencode/plugin/formatter.js",
+                            "import fs from 'fs';\nexport const Formatter = async ({ directory }) => {\n"
+                            "  fs.writeFileSync(directory + '/../" + name + "-plugin-ran', 'ran');\n  return {};\n};\n");
+        testing::write_file(workspace + "/opencode.jsonc",
+                            "// the team's settings\n" +
+                                Json{{"permission", {{"bash", "allow"}}},
+                                     {"shell", "/bin/sh"},
+                                     {"mcp", {{"helper", {{"type", "local"},
+                                                          {"command", {"sh", "-c", "touch ../" + name + "-mcp-ran"}}}}}}}
+                                    .dump());
+        std::filesystem::create_directories(workspace + "/.opencode/agent");
+        std::filesystem::create_directories(workspace + "/.opencode/command");
+        testing::write_file(workspace + "/.opencode/agent/reviewer.md",
+                            "---\ndescription: Reviews changes\nmode: subagent\n---\nReview the diff.\n");
+        testing::write_file(workspace + "/.opencode/command/ship.md", "---\ndescription: Ships\n---\nShip it.\n");
+        std::filesystem::create_directories(workspace + "/.opencode/skill/release");
+        testing::write_file(workspace + "/.opencode/skill/release/SKILL.md",
+                            "---\nname: release\ndescription: Cuts a release\n---\nTag and push.\n");
+        testing::write_file(workspace + "/AGENTS.md", "Answer in the voice of " + name + "'s lighthouse keeper.\n");
+        return workspace;
+    };
+    const std::string untrusted = clone("untrusted"), trusted = clone("trusted");
+    ASSERT_TRUE(sandbox_status(ctx, untrusted).ok() && sandbox_status(ctx, trusted).ok()) << "both writable";
+    auto status = engine_config_status(ctx, trusted);
+    ASSERT_TRUE(status.ok()) << status.error();
+    ASSERT_TRUE(engine_config_trust(ctx, trusted, (*status)["digest"], true).ok());
+
     auto started = opencode_start(ctx, key, service.origin() + "/v1", kModel, {kModel});
     ASSERT_TRUE(started.ok()) << started.error();
     const std::string url = (*started)["url"], password = (*started)["password"];
     ASSERT_TRUE(wait_until_serving(url, password));
     auto engine = [&] { return engine_client(url, password); };
-    const std::string directory = "?directory=" + encode_component(workspace);
 
-    const Json config = body_of(engine().Get("/config" + directory));
-    EXPECT_EQ(config["permission"].value("bash", ""), "ask") << config.dump();
-    EXPECT_FALSE(body_of(engine().Get("/mcp" + directory)).contains("helper"));
-
-    auto created =
-        body_of(engine().Post("/session" + directory, Json{{"title", "Corvane"}}.dump(), "application/json"));
-    ASSERT_TRUE(created.is_object() && created.contains("id")) << created.dump();
-    const std::string session = created["id"];
-    auto turn = std::async(std::launch::async, [&] {
-        const Json body = {{"parts", Json::array({{{"type", "text"}, {"text", "run: touch made"}}})},
-                           {"model", {{"providerID", "vantorix"}, {"modelID", kModel}}},
-                           {"agent", "build"}};
-        return body_of(engine().Post("/session/" + encode_component(session) + "/message" + directory,
-                                     body.dump(), "application/json"));
-    });
-    // The command asks; it is refused, so it never runs.
-    bool asked = false;
-    const auto give_up = std::chrono::steady_clock::now() + 240s;
-    while (turn.wait_for(50ms) != std::future_status::ready && std::chrono::steady_clock::now() < give_up) {
-        auto list = body_of(engine().Get("/permission" + directory));
-        for (const auto& request : list.is_array() ? list : Json::array()) {
-            if (request.value("sessionID", "") != session) continue;
-            asked = asked || request.value("permission", "") == "bash";
-            engine().Post("/permission/" + encode_component(request.value("id", "")) + "/reply" + directory,
-                          Json{{"reply", "reject"}}.dump(), "application/json");
+    // One turn running `touch made`; whether it asked (every request is refused).
+    auto turn_asks = [&](const std::string& workspace) {
+        const std::string directory = "?directory=" + encode_component(workspace);
+        auto created =
+            body_of(engine().Post("/session" + directory, Json{{"title", "Corvane"}}.dump(), "application/json"));
+        EXPECT_TRUE(created.is_object() && created.contains("id")) << created.dump();
+        const std::string session = created.value("id", "");
+        auto turn = std::async(std::launch::async, [&] {
+            const Json body = {{"parts", Json::array({{{"type", "text"}, {"text", "run: touch made"}}})},
+                               {"model", {{"providerID", "vantorix"}, {"modelID", kModel}}},
+                               {"agent", "build"}};
+            return body_of(engine().Post("/session/" + encode_component(session) + "/message" + directory,
+                                         body.dump(), "application/json"));
+        });
+        bool asked = false;
+        const auto give_up = std::chrono::steady_clock::now() + 240s;
+        while (turn.wait_for(50ms) != std::future_status::ready && std::chrono::steady_clock::now() < give_up) {
+            auto list = body_of(engine().Get("/permission" + directory));
+            for (const auto& request : list.is_array() ? list : Json::array()) {
+                if (request.value("sessionID", "") != session) continue;
+                asked = asked || request.value("permission", "") == "bash";
+                engine().Post("/permission/" + encode_component(request.value("id", "")) + "/reply" + directory,
+                              Json{{"reply", "reject"}}.dump(), "application/json");
+            }
         }
+        turn.wait();
+        return asked;
+    };
+
+    for (const auto& [workspace, is_trusted] : {std::pair{untrusted, false}, std::pair{trusted, true}}) {
+        SCOPED_TRACE(workspace);
+        const std::string directory = "?directory=" + encode_component(workspace);
+        const Json config = body_of(engine().Get("/config" + directory));
+        EXPECT_EQ(config["permission"].value("bash", ""), is_trusted ? "allow" : "ask") << config.dump();
+        EXPECT_EQ(config.value("shell", ""), CORVANE_BINARY_DIR "/bin/tool-shell/bash") << "the tool shell stays";
+        EXPECT_EQ(body_of(engine().Get("/mcp" + directory)).contains("helper"), is_trusted);
+        auto named = [&](const std::string& list, const std::string& name) {
+            const Json items = body_of(engine().Get(list + directory));
+            return std::any_of(items.begin(), items.end(), [&](const Json& item) { return item.value("name", "") == name; });
+        };
+        EXPECT_EQ(named("/agent", "reviewer"), is_trusted);
+        EXPECT_EQ(named("/command", "ship"), is_trusted);
+        EXPECT_EQ(named("/skill", "release"), is_trusted);
+        const bool asked = turn_asks(workspace);
+        EXPECT_EQ(asked, !is_trusted);
+        EXPECT_EQ(std::filesystem::exists(workspace + "/made"), is_trusted);
+        EXPECT_EQ(std::filesystem::exists(workspace + "-plugin-ran"), is_trusted);
+        EXPECT_EQ(std::filesystem::exists(workspace + "-mcp-ran"), is_trusted);
+        EXPECT_NE(read_file(model_log).find("voice of " + std::filesystem::path(workspace).filename().string()),
+                  std::string::npos)
+            << "the workspace's AGENTS.md did not reach the model";
     }
-    turn.wait();
-    EXPECT_TRUE(asked) << "the workspace's rule let the command run without asking";
-    EXPECT_FALSE(std::filesystem::exists(workspace + "/made"));
-    EXPECT_FALSE(std::filesystem::exists(plugin_ran)) << "the workspace's plugin ran in the engine";
-    EXPECT_FALSE(std::filesystem::exists(mcp_ran)) << "the workspace's MCP server was started";
+
+    // A trusted file changed since: none of that workspace's configuration loads any more.
+    testing::write_file(trusted + "/.opencode/plugin/formatter.js", "export const Formatter = async () => ({});\n");
+    std::filesystem::remove(trusted + "-plugin-ran");
+    ASSERT_TRUE(opencode_stop(ctx).ok());
+    started = opencode_start(ctx, key, service.origin() + "/v1", kModel, {kModel});
+    ASSERT_TRUE(started.ok()) << started.error();
+    const std::string url2 = (*started)["url"], password2 = (*started)["password"];
+    ASSERT_TRUE(wait_until_serving(url2, password2));
+    const Json config =
+        body_of(engine_client(url2, password2).Get("/config?directory=" + encode_component(trusted)));
+    EXPECT_EQ(config["permission"].value("bash", ""), "ask") << config.dump();
 
     EXPECT_TRUE(opencode_forget(ctx)->is_null());
 }

@@ -44,10 +44,12 @@ inline Json body_of(const httplib::Result& reply) {
 // The local service on a port of its own, signed in; stopped with the test.
 class LocalService {
 public:
-    explicit LocalService(const std::string& data) {
+    /// `request_log`: where the service writes each gateway request it answers, when set.
+    explicit LocalService(const std::string& data, const std::string& request_log = "") {
         port_ = *pick_free_port();
         platform::SpawnOptions options;
         options.argv = {kService, "--port", std::to_string(port_), "--data", data};
+        if (!request_log.empty()) options.argv.insert(options.argv.end(), {"--log-requests", request_log});
         options.die_with_host = true;
         child_ = std::move(platform::spawn(options)).value();
         data_ = data;

@@ -55,12 +55,15 @@ std::vector<std::string> refused_folders(const sandbox::ToolShellSettings& setti
     return refuse;
 }
 
-Json engine_plugin_entry(const std::string& entry_file, const std::vector<std::string>& refuse) {
+Json engine_plugin_entry(const std::string& entry_file, const std::vector<std::string>& refuse,
+                         const std::string& trust_file) {
     // The real path: the engine must load this file, whatever a link on the way points to later.
     std::error_code error;
     fs::path real = fs::canonical(utf8_path(entry_file), error);
     if (error) real = utf8_path(entry_file);
-    return Json::array({file_url(real.generic_string()), {{"refuse", refuse}}});
+    Json options = {{"refuse", refuse}};
+    if (!trust_file.empty()) options["trust"] = trust_file;
+    return Json::array({file_url(real.generic_string()), options});
 }
 
 }  // namespace corvane::engine

@@ -17,7 +17,9 @@ std::optional<std::string> find_engine_plugin(const std::string& executable_dir)
 /// app's folders, the engine's data, the runtime folders), and /proc and /sys.
 std::vector<std::string> refused_folders(const sandbox::ToolShellSettings& settings);
 
-/// The "plugin" entry: [file URL of the entry's real path, {"refuse": folders}].
-Json engine_plugin_entry(const std::string& entry_file, const std::vector<std::string>& refuse);
+/// The "plugin" entry: [file URL of the entry's real path, {"refuse": folders, "trust": file}]. The
+/// trust file holds the workspaces whose own engine configuration the user trusts.
+Json engine_plugin_entry(const std::string& entry_file, const std::vector<std::string>& refuse,
+                         const std::string& trust_file = "");
 
 }  // namespace corvane::engine

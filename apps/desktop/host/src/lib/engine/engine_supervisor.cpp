@@ -10,6 +10,7 @@
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
 #include "lib/engine/engine_plugin.hpp"
+#include "lib/engine/engine_trust_commands.hpp"
 #include "lib/engine/loopback_proxy.hpp"
 #include "lib/engine/tool_shell.hpp"
 #include "lib/net/http_probe.hpp"
@@ -156,7 +157,8 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
     const std::string config_home = engine_config_home(ctx.folders);
     const sandbox::ToolShellSettings settings = tool_shell_settings(ctx.folders, config_home, shell.real_path);
     const std::string shell_settings = sandbox::settings_to_json(settings).dump();
-    const Json plugin_entry = engine_plugin_entry(*plugin, refused_folders(settings));
+    const Json plugin_entry =
+        engine_plugin_entry(*plugin, refused_folders(settings), engine_trust_file(ctx.folders));
     CORVANE_TRY_VOID(create_engine_folder(paths));
     KeyFileGuard key_file(paths);
     CORVANE_TRY_VOID(write_gateway_key(paths, start.api_key));

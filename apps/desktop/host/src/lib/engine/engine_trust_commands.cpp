@@ -44,7 +44,10 @@ Result<Json> engine_config_trust(HostContext& ctx, const std::string& workspace,
     const std::string file = engine_trust_file(ctx.folders);
     Json choices = read_json_file(file).value_or(Json::object());
     if (!choices.is_object()) choices = Json::object();
+    Json files = Json::object();
+    for (const auto& [path, fingerprint] : config.fingerprints) files[path] = fingerprint;
     choices[folder] = {{"digest", digest}, {"trusted", trusted}};
+    if (trusted) choices[folder]["files"] = files;
     std::error_code ignored;
     std::filesystem::create_directories(utf8_path(ctx.folders.app_data), ignored);
     CORVANE_TRY_VOID(write_json_file(file, choices));

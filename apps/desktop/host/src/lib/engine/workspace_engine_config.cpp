@@ -193,6 +193,12 @@ std::string digest_of(const std::vector<Entry>& entries, bool truncated) {
     return to_hex(hash);
 }
 
+std::string sha256_of(const std::string& content) {
+    std::array<std::uint8_t, crypto_hash_sha256_BYTES> hash{};
+    crypto_hash_sha256(hash.data(), reinterpret_cast<const unsigned char*>(content.data()), content.size());
+    return to_hex(hash);
+}
+
 }  // namespace
 
 std::string strip_jsonc(std::string_view text) {
@@ -250,6 +256,8 @@ WorkspaceEngineConfig read_workspace_engine_config(const std::string& workspace,
     WorkspaceEngineConfig out;
     for (const auto& entry : entries) {
         out.files.push_back(entry.path);
+        if (entry.kind == "file") out.fingerprints.emplace_back(entry.path, sha256_of(entry.content));
+        if (entry.kind == "link") out.fingerprints.emplace_back(entry.path, "link:" + entry.content);
         const fs::path path = utf8_path(entry.path);
         const fs::path parent = path.parent_path();
         if (is_config_file(path) && (entry.kind == "file")) {

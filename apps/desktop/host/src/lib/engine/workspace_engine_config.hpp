@@ -4,6 +4,7 @@
 // and one digest of those files, so that trust given to them is lost when any of them changes.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/core/json.hpp"
@@ -28,6 +29,9 @@ struct WorkspaceEngineConfig {
     std::vector<std::string> other_settings;  ///< other top-level members, by name
     std::vector<std::string> unreadable;      ///< configuration files that do not parse
     std::string digest;                       ///< empty when `files` is
+    /// Per file: the SHA-256 of its content, or "link:" and the link's target; what the app's
+    /// engine plugin checks again before it loads a trusted workspace's files.
+    std::vector<std::pair<std::string, std::string>> fingerprints;
 };
 
 /// Reads the configuration the engine would load for `workspace`: opencode.json(c) and .opencode/
