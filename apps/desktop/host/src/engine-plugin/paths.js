@@ -28,7 +28,7 @@ export function isWithin(child, folder) {
 
 // The tools that take a path, and the arguments that name one; apply_patch names its files in
 // the patch's headers.
-const FILE_TOOLS = new Set(["read", "write", "edit", "multiedit", "glob", "grep", "list"]);
+const FILE_TOOLS = new Set(["read", "write", "edit", "multiedit", "glob", "grep", "list", "lsp"]);
 const SPELLED = ["filePath", "path"];
 const PATCH_HEADER = /^(\*\*\* (?:Add File|Update File|Delete File|Move to): )(.+)$/gm;
 
