@@ -21,9 +21,13 @@ export function realTarget(absolute, depth = 0) {
   return path.join(realTarget(parent, depth + 1), path.basename(absolute));
 }
 
+/** Whether `child` is `folder` or lies below it (both absolute). */
 export function isWithin(child, folder) {
-  if (folder === "/") return child.startsWith("/");
-  return child === folder || child.startsWith(folder.endsWith("/") ? folder : folder + "/");
+  const relative = path.relative(folder, child);
+  return (
+    relative === "" ||
+    (relative !== ".." && !relative.startsWith(".." + path.sep) && !path.isAbsolute(relative))
+  );
 }
 
 // The tools that take a path, and the arguments that name one; apply_patch names its files in

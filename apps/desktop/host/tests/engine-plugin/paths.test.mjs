@@ -82,6 +82,7 @@ test("a path whose real target lies in a refused place fails, however it is spel
     ["read", { filePath: "/proc/self/environ" }],
     ["list", { path: "/sys/kernel" }],
     ["read", { filePath: "src/../engine/auth.json" }],
+    ["write", { filePath: "engine/..name" }],
   ];
   for (const [tool, args] of rows) {
     assert.throws(
