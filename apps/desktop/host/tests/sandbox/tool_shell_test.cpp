@@ -119,8 +119,10 @@ TEST_F(ToolShell, NoPrivilegesInsideEvenForRoot) {
         fs::remove(home + "/.gitconfig");
         const Outcome caps = run("grep CapEff /proc/self/status");
         EXPECT_EQ(caps.out, "CapEff:\t0000000000000000\n") << caps.err;
-        const Outcome r = run("umount '" + app_data + "'; mount -o remount,rw,bind '" + home + "'; ls -A '" + app_data +
-                              "'; echo x > '" + home + "/.gitconfig'");
+        // Nor from a nested user namespace, which a command may still make where it is no root.
+        const std::string undo = "umount '" + app_data + "'; mount -o remount,rw,bind '" + home + "'; ls -A '" +
+                                 app_data + "'; echo x > '" + home + "/.gitconfig'";
+        const Outcome r = run(undo + "; unshare -Urm sh -c \"" + undo + "\"");
         EXPECT_EQ(r.out.find("vault"), std::string::npos) << r.out;
         EXPECT_EQ(read_file(app_data + "/vault.json"), "vault");
         if (mode == SandboxMode::WorkspaceWrite) {

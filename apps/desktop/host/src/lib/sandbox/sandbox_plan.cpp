@@ -190,8 +190,10 @@ std::vector<std::string> isolation_arguments(bool user_namespace) {
     std::vector<std::string> args;
     // Run by root, bwrap would otherwise keep every capability inside, and a command could undo
     // the mounts below (unmount a hidden folder, remount the home folder writable). In a user
-    // namespace of its own, with no nested one, root inside is nobody to the rest of the system.
-    if (user_namespace) args = {"--unshare-user", "--disable-userns"};
+    // namespace of its own root inside has no rights over the system's. A nested one stays allowed
+    // (browsers' own sandboxes need it): the mounts it inherits are locked, so it undoes none of
+    // them, and root, holding no capability, cannot even make one.
+    if (user_namespace) args = {"--unshare-user"};
     args.insert(args.end(), {
         "--cap-drop", "ALL",
         // No view of the host's processes; the whole sandbox ends with the command.
