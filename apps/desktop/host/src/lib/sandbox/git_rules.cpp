@@ -16,7 +16,15 @@ namespace {
 // Folders below the workspace or the command's folder looked at for a repository of their own.
 constexpr std::size_t kChildrenLooked = 1000;
 
+// Only an ordinary file is opened: a command could leave a pipe in a git folder, and opening one
+// waits for a writer, which would hold every later command.
+bool regular(const std::string& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
 std::string first_line(const std::string& path) {
+    if (!regular(path)) return {};
     std::ifstream in(path, std::ios::binary);
     std::string line;
     std::getline(in, line);
@@ -39,6 +47,7 @@ void add_unique(std::vector<std::string>& list, const std::string& item) {
 
 // A submodule's work tree, from `core.worktree` in its configuration (which git wrote).
 std::optional<std::string> module_work_tree(const std::string& git_dir) {
+    if (!regular(git_dir + "/config")) return std::nullopt;
     std::ifstream in(git_dir + "/config", std::ios::binary);
     std::string line;
     bool in_core = false;
