@@ -21,6 +21,10 @@ describe("announcements", () => {
     [[{ id: "p1", permission: "edit", metadata: { filePath: "/w/a.ts" } }], "需要你的许可：修改文件 /w/a.ts"],
     [[{ id: "p1", permission: "doom_scroll" }], "需要你的许可：doom_scroll"],
     [
+      [{ id: "p1", permission: "edit", metadata: { filepath: "/home/u/.bashrc" }, link: "setup.sh" }],
+      "需要你的许可：修改文件 setup.sh 链接指向工作区外：/home/u/.bashrc",
+    ],
+    [
       [
         { id: "p1", permission: "read", patterns: ["a"] },
         { id: "p2", permission: "webfetch", patterns: ["https://x.example"] },

@@ -1,6 +1,11 @@
 // What a screen reader is told: a permission request as its card appears, and a reply once it
 // has ended (never each streamed piece, which would drown everything else).
-import { permissionDetail, permissionTitle, type PermissionRequest } from "./turns/labels";
+import {
+  permissionDetail,
+  permissionLinkNote,
+  permissionTitle,
+  type PermissionRequest,
+} from "./turns/labels";
 import type { ThreadMessage } from "./types";
 
 const ASK = "需要你的许可";
@@ -11,7 +16,7 @@ export function permissionAnnouncement(pending: readonly PermissionRequest[]): s
   if (!request) return "";
   const title = permissionTitle(request);
   const detail = permissionDetail(request);
-  const what = title === ASK ? detail : [title, detail].filter(Boolean).join(" ");
+  const what = [title === ASK ? "" : title, detail, permissionLinkNote(request)].filter(Boolean).join(" ");
   return ASK + "：" + what;
 }
 
