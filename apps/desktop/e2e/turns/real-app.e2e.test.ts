@@ -64,7 +64,7 @@ it("approves a command from its card, streams the reply, and the file exists in 
   await send(app, "run: echo hello > note.txt");
   await until(app, cardShown, "the card", 150_000);
   const card = (await texts(app.driver, "[data-testid=permission-card]"))[0];
-  expect(card).toMatch(/运行命令[\s\S]*echo hello > note\.txt/);
+  expect(card).toMatch(/运行命令[\s\S]*echo hello > note\.txt[\s\S]*以后自动允许：echo /);
   await app.screenshot("turns-permission-card");
   await answerCard("允许一次");
   await until(app, () => idle(app), "the end of the turn");
@@ -96,6 +96,27 @@ it("a read through a link to outside asks, with the target named", async () => {
   await answerCard("拒绝");
   await until(app, () => idle(app), "the end of the refused turn");
   expect(await lastReply(app)).not.toContain("secret-token-e2e");
+}, 240_000);
+
+it("始终允许 for every edit asks a second time, and 取消 goes back to the card", async () => {
+  await send(app, "write: wide.txt\nwide");
+  await until(app, cardShown, "the card", 150_000);
+  expect((await texts(app.driver, "[data-testid=permission-rule]"))[0]).toBe("以后自动允许：*");
+  await answerCard("始终允许");
+  expect(await texts(app.driver, "[data-testid=permission-confirm]")).toEqual([
+    "这条规则会让以后所有「修改文件」请求不再询问，确定始终允许？",
+  ]);
+  await app.screenshot("turns-permission-wide-1180");
+  await app.driver.manage().window().setRect({ width: 900, height: 800 });
+  await app.screenshot("turns-permission-wide-900");
+  await app.driver.manage().window().setRect({ width: 1180, height: 800 });
+  await answerCard("取消");
+  expect(await count(app, "[data-testid=permission-confirm]")).toBe(0);
+  expect(existsSync(join(workspace, "wide.txt"))).toBe(false);
+  await answerCard("始终允许");
+  await answerCard("仍然始终允许");
+  await until(app, () => idle(app), "the end of the turn");
+  expect(readFileSync(join(workspace, "wide.txt"), "utf8")).toBe("wide");
 }, 240_000);
 
 it("runs a shell-mode command and shows its shell block with the exit code and output", async () => {

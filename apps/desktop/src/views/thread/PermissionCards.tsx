@@ -1,11 +1,13 @@
 // The stack of pending permission requests above the composer.
-import { useEffect, useRef } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 
 import type { Workbench } from "../../workbench/context";
 import {
+  alwaysRule,
   permissionDetail,
   permissionLinkNote,
   permissionTitle,
+  wideRuleQuestion,
   type PermissionRequest,
 } from "../../workbench/turns/labels";
 import type { PermissionReply } from "../../workbench/turns/ports";
@@ -27,6 +29,8 @@ export function PermissionCards({
   const pending = wb.s.conversation.pendingPermissions.value as PermissionRequest[];
   const focusRequests = wb.s.views.permissionFocus.value;
   const cards = useRef<HTMLDivElement>(null);
+  // The card whose "始终允许" would allow everything of its kind and waits for a second yes.
+  const [confirming, setConfirming] = useState("");
   // A click on the desktop notice brings the user here: the suggested answer takes focus.
   useEffect(() => {
     if (focusRequests === 0) return;
@@ -40,6 +44,13 @@ export function PermissionCards({
     <div class="permission-cards" ref={cards}>
       {pending.map((request) => {
         const linkNote = permissionLinkNote(request);
+        const rule = alwaysRule(request);
+        const asking = confirming === request.id;
+        const answer = (reply: PermissionReply) => {
+          if (reply === "always" && rule?.wide && !asking) return setConfirming(request.id);
+          setConfirming("");
+          onAnswer(request, reply);
+        };
         return (
           <div key={request.id} class="permission-card" data-testid="permission-card">
             <div class="permission-text">
@@ -52,19 +63,46 @@ export function PermissionCards({
                   {linkNote}
                 </div>
               )}
+              {rule && (
+                <div class="permission-rule" title={rule.text} data-testid="permission-rule">
+                  {rule.text}
+                </div>
+              )}
+              {asking && (
+                <div class="permission-confirm" role="alert" data-testid="permission-confirm">
+                  {wideRuleQuestion(request)}
+                </div>
+              )}
             </div>
             <div class="permission-buttons">
-              {REPLIES.map(([reply, label]) => (
-                <button
-                  key={reply}
-                  type="button"
-                  class={reply === "once" ? "perm-btn primary" : "perm-btn"}
-                  disabled={disabled}
-                  onClick={() => onAnswer(request, reply)}
-                >
-                  {label}
-                </button>
-              ))}
+              {asking ? (
+                <>
+                  <button type="button" class="perm-btn" disabled={disabled} onClick={() => answer("always")}>
+                    仍然始终允许
+                  </button>
+                  <button
+                    type="button"
+                    class="perm-btn primary"
+                    autoFocus
+                    disabled={disabled}
+                    onClick={() => setConfirming("")}
+                  >
+                    取消
+                  </button>
+                </>
+              ) : (
+                REPLIES.map(([reply, label]) => (
+                  <button
+                    key={reply}
+                    type="button"
+                    class={reply === "once" ? "perm-btn primary" : "perm-btn"}
+                    disabled={disabled}
+                    onClick={() => answer(reply)}
+                  >
+                    {label}
+                  </button>
+                ))
+              )}
             </div>
           </div>
         );

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  alwaysRule,
   permissionDetail,
   permissionLinkNote,
   permissionTitle,
@@ -117,5 +118,37 @@ describe("permission card texts", () => {
   it("takes the file as the engine names it when no other field does", () => {
     const request = { id: "p", permission: "edit", patterns: ["w/a.ts"], metadata: { filepath: "/w/a.ts" } };
     expect(permissionDetail(request)).toBe("/w/a.ts");
+  });
+});
+
+describe("the rule 始终允许 saves", () => {
+  it.each([
+    ["a command's program", { permission: "bash", always: ["python3 *"] }, "以后自动允许：python3 *", false],
+    [
+      "two patterns",
+      { permission: "bash", always: ["git status", "git diff *"] },
+      "以后自动允许：git status，git diff *",
+      false,
+    ],
+    ["every edit", { permission: "edit", always: ["*"] }, "以后自动允许：*", true],
+    [
+      "every path below",
+      { permission: "read", always: ["src/*", "**/*"] },
+      "以后自动允许：src/*，**/*",
+      true,
+    ],
+    ["every command with arguments", { permission: "bash", always: ["* *"] }, "以后自动允许：* *", true],
+    [
+      "non-text patterns skipped",
+      { permission: "bash", always: [3, "", "ls *"] },
+      "以后自动允许：ls *",
+      false,
+    ],
+  ])("%s", (_name, request, text, wide) => {
+    expect(alwaysRule({ id: "p", ...request })).toEqual({ text, wide });
+  });
+
+  it.each([[undefined], [[]], ["*"]])("none when always is %j", (always) => {
+    expect(alwaysRule({ id: "p", permission: "bash", always })).toBeNull();
   });
 });

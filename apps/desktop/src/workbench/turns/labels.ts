@@ -46,6 +46,8 @@ export interface PermissionRequest {
   tool?: unknown;
   /** Set by the turn: the workspace link the tool was given, whose real target this request names. */
   link?: string;
+  /** The patterns the engine allows from then on when the answer is "always". */
+  always?: unknown;
 }
 
 export function permissionTitle(request: PermissionRequest): string {
@@ -95,4 +97,27 @@ export function permissionCallId(request: PermissionRequest): string | undefined
   if (typeof tool !== "object" || tool === null) return undefined;
   const callID = (tool as Record<string, unknown>).callID;
   return typeof callID === "string" ? callID : undefined;
+}
+
+/** What "始终允许" saves for a request: its line on the card, and whether it allows everything of its kind. */
+export interface AlwaysRule {
+  text: string;
+  wide: boolean;
+}
+
+// Wildcards, blanks and slashes only ("*", "**/*", "* *"): nothing narrows the rule.
+const WIDE_PATTERN = /^[\s*?/]*$/;
+
+/** The rule "始终允许" would save, from the request's `always` patterns; null when it saves none. */
+export function alwaysRule(request: PermissionRequest): AlwaysRule | null {
+  const patterns = Array.isArray(request.always)
+    ? request.always.filter((p): p is string => typeof p === "string" && p !== "")
+    : [];
+  if (patterns.length === 0) return null;
+  return { text: "以后自动允许：" + patterns.join("，"), wide: patterns.some((p) => WIDE_PATTERN.test(p)) };
+}
+
+/** The second question before a rule that allows every request of its kind is saved. */
+export function wideRuleQuestion(request: PermissionRequest): string {
+  return "这条规则会让以后所有「" + permissionTitle(request) + "」请求不再询问，确定始终允许？";
 }
