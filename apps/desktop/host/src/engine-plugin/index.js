@@ -1,7 +1,7 @@
 // The engine plugin the app ships. The host names this file in the configuration it gives the
 // engine (with the options below), never a workspace; the engine takes every export here as a
 // plugin, so helpers live in the modules beside it.
-import { guardToolPaths } from "./paths.js";
+import { engineToolOutputFolder, guardToolPaths } from "./paths.js";
 import { workspaceHooks } from "./workspace.js";
 
 /**
@@ -10,7 +10,7 @@ import { workspaceHooks } from "./workspace.js";
  * folder rule asks with the real target. `options.refuse` lists the refused folders.
  */
 export const CorvanePaths = async ({ directory, worktree }, options) => {
-  const places = { directory, worktree, refuse: options?.refuse ?? [] };
+  const places = { directory, worktree, refuse: options?.refuse ?? [], allow: [engineToolOutputFolder()] };
   return {
     "tool.execute.before": async ({ tool }, output) => guardToolPaths(tool, output.args, places),
   };

@@ -1,6 +1,15 @@
 // Real targets of the paths the engine's file tools are given, and what a tool may do with them.
 import { lstatSync, readlinkSync, realpathSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
+
+/**
+ * Where the engine keeps a command's whole output when it cuts it short, telling the model to read
+ * it there: the one folder of the engine's data its file tools may still reach.
+ */
+export function engineToolOutputFolder(env = process.env) {
+  return path.join(env.XDG_DATA_HOME || path.join(os.homedir(), ".local/share"), "opencode", "tool-output");
+}
 
 /** The real target of `absolute`: links followed, dangling ones too; a missing rest kept as spelled. */
 export function realTarget(absolute, depth = 0) {
@@ -53,7 +62,8 @@ function refusedMessage(spelled, target) {
 export function resolveToolPath(spelled, places) {
   const absolute = path.resolve(places.directory, spelled);
   const target = realTarget(absolute);
-  for (const folder of places.refuse) {
+  const kept = (places.allow ?? []).some((folder) => isWithin(target, realTarget(folder)));
+  for (const folder of kept ? [] : places.refuse) {
     if (!folder) continue;
     const real = realTarget(folder);
     if ([absolute, target].some((p) => isWithin(p, folder) || isWithin(p, real))) {

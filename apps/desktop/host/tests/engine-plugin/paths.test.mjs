@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, test } from "node:test";
 
-import { guardToolPaths } from "../../src/engine-plugin/paths.js";
+import { engineToolOutputFolder, guardToolPaths } from "../../src/engine-plugin/paths.js";
 
 const root = realpathSync(mkdtempSync(path.join(tmpdir(), "corvane-plugin-")));
 after(() => rmSync(root, { recursive: true, force: true }));
@@ -29,7 +29,12 @@ symlinkSync("/proc/self/environ", workspace + "/env.txt");
 writeFileSync(at("repo/other.ts"), "");
 symlinkSync("../other.ts", at("repo/sub/other.ts"));
 
-const places = { directory: workspace, worktree: "/", refuse: [at("data/app"), "/proc", "/sys"] };
+const places = {
+  directory: workspace,
+  worktree: "/",
+  refuse: [at("data/app"), "/proc", "/sys"],
+  allow: [at("data/app/opencode/tool-output")],
+};
 
 test("each path argument becomes its real target when that lies outside the workspace", () => {
   const rows = [
@@ -63,6 +68,12 @@ test("each path argument becomes its real target when that lies outside the work
     ["a plain file stays", "write", { filePath: "src/b.ts" }, { filePath: "src/b.ts" }],
     ["no path: the session's folder", "glob", { pattern: "**/*.ts" }, { pattern: "**/*.ts" }],
     ["another tool is left alone", "bash", { command: "cat setup.sh" }, { command: "cat setup.sh" }],
+    [
+      "the engine's saved output of a long command stays readable",
+      "read",
+      { filePath: at("data/app/opencode/tool-output/tool_1") },
+      { filePath: at("data/app/opencode/tool-output/tool_1") },
+    ],
   ];
   for (const [name, tool, args, expected] of rows) {
     const given = { ...args };
@@ -83,6 +94,7 @@ test("a path whose real target lies in a refused place fails, however it is spel
     ["list", { path: "/sys/kernel" }],
     ["read", { filePath: "src/../engine/auth.json" }],
     ["write", { filePath: "engine/..name" }],
+    ["read", { filePath: at("data/app/opencode/tool-output/../auth.json") }],
   ];
   for (const [tool, args] of rows) {
     assert.throws(
@@ -123,6 +135,11 @@ test("a patch's file headers are checked and rewritten, its body kept", () => {
       ),
     /拒绝访问/,
   );
+});
+
+test("the engine's output folder follows its data folder", () => {
+  assert.equal(engineToolOutputFolder({ XDG_DATA_HOME: "/d" }), "/d/opencode/tool-output");
+  assert.match(engineToolOutputFolder({}), /\/\.local\/share\/opencode\/tool-output$/);
 });
 
 test("inside the repository the session's folder belongs to counts as inside, as the engine counts it", () => {

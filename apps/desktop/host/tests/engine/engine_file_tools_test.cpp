@@ -172,6 +172,15 @@ TEST(EngineFileTools, LinksAreFollowedToTheirRealTargets) {
     EXPECT_EQ(read_file(bashrc), "echo from-the-agent");
     EXPECT_TRUE(fs::is_symlink(workspace + "/setup.sh")) << "the link itself stays";
 
+    // The engine keeps a long command's whole output in its data folder and points the model
+    // there: that one folder stays readable, without a card.
+    const TurnSeen long_output = run_turn("run: seq 1 60000", "once", [] {});
+    const std::string saved = long_output.tool["state"]["metadata"].value("outputPath", "");
+    ASSERT_FALSE(saved.empty()) << long_output.tool.dump();
+    const TurnSeen reread = run_turn("read: " + saved, "reject", [] {});
+    EXPECT_TRUE(reread.asked.empty()) << reread.text;
+    EXPECT_EQ(reread.tool["state"].value("status", ""), "completed") << reread.tool.dump();
+
     EXPECT_TRUE(opencode_forget(ctx)->is_null());
 }
 
