@@ -229,9 +229,10 @@ export async function workspaceInitGit(path: string): Promise<void> {
   await call("workspace_init_git", { path });
 }
 
-export function readTextFile(path: string): Promise<string> {
+/** A file of `workspace` (its real target too) or one the user picked; the host refuses others. */
+export function readTextFile(workspace: string, path: string): Promise<string> {
   if (!isDesktop) return Promise.resolve("");
-  return call("read_text_file", { path });
+  return call("read_text_file", { workspace, path });
 }
 
 /** With an `id`, stopCommand(id) can end the command while it runs. */

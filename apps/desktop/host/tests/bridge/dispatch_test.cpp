@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the first bad key in table order wins, whatever the object's order
         DecodeCase{"opencode_start", R"({"models":"m","apiKey":3})",
                    "invalid args `apiKey` for command `opencode_start`: invalid type: integer `3`, expected a string"},
-        DecodeCase{"read_text_file", R"({"path":null})",
+        DecodeCase{"read_text_file", R"({"workspace":"/w","path":null})",
                    "invalid args `path` for command `read_text_file`: invalid type: null, expected a string"},
         DecodeCase{"no_such_command", R"({})", "Command no_such_command not found"},
         DecodeCase{"Workspace_Review", R"({"path":"/x"})", "Command Workspace_Review not found"}));

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "lib/shell/shell_commands.hpp"
+#include "support/temp_files.hpp"
 
 namespace corvane::shell {
 namespace {
@@ -29,7 +30,7 @@ public:
     bool notify(const std::string&, const std::string&, const std::string&) override { return false; }
 };
 
-class PageBridgeTest : public testing::Test {
+class PageBridgeTest : public ::testing::Test {
 protected:
     PageBridgeTest() : ctx{agent, {}, "https://vantorix.example", ""} {}
 
@@ -94,6 +95,23 @@ TEST_F(PageBridgeTest, PickerNeedsAWindowAndAnswersNullOnCancel) {
     pick["args"]["directory"] = false;
     EXPECT_EQ(call(pick)["value"], nullptr);
     EXPECT_EQ(window.seen.target, platform::PickOptions::Target::File);
+}
+
+// The preview reads a file outside the workspace only once the user has picked it in the dialog;
+// a page that names the same path before does not get it.
+TEST_F(PageBridgeTest, AFilePickedInTheDialogCanBePreviewedWhereverItLies) {
+    corvane::testing::TempFolder dir;
+    corvane::testing::write_file(dir / "ws/in.txt", "in");
+    corvane::testing::write_file(dir / "notes.txt", "picked");
+    Json read = {
+        {"id", 5}, {"name", "read_text_file"}, {"args", {{"workspace", dir / "ws"}, {"path", dir / "notes.txt"}}}};
+    EXPECT_EQ(call(read), Json({{"id", 5}, {"ok", false}, {"value", "无法读取文件：文件不在工作区内"}}));
+
+    ScriptedWindow window;
+    shell.attach_window(&window);
+    window.answer = dir / "notes.txt";
+    call({{"id", 6}, {"name", "shell:dialog_open"}, {"args", {{"title", "添加上下文文件"}}}});
+    EXPECT_EQ(call(read), Json({{"id", 5}, {"ok", true}, {"value", "picked"}}));
 }
 
 TEST_F(PageBridgeTest, TheAppearanceGoesToTheWindowWhichAnswersWithTheSchemeShown) {

@@ -75,7 +75,9 @@ TEST_P(SpecialFiles, AreRefusedAtOnce) {
     PipeReleaser releaser(dir / "fifo");
 
     const std::string name = GetParam().name;
-    auto preview = read_text_file(host.ctx, name.front() == '/' ? name : dir / name);
+    // Outside the workspace the preview reads only a file the user picked in the dialog.
+    if (name.front() == '/') host.ctx.picked_files->remember(name);
+    auto preview = read_text_file(host.ctx, dir.path(), name.front() == '/' ? name : dir / name);
     ASSERT_FALSE(preview.ok());
     EXPECT_EQ(preview.error(), GetParam().preview);
     if (!GetParam().diff) return;

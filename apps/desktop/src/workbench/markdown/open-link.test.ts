@@ -35,7 +35,7 @@ describe("following a reply's links", () => {
     });
     const stop = followPreviewRequests(wb, panel);
     expect([panel.tab.value, panel.preview.value]).toEqual(["files", { path: "src/a.ts" }]);
-    expect(port.last("readText").args).toEqual(["/w/src/a.ts"]);
+    expect(port.last("readText").args).toEqual(["/w", "/w/src/a.ts"]);
     // The panel already open takes the next file too.
     openReplyLink(wb, linkTarget("file:///w/b.md", "/w"));
     expect(panel.preview.value).toEqual({ path: "b.md" });

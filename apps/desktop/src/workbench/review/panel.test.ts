@@ -253,7 +253,7 @@ describe("files tab", () => {
     const { port, panel } = await openPanel("/w/");
     void panel.openPreview("src/a.txt");
     expect(panel.preview.value).toEqual({ path: "src/a.txt" });
-    expect(port.last("readText").args).toEqual(["/w/src/a.txt"]);
+    expect(port.last("readText").args).toEqual(["/w/", "/w/src/a.txt"]);
     port.last("readText").answer.reject(new Error("文件过大（超过 2 MB）"));
     await settle();
     expect(panel.preview.value).toEqual({ path: "src/a.txt", error: "文件过大（超过 2 MB）" });

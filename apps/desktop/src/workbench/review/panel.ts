@@ -386,7 +386,7 @@ export class ReviewPanelModel {
     this.preview.value = { path: relative };
     const still = () => generation === this.generation && this.preview.peek()?.path === relative;
     try {
-      const text = await this.port.readText(joinWorkspacePath(this.ws, relative));
+      const text = await this.port.readText(this.ws, joinWorkspacePath(this.ws, relative));
       if (still()) this.preview.value = { path: relative, text };
     } catch (failure) {
       if (still()) this.preview.value = { path: relative, error: errorText(failure) };

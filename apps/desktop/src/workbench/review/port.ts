@@ -11,7 +11,7 @@ export interface ReviewPort {
   diff(workspace: string, file: string): Promise<string>;
   initGit(workspace: string): Promise<void>;
   files(workspace: string): Promise<string[]>;
-  readText(path: string): Promise<string>;
+  readText(workspace: string, path: string): Promise<string>;
   openPath(path: string): Promise<void>;
   /** Failures are ignored by the wrapper. */
   revealPath(path: string): Promise<void>;

@@ -30,7 +30,7 @@ export class ScriptedPort implements ReviewPort {
   diff = (ws: string, file: string) => this.call<string>("diff", ws, file);
   initGit = (ws: string) => this.call<void>("initGit", ws);
   files = (ws: string) => this.call<string[]>("files", ws);
-  readText = (path: string) => this.call<string>("readText", path);
+  readText = (ws: string, path: string) => this.call<string>("readText", ws, path);
   openPath = (path: string) => this.call<void>("openPath", path);
   revealPath = (path: string) => this.call<void>("revealPath", path);
   runCommand = (ws: string, command: string, id: string) =>

@@ -89,11 +89,13 @@ ShellCommands::ShellCommands(net::HttpClient& http) : http_(http) {
         {"shell:dialog_open",
          {{"title", ArgType::String}, {"directory", ArgType::OptionalBool}},
          kUi,
-         [this](H&, const A& a, Reply reply) {
+         [this](H& h, const A& a, Reply reply) {
              if (!window_) return reply(fail(bridge::acl_refusal("shell:dialog_open")));
              using Target = platform::PickOptions::Target;
              platform::PickOptions options{a.str("title"), a.flag("directory") ? Target::Folder : Target::File};
-             window_->pick_path(options, [reply = std::move(reply)](std::optional<std::string> path) {
+             auto picked = options.target == Target::File ? h.picked_files : nullptr;
+             window_->pick_path(options, [reply = std::move(reply), picked](std::optional<std::string> path) {
+                 if (path && picked) picked->remember(*path);
                  reply(path ? Json(*path) : Json(nullptr));
              });
          }},

@@ -4,6 +4,7 @@
 
 #include "lib/core/file_path.hpp"
 #include "lib/workspace/file_reading.hpp"
+#include "lib/workspace/path_containment.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 #include "platform/os_error.hpp"
@@ -15,8 +16,14 @@ constexpr std::uintmax_t kPreviewLimit = std::uintmax_t{2} * 1024 * 1024;
 
 }  // namespace
 
-Result<Json> read_text_file(HostContext&, const std::string& path) {
+Result<Json> read_text_file(HostContext& ctx, const std::string& workspace, const std::string& named) {
     namespace fs = std::filesystem;
+    // The page names the file (a model's link among others): it must really lie in the workspace,
+    // links followed, unless the user picked it in the file dialog.
+    const std::string path = join_path(workspace, named);
+    if (!resolves_inside(utf8_path(path), utf8_path(workspace)) && !ctx.picked_files->holds(path)) {
+        return fail("无法读取文件：文件不在工作区内");
+    }
     std::error_code error;
     fs::file_status status = fs::status(utf8_path(path), error);
     if (error) return fail("无法读取文件：" + platform::describe_error(error));

@@ -16,7 +16,8 @@ Result<Json> workspace_review(HostContext& ctx, const std::string& path, ReviewD
 Result<Json> workspace_diff(HostContext& ctx, const std::string& path, const std::string& file);
 Result<Json> workspace_init_git(HostContext& ctx, const std::string& path);
 Result<Json> workspace_files(HostContext& ctx, const std::string& path);
-Result<Json> read_text_file(HostContext& ctx, const std::string& path);
+/// One text file for the preview: one in `workspace` (its real target too), or one the user picked.
+Result<Json> read_text_file(HostContext& ctx, const std::string& workspace, const std::string& path);
 /// Bytes of each output stream run_command keeps; the reply says "truncated" when it cut one.
 inline constexpr std::size_t kCommandOutputLimit = std::size_t{1024} * 1024;
 
