@@ -26,6 +26,12 @@ export interface EngineConfigSection {
   mono: boolean;
 }
 
+/** A file in the workspace by its path there; one above it as it stands. */
+function shownPath(file: string, workspace: string): string {
+  const folder = workspace.endsWith("/") ? workspace : workspace + "/";
+  return file.startsWith(folder) ? file.slice(folder.length) : file;
+}
+
 /** What the dialog lists, section by section; empty sections are left out. */
 export function engineConfigSections(status: EngineConfigStatus): EngineConfigSection[] {
   const sections: EngineConfigSection[] = [
@@ -36,7 +42,7 @@ export function engineConfigSections(status: EngineConfigStatus): EngineConfigSe
     { heading: "命令", items: status.commands, mono: false },
     { heading: "其他设置", items: status.otherSettings, mono: true },
     { heading: "无法解析的文件", items: status.unreadable, mono: true },
-    { heading: "文件", items: status.files, mono: true },
+    { heading: "文件", items: status.files.map((file) => shownPath(file, status.workspace)), mono: true },
   ];
   return sections.filter((section) => section.items.length > 0);
 }

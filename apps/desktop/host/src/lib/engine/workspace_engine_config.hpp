@@ -2,6 +2,8 @@
 // What engine configuration a workspace ships (opencode.json, opencode.jsonc and .opencode/ in the
 // folder and the folders above it, as far as the engine looks), read without running any of it,
 // and one digest of those files, so that trust given to them is lost when any of them changes.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
