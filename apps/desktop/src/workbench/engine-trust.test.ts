@@ -87,6 +87,18 @@ describe("engine trust", () => {
     expect(engineConfigText(wb.s.workspace.engineConfig.value)).toBe(ENGINE_CONFIG_OFF);
   });
 
+  it("reads again with each new engine: files changed since ask again, a closed dialog waits", async () => {
+    const { world, wb } = await setup();
+    dismissEngineTrust(wb);
+    wb.s.engine.connection.value = { url: "http://127.0.0.1:1", password: "p" };
+    await settle();
+    expect(wb.s.views.engineTrust.value).toBeNull();
+    world.host.engineConfigs.set("/repo", { ...shipped, digest: "d2" });
+    wb.s.engine.connection.value = { url: "http://127.0.0.1:2", password: "p" };
+    await settle();
+    expect(wb.s.views.engineTrust.value?.status.digest).toBe("d2");
+  });
+
   it("closed without a choice, records nothing and asks on the next visit", async () => {
     const { world, wb } = await setup();
     dismissEngineTrust(wb);

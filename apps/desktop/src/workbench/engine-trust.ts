@@ -53,24 +53,38 @@ export function engineConfigText(status: EngineConfigStatus | null): string | nu
   return status.trusted ? ENGINE_CONFIG_ON : ENGINE_CONFIG_OFF;
 }
 
-/** Reads each workspace the user works in; one holding configuration not yet decided on asks. */
+/**
+ * Reads each workspace the user works in, and again with each new engine (which loads what is
+ * trusted then); one holding configuration not yet decided on asks.
+ */
 export function installEngineTrustRule(wb: Workbench): () => void {
   const { s, deps } = wb;
   let generation = 0;
+  let shown = "";
+  let asked = "";
   const stop = effect(() => {
     const workspace = s.workspace.workspace.value;
     const signedIn = s.account.signIn.value === "ready";
+    void s.engine.connection.value;
     const mine = ++generation;
     untracked(() => {
-      s.workspace.engineConfig.value = null;
-      s.views.engineTrust.value = null;
+      // Another workspace's answer is never shown for this one.
+      if (workspace !== shown) {
+        s.workspace.engineConfig.value = null;
+        s.views.engineTrust.value = null;
+        shown = workspace;
+        asked = "";
+      }
       if (!workspace || !signedIn) return;
       deps.host.engineConfigStatus(workspace).then(
         (status) => {
           if (mine !== generation || !status) return;
           s.workspace.engineConfig.value = status;
-          if (status.holds && !status.decided)
+          // Asked once per visit and set of files: closed without a choice, it waits for the next visit.
+          if (status.holds && !status.decided && status.digest !== asked) {
+            asked = status.digest;
             s.views.engineTrust.value = { status, busy: false, error: null };
+          }
         },
         () => undefined,
       );
