@@ -250,6 +250,19 @@ TEST(WorkspaceReview, RunsNoProgramTheRepositoryNames) {
     EXPECT_FALSE(std::filesystem::exists(marker)) << "a program named by the repository ran";
 }
 
+// An untracked link is counted by the file it points to only when that lies in the workspace too.
+TEST(WorkspaceReview, AnUntrackedLinkOutIsListedButNotRead) {
+    TempFolder dir;
+    sh(dir.path(),
+       "printf '1\\n2\\n3\\n' > outside.txt; git init -q ws; cd ws; printf 'a\\nb\\n' > a.txt\n"
+       "ln -s a.txt in; ln -s ../outside.txt out");
+    TestHost host(dir.path());
+    EXPECT_EQ((*workspace_review(host.ctx, dir / "ws"))["files"], Json::parse(R"([
+        {"path":"a.txt","status":"??","added":2,"removed":0},
+        {"path":"in","status":"??","added":2,"removed":0},
+        {"path":"out","status":"??","added":0,"removed":0}])"));
+}
+
 TEST(WorkspaceReview, StatusFailureIsTheCommandsFailure) {
     TempFolder dir;
     sh(dir.path(), "git init -q; echo broken > .git/index");

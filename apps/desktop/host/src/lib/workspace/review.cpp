@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "lib/core/file_path.hpp"
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/git_runner.hpp"
+#include "lib/workspace/path_containment.hpp"
 #include "lib/workspace/repository_search.hpp"
 #include "lib/workspace/status_lines.hpp"
 #include "lib/workspace/text_rules.hpp"
@@ -84,7 +86,10 @@ Result<WorkspaceReview> review_workspace(const std::string& folder, CountWay way
     std::size_t next_tracked = 0;
     for (auto& file : review.files) {
         if (is_untracked_status(file.status)) {
-            auto lines = count_file_lines(join_path(folder, file.path)).value_or(FileLines{});
+            // A link out of the workspace is listed, but what it points to is not read.
+            const std::string full = join_path(folder, file.path);
+            if (!resolves_inside(utf8_path(full), utf8_path(folder))) continue;
+            auto lines = count_file_lines(full).value_or(FileLines{});
             file.counts.added = lines.lines;
             file.large = lines.large;
         } else {
