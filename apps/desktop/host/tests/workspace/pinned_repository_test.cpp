@@ -115,5 +115,16 @@ TEST(PinnedRepository, TheHostsOwnGitVariablesPointNowhereElse) {
     EXPECT_TRUE(fs::exists(dir / "other/o.txt"));
 }
 
+// The user's own GIT_CEILING_DIRECTORIES still stops the search, as it stops git's.
+TEST(PinnedRepository, TheSearchStopsBelowTheUsersCeiling) {
+    TempFolder dir;
+    TestHost host{dir.path()};
+    sh(dir.path(), "git init -q home; mkdir home/proj");
+    EXPECT_EQ((*workspace_review(host.ctx, dir / "home/proj"))["is_git"], true);
+    ScopedVariable ceiling("GIT_CEILING_DIRECTORIES", dir / "elsewhere:" + dir / "home");
+    EXPECT_EQ((*workspace_review(host.ctx, dir / "home/proj"))["is_git"], false);
+    EXPECT_EQ((*workspace_review(host.ctx, dir / "home"))["is_git"], true);
+}
+
 }  // namespace
 }  // namespace corvane::workspace

@@ -1,6 +1,10 @@
 #include "lib/workspace/repository_search.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "lib/core/file_path.hpp"
 #include "lib/workspace/file_reading.hpp"
@@ -42,6 +46,23 @@ std::optional<fs::path> git_dir_of(const fs::path& folder) {
     return dir->lexically_normal();
 }
 
+// The user's GIT_CEILING_DIRECTORIES: folders the search never climbs into, as git's own.
+std::vector<fs::path> ceilings() {
+    // Windows paths hold ":" themselves; there, as for PATH, the list is split at ";".
+    constexpr char kSeparator = fs::path::preferred_separator == '\\' ? ';' : ':';
+    std::vector<fs::path> folders;
+    const char* listed = std::getenv("GIT_CEILING_DIRECTORIES");
+    std::string_view rest = listed ? listed : "";
+    while (!rest.empty()) {
+        const auto end = rest.find(kSeparator);
+        std::error_code error;
+        fs::path folder = fs::weakly_canonical(utf8_path(rest.substr(0, end)), error);
+        if (!error && folder.is_absolute()) folders.push_back(std::move(folder));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return folders;
+}
+
 }  // namespace
 
 Result<std::optional<PinnedRepository>> find_repository(const std::string& workspace) {
@@ -49,6 +70,7 @@ Result<std::optional<PinnedRepository>> find_repository(const std::string& works
     // The real folder, as git itself starts from the real current folder.
     const fs::path start = fs::canonical(utf8_path(workspace), error);
     if (error) return std::optional<PinnedRepository>();
+    const std::vector<fs::path> stops = ceilings();
     for (fs::path folder = start;; folder = folder.parent_path()) {
         if (auto dir = git_dir_of(folder)) {
             // A folder inside the git directory itself is no work tree.
@@ -65,7 +87,10 @@ Result<std::optional<PinnedRepository>> find_repository(const std::string& works
             }
             return std::optional(std::move(repository));
         }
-        if (!folder.has_relative_path()) return std::optional<PinnedRepository>();
+        const fs::path parent = folder.parent_path();
+        if (!folder.has_relative_path() || std::find(stops.begin(), stops.end(), parent) != stops.end()) {
+            return std::optional<PinnedRepository>();
+        }
     }
 }
 
