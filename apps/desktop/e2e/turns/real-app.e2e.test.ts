@@ -9,7 +9,8 @@ import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
-import { click, texts } from "../workbench/page";
+import { press } from "../support/keyboard";
+import { click, clickText, texts } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
 import {
   count,
@@ -117,6 +118,38 @@ it("始终允许 for every edit asks a second time, and 取消 goes back to the 
   await answerCard("仍然始终允许");
   await until(app, () => idle(app), "the end of the turn");
   expect(readFileSync(join(workspace, "wide.txt"), "utf8")).toBe("wide");
+
+  // The saved rule answers the next edit without a card, and the settings list it by workspace.
+  await send(app, "write: wide2.txt\nwide2");
+  await until(app, () => idle(app), "the edit the rule allows");
+  expect(readFileSync(join(workspace, "wide2.txt"), "utf8")).toBe("wide2");
+  await click(app.driver, '[title="设置"]');
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=saved-rule]")) === 1,
+    "the saved rule",
+    10_000,
+  );
+  expect(await texts(app.driver, "[data-testid=saved-rules]")).toEqual([
+    expect.stringMatching(new RegExp("Documents/Corvane[\\s\\S]*修改文件：\\*")),
+  ]);
+  await app.screenshot("settings-saved-rules");
+  await clickText(app.driver, "移除");
+  expect(await count(app, "[data-testid=saved-rule]")).toBe(0);
+  await press(app.driver, "Escape");
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=gateway-settings]")) === 0,
+    "the dialog to close",
+    10_000,
+  );
+
+  // Removed, the rule no longer answers: the next edit asks again.
+  await send(app, "write: wide3.txt\nwide3");
+  await until(app, cardShown, "the card once the rule is removed", 150_000);
+  await answerCard("允许一次");
+  await until(app, () => idle(app), "the end of the turn");
+  expect(readFileSync(join(workspace, "wide3.txt"), "utf8")).toBe("wide3");
 }, 240_000);
 
 it("runs a shell-mode command and shows its shell block with the exit code and output", async () => {

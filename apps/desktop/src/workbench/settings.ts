@@ -20,6 +20,7 @@ export const SettingKey = {
   rememberSession: "corvane.rememberSession",
   replyFormat: "corvane.replyFormat",
   appearance: "corvane.appearance",
+  permissionRules: "corvane.permissionRules",
 } as const;
 
 export const DEFAULT_ENGINE_MODEL = "deepseek-v4-pro";

@@ -7,6 +7,7 @@ import type { InitialSettings } from "./settings";
 import type { EngineConfigStatus, SandboxStatus } from "./deps";
 import type { EngineTrustAsk } from "./engine-trust";
 import { signal, type Signal } from "./signals";
+import type { SavedRule } from "./turns/saved-rules";
 import type {
   AccountSnapshot,
   AgentMode,
@@ -50,6 +51,8 @@ export interface ConversationStore {
   sessionCosts: Signal<Record<string, number>>;
   pendingPermissions: Signal<unknown[]>;
   answeringPermission: Signal<string>;
+  /** The rules "始终允许" saved, for every workspace. */
+  savedRules: Signal<SavedRule[]>;
   activity: Signal<string | null>;
   /** Why the running turn is held up (a silent model, a request the engine retries); shown even
    *  below text already streamed. */
@@ -196,6 +199,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       sessionCosts: signal<Record<string, number>>({}),
       pendingPermissions: signal<unknown[]>([]),
       answeringPermission: signal(""),
+      savedRules: signal<SavedRule[]>([]),
       activity: signal<string | null>(null),
       waiting: signal<string | null>(null),
     },

@@ -13,6 +13,7 @@ import { installCatalogueLoad, installChatModelDefault, installUsageLoad } from 
 import { installNotifications } from "./notify";
 import { installSandboxRule } from "./sandbox";
 import { createWorkbenchState } from "./state";
+import { loadSavedRules } from "./turns/saved-rules";
 import { installDefaultWorkspaceRule, installProjectsRule } from "./workspace";
 
 export interface RunningWorkbench extends Workbench {
@@ -26,6 +27,7 @@ export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
   const wb: Workbench = { s, d: createDerived(s), deps };
   let alive = true;
   let notSavedShown = false;
+  loadSavedRules(wb);
   const uninstall = [
     installDefaultWorkspaceRule(wb),
     installProjectsRule(wb),

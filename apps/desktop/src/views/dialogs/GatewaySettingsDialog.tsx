@@ -5,6 +5,7 @@ import { useApp } from "../app-context";
 import { TextField } from "../TextField";
 import { Modal } from "./Modal";
 import { NotificationSettings, SandboxSettings } from "./AgentSettings";
+import { SavedRulesSettings } from "./SavedRulesSettings";
 import { AppearanceSettings } from "./AppearanceSettings";
 import { ReplyFormatSettings } from "./ReplyFormatSettings";
 
@@ -49,6 +50,7 @@ export function GatewaySettingsDialog() {
         Agent 会在工作区内自动读写文件并执行命令，请只选择信任的目录。
       </p>
       <SandboxSettings wb={wb} />
+      <SavedRulesSettings wb={wb} />
       <NotificationSettings wb={wb} />
       <AppearanceSettings wb={wb} />
       <ReplyFormatSettings wb={wb} />

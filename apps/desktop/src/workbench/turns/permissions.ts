@@ -4,6 +4,7 @@ import { noticeNewPermissions } from "../notify";
 import { permissionCallId, type PermissionRequest } from "./labels";
 import type { PermissionReply } from "./ports";
 import type { RunningTurn, TurnKit } from "./runtime";
+import { coveredBy, rulesOf, saveRules } from "./saved-rules";
 
 function sameIds(a: PermissionRequest[], b: PermissionRequest[]): boolean {
   return a.length === b.length && a.every((request, i) => request.id === b[i].id);
@@ -19,9 +20,15 @@ function withLink(turn: RunningTurn, request: PermissionRequest): PermissionRequ
 export function acceptPermissions(k: TurnKit, turn: RunningTurn, list: PermissionRequest[]): void {
   // A stopped or finished turn's requests disappear with it.
   if (turn.stopped || k.rt.turn !== turn) return;
-  const fresh = list
-    .filter((request) => !turn.answered.has(request.id))
-    .map((request) => withLink(turn, request));
+  const unanswered = list.filter((request) => !turn.answered.has(request.id));
+  // A request a saved rule covers is answered without a card; one about a link always asks.
+  const rules = k.wb.s.conversation.savedRules.value;
+  const workspace = k.wb.s.workspace.workspace.value;
+  const fresh: PermissionRequest[] = [];
+  for (const request of unanswered.map((r) => withLink(turn, r))) {
+    if (!request.link && coveredBy(rules, workspace, request)) answerBySavedRule(k, turn, request);
+    else fresh.push(request);
+  }
   const pending = k.wb.s.conversation.pendingPermissions;
   const before = pending.value as PermissionRequest[];
   if (sameIds(before, fresh)) return;
@@ -44,6 +51,15 @@ export function noteToolLink(k: TurnKit, turn: RunningTurn, callId: string, link
   }
 }
 
+function answerBySavedRule(k: TurnKit, turn: RunningTurn, request: PermissionRequest): void {
+  const connection = k.wb.s.engine.connection.value;
+  if (!connection) return;
+  turn.answered.add(request.id);
+  k.ports.engine
+    .replyPermission(connection, request.id, k.wb.s.workspace.workspace.value, "once")
+    .catch((error: unknown) => showFailure(k.wb.s.views, error, { engine: true }));
+}
+
 export function pendingRequests(k: TurnKit): PermissionRequest[] {
   return k.wb.s.conversation.pendingPermissions.value as PermissionRequest[];
 }
@@ -57,10 +73,30 @@ export async function answerPermission(
   const connection = s.engine.connection.value;
   if (!connection || s.conversation.answeringPermission.value !== "") return;
   s.conversation.answeringPermission.value = request.id;
-  k.rt.turn?.answered.add(request.id);
+  const turn = k.rt.turn;
+  turn?.answered.add(request.id);
   s.conversation.pendingPermissions.value = pendingRequests(k).filter((p) => p.id !== request.id);
+  const workspace = s.workspace.workspace.value;
+  // The app keeps "always" itself (the engine would forget it and cannot list it): the engine
+  // hears "once", and the cards the new rule covers are answered with it.
+  if (reply === "always") {
+    saveRules(k.wb, rulesOf(request, workspace));
+    const left = pendingRequests(k);
+    const covered = turn
+      ? left.filter((p) => !p.link && coveredBy(s.conversation.savedRules.value, workspace, p))
+      : [];
+    if (covered.length > 0 && turn) {
+      s.conversation.pendingPermissions.value = left.filter((p) => !covered.includes(p));
+      for (const p of covered) answerBySavedRule(k, turn, p);
+    }
+  }
   try {
-    await k.ports.engine.replyPermission(connection, request.id, s.workspace.workspace.value, reply);
+    await k.ports.engine.replyPermission(
+      connection,
+      request.id,
+      workspace,
+      reply === "always" ? "once" : reply,
+    );
   } catch (error) {
     showFailure(s.views, error, { engine: true });
   } finally {

@@ -6,6 +6,7 @@ import { closeConversation, newConversation, openConversation } from "./conversa
 import { directMessages, directUsage, DIRECT_SYSTEM_PROMPT } from "./direct-path";
 import { NO_TEXT_REPLY } from "./labels";
 import { answerPermission } from "./permissions";
+import { loadSavedRules, removeRule } from "./saved-rules";
 import { chooseTurnPath, send } from "./send";
 import { NO_FOLDER_FOR_SHELL, NO_OUTPUT } from "./shell-step";
 import { stopTurn } from "./stop";
@@ -234,6 +235,49 @@ describe("permissions", () => {
     h.engine.prompt.resolve({ text: "ok", tools: 1, tokens: 1 });
     await done;
     expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([]);
+  });
+
+  it("始终允许 saves the rule and tells the engine once; requests the rule covers get no card, here or after a restart", async () => {
+    const h = harness();
+    withEngine(h);
+    type(h, "run: python3 tools/check.py");
+    const done = send(h.k);
+    await settle();
+    const ask = (id: string, command: string) => ({
+      id,
+      permission: "bash",
+      patterns: [command],
+      always: [command.split(" ")[0] + " *"],
+    });
+    h.engine.onPermissions([
+      ask("per_1", "python3 tools/check.py"),
+      ask("per_2", "python3 b.py"),
+      ask("per_3", "ls"),
+    ]);
+    h.engine.replies.resolve();
+    await answerPermission(h.k, ask("per_1", "python3 tools/check.py"), "always");
+    expect(h.k.wb.s.conversation.savedRules.value).toEqual([
+      { workspace: "/w", permission: "bash", pattern: "python3 *" },
+    ]);
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([ask("per_3", "ls")]);
+    h.engine.onPermissions([ask("per_3", "ls"), ask("per_4", "python3 c.py")]);
+    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([ask("per_3", "ls")]);
+    expect(h.engine.calls.filter((c) => c.startsWith("replyPermission"))).toEqual([
+      "replyPermission per_2 once",
+      "replyPermission per_1 once",
+      "replyPermission per_4 once",
+    ]);
+    h.engine.prompt.resolve({ text: "ok", tools: 1, tokens: 1 });
+    await done;
+
+    // The rule is kept with the settings; removing it asks again.
+    const again = harness();
+    again.storage.set("corvane.permissionRules", h.storage.get("corvane.permissionRules") ?? "");
+    loadSavedRules(again.k.wb);
+    expect(again.k.wb.s.conversation.savedRules.value).toEqual(h.k.wb.s.conversation.savedRules.value);
+    removeRule(again.k.wb, again.k.wb.s.conversation.savedRules.value[0]);
+    expect(again.k.wb.s.conversation.savedRules.value).toEqual([]);
+    expect(again.storage.has("corvane.permissionRules")).toBe(false);
   });
 
   it("names the link a tool call was given on its requests, whichever the turn hears of first", async () => {
