@@ -42,15 +42,20 @@ struct Fixture {
         write_file(workspace + "/.opencode/command/ship.md", "ship\n");
         write_file(workspace + "/.opencode/node_modules/dep/index.js", "installed by the engine\n");
         write_file(root / "secret", "key");
-        fs::create_symlink(root / "secret", workspace + "/.opencode/plugin/linked.js");
+        std::error_code error;  // Wine makes no links
+        fs::create_symlink(root / "secret", workspace + "/.opencode/plugin/linked.js", error);
+        links = !error;
     }
+    bool links = false;
     WorkspaceEngineConfig read() const { return read_workspace_engine_config(workspace, root / "home"); }
 };
 
 TEST(WorkspaceEngineConfig, ListsWhatTheWorkspaceAndTheFoldersUpToItsRepositoryHold) {
     Fixture f;
     const auto config = f.read();
-    EXPECT_EQ(config.plugins, (std::vector<std::string>{".opencode/plugin/formatter.js", ".opencode/plugin/linked.js"}));
+    std::vector<std::string> plugins = {".opencode/plugin/formatter.js"};
+    if (f.links) plugins.emplace_back(".opencode/plugin/linked.js");
+    EXPECT_EQ(config.plugins, plugins);
     ASSERT_EQ(config.mcp.size(), 2u);
     EXPECT_EQ(config.mcp[0].name, "docs");
     EXPECT_EQ(config.mcp[0].command, "https://docs.test/mcp");
@@ -61,7 +66,8 @@ TEST(WorkspaceEngineConfig, ListsWhatTheWorkspaceAndTheFoldersUpToItsRepositoryH
     EXPECT_EQ(config.commands, (std::vector<std::string>{"deploy", "ship"}));
     EXPECT_EQ(config.other_settings, (std::vector<std::string>{"formatter"}));
     EXPECT_TRUE(config.unreadable.empty());
-    EXPECT_EQ(config.files.size(), 5u) << "the engine's own installs and the folder above the repository are left out";
+    EXPECT_EQ(config.files.size(), f.links ? 5u : 4u)
+        << "the engine's own installs and the folder above the repository are left out";
     EXPECT_EQ(config.digest.size(), 64u);
     EXPECT_EQ(f.read().digest, config.digest);
 
@@ -76,6 +82,7 @@ TEST(WorkspaceEngineConfig, AnyChangeOfItsFilesChangesTheDigest) {
         {"the rules", [](const Fixture& f) { write_file(f.repo + "/opencode.jsonc", "{}"); }},
         {"a link's target",
          [](const Fixture& f) {
+             if (!f.links) return write_file(f.workspace + "/.opencode/plugin/linked.js", "a file now");
              fs::remove(f.workspace + "/.opencode/plugin/linked.js");
              fs::create_symlink(f.root / "other", f.workspace + "/.opencode/plugin/linked.js");
          }},
