@@ -247,6 +247,26 @@ LocalReply local_model_reply(const json& request) {
                 {"call_" + std::to_string(messages.size()) + "_" + std::to_string(reply.tool_calls.size()), name,
                  arguments.dump(-1, ' ', false, json::error_handler_t::replace)});
         };
+        // "call: TOOL JSON" reaches any offered tool; a missing tool or bad JSON is answered, not called.
+        auto call_tool = [&](std::string_view spec) {
+            const auto gap = spec.find_first_of(" \t");
+            const std::string name(spec.substr(0, gap));
+            const std::string_view args = gap == std::string_view::npos ? "" : trim(spec.substr(gap));
+            if (name.empty()) {
+                text += "call: 缺少工具名，格式为 call: TOOL JSON。";
+                return;
+            }
+            if (!tools.count(name)) {
+                text += "本次请求没有提供 " + name + " 工具，无法执行。";
+                return;
+            }
+            json arguments = args.empty() ? json::object() : json::parse(args, nullptr, false);
+            if (arguments.is_discarded() || !arguments.is_object()) {
+                text += "call: " + name + " 的参数不是有效的 JSON 对象：" + excerpt(args, kExcerptChars) + "。";
+                return;
+            }
+            add_tool(name, std::move(arguments));
+        };
         if (directive(lines[i], "fail", value)) {
             reply.status = std::clamp(to_int(value, 500), 400, 599);
             reply.error_message = "simulated failure " + std::to_string(reply.status);
@@ -266,6 +286,8 @@ LocalReply local_model_reply(const json& request) {
         } else if (directive(lines[i], "write", value)) {
             add_tool("write", {{"filePath", std::string(value)}, {"content", lines_after(lines, i)}});
             break;  // everything after the path is the file's content
+        } else if (directive(lines[i], "call", value)) {
+            call_tool(value);
         } else if (trim(lines[i]) == "say:") {
             said = lines_after(lines, i);
             break;  // everything after it is the reply, verbatim

@@ -34,6 +34,7 @@ struct ToolCase {
     std::vector<const char*> offered;
     const char* tool;      // expected tool name, or "" for none
     const char* argument;  // expected JSON arguments
+    const char* says = "";  // when no tool is called: text the reply must contain
 };
 
 class LocalModelTools : public ::testing::TestWithParam<ToolCase> {};
@@ -48,6 +49,7 @@ TEST_P(LocalModelTools, DirectiveCallsOfferedTool) {
         EXPECT_TRUE(reply.tool_calls.empty());
         EXPECT_EQ(reply.finish_reason, "stop");
         EXPECT_FALSE(reply.content_text().empty());
+        EXPECT_NE(reply.content_text().find(c.says), std::string::npos) << reply.content_text();
         return;
     }
     ASSERT_EQ(reply.tool_calls.size(), 1u);
@@ -68,8 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
                                {"write"},
                                "write",
                                R"({"filePath":"out.txt","content":"line one\nline two"})"},
+                      ToolCase{"call: grep {\"pattern\":\"TODO\", \"path\": \"src\"}",
+                               {"grep", "bash"},
+                               "grep",
+                               R"({"pattern":"TODO","path":"src"})"},
+                      ToolCase{"call: todoread", {"todoread"}, "todoread", "{}"},
                       // The directive is ignored when the request does not offer the tool.
-                      ToolCase{"run: ls", {"read"}, "", "{}"}, ToolCase{"just chatting", {"bash"}, "", "{}"}));
+                      ToolCase{"run: ls", {"read"}, "", "{}", "没有提供 bash 工具"},
+                      ToolCase{"call: question {}", {"grep"}, "", "{}", "没有提供 question 工具"},
+                      ToolCase{"call: grep {pattern: TODO}", {"grep"}, "", "{}", "grep 的参数不是有效的 JSON"},
+                      ToolCase{"call: grep [1]", {"grep"}, "", "{}", "grep 的参数不是有效的 JSON"},
+                      ToolCase{"just chatting", {"bash"}, "", "{}"}));
 
 TEST(LocalModel, SummarisesToolResultAfterCall) {
     json r = request_with("run: ls", tools({"bash"}));
