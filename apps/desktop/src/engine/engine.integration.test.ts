@@ -5,6 +5,7 @@ import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { GatewayClient } from "../gateway/client";
+import { countTools, type ToolItem } from "./message-reader";
 import { engineBinary, missingBinaries, serviceBinary } from "../testing/binaries";
 import { startEngine, type EngineProcess } from "../testing/engine-process";
 import { startLocalService, type LocalService } from "../testing/local-service";
@@ -130,7 +131,7 @@ describe.skipIf(missing)("engine client against the real engine" + (missing ? " 
     const sessionId = await createSession(connection, workspace);
     const tools: string[] = [];
     const stream = openEventStream(connection, workspace, sessionId, {
-      onTool: (tool, status) => tools.push(tool + ":" + status),
+      onTool: (part) => tools.push(part.tool + ":" + part.status),
     });
     await stream.opened;
 
@@ -162,6 +163,34 @@ describe.skipIf(missing)("engine client against the real engine" + (missing ? " 
     expect(result.text).toContain("corvane-ok");
     expect(tools).toContain("bash:completed");
   }, 90_000);
+
+  it("runs any tool the built-in model calls by name, and says which call it cannot make", async () => {
+    const { connection, workspace } = engine;
+    const sessionId = await createSession(connection, workspace);
+    const parts: ToolItem[] = [];
+    const stream = openEventStream(connection, workspace, sessionId, { onTool: (part) => parts.push(part) });
+    await stream.opened;
+    const result = await sendPrompt(
+      connection,
+      sessionId,
+      workspace,
+      'call: grep {"pattern":"TODO"}\ncall: nosuch {}\ncall: read {filePath}',
+      MODEL,
+    );
+    stream.close();
+    expect(parts.map((p) => p.tool)).toEqual(parts.map(() => "grep"));
+    expect(parts[parts.length - 1]).toMatchObject({ input: { pattern: "TODO" } });
+    expect(["completed", "error"]).toContain(parts[parts.length - 1].status);
+    expect(countTools(parts)).toBe(1);
+    // The problems are told in the step that made the call; the answer is the step after it.
+    const said = (await listMessages(connection, sessionId, workspace))
+      .flatMap((m) => m.parts ?? [])
+      .map((p) => (p.type === "text" ? String(p.text) : ""))
+      .join("\n");
+    expect(said).toContain("没有提供 nosuch 工具");
+    expect(said).toContain("read 的参数不是有效的 JSON");
+    expect(result.text).toContain("工具 grep");
+  }, 60_000);
 
   it("answers the extension reads", async () => {
     const { connection, workspace } = engine;

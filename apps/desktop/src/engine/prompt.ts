@@ -3,6 +3,7 @@
 import { directoryQuery, segment, type EngineConnection } from "./connection";
 import { type AnswerTiming, untilAnswered } from "./answered";
 import { newMessageId } from "./message-id";
+import { countTools, readError, readMessage } from "./message-reader";
 import { listPermissions } from "./operations";
 import { engineRequest } from "./request";
 import type { EngineMessage, PermissionRequest, SendResult } from "./types";
@@ -11,7 +12,6 @@ export type Effort = "default" | "low" | "high";
 export type AgentMode = "build" | "plan";
 
 export const PERMISSION_POLL_MS = 800;
-const ENGINE_ERROR = "内核返回错误";
 
 /** Receives every polled list, and an empty list once the turn has ended. */
 export type PermissionCallback = (requests: PermissionRequest[]) => void;
@@ -22,34 +22,18 @@ export interface PromptOptions {
   timing?: AnswerTiming;
 }
 
-function errorOf(error: unknown): string | undefined {
-  if (error === undefined || error === null) return undefined;
-  if (typeof error === "string") return error;
-  if (typeof error === "object") {
-    const message = (error as { data?: { message?: unknown } }).data?.message;
-    return typeof message === "string" ? message : ENGINE_ERROR;
-  }
-  return ENGINE_ERROR;
-}
-
-/** Digest of the turn's last assistant message. */
+/** Digest of the turn's last assistant message; its tools are that message's alone. */
 export function summarizeAnswer(answer: EngineMessage | null): SendResult {
-  const parts = Array.isArray(answer?.parts) ? answer.parts : [];
-  const texts: string[] = [];
-  let tools = 0;
-  for (const part of parts) {
-    if (part?.type === "text" && typeof part.text === "string") texts.push(part.text);
-    else if (part?.type === "tool") tools++;
-  }
-  const tokens = answer?.info?.tokens;
-  const count = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : 0);
+  // The reply to a prompt may lack the message's id: it is still the answer to read.
+  const message = readMessage({ ...answer, info: { id: "answer", role: "assistant", ...answer?.info } });
+  const parts = message?.parts ?? [];
   const result: SendResult = {
-    text: texts.join("\n"),
-    tools,
-    tokens: count(tokens?.input) + count(tokens?.output),
+    text: parts.flatMap((p) => (p.kind === "text" ? [p.text] : [])).join("\n"),
+    tools: countTools(parts),
+    tokens: (message?.tokens.input ?? 0) + (message?.tokens.output ?? 0),
   };
-  const error = errorOf(answer?.info?.error);
-  if (error !== undefined) result.error = error;
+  const error = readError(answer?.info?.error);
+  if (error) result.error = error.text;
   return result;
 }
 

@@ -41,8 +41,7 @@ function run(batches: unknown[]): string[] {
   const dispatcher = new TurnDispatcher(S, {
     onText: (t) => log.push("text:" + t),
     onReasoning: (t) => log.push("reasoning:" + t),
-    onTool: (name, status, call) =>
-      log.push(["tool", name, status, call?.callID, call?.linkPath].filter((x) => x !== undefined).join(":")),
+    onTool: (p) => log.push(["tool", p.tool, p.status, p.callId, p.linkPath].filter((x) => x).join(":")),
     onError: (message) => log.push("error:" + message),
     onStatus: (s) => log.push("status:" + (s.type === "retry" ? `retry ${s.attempt} ${s.message}` : s.type)),
   });

@@ -4,28 +4,21 @@
 // per delta: nothing can paint between the deltas of one chunk, and building the whole text for
 // each of them would cost more than all the parsing. Other reports flush first, so the order of
 // what the caller sees stays the order of the events.
+import { readError, readPart, type ToolItem } from "../message-reader";
 import type { SessionStatus } from "../types";
 import { PartTexts, type TextPieces } from "./part-texts";
-
-/** A tool call as its part names it: its id, and the link the app's engine plugin followed for it. */
-export interface ToolCall {
-  callID: string;
-  /** The workspace path the model gave, when it is a link whose real target lies outside. */
-  linkPath?: string;
-}
 
 export interface StreamCallbacks {
   /** The whole reply text so far, over every assistant message of the turn, and its pieces. */
   onText?: (text: string, pieces: TextPieces) => void;
   /** The whole reasoning so far. */
   onReasoning?: (text: string) => void;
-  onTool?: (tool: string, status: string, call?: ToolCall) => void;
+  /** Each update of a tool part, as read: one part goes from pending to running to its end. */
+  onTool?: (part: ToolItem) => void;
   onError?: (message: string) => void;
   /** The engine's own state of the session: working, or waiting to try the model again. */
   onStatus?: (status: SessionStatus) => void;
 }
-
-const ENGINE_ERROR = "内核返回错误";
 
 type Properties = Record<string, unknown>;
 
@@ -35,14 +28,6 @@ function record(value: unknown): Properties | undefined {
 
 function text(value: unknown): string | undefined {
   return typeof value === "string" ? value : undefined;
-}
-
-/** Text of a session error: a string as it is; an object's data.message, message or name. */
-export function sessionErrorText(error: unknown): string {
-  if (typeof error === "string") return error || ENGINE_ERROR;
-  const object = record(error);
-  const found = text(record(object?.data)?.message) || text(object?.message) || text(object?.name) || "";
-  return found || ENGINE_ERROR;
 }
 
 export class TurnDispatcher {
@@ -90,7 +75,7 @@ export class TurnDispatcher {
       case "session.error":
         if (properties.sessionID === this.sessionId) {
           this.flush();
-          this.callbacks.onError?.(sessionErrorText(properties.error));
+          this.callbacks.onError?.(readError(properties.error ?? "")?.text ?? "");
         }
         return;
     }
@@ -119,29 +104,20 @@ export class TurnDispatcher {
 
   private partUpdated(properties: Properties): void {
     if (properties.sessionID !== this.sessionId) return;
-    const part = record(properties.part);
-    if (!part || !this.assistantMessages.has(part.messageID as string)) return;
-    const id = text(part.id);
-    const partText = text(part.text);
-    if (part.type === "text" && partText !== undefined && id !== undefined) {
-      this.texts.set(id, partText);
+    const part = readPart(properties.part);
+    if (!part || !this.assistantMessages.has(part.messageId)) return;
+    // Texts are kept by part id: one without is no part the deltas can reach.
+    if (part.kind === "text" && part.id) {
+      this.texts.set(part.id, part.text);
       this.textChanged = true;
-    } else if (part.type === "reasoning" && partText !== undefined && id !== undefined) {
-      this.reasoningParts.add(id);
-      if (id === this.lastDeltaPart) this.lastDeltaReasoning = true;
-      this.reasoning.set(id, partText);
+    } else if (part.kind === "reasoning" && part.id) {
+      this.reasoningParts.add(part.id);
+      if (part.id === this.lastDeltaPart) this.lastDeltaReasoning = true;
+      this.reasoning.set(part.id, part.text);
       this.reasoningChanged = true;
-    } else if (part.type === "tool" && typeof part.tool === "string") {
-      const state = record(part.state);
-      const status = text(state?.status) ?? "running";
-      const callID = text(part.callID);
-      const linkPath = text(record(state?.input)?.linkPath);
+    } else if (part.kind === "tool") {
       this.flush();
-      this.callbacks.onTool?.(
-        part.tool,
-        status,
-        callID ? { callID, ...(linkPath ? { linkPath } : {}) } : undefined,
-      );
+      this.callbacks.onTool?.(part);
     }
   }
 

@@ -83,7 +83,7 @@ describe.skipIf(missing)("history against the real engine" + (missing ? " — " 
 
     const withTool = threadFromEngine(await listMessages(connection, second, workspace));
     expect(withTool.map((m) => m.role)).toEqual(["user", "assistant"]);
-    expect(withTool[1].tools).toBeGreaterThan(0);
+    expect(withTool[1].tools).toBe(1);
     expect(withTool[1].text).toContain("history-ok");
 
     await renameSession(connection, first, workspace, "改过的名字");

@@ -1,86 +1,61 @@
 // A thread rebuilt from the engine's stored messages, drawn as the live turn drew it: one reply
 // per turn (the engine keeps one message per model step), tool counts, reasoning, failures.
-import type { EngineMessage, EnginePart } from "../../engine/types";
+import {
+  countTools,
+  readMessages,
+  type MessageError,
+  type MessagePart,
+  type ReadMessage,
+} from "../../engine/message-reader";
+import type { EngineMessage } from "../../engine/types";
 import { NO_TEXT_REPLY, STOPPED_REPLY } from "../turns/labels";
 import type { ShellResult, ThreadMessage } from "../types";
 
-const ENGINE_ERROR = "内核返回错误";
-
-type Info = NonNullable<EngineMessage["info"]>;
-
-function texts(parts: EnginePart[], type: string): string[] {
-  return parts
-    .filter((p) => p.type === type && typeof p.text === "string" && p.synthetic !== true)
-    .map((p) => p.text as string)
-    .filter((t) => t !== "");
+function texts(parts: MessagePart[], kind: "text" | "reasoning"): string[] {
+  return parts.flatMap((p) =>
+    p.kind === kind && p.text !== "" && !(p.kind === "text" && p.synthetic) ? [p.text] : [],
+  );
 }
 
-function errorOf(error: unknown): { text: string; aborted: boolean } | null {
-  if (error === undefined || error === null) return null;
-  if (typeof error === "string") return { text: error, aborted: false };
-  if (typeof error !== "object") return { text: ENGINE_ERROR, aborted: false };
-  const record = error as { name?: unknown; data?: { message?: unknown } };
-  if (record.name === "MessageAbortedError") return { text: STOPPED_REPLY, aborted: true };
-  const message = record.data?.message;
-  return { text: typeof message === "string" && message ? message : ENGINE_ERROR, aborted: false };
-}
-
-const seconds = (info: Info) => Math.floor((info.time?.created ?? 0) / 1000);
-const partsOf = (m: EngineMessage): EnginePart[] => (Array.isArray(m.parts) ? m.parts : []);
+const seconds = (m: ReadMessage) => Math.floor(m.created / 1000);
 
 /** A command the user ran through the engine's shell: one bash tool part and nothing else. */
-function shellOf(parts: EnginePart[]): ShellResult | null {
-  if (parts.some((p) => p.type === "text" && typeof p.text === "string" && p.text !== "")) return null;
-  const tools = parts.filter((p) => p.type === "tool");
+function shellOf(parts: MessagePart[]): ShellResult | null {
+  if (parts.some((p) => p.kind === "text" && p.text !== "")) return null;
+  const tools = parts.flatMap((p) => (p.kind === "tool" ? [p] : []));
   if (tools.length !== 1 || tools[0].tool !== "bash") return null;
-  const state = (tools[0].state ?? {}) as {
-    status?: unknown;
-    input?: { command?: unknown };
-    output?: unknown;
-    error?: unknown;
-    metadata?: { exit?: unknown; output?: unknown };
-  };
-  const command = typeof state.input?.command === "string" ? state.input.command : "";
-  const output =
-    typeof state.output === "string"
-      ? state.output
-      : typeof state.metadata?.output === "string"
-        ? state.metadata.output
-        : "";
-  const failed = state.status === "error";
-  const exit = typeof state.metadata?.exit === "number" ? state.metadata.exit : failed ? 1 : 0;
-  return {
-    command,
-    code: exit,
-    stdout: output,
-    stderr: failed && typeof state.error === "string" ? state.error : "",
-  };
+  const tool = tools[0];
+  const command = typeof tool.input.command === "string" ? tool.input.command : "";
+  const output = tool.output || (typeof tool.metadata.output === "string" ? tool.metadata.output : "");
+  const failed = tool.status === "error";
+  const exit = typeof tool.metadata.exit === "number" ? tool.metadata.exit : failed ? 1 : 0;
+  return { command, code: exit, stdout: output, stderr: failed ? tool.error : "" };
 }
 
 interface Reply {
-  first: Info;
+  first: ReadMessage;
   text: string[];
   reasoning: string[];
-  tools: number;
+  parts: MessagePart[];
   tokens: number;
-  error: { text: string; aborted: boolean } | null;
+  error: MessageError | null;
   model: string;
 }
 
 function finishReply(reply: Reply): ThreadMessage {
   const text = reply.text.join("\n\n");
+  const error = reply.error && (reply.error.aborted ? { text: STOPPED_REPLY, aborted: true } : reply.error);
   const message: ThreadMessage = {
-    id: "a-" + (reply.first.id ?? ""),
+    id: "a-" + reply.first.id,
     role: "assistant",
-    text:
-      reply.error && !reply.error.aborted ? reply.error.text : text || (reply.error?.text ?? NO_TEXT_REPLY),
+    text: error && !error.aborted ? error.text : text || (error?.text ?? NO_TEXT_REPLY),
     created_at: seconds(reply.first),
     reasoning: reply.reasoning.join(""),
-    tools: reply.tools,
+    tools: countTools(reply.parts),
     tokens: reply.tokens,
   };
   if (reply.model) message.model = "OpenCode · " + reply.model;
-  if (reply.error && !reply.error.aborted) message.error = true;
+  if (error && !error.aborted) message.error = true;
   return message;
 }
 
@@ -99,37 +74,34 @@ export function threadFromEngine(
     if (reply) thread.push(finishReply(reply));
     reply = null;
   };
-  for (const message of messages) {
-    const info = message.info;
-    if (!info || typeof info.id !== "string") continue;
-    const parts = partsOf(message);
-    if (info.role === "user") {
+  for (const message of readMessages(messages)) {
+    const { parts } = message;
+    if (message.role === "user") {
       flush();
       const text = texts(parts, "text").join("\n");
       // The engine's shell runs are announced by a user message of synthetic text only.
-      shellTurn = text === "" && parts.some((p) => p.type === "text");
-      if (text) thread.push({ id: "u-" + info.id, role: "user", text, created_at: seconds(info) });
+      shellTurn = text === "" && parts.some((p) => p.kind === "text");
+      if (text) thread.push({ id: "u-" + message.id, role: "user", text, created_at: seconds(message) });
       continue;
     }
-    if (info.role !== "assistant") continue;
     const shell = shellTurn ? shellOf(parts) : null;
     if (shell) {
       flush();
       thread.push({
-        id: "sh-" + info.id,
+        id: "sh-" + message.id,
         role: "assistant",
         text: shell.stdout || shell.stderr || "（无输出）",
-        created_at: seconds(info),
+        created_at: seconds(message),
         tools: 1,
         shell,
       });
       continue;
     }
     const current: Reply = reply ?? {
-      first: info,
+      first: message,
       text: [],
       reasoning: [],
-      tools: 0,
+      parts: [],
       tokens: 0,
       error: null,
       model: "",
@@ -137,11 +109,11 @@ export function threadFromEngine(
     reply = current;
     current.text.push(...texts(parts, "text"));
     current.reasoning.push(...texts(parts, "reasoning"));
-    current.tools += parts.filter((p) => p.type === "tool").length;
-    const tokens = info.tokens;
-    if (tokens) current.tokens = (tokens.input ?? 0) + (tokens.output ?? 0);
-    current.error = errorOf(info.error);
-    if (typeof info.modelID === "string") current.model = info.modelID;
+    current.parts.push(...parts);
+    const tokens = message.tokens.input + message.tokens.output;
+    if (tokens > 0) current.tokens = tokens;
+    current.error = message.error;
+    if (message.modelId) current.model = message.modelId;
   }
   flush();
   const undoneFrom = revertedFrom === null ? -1 : thread.findIndex((m) => m.id === "u-" + revertedFrom);

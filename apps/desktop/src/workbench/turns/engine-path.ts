@@ -10,6 +10,7 @@ import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
 import { randomId } from "../text";
 import { showFailure } from "../error-text";
 import { accountId, claimSession } from "../history/owned";
+import { ToolTally } from "../../engine/message-reader";
 
 export async function runEngineTurn(
   k: TurnKit,
@@ -57,6 +58,8 @@ export async function runEngineTurn(
   k.rt.live.start(placeholderId);
 
   const live = () => !turn.stopped && k.rt.turn === turn;
+  // Counted by part id, as the restored thread counts them: a part's updates are one call.
+  const tools = new ToolTally();
   const stall = watchStall(k, live);
   // While the engine waits to try the model again, the working line says so; anything the engine
   // does next takes the notice away.
@@ -79,13 +82,13 @@ export async function runEngineTurn(
       progressed();
       k.rt.live.update({ reasoning });
     },
-    onTool(tool, status, call) {
+    onTool(part) {
       if (!live()) return;
       progressed();
-      if (call?.linkPath) noteToolLink(k, turn, call.callID, call.linkPath);
-      if (status !== "running" && status !== "pending") return;
-      s.conversation.activity.value = toolActivityLabel(tool);
-      k.rt.live.update({ tools: (k.rt.live.current()?.tools ?? 0) + 1 });
+      if (part.callId && part.linkPath) noteToolLink(k, turn, part.callId, part.linkPath);
+      if (part.status === "running" || part.status === "pending")
+        s.conversation.activity.value = toolActivityLabel(part.tool);
+      if (tools.add([part])) k.rt.live.update({ tools: tools.count });
     },
     onError(message) {
       if (message && live()) showFailure(s.views, message, { engine: true });
@@ -134,7 +137,8 @@ export async function runEngineTurn(
       text: result.text || turn.streamedText || NO_TEXT_REPLY,
       reasoning: streamed?.reasoning ?? "",
       tokens: result.tokens,
-      tools: result.tools || streamed?.tools || 0,
+      // The answer holds only the turn's last step; the stream saw every step's tools.
+      tools: Math.max(result.tools, tools.count),
       streaming: false,
     });
     k.rt.live.end();

@@ -1,7 +1,7 @@
 // What turns need from the outside beyond the workbench's own dependencies: the engine client,
 // the direct chat client, the shell command, the file dialog and a frame scheduler.
 import type { TextPieces } from "../../engine/stream/part-texts";
-import type { ToolCall } from "../../engine/stream/turn-dispatcher";
+import type { ToolItem } from "../../engine/message-reader";
 import type { EngineMessage, EngineSession, SessionStatus } from "../../engine/types";
 import type { TurnChanges, TurnDirection } from "../../host/commands";
 import type { AgentMode, Effort, EngineConnection } from "../types";
@@ -17,7 +17,7 @@ export interface SendResult {
 export interface StreamCallbacks {
   onText?(text: string, pieces?: TextPieces): void;
   onReasoning?(text: string): void;
-  onTool?(tool: string, status: string, call?: ToolCall): void;
+  onTool?(part: ToolItem): void;
   onError?(message: string): void;
   onStatus?(status: SessionStatus): void;
 }

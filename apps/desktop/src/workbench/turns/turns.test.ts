@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { readPart, type ToolItem } from "../../engine/message-reader";
 import type { ModelEntry } from "../types";
 import { compactConversation, NOTHING_TO_COMPACT } from "./compaction";
 import { closeConversation, newConversation, openConversation } from "./conversations";
@@ -19,6 +20,10 @@ const MODEL: ModelEntry = {
   input_usd_per_mtok: 2,
   output_usd_per_mtok: 8,
 };
+
+/** A tool part's update as the stream reads it; the call's id is the part's. */
+const toolPart = (id: string, tool: string, status: string, input: Record<string, unknown> = {}) =>
+  readPart({ id, messageID: "m", type: "tool", tool, callID: id, state: { status, input } }) as ToolItem;
 
 function withEngine(h: Harness, workspace = "/w") {
   h.k.wb.s.engine.connection.value = CONNECTION;
@@ -101,20 +106,20 @@ describe("engine path", () => {
     expect(h.engine.calls.filter((c) => c === "close").length).toBeGreaterThan(0);
   });
 
-  it("counts pending and running tool steps, shows the label, and lets the final count replace them", async () => {
+  it("counts a tool part once over its updates, shows the label, and takes a larger final count", async () => {
     const h = harness();
     withEngine(h);
     type(h, "go");
     const done = send(h.k);
     await settle();
-    h.engine.callbacks.onTool?.("bash", "pending");
-    h.engine.callbacks.onTool?.("bash", "running");
-    h.engine.callbacks.onTool?.("bash", "completed");
+    h.engine.callbacks.onTool?.(toolPart("prt_1", "bash", "pending"));
+    h.engine.callbacks.onTool?.(toolPart("prt_1", "bash", "running"));
+    h.engine.callbacks.onTool?.(toolPart("prt_1", "bash", "completed"));
     h.engine.callbacks.onText?.("partial");
     expect(h.k.wb.s.conversation.activity.value).toBe("运行命令…");
     expect(h.k.rt.live.shown.value?.text).toBe("");
     h.paint();
-    expect(h.k.rt.live.shown.value).toMatchObject({ tools: 2, text: "partial" });
+    expect(h.k.rt.live.shown.value).toMatchObject({ tools: 1, text: "partial" });
     h.engine.prompt.resolve({ text: "done", tools: 5, tokens: 1 });
     await done;
     expect(last(h)).toMatchObject({ tools: 5, text: "done" });
@@ -143,7 +148,7 @@ describe("engine path", () => {
     h.engine.callbacks.onText?.("some text, and more");
     expect(waiting.value).toBeNull();
     h.engine.callbacks.onStatus?.({ type: "retry", attempt: 4, message: "" });
-    h.engine.callbacks.onTool?.("bash", "running");
+    h.engine.callbacks.onTool?.(toolPart("prt_1", "bash", "running"));
     expect([waiting.value, activity.value]).toEqual([null, "运行命令…"]);
     h.fireTimers();
     expect(waiting.value).toBe("仍在等待模型响应…");
@@ -292,11 +297,11 @@ describe("permissions", () => {
       metadata: { filepath: "/home/u/.bashrc" },
       tool: { messageID: "m", callID },
     });
-    h.engine.callbacks.onTool?.("write", "running", { callID: "call_1", linkPath: "setup.sh" });
+    h.engine.callbacks.onTool?.(toolPart("call_1", "write", "running", { linkPath: "setup.sh" }));
     h.engine.onPermissions([request("per_1", "call_1"), request("per_2", "call_2")]);
     // The second call's part arrives after its request is shown.
-    h.engine.callbacks.onTool?.("write", "running", { callID: "call_2", linkPath: "b/setup.sh" });
-    h.engine.callbacks.onTool?.("read", "running", { callID: "call_3" });
+    h.engine.callbacks.onTool?.(toolPart("call_2", "write", "running", { linkPath: "b/setup.sh" }));
+    h.engine.callbacks.onTool?.(toolPart("call_3", "read", "running"));
     expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([
       { ...request("per_1", "call_1"), link: "setup.sh" },
       { ...request("per_2", "call_2"), link: "b/setup.sh" },

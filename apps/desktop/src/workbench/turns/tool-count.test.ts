@@ -1,0 +1,44 @@
+// The "N tools" of a reply, from turns the real engine ran with the built-in model: the same while
+// the turn streams, once it has ended and when the thread is rebuilt after a restart.
+import { describe, expect, it } from "vitest";
+
+import recorded from "../../engine/fixtures/recorded-turns.json";
+import { summarizeAnswer } from "../../engine/prompt";
+import { TurnDispatcher } from "../../engine/stream/turn-dispatcher";
+import type { EngineMessage } from "../../engine/types";
+import { threadFromEngine } from "../history/rebuild";
+import { send } from "./send";
+import { CONNECTION, harness, settle } from "./test-kit";
+
+type Turn = (typeof recorded)[keyof typeof recorded];
+
+describe("the tool count of a turn", () => {
+  it.each<[string, Turn, number]>([
+    // Its part goes pending, running, completed; the answer is the step after it, with no tool.
+    ["one write", recorded.write, 1],
+    ["a read and a command in one step", recorded.readrun, 2],
+    ["a grep called by name, which fails", recorded.grep, 1],
+  ])("%s: live, final and restored", async (_name, turn, count) => {
+    const h = harness();
+    h.k.wb.s.engine.connection.value = CONNECTION;
+    h.k.wb.s.workspace.workspace.value = "/w";
+    h.k.wb.s.conversation.composerText.value = "go";
+    const done = send(h.k);
+    await settle();
+
+    const dispatcher = new TurnDispatcher(turn.sessionID, h.engine.callbacks);
+    for (const event of turn.events) dispatcher.dispatch(event);
+    dispatcher.flush();
+    h.paint();
+    const live = h.k.rt.live.shown.value?.tools;
+
+    const messages = turn.messages as EngineMessage[];
+    h.engine.prompt.resolve(summarizeAnswer(messages[messages.length - 1]));
+    await done;
+    const thread = h.k.wb.s.conversation.thread.value;
+    const final = thread[thread.length - 1].tools;
+
+    const restored = threadFromEngine(messages).map((m) => m.tools);
+    expect({ live, final, restored }).toEqual({ live: count, final: count, restored: [undefined, count] });
+  });
+});
