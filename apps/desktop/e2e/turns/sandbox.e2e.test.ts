@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
-import { click, texts } from "../workbench/page";
+import { click, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
 import {
   count,
@@ -152,6 +152,15 @@ it("a workspace's engine configuration is listed for the user's trust, and 不�
     "return document.querySelector('[data-testid=engine-dot]')?.title ?? ''",
   );
   expect(dot).toContain("此工作区的 OpenCode 配置未启用");
+
+  // The settings say so too, with the way back to the choice.
+  await click(app.driver, '[title="设置"]');
+  await waitForTestId(app.driver, "engine-config-settings");
+  expect((await texts(app.driver, "[data-testid=engine-config-settings]")).join("")).toContain("未启用");
+  await app.screenshot("engine-config-settings");
+  await app.driver.executeScript(
+    `document.querySelector("[data-testid=gateway-settings] [aria-label='关闭']")?.click();`,
+  );
 
   // A command still asks, and neither the plugin nor the MCP server ever ran.
   await runApproved("touch asked.txt");

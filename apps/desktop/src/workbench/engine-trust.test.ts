@@ -10,6 +10,7 @@ import {
   engineConfigSections,
   engineConfigText,
   installEngineTrustRule,
+  reviewEngineTrust,
 } from "./engine-trust";
 import { readInitialSettings } from "./settings";
 import { createWorkbenchState } from "./state";
@@ -70,6 +71,27 @@ describe("engine trust", () => {
     wb.s.workspace.workspace.value = "/repo";
     await settle();
     expect(wb.s.views.engineTrust.value).toBeNull();
+  });
+
+  it("trusting, and trusting no more from the settings, each start a new engine that loads what is trusted then", async () => {
+    const { world, wb } = await setup();
+    wb.s.account.gatewayKey.value = "vx-1";
+    const restarted = async (decision: Promise<void>, port: number) => {
+      await settle();
+      expect(world.host.log.slice(-2)).toEqual(["stop", "start"]);
+      world.host.starts.at(-1)!.answer.resolve({ url: "http://127.0.0.1:" + port, password: "p" });
+      await decision;
+    };
+    await restarted(decideEngineTrust(wb, true), 1);
+    expect(engineConfigText(wb.s.workspace.engineConfig.value)).toBe(ENGINE_CONFIG_ON);
+
+    wb.s.views.gatewaySettings.value = true;
+    reviewEngineTrust(wb);
+    expect(wb.s.views.gatewaySettings.value).toBe(false);
+    expect(wb.s.views.engineTrust.value?.status.trusted).toBe(true);
+    await restarted(decideEngineTrust(wb, false), 2);
+    expect(world.host.log).toContain("engine_config_trust /repo d1 false");
+    expect(engineConfigText(wb.s.workspace.engineConfig.value)).toBe(ENGINE_CONFIG_OFF);
   });
 
   it("shows the files again when they changed after the dialog read them", async () => {

@@ -12,6 +12,7 @@ export const ENGINE_TRUST_NOTE =
   "这些文件可以在内核中运行代码、启动程序或放宽权限规则。信任后它们只对此工作区生效；不启用时内核不会加载其中任何一项。文件改动后会再次询问。";
 export const ENGINE_CONFIG_OFF = "此工作区的 OpenCode 配置未启用";
 export const ENGINE_CONFIG_ON = "此工作区的 OpenCode 配置已启用";
+export const ENGINE_CONFIG_HEADING = "工作区的 OpenCode 配置";
 
 export interface EngineTrustAsk {
   status: EngineConfigStatus;
@@ -105,6 +106,7 @@ export async function decideEngineTrust(wb: Workbench, trusted: boolean): Promis
   const ask = s.views.engineTrust.peek();
   if (!ask || ask.busy) return;
   const workspace = s.workspace.workspace.peek();
+  const wasTrusted = s.workspace.engineConfig.peek()?.trusted === true;
   s.views.engineTrust.value = { ...ask, busy: true, error: null };
   try {
     const status = await deps.host.trustEngineConfig(ask.status.workspace, ask.status.digest, trusted);
@@ -117,7 +119,16 @@ export async function decideEngineTrust(wb: Workbench, trusted: boolean): Promis
     s.views.engineTrust.value = { status: fresh ?? ask.status, busy: false, error: errorText(failure) };
     return;
   }
-  if (trusted) await restartEngine(wb, () => {}, signal(""));
+  // A new engine loads the files now trusted, and no longer those trusted before.
+  if (trusted || wasTrusted) await restartEngine(wb, () => {}, signal(""));
+}
+
+/** The settings dialog's way back to the choice for the current workspace. */
+export function reviewEngineTrust(wb: Workbench): void {
+  const status = wb.s.workspace.engineConfig.peek();
+  if (!status?.holds) return;
+  wb.s.views.gatewaySettings.value = false;
+  wb.s.views.engineTrust.value = { status, busy: false, error: null };
 }
 
 /** Closed without a choice: nothing loads, and the next visit asks again. */

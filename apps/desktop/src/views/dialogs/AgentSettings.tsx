@@ -1,4 +1,5 @@
 import type { Workbench } from "../../workbench/context";
+import { ENGINE_CONFIG_HEADING, engineConfigText, reviewEngineTrust } from "../../workbench/engine-trust";
 import { setNotifyTurnDone, TURN_DONE_SETTING_LABEL } from "../../workbench/notify";
 import {
   chooseSandboxMode,
@@ -54,5 +55,22 @@ export function NotificationSettings({ wb }: { wb: Workbench }) {
       />
       {TURN_DONE_SETTING_LABEL}
     </label>
+  );
+}
+
+// The current workspace's own engine configuration: whether it is loaded, and the way to choose again.
+export function EngineConfigSettings({ wb }: { wb: Workbench }) {
+  const text = engineConfigText(wb.s.workspace.engineConfig.value);
+  if (!text) return null;
+  return (
+    <fieldset class="sandbox-settings" data-testid="engine-config-settings">
+      <legend>{ENGINE_CONFIG_HEADING}</legend>
+      <p class="form-note">
+        {text}{" "}
+        <button type="button" class="link-button" onClick={() => reviewEngineTrust(wb)}>
+          重新选择
+        </button>
+      </p>
+    </fieldset>
   );
 }

@@ -4,7 +4,7 @@ import { saveGatewaySettings, signOut } from "../../workbench/account";
 import { useApp } from "../app-context";
 import { TextField } from "../TextField";
 import { Modal } from "./Modal";
-import { NotificationSettings, SandboxSettings } from "./AgentSettings";
+import { EngineConfigSettings, NotificationSettings, SandboxSettings } from "./AgentSettings";
 import { SavedRulesSettings } from "./SavedRulesSettings";
 import { AppearanceSettings } from "./AppearanceSettings";
 import { ReplyFormatSettings } from "./ReplyFormatSettings";
@@ -51,6 +51,7 @@ export function GatewaySettingsDialog() {
       </p>
       <SandboxSettings wb={wb} />
       <SavedRulesSettings wb={wb} />
+      <EngineConfigSettings wb={wb} />
       <NotificationSettings wb={wb} />
       <AppearanceSettings wb={wb} />
       <ReplyFormatSettings wb={wb} />
