@@ -1,7 +1,8 @@
 // The snapshot of a conversation that has an engine session, from the engine's four reads.
 import { parseContextLimit } from "../../gateway/context-limit";
 import { numberOr0 } from "../../gateway/decimal";
-import type { EngineMessage, EngineProvider, EngineSession, TokenCounts } from "../../engine/types";
+import { readMessage, readMessages, readTokens, type ReadMessage } from "../../engine/message-reader";
+import type { EngineMessage, EngineProvider, EngineSession } from "../../engine/types";
 import { NEW_CONVERSATION_TITLE } from "../turns/thread-ops";
 import type { ModelEntry } from "../types";
 import { compactLimit } from "./figures";
@@ -26,16 +27,6 @@ export interface EngineSnapshotInput extends EngineReads {
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 
-function tokensOf(counts: TokenCounts | undefined): Tokens {
-  return {
-    input: numberOr0(counts?.input),
-    output: numberOr0(counts?.output),
-    reasoning: numberOr0(counts?.reasoning),
-    cacheRead: numberOr0(counts?.cache?.read),
-    cacheWrite: numberOr0(counts?.cache?.write),
-  };
-}
-
 const sumOf = (t: Tokens) => t.input + t.output + t.reasoning + t.cacheRead + t.cacheWrite;
 
 function addTokens(a: Tokens, b: Tokens): Tokens {
@@ -49,15 +40,16 @@ function addTokens(a: Tokens, b: Tokens): Tokens {
 }
 
 /** The session's own counts, else (when they are all 0) the sum over its messages. */
-function sessionTokens(session: EngineSession | null, messages: EngineMessage[]): Tokens {
-  const own = tokensOf(session?.tokens);
+function sessionTokens(session: EngineSession | null, messages: ReadMessage[]): Tokens {
+  const own = readTokens(session?.tokens);
   if (sumOf(own) > 0) return own;
-  return messages.reduce((sum, m) => addTokens(sum, tokensOf(m.info?.tokens)), NO_TOKENS);
+  return messages.reduce((sum, m) => addTokens(sum, m.tokens), NO_TOKENS);
 }
 
 export function engineSnapshot(input: EngineSnapshotInput): InspectorSnapshot {
   const { session, messages, providers } = input;
-  const tokens = sessionTokens(session, messages);
+  const read = readMessages(messages);
+  const tokens = sessionTokens(session, read);
   const providerId = text(session?.model?.providerID) || "vantorix";
   const provider = providers.find((p) => p.id === providerId);
   const modelId = text(session?.model?.id) || input.engineModel;
@@ -70,8 +62,8 @@ export function engineSnapshot(input: EngineSnapshotInput): InspectorSnapshot {
   const limit =
     providers.map((p) => numberOr0(p.models?.[modelId]?.limit?.context)).find((n) => n > 0) ??
     parseContextLimit(catalogued?.context);
-  const created = (m: EngineMessage | undefined) => numberOr0(m?.info?.time?.created);
-  const byRole = (role: string) => messages.filter((m) => m.info?.role === role).length;
+  const created = (m: EngineMessage | undefined) => readMessage(m)?.created ?? 0;
+  const byRole = (role: string) => read.filter((m) => m.role === role).length;
 
   const title = input.recordTitle || text(session?.title) || NEW_CONVERSATION_TITLE;
   const stats = statRows({
