@@ -54,7 +54,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp)
                                      ${HOST_SRC}/platform/linux.software_drawing.cpp)
   target_compile_options(corvane-bench-floor PRIVATE ${CORVANE_WARNINGS})
   target_include_directories(corvane-bench-floor PRIVATE ${HOST_SRC})
-  target_link_libraries(corvane-bench-floor PRIVATE PkgConfig::GTK4 PkgConfig::WEBKIT)
+  target_link_libraries(corvane-bench-floor PRIVATE corvane_core PkgConfig::GTK4 PkgConfig::WEBKIT)
 endif()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/packaging/package.cmake)

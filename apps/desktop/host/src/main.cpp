@@ -11,6 +11,7 @@
 #include "lib/bridge/headless.hpp"
 #include "lib/bridge/process_context.hpp"
 #include "lib/core/app_identity.hpp"
+#include "lib/core/environment.hpp"
 #include "lib/core/host_context.hpp"
 #include "lib/engine/engine_commands.hpp"
 #include "lib/engine/engine_keeper.hpp"
@@ -28,11 +29,6 @@
 namespace {
 
 using namespace corvane;
-
-bool env_flag(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value && std::strcmp(value, "0") != 0;
-}
 
 #ifdef CORVANE_DEV_SERVER
 constexpr bool kDevelopmentBuild = true;
@@ -55,7 +51,7 @@ int main(int argc, char** argv) {
         return bridge::run_headless(argc - 2, argv + 2, std::cout, std::cerr, shell_commands.table());
     }
 
-    const bool report_first_paint = env_flag("CORVANE_REPORT_FIRST_PAINT");
+    const bool report_first_paint = environment_switch("CORVANE_REPORT_FIRST_PAINT");
     if (report_first_paint) platform::report_stage("main");
     // Before any thread starts: this sets environment variables.
     for (auto& variable : platform::draw_on_cpu_without_gpu()) platform::keep_from_children(std::move(variable));
@@ -101,7 +97,7 @@ int main(int argc, char** argv) {
     options.data_dir = ctx.folders.app_data + "/webview/data";
     options.cache_dir = ctx.folders.app_data + "/webview/cache";
     // WebKitWebDriver starts the browser with this set; automation is allowed only then.
-    options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    options.automation = environment_variable("WEBKIT_INSPECTOR_SERVER").has_value();
     options.report_first_paint = report_first_paint;
 
     platform::AppHooks hooks;

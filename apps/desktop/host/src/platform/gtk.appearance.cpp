@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "lib/core/environment.hpp"
+
 namespace corvane::platform {
 namespace {
 
@@ -23,8 +25,8 @@ WindowAppearance::WindowAppearance(std::function<void(shell::ColorScheme)> chang
     gboolean prefers_dark = FALSE;
     g_object_get(settings_, "gtk-application-prefer-dark-theme", &prefers_dark, nullptr);
     desktop_.gtk_prefers_dark = prefers_dark;
-    const char* environment_theme = g_getenv("GTK_THEME");
-    theme_from_environment_ = environment_theme && *environment_theme;
+    const std::string environment_theme = environment_text("GTK_THEME");
+    theme_from_environment_ = !environment_theme.empty();
     desktop_.gtk_theme = theme_from_environment_ ? environment_theme : theme_name(settings_);
     theme_watch_.emplace(settings_, "notify::gtk-theme-name", G_CALLBACK(&WindowAppearance::on_theme_name), this);
     portal_ = std::make_unique<ColorSchemePortal>([this](std::optional<std::uint32_t> value) {

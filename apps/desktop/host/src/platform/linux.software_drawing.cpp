@@ -1,6 +1,7 @@
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+
+#include "lib/core/environment.hpp"
 
 #include "platform/software_drawing.hpp"
 
@@ -8,18 +9,10 @@ namespace corvane::platform {
 
 namespace {
 
-bool set_in_environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-// A switch in the environment: set, and not "0".
-bool switched_on(const char* name) { return set_in_environment(name) && std::strcmp(std::getenv(name), "0") != 0; }
-
 // Mesa's switch for software rendering, or no render node the web view's processes could use:
 // then every OpenGL context is the software rasterizer.
 bool only_software_opengl() {
-    if (switched_on("LIBGL_ALWAYS_SOFTWARE")) return true;
+    if (environment_switch("LIBGL_ALWAYS_SOFTWARE")) return true;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
         if (entry.path().filename().string().starts_with("renderD")) return false;
@@ -37,13 +30,13 @@ std::vector<std::string> draw_on_cpu_without_gpu() {
     // change (a streaming reply) costs several times what painting just the change does.
     for (auto [name, value] : {std::pair{"GSK_RENDERER", "cairo"}, std::pair{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
                                std::pair{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}) {
-        if (set_in_environment(name)) continue;
+        if (!environment_text(name).empty()) continue;
         ::setenv(name, value, 1);
         set.emplace_back(name);
     }
     return set;
 }
 
-bool page_painted_on_cpu() { return switched_on("WEBKIT_SKIA_ENABLE_CPU_RENDERING"); }
+bool page_painted_on_cpu() { return environment_switch("WEBKIT_SKIA_ENABLE_CPU_RENDERING"); }
 
 }  // namespace corvane::platform

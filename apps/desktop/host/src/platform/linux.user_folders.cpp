@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lib/core/app_identity.hpp"
+#include "lib/core/environment.hpp"
 #include "lib/core/hex.hpp"
 #include "platform/secure_random.hpp"
 #include "platform/user_folders.hpp"
@@ -17,13 +18,8 @@
 namespace corvane::platform {
 namespace {
 
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
 std::string home_folder() {
-    std::string home = env("HOME");
+    std::string home = environment_text("HOME");
     if (!home.empty()) return home;
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "/";
@@ -32,7 +28,7 @@ std::string home_folder() {
 // Reads XDG_<NAME>_DIR from the environment or user-dirs.dirs ("$HOME/..." form).
 std::string xdg_user_dir(const std::string& name, const std::string& home, const std::string& config_home) {
     std::string key = "XDG_" + name + "_DIR";
-    if (std::string value = env(key.c_str()); !value.empty()) return value;
+    if (std::string value = environment_text(key.c_str()); !value.empty()) return value;
     std::ifstream file(config_home + "/user-dirs.dirs");
     std::string line;
     while (std::getline(file, line)) {
@@ -63,14 +59,14 @@ std::string shared_memory_folder() {
 UserFolders detect_user_folders() {
     UserFolders folders;
     folders.home = home_folder();
-    std::string data_home = env("XDG_DATA_HOME");
+    std::string data_home = environment_text("XDG_DATA_HOME");
     if (data_home.empty() || data_home.front() != '/') data_home = folders.home + "/.local/share";
     folders.app_data = data_home + "/" + kIdentifier;
-    std::string config_home = env("XDG_CONFIG_HOME");
+    std::string config_home = environment_text("XDG_CONFIG_HOME");
     if (config_home.empty() || config_home.front() != '/') config_home = folders.home + "/.config";
     folders.documents = xdg_user_dir("DOCUMENTS", folders.home, config_home);
     folders.downloads = xdg_user_dir("DOWNLOAD", folders.home, config_home);
-    if (std::string runtime = env("XDG_RUNTIME_DIR"); !runtime.empty() && runtime.front() == '/') {
+    if (std::string runtime = environment_text("XDG_RUNTIME_DIR"); !runtime.empty() && runtime.front() == '/') {
         folders.runtime = runtime + "/" + kIdentifier;
     } else {
         folders.runtime = shared_memory_folder();

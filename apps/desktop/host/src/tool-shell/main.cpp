@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/environment.hpp"
 #include "lib/sandbox/program_path.hpp"
 #include "lib/sandbox/sandbox_plan.hpp"
 #include "lib/sandbox/tool_shell_settings.hpp"
@@ -26,14 +27,13 @@ int refuse(const std::string& why) {
 
 int main(int argc, char** argv) {
     using namespace corvane;
-    const char* raw = std::getenv(sandbox::kSettingsVariable);
-    auto settings = sandbox::parse_settings(raw ? raw : "");
+    auto settings = sandbox::parse_settings(environment_text(sandbox::kSettingsVariable));
     // Without the host's settings there is no telling what to hide: refuse rather than run open.
     if (!settings) return refuse(settings.error());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::vector<std::string> bus_sockets = sandbox::bus_socket_paths(bus ? bus : "");
+    const std::vector<std::string> bus_sockets =
+        sandbox::bus_socket_paths(environment_text("DBUS_SESSION_BUS_ADDRESS"));
     environment = sandbox::tool_environment(environment);
 
     std::vector<std::string> command = {settings->real_shell};

@@ -1,16 +1,15 @@
 #include "lib/bridge/process_context.hpp"
 
-#include <cstdlib>
-
 #include "lib/core/app_identity.hpp"
+#include "lib/core/environment.hpp"
 #include "platform/executable_path.hpp"
 #include "platform/user_folders.hpp"
 
 namespace corvane::bridge {
 
 std::string configured_service_origin() {
-    const char* value = std::getenv("CORVANE_SERVICE_ORIGIN");
-    std::string origin = value && *value ? value : kDefaultServiceOrigin;
+    std::string origin = environment_text("CORVANE_SERVICE_ORIGIN");
+    if (origin.empty()) origin = kDefaultServiceOrigin;
     while (origin.ends_with("/")) origin.pop_back();
     return origin;
 }

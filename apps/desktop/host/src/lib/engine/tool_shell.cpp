@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "lib/core/app_identity.hpp"
+#include "lib/core/environment.hpp"
 #include "lib/core/file_path.hpp"
 #include "lib/sandbox/program_path.hpp"
 #include "lib/sandbox/sandbox_plan.hpp"
@@ -21,8 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string env_folder(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value && value[0] == '/' ? std::string(value) : fallback;
+    std::string value = environment_text(name);
+    return value.starts_with('/') ? value : fallback;
 }
 
 bool is_regular_file(const std::string& path) {
@@ -106,7 +107,7 @@ sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const
     // the session bus, the keyring and the gateway key file.
     settings.hide = {folders.app_data, (utf8_path(data_home) / "opencode").string(),
                      (utf8_path(cache_home) / kIdentifier).string(), (utf8_path(user_config) / kIdentifier).string()};
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+    if (std::string runtime = environment_text("XDG_RUNTIME_DIR"); runtime.starts_with('/')) {
         settings.hide.emplace_back(runtime);
     }
     if (!folders.runtime.empty()) settings.hide.push_back(folders.runtime);
@@ -118,14 +119,14 @@ sandbox::ToolShellSettings tool_shell_settings(const UserFolders& folders, const
     // name, not recorded: xauth replaces the file whenever it adds a cookie (an ssh -X login, say),
     // and a command cannot move it (a mount point), nor the folders above it (bound onto themselves).
     settings.hide.push_back((home / ".Xauthority").string());
-    if (const char* cookie = std::getenv("XAUTHORITY"); cookie && cookie[0] == '/') settings.hide.emplace_back(cookie);
+    if (std::string cookie = environment_text("XAUTHORITY"); cookie.starts_with('/')) settings.hide.push_back(cookie);
     // The engine's global configuration and the plugins it loads from its cache: what would change
     // the next turn's rules or run code outside the sandbox.
     settings.protect = {(utf8_path(config_home) / "opencode").string(), (home / ".opencode").string(),
                         (utf8_path(cache_home) / "opencode").string()};
     if (user_config != config_home) settings.protect.push_back((utf8_path(user_config) / "opencode").string());
     settings.program_folders = sandbox::system_program_folders();
-    if (const char* path = std::getenv("PATH")) {
+    if (const std::string path = environment_text("PATH"); !path.empty()) {
         for (std::string_view rest = path; !rest.empty();) {
             const std::string_view folder = rest.substr(0, rest.find(':'));
             rest = folder.size() < rest.size() ? rest.substr(folder.size() + 1) : std::string_view();

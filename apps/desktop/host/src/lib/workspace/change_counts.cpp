@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "lib/core/environment.hpp"
 #include "lib/workspace/git_runner.hpp"
 #include "lib/workspace/text_rules.hpp"
 
@@ -77,7 +78,7 @@ bool batchable(const std::string& path) {
 bool pathspec_mode_overridden() {
     for (const char* name :
          {"GIT_LITERAL_PATHSPECS", "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS"}) {
-        if (const char* value = std::getenv(name); value && *value) return true;
+        if (!environment_text(name).empty()) return true;
     }
     return false;
 }
