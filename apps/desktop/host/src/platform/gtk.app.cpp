@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/engine/loopback_proxy.hpp"
+#include "lib/core/environment.hpp"
+#include "lib/net/loopback_proxy.hpp"
 #include "platform/desktop_notifications.hpp"
 #include "platform/gtk.appearance.hpp"
 #include "platform/gtk.dialogs.hpp"
@@ -72,36 +73,23 @@ std::string json_string_literal(const std::string& text) {
     return out + "\"";
 }
 
-const char* environment_value(const char* lower, const char* upper) {
-    for (const char* name : {lower, upper}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return value;
-    }
-    return nullptr;
-}
-
 // WebKit follows the environment's proxy for every host. The user's proxy keeps serving the
 // outside world, but loopback (the engine with its password, the local service) goes direct.
 void keep_loopback_off_the_proxy(WebKitNetworkSession* session) {
-    const char* every = environment_value("all_proxy", "ALL_PROXY");
-    const char* http = environment_value("http_proxy", "HTTP_PROXY");
-    const char* https = environment_value("https_proxy", "HTTPS_PROXY");
-    if (!every && !http && !https) return;  // no proxy in the environment: the default stands
+    const std::string every = environment_text("all_proxy", "ALL_PROXY");
+    const std::string http = environment_text("http_proxy", "HTTP_PROXY");
+    const std::string https = environment_text("https_proxy", "HTTPS_PROXY");
+    if (every.empty() && http.empty() && https.empty()) return;  // no proxy in the environment: the default stands
 
-    std::vector<std::string> ignored(engine::kLoopbackHosts.begin(), engine::kLoopbackHosts.end());
-    if (const char* user_list = environment_value("no_proxy", "NO_PROXY")) {
-        std::unique_ptr<char*, decltype(&g_strfreev)> entries(g_strsplit(user_list, ",", -1), &g_strfreev);
-        for (char** entry = entries.get(); *entry; ++entry) {
-            if (std::string host = g_strstrip(*entry); !host.empty()) ignored.push_back(std::move(host));
-        }
-    }
+    const std::vector<std::string> ignored = net::no_proxy_hosts_with_loopback();
     std::vector<const char*> hosts;
     for (const auto& host : ignored) hosts.push_back(host.c_str());
     hosts.push_back(nullptr);
     std::unique_ptr<WebKitNetworkProxySettings, decltype(&webkit_network_proxy_settings_free)> settings(
-        webkit_network_proxy_settings_new(every, hosts.data()), &webkit_network_proxy_settings_free);
-    if (http) webkit_network_proxy_settings_add_proxy_for_scheme(settings.get(), "http", http);
-    if (https) webkit_network_proxy_settings_add_proxy_for_scheme(settings.get(), "https", https);
+        webkit_network_proxy_settings_new(every.empty() ? nullptr : every.c_str(), hosts.data()),
+        &webkit_network_proxy_settings_free);
+    if (!http.empty()) webkit_network_proxy_settings_add_proxy_for_scheme(settings.get(), "http", http.c_str());
+    if (!https.empty()) webkit_network_proxy_settings_add_proxy_for_scheme(settings.get(), "https", https.c_str());
     webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings.get());
 }
 
@@ -449,8 +437,9 @@ Result<void> run_app(const AppOptions& options, const AppHooks& hooks) {
     g_set_prgname(options.application_id.c_str());
     g_set_application_name(options.application_name.c_str());
     if (!gtk_init_check()) {
-        const char* display = g_getenv("WAYLAND_DISPLAY") ? g_getenv("WAYLAND_DISPLAY") : g_getenv("DISPLAY");
-        return fail(std::string("cannot open display ") + (display ? display : "(none set)"));
+        const auto display = environment_variable("WAYLAND_DISPLAY") ? environment_variable("WAYLAND_DISPLAY")
+                                                                     : environment_variable("DISPLAY");
+        return fail("cannot open display " + display.value_or("(none set)"));
     }
     report_stage_if(options.report_first_paint, "gtk-ready");
     // Non-unique: a second copy runs with its own window and engine.

@@ -8,7 +8,7 @@
 #include "engine/engine_test_support.hpp"
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
-#include "lib/engine/loopback_proxy.hpp"
+#include "lib/net/loopback_proxy.hpp"
 #include "support/file_access.hpp"
 #include "support/platform_expect.hpp"
 
@@ -110,7 +110,7 @@ TEST(EngineEnvironment, LoopbackIsAddedToTheUsersNoProxyList) {
         {"localhost, ::1", "localhost, ::1,127.0.0.1,127.0.0.0/8"},
         {"127.0.0.1,127.0.0.0/8,localhost,::1", "127.0.0.1,127.0.0.0/8,localhost,::1"},
     };
-    for (const auto& [user, engine] : rows) EXPECT_EQ(with_loopback_hosts(user), engine) << user;
+    for (const auto& [user, engine] : rows) EXPECT_EQ(net::with_loopback_hosts(user), engine) << user;
 }
 
 TEST(EnginePaths, FoldersAndTheConfigurationHomeFallbacks) {

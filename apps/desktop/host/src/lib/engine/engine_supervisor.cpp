@@ -6,14 +6,15 @@
 #include <system_error>
 #include <thread>
 
+#include "lib/core/environment.hpp"
 #include "lib/core/file_path.hpp"
 #include "lib/engine/engine_candidates.hpp"
 #include "lib/engine/engine_paths.hpp"
 #include "lib/engine/engine_plugin.hpp"
 #include "lib/engine/engine_trust_commands.hpp"
-#include "lib/engine/loopback_proxy.hpp"
 #include "lib/engine/tool_shell.hpp"
 #include "lib/net/http_probe.hpp"
+#include "lib/net/loopback_proxy.hpp"
 #include "platform/listener_owner.hpp"
 #include "platform/process.hpp"
 
@@ -147,7 +148,7 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
     auto program = first_regular_file(candidates);
     if (!program) return fail(kEngineNotPackaged);
     CORVANE_TRY(auto paths, engine_paths(ctx.folders));
-    const ShellChoice shell = choose_shell(std::getenv("SHELL"));
+    const ShellChoice shell = choose_shell(environment_text("SHELL").c_str());
     auto tool_shell = find_tool_shell(ctx.executable_dir, shell.name);
     // Never an engine whose commands would see its password: no tool shell, no start.
     if (!tool_shell) return fail(std::string(kEngineStartFailed) + kToolShellMissing);
@@ -172,7 +173,7 @@ Result<Launched> launch(HostContext& ctx, const EngineStart& start, const std::v
         platform::SpawnOptions spawn;
         spawn.argv = engine_command_line(*program, port, ctx.page_origins);
         spawn.extra_env = engine_environment({paths, config_home, password, *tool_shell, shell_settings, plugin_entry});
-        exempt_loopback_from_proxy(spawn.extra_env);
+        net::exempt_loopback_from_proxy(spawn.extra_env);
         spawn.stdin_mode = spawn.stdout_mode = spawn.stderr_mode = platform::Stdio::Null;
         // No orphan engine: the kernel ends it when the host dies without its exit handler.
         spawn.die_with_host = true;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "lib/net/curl_global.hpp"
+#include "lib/net/loopback_proxy.hpp"
 #include "lib/net/url.hpp"
 #include "lib/net/url_scope.hpp"
 
@@ -35,18 +36,6 @@ bool iequals(std::string_view a, std::string_view b) {
             return false;
     }
     return true;
-}
-
-// The user's proxy settings hold for every other host, but loopback (the engine with its password,
-// the local service) is never sent through a proxy. Setting CURLOPT_NOPROXY replaces curl's own
-// reading of no_proxy, so the user's list is carried over.
-std::string no_proxy_list() {
-    std::string list = "localhost,127.0.0.0/8,::1";
-    for (const char* name : {"no_proxy", "NO_PROXY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return std::string(value) + "," + list;
-    }
-    return list;
 }
 
 }  // namespace
@@ -231,7 +220,8 @@ void HttpClient::Transfer::run() {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text.data());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    const std::string no_proxy = no_proxy_list();
+    // Setting CURLOPT_NOPROXY replaces curl's own reading of no_proxy: the user's list is in it.
+    const std::string no_proxy = no_proxy_with_loopback();
     curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy.c_str());
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
