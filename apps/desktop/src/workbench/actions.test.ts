@@ -17,7 +17,7 @@ const key = (k: string, mods: Partial<KeyLike> = {}): KeyLike => ({
 
 describe("shortcuts", () => {
   it("are tested in their fixed order", () => {
-    expect(ACTIONS.filter((a) => a.keyTest).map((a) => a.id)).toEqual([
+    expect(ACTIONS.filter((a) => a.keys).map((a) => a.id)).toEqual([
       "toggle-shell",
       "open-palette",
       "focus-composer",

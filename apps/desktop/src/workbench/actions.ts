@@ -2,18 +2,13 @@
 import type { Workbench } from "./context";
 import { openModelPicker } from "./picker/steps";
 import { openSidePanel } from "./panels";
-import { ariaShortcut, shortcutLabel } from "./keys";
+import { ariaShortcut, matchesShortcut, shortcutLabel, type KeyLike } from "./keys";
 import { batch } from "./signals";
 import { openFind } from "./history/find";
 import type { ViewStore } from "./state";
 import { pickWorkspace } from "./workspace";
 
-export interface KeyLike {
-  key: string;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  shiftKey: boolean;
-}
+export type { KeyLike } from "./keys";
 
 export interface ActionContext {
   wb: Workbench;
@@ -37,15 +32,16 @@ export interface UserAction {
   id: string;
   label: string;
   hint?: string;
-  /** The shortcut as "Mod+K" ("Mod" is Ctrl, ⌘ on macOS); shown through `shortcutLabel`. */
+  /**
+   * The shortcut as "Mod+K" ("Mod" is Ctrl, ⌘ on macOS): shown through `shortcutLabel` and
+   * matched through `matchesShortcut`, both from this text.
+   */
   keys?: string;
-  /** `inField`: focus is in an input, a text area or editable content. */
-  keyTest?(key: KeyLike, inField: boolean): boolean;
+  /** The shortcut acts only while focus is outside inputs, text areas and editable content. */
+  outsideFields?: true;
   slash?: SlashEntry;
   perform(ctx: ActionContext): void;
 }
-
-const mod = (k: KeyLike) => k.ctrlKey || k.metaKey;
 
 export function openPalette(wb: Workbench): void {
   batch(() => {
@@ -67,7 +63,6 @@ export const ACTIONS: readonly UserAction[] = [
     id: "toggle-shell",
     label: "切换 Shell 模式",
     keys: "Mod+Shift+X",
-    keyTest: (k) => mod(k) && k.shiftKey && k.key.toLowerCase() === "x",
     perform: ({ wb }) => {
       const mode = wb.s.conversation.composerMode;
       mode.value = mode.peek() === "shell" ? "normal" : "shell";
@@ -76,30 +71,28 @@ export const ACTIONS: readonly UserAction[] = [
   {
     id: "open-palette",
     label: "搜索",
-    keys: "Mod+K",
-    keyTest: (k) => mod(k) && k.key.toLowerCase() === "k",
+    keys: "Mod+K Mod+Shift+K",
     perform: ({ wb }) => openPalette(wb),
   },
   {
     id: "focus-composer",
     label: "聚焦输入框",
     keys: "/",
-    keyTest: (k, inField) => !inField && k.key === "/" && !mod(k),
+    outsideFields: true,
     perform: ({ focusComposer }) => focusComposer(),
   },
   {
     id: "new-conversation",
     label: "新建对话",
-    keys: "Mod+N",
+    keys: "Mod+N Mod+Shift+N",
+    outsideFields: true,
     slash: { name: "new", description: "开一个新的对话" },
-    keyTest: (k, inField) => !inField && mod(k) && k.key.toLowerCase() === "n",
     perform: ({ newConversation }) => newConversation(),
   },
   {
     id: "find-in-thread",
     label: "在对话中查找",
     keys: "Mod+F",
-    keyTest: (k) => mod(k) && !k.shiftKey && k.key.toLowerCase() === "f",
     perform: ({ wb }) => openFind(wb.s),
   },
   {
@@ -182,7 +175,7 @@ export function actionById(id: string): UserAction {
 
 /** The action whose shortcut a key press matches, tested in table order. */
 export function matchShortcut(key: KeyLike, inField: boolean): UserAction | null {
-  return ACTIONS.find((a) => a.keyTest?.(key, inField)) ?? null;
+  return ACTIONS.find((a) => a.keys && !(inField && a.outsideFields) && matchesShortcut(a.keys, key)) ?? null;
 }
 
 /** The dialogs over the workbench; while one is open the window's shortcuts are off. */

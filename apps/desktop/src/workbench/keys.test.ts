@@ -1,7 +1,22 @@
 import { describe, expect, it } from "vitest";
 
 import { ACTIONS } from "./actions";
-import { ariaShortcut, platformOf, revealLabel, shortcutLabel, type KeyPlatform } from "./keys";
+import {
+  ariaShortcut,
+  matchesShortcut,
+  platformOf,
+  revealLabel,
+  shortcutLabel,
+  type KeyLike,
+  type KeyPlatform,
+} from "./keys";
+
+const press = (key: string, held = ""): KeyLike => ({
+  key,
+  ctrlKey: held.includes("ctrl"),
+  metaKey: held.includes("meta"),
+  shiftKey: held.includes("shift"),
+});
 
 describe("shortcut labels", () => {
   it.each<[string, KeyPlatform, string, string]>([
@@ -14,9 +29,36 @@ describe("shortcut labels", () => {
     ["Alt+Enter", "mac", "⌥Enter", "Alt+Enter"],
     ["/", "other", "/", "/"],
     ["/", "mac", "/", "/"],
+    ["Mod+K Mod+Shift+K", "other", "Ctrl K", "Control+K"],
+    ["Mod+K Mod+Shift+K", "mac", "⌘K", "Meta+K"],
   ])("%s on %s reads %s (aria %s)", (combo, platform, label, aria) => {
     expect(shortcutLabel(combo, platform)).toBe(label);
     expect(ariaShortcut(combo, platform)).toBe(aria);
+  });
+
+  it.each<[string, KeyLike, boolean]>([
+    ["Mod+Shift+X", press("x", "ctrl shift"), true],
+    ["Mod+Shift+X", press("X", "meta shift"), true],
+    ["Mod+Shift+X", press("x", "ctrl"), false],
+    ["Mod+Shift+X", press("x", "shift"), false],
+    ["Mod+F", press("f", "ctrl"), true],
+    ["Mod+F", press("F", "meta"), true],
+    ["Mod+F", press("f", "ctrl shift"), false],
+    ["Mod+F", press("f"), false],
+    ["Mod+F", press("g", "ctrl"), false],
+    ["Mod+K Mod+Shift+K", press("k", "ctrl"), true],
+    ["Mod+K Mod+Shift+K", press("K", "ctrl shift"), true],
+    ["Mod+Backspace", press("Backspace", "ctrl"), true],
+    ["Mod+Backspace", press("Backspace", "ctrl shift"), false],
+    ["Mod+Backspace", press("backspace", "ctrl"), false],
+    // A character other than a letter says itself whether Shift made it ("/" is Shift+7 on a
+    // German layout).
+    ["/", press("/"), true],
+    ["/", press("/", "shift"), true],
+    ["/", press("/", "ctrl"), false],
+    ["/", press("7", "shift"), false],
+  ])("%s against %j → %s", (combo, key, matches) => {
+    expect(matchesShortcut(combo, key)).toBe(matches);
   });
 
   it.each<[string | undefined, string, KeyPlatform]>([

@@ -1,6 +1,15 @@
-// Shortcut labels in the platform's own key names: "Ctrl Shift X" on Linux and Windows, "⌘⇧X" on
-// macOS. Shortcuts are written once as "Mod+Shift+X"; "Mod" is Ctrl, or ⌘ on macOS.
+// Shortcuts, written once as "Mod+Shift+X" ("Mod" is Ctrl, or ⌘ on macOS), shown in the platform's
+// own key names ("Ctrl Shift X" on Linux and Windows, "⌘⇧X" on macOS) and matched against key
+// presses from the same text. Alternatives are separated by spaces, as in aria-keyshortcuts
+// ("Mod+K Mod+Shift+K"); the first is the one shown.
 import { hostOs, platformTag } from "../host/mode";
+
+export interface KeyLike {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  shiftKey: boolean;
+}
 
 export type KeyPlatform = "mac" | "other";
 
@@ -20,9 +29,35 @@ export const keyPlatform: KeyPlatform = platformOf(
   typeof navigator === "undefined" ? "" : (navigator.platform ?? ""),
 );
 
+function alternatives(combo: string): string[] {
+  return combo.split(" ").filter(Boolean);
+}
+
+/** The alternative a shortcut is shown by. */
+function shown(combo: string): string {
+  return alternatives(combo)[0] ?? "";
+}
+
+/**
+ * Whether a key press is the shortcut. Mod and Shift must be held exactly as written, except
+ * with a key that is a character other than a letter ("/", "?"): that character already says
+ * whether the layout needed Shift for it.
+ */
+export function matchesShortcut(combo: string, k: KeyLike): boolean {
+  return alternatives(combo).some((one) => {
+    const parts = one.split("+");
+    const name = parts.pop() ?? "";
+    if ((k.ctrlKey || k.metaKey) !== parts.includes("Mod")) return false;
+    const character = name.length === 1;
+    const letter = character && name.toLowerCase() !== name.toUpperCase();
+    if ((!character || letter) && k.shiftKey !== parts.includes("Shift")) return false;
+    return letter ? k.key.toLowerCase() === name.toLowerCase() : k.key === name;
+  });
+}
+
 /** "Mod+Shift+X" → "Ctrl Shift X" or "⌘⇧X"; a lone key stays as it is. */
 export function shortcutLabel(combo: string, platform: KeyPlatform = keyPlatform): string {
-  const parts = combo.split("+").filter(Boolean);
+  const parts = shown(combo).split("+").filter(Boolean);
   if (platform === "mac") return parts.map((p) => MAC_NAMES[p] ?? p).join("");
   return parts.map((p) => OTHER_NAMES[p] ?? p).join(" ");
 }
@@ -34,7 +69,7 @@ export function revealLabel(platform: KeyPlatform = keyPlatform): string {
 
 /** The same shortcut as an aria-keyshortcuts value ("Control+Shift+X", "Meta+K"). */
 export function ariaShortcut(combo: string, platform: KeyPlatform = keyPlatform): string {
-  return combo
+  return shown(combo)
     .split("+")
     .filter(Boolean)
     .map((p) => (p === "Mod" ? (platform === "mac" ? "Meta" : "Control") : (ARIA_NAMES[p] ?? p)))

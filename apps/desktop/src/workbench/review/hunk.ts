@@ -1,6 +1,6 @@
 // One hunk of a file's diff turned around, so that applying it puts that hunk's old lines back
 // and leaves the file's other changes as they are.
-import type { KeyLike } from "../actions";
+import { matchesShortcut, type KeyLike } from "../keys";
 
 const HEADER = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@/;
 /** Hunks with more changed lines than this are reverted only after the user confirms. */
@@ -76,5 +76,5 @@ export function hunkNeedsConfirm(changed: number): boolean {
 export const HUNK_REVERT_KEYS = "Mod+Backspace";
 
 export function isHunkRevertKey(k: KeyLike): boolean {
-  return (k.ctrlKey || k.metaKey) && !k.shiftKey && k.key === "Backspace";
+  return matchesShortcut(HUNK_REVERT_KEYS, k);
 }
