@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/core/environment.hpp"
 #include "lib/core/file_path.hpp"
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/path_containment.hpp"
@@ -51,8 +52,8 @@ std::vector<fs::path> ceilings() {
     // Windows paths hold ":" themselves; there, as for PATH, the list is split at ";".
     constexpr char kSeparator = fs::path::preferred_separator == '\\' ? ';' : ':';
     std::vector<fs::path> folders;
-    const char* listed = std::getenv("GIT_CEILING_DIRECTORIES");
-    std::string_view rest = listed ? listed : "";
+    const std::string listed = environment_text("GIT_CEILING_DIRECTORIES");
+    std::string_view rest = listed;
     while (!rest.empty()) {
         const auto end = rest.find(kSeparator);
         std::error_code error;
