@@ -1,6 +1,7 @@
 // Conversations through a restart of the real app: two conversations with turns come back with
-// their threads, the palette finds one by a word of its reply and opens it there, and a deleted
-// conversation is gone from the history. Also screenshots of the palette and of find.
+// their threads (a reply's tool count as it was shown), the palette finds one by a word of its reply
+// and opens it there, and a deleted conversation is gone from the history. Also screenshots of the
+// palette and of find.
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import {
@@ -19,7 +20,9 @@ let app: AppSession | null = null;
 
 // The word sits past the 28 characters a title keeps, so only the messages can find it.
 const ALPHA = "first conversation about the quokka word: quokkaword";
-const BETA = "second conversation on other things entirely";
+// A tool the engine runs without asking: its part goes pending, running, completed, and is one call.
+const BETA = 'second conversation on other things entirely\ncall: glob {"pattern":"*.none"}';
+const ONE_TOOL = "使用了 1 个工具";
 
 async function launch(home?: string): Promise<AppSession> {
   app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
@@ -74,6 +77,7 @@ it("brings both conversations back with their threads after a restart", async ()
       "the reply",
     );
   }
+  expect(await texts(first.driver, ".tool-count")).toEqual([ONE_TOOL]);
   const home = first.home;
   // A web view under the driver keeps local storage in memory only (a normal run writes it to
   // the app's data folder), so the saved tabs are carried over to the restarted app by hand.
@@ -94,6 +98,7 @@ it("brings both conversations back with their threads after a restart", async ()
     async () => (await count(second, "[data-testid=assistant-message]")) === 1,
     "its reply",
   );
+  expect(await texts(second.driver, ".tool-count")).toEqual([ONE_TOOL]);
   await second.screenshot("history-restored");
   await clickTab(second, ALPHA.slice(0, 20));
   await until(second, async () => (await bubbles(second)).join() === ALPHA, "the other thread");
