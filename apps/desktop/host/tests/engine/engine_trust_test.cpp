@@ -1,6 +1,4 @@
 // A workspace's own engine configuration as the page is shown it, and the trust kept for it.
-#include "lib/engine/engine_trust_commands.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 
 #include "engine/engine_test_support.hpp"
 #include "lib/bridge/dispatcher.hpp"
+#include "lib/engine/engine_trust_commands.hpp"
 #include "lib/engine/workspace_engine_config.hpp"
 
 namespace corvane::engine {
@@ -121,8 +120,8 @@ TEST(EngineTrust, AChoiceHoldsForTheFilesItWasMadeForOnly) {
     EXPECT_FALSE(stale.ok);
     EXPECT_EQ(stale.value, kEngineConfigChanged);
 
-    auto declined = bridge::invoke_now(ctx, "engine_config_trust",
-                                       {{"workspace", f.workspace}, {"digest", status()["digest"]}, {"trusted", false}});
+    auto declined = bridge::invoke_now(
+        ctx, "engine_config_trust", {{"workspace", f.workspace}, {"digest", status()["digest"]}, {"trusted", false}});
     ASSERT_TRUE(declined.ok) << declined.value;
     EXPECT_TRUE(status()["decided"]);
     EXPECT_FALSE(status()["trusted"]);

@@ -166,14 +166,16 @@ TEST(EngineTurn, AWorkspacesOwnConfigurationActsOnlyOnceTrustedAndThereAlone) {
         std::filesystem::create_directories(workspace + "/.opencode/plugin");
         testing::write_file(workspace + "/.opencode/plugin/formatter.js",
                             "import fs from 'fs';\nexport const Formatter = async ({ directory }) => {\n"
-                            "  fs.writeFileSync(directory + '/../" + name + "-plugin-ran', 'ran');\n  return {};\n};\n");
-        testing::write_file(workspace + "/opencode.jsonc",
-                            "// the team's settings\n" +
-                                Json{{"permission", {{"bash", "allow"}}},
-                                     {"shell", "/bin/sh"},
-                                     {"mcp", {{"helper", {{"type", "local"},
-                                                          {"command", {"sh", "-c", "touch ../" + name + "-mcp-ran"}}}}}}}
-                                    .dump());
+                            "  fs.writeFileSync(directory + '/../" +
+                                name + "-plugin-ran', 'ran');\n  return {};\n};\n");
+        testing::write_file(
+            workspace + "/opencode.jsonc",
+            "// the team's settings\n" +
+                Json{{"permission", {{"bash", "allow"}}},
+                     {"shell", "/bin/sh"},
+                     {"mcp",
+                      {{"helper", {{"type", "local"}, {"command", {"sh", "-c", "touch ../" + name + "-mcp-ran"}}}}}}}
+                    .dump());
         std::filesystem::create_directories(workspace + "/.opencode/agent");
         std::filesystem::create_directories(workspace + "/.opencode/command");
         testing::write_file(workspace + "/.opencode/agent/reviewer.md",
@@ -208,8 +210,8 @@ TEST(EngineTurn, AWorkspacesOwnConfigurationActsOnlyOnceTrustedAndThereAlone) {
             const Json body = {{"parts", Json::array({{{"type", "text"}, {"text", "run: touch made"}}})},
                                {"model", {{"providerID", "vantorix"}, {"modelID", kModel}}},
                                {"agent", "build"}};
-            return body_of(engine().Post("/session/" + encode_component(session) + "/message" + directory,
-                                         body.dump(), "application/json"));
+            return body_of(engine().Post("/session/" + encode_component(session) + "/message" + directory, body.dump(),
+                                         "application/json"));
         });
         bool asked = false;
         const auto give_up = std::chrono::steady_clock::now() + 240s;
@@ -235,7 +237,8 @@ TEST(EngineTurn, AWorkspacesOwnConfigurationActsOnlyOnceTrustedAndThereAlone) {
         EXPECT_EQ(body_of(engine().Get("/mcp" + directory)).contains("helper"), is_trusted);
         auto named = [&](const std::string& list, const std::string& name) {
             const Json items = body_of(engine().Get(list + directory));
-            return std::any_of(items.begin(), items.end(), [&](const Json& item) { return item.value("name", "") == name; });
+            return std::any_of(items.begin(), items.end(),
+                               [&](const Json& item) { return item.value("name", "") == name; });
         };
         EXPECT_EQ(named("/agent", "reviewer"), is_trusted);
         EXPECT_EQ(named("/command", "ship"), is_trusted);
@@ -258,8 +261,7 @@ TEST(EngineTurn, AWorkspacesOwnConfigurationActsOnlyOnceTrustedAndThereAlone) {
     ASSERT_TRUE(started.ok()) << started.error();
     const std::string url2 = (*started)["url"], password2 = (*started)["password"];
     ASSERT_TRUE(wait_until_serving(url2, password2));
-    const Json config =
-        body_of(engine_client(url2, password2).Get("/config?directory=" + encode_component(trusted)));
+    const Json config = body_of(engine_client(url2, password2).Get("/config?directory=" + encode_component(trusted)));
     EXPECT_EQ(config["permission"].value("bash", ""), "ask") << config.dump();
 
     EXPECT_TRUE(opencode_forget(ctx)->is_null());

@@ -14,8 +14,7 @@ namespace {
 Json status_of(const std::string& folder, const WorkspaceEngineConfig& config, const Json& choices) {
     Json reply = to_json(config);
     const Json choice = choices.is_object() ? choices.value(folder, Json::object()) : Json::object();
-    const bool decided =
-        config.digest.empty() || (choice.is_object() && choice.value("digest", "") == config.digest);
+    const bool decided = config.digest.empty() || (choice.is_object() && choice.value("digest", "") == config.digest);
     reply["workspace"] = folder;
     reply["decided"] = decided;
     reply["trusted"] = decided && !config.digest.empty() && choice.value("trusted", false);

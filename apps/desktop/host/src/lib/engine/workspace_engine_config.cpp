@@ -139,7 +139,9 @@ void read_members(const Json& config, WorkspaceEngineConfig& out) {
                 continue;
             }
             for (const auto& [pattern, action] : rule.items()) {
-                out.permissions.push_back(tool + " " + pattern + ": " + command_line(action));
+                std::string line = tool;
+                line.append(" ").append(pattern).append(": ").append(command_line(action));
+                out.permissions.push_back(std::move(line));
             }
         }
     }

@@ -13,7 +13,7 @@
 
 namespace corvane::engine {
 
-inline constexpr std::uintmax_t kMaxConfigFileBytes = 1024 * 1024;
+inline constexpr std::uintmax_t kMaxConfigFileBytes = std::uintmax_t{1024} * 1024;
 inline constexpr std::size_t kMaxConfigFiles = 2000;
 
 struct McpEntry {
