@@ -249,7 +249,7 @@ LocalReply local_model_reply(const json& request) {
         };
         // "call: TOOL JSON" reaches any offered tool; a missing tool or bad JSON is answered, not called.
         auto call_tool = [&](std::string_view spec) {
-            const auto gap = spec.find_first_of(" \t");
+            const auto gap = spec.find_first_of(" \t{");
             const std::string name(spec.substr(0, gap));
             const std::string_view args = gap == std::string_view::npos ? "" : trim(spec.substr(gap));
             if (name.empty()) {

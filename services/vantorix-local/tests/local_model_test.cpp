@@ -32,8 +32,8 @@ namespace {
 struct ToolCase {
     const char* prompt;
     std::vector<const char*> offered;
-    const char* tool;      // expected tool name, or "" for none
-    const char* argument;  // expected JSON arguments
+    const char* tool;       // expected tool name, or "" for none
+    const char* argument;   // expected JSON arguments
     const char* says = "";  // when no tool is called: text the reply must contain
 };
 
@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "grep",
                                R"({"pattern":"TODO","path":"src"})"},
                       ToolCase{"call: todoread", {"todoread"}, "todoread", "{}"},
+                      ToolCase{"call: glob{\"pattern\":\"*.md\"}", {"glob"}, "glob", R"({"pattern":"*.md"})"},
                       // The directive is ignored when the request does not offer the tool.
                       ToolCase{"run: ls", {"read"}, "", "{}", "没有提供 bash 工具"},
                       ToolCase{"call: question {}", {"grep"}, "", "{}", "没有提供 question 工具"},
