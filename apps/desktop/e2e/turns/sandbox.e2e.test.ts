@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
-import { click, texts, waitForTestId } from "../workbench/page";
+import { click, clickText, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
 import {
   count,
@@ -230,4 +230,30 @@ it("writes outside the workspace wait for 完全访问, chosen from the composer
   // Back to the default for whoever uses this workspace next.
   await click(app.driver, "[data-testid=sandbox-chip]");
   await click(app.driver, "[data-testid=sandbox-menu] [data-mode=workspace-write]");
+}, 400_000);
+
+it("trusted from the settings, the workspace's configuration loads after the engine starts again", async () => {
+  await click(app.driver, '[title="设置"]');
+  await waitForTestId(app.driver, "engine-config-settings");
+  await clickText(app.driver, "重新选择");
+  await until(app, dialogOpen, "the trust dialog again");
+  await click(app.driver, "[data-testid=engine-trust-accept]");
+  await until(app, async () => !(await dialogOpen()), "the dialog to close");
+  await until(
+    app,
+    async () =>
+      (
+        await app.driver.executeScript<string>(
+          "return document.querySelector('[data-testid=engine-dot][data-state=running]')?.title ?? ''",
+        )
+      ).includes("此工作区的 OpenCode 配置已启用"),
+    "the new engine",
+    120_000,
+  );
+  // Its rule lets the command run without a card; its plugin and MCP server start with it.
+  await send(app, "run: touch unasked.txt");
+  await until(app, async () => existsSync(join(workspace, "unasked.txt")), "the command", 150_000);
+  await until(app, () => idle(app), "the end of the turn", 150_000);
+  expect(existsSync(mark("plugin"))).toBe(true);
+  await until(app, async () => existsSync(mark("mcp")), "the MCP server", 60_000);
 }, 400_000);
