@@ -69,8 +69,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vantorix.example/corvane)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The interface is Chinese; git and xdg-open serve the review panel and the desktop hand-offs.
-# bubblewrap builds the sandbox the agent's commands run in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, bubblewrap")
+# bubblewrap builds the sandbox the agent's commands run in. The engine's search tools run the
+# ripgrep they find on the path, and without one download a build of their own and run it unchecked.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, bubblewrap, ripgrep")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "git, xdg-utils")
 # The engine alone is some 200 MB: zstd keeps packing and unpacking quick.
 set(CPACK_DEBIAN_COMPRESSION_TYPE zstd)

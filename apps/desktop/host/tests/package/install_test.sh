@@ -31,6 +31,7 @@ check "/usr/bin/corvane links to the app" test "$(readlink "$root/usr/bin/corvan
 check "the local service is not shipped" test -z "$(find "$root" -name 'vantorix*' -print -quit)"
 check "depends on the CJK fonts" grep -q 'fonts-noto-cjk' <<<"$depends"
 check "depends on bubblewrap for the agent's sandbox" grep -q 'bubblewrap' <<<"$depends"
+check "depends on ripgrep for the engine's search tools" grep -q 'ripgrep' <<<"$depends"
 check "the tool shell beside the app under a shell's name" \
   test -x "$root/usr/lib/corvane/tool-shell/bash" -a "$(readlink "$root/usr/lib/corvane/tool-shell/bash")" = ../corvane-tool-shell
 check "the engine plugin beside the app" \
