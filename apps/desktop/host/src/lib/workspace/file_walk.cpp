@@ -1,10 +1,9 @@
 // workspace_files: the files of a workspace for the file browser, bounded in depth and count.
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <string_view>
 
 #include "lib/core/file_path.hpp"
+#include "lib/workspace/skipped_names.hpp"
 #include "lib/workspace/text_rules.hpp"
 #include "lib/workspace/workspace_commands.hpp"
 
@@ -16,15 +15,6 @@ namespace fs = std::filesystem;
 constexpr int kMaxDepth = 10;
 constexpr std::size_t kMaxPaths = 4000;
 
-// Dependency, build and tool folders (and one macOS file), matched against files too.
-constexpr std::array<std::string_view, 10> kSkippedNames = {
-    ".git", "node_modules", "target", "dist", "build", ".next", "Pods", ".venv", "__pycache__", ".DS_Store",
-};
-
-bool skipped(std::string_view name) {
-    return std::find(kSkippedNames.begin(), kSkippedNames.end(), name) != kSkippedNames.end();
-}
-
 void walk(const fs::path& folder, const std::string& relative, int depth, std::vector<std::string>& found) {
     // The limit is checked per folder, so a folder's listing may overshoot; the final cut fixes it.
     if (depth > kMaxDepth || found.size() >= kMaxPaths) return;
@@ -34,7 +24,8 @@ void walk(const fs::path& folder, const std::string& relative, int depth, std::v
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error) break;
         std::string name = it->path().filename().string();
-        if (skipped(name)) continue;
+        // Matched against files too.
+        if (is_skipped_name(name)) continue;
         std::string child = relative;
         if (!child.empty()) child += "/";
         child += name;

@@ -18,6 +18,17 @@ Result<Json> workspace_init_git(HostContext& ctx, const std::string& path);
 Result<Json> workspace_files(HostContext& ctx, const std::string& path);
 /// One text file for the preview: one in `workspace` (its real target too), or one the user picked.
 Result<Json> read_text_file(HostContext& ctx, const std::string& workspace, const std::string& path);
+
+/// Paths workspace_paths gives at most; the reply says "truncated" when it cut the list.
+inline constexpr std::size_t kMaxMentionPaths = 200000;
+
+/// Every file of a workspace, and the folders holding them, for the composer's finder: in a
+/// repository the files git tracks and the untracked ones it does not ignore, elsewhere a walk that
+/// leaves dependency and build folders out. Reply {files, folders, truncated}, sorted.
+Result<Json> workspace_paths(HostContext& ctx, const std::string& path);
+/// What a mention of `path` (in `workspace`, its real target too) can carry: {folder, size, binary}.
+Result<Json> workspace_path_info(HostContext& ctx, const std::string& workspace, const std::string& path);
+
 /// Bytes of each output stream run_command keeps; the reply says "truncated" when it cut one.
 inline constexpr std::size_t kCommandOutputLimit = std::size_t{1024} * 1024;
 
