@@ -20,6 +20,8 @@ export const HOST_COMMANDS = [
   "turn_changes",
   "turn_apply",
   "workspace_files",
+  "workspace_paths",
+  "workspace_path_info",
   "read_text_file",
   "run_command",
   "stop_command",

@@ -224,6 +224,30 @@ export function workspaceFiles(path: string): Promise<string[]> {
   return call("workspace_files", { path });
 }
 
+/** Every file of a workspace and the folders holding them, for the composer's finder. */
+export interface WorkspacePaths {
+  files: string[];
+  folders: string[];
+  /** The host cut the list at its cap. */
+  truncated: boolean;
+}
+
+export function workspacePaths(path: string): Promise<WorkspacePaths> {
+  if (!isDesktop) return Promise.resolve({ files: [], folders: [], truncated: false });
+  return call("workspace_paths", { path });
+}
+
+export interface PathInfo {
+  folder: boolean;
+  size: number;
+  binary: boolean;
+}
+
+export function workspacePathInfo(path: string): Promise<PathInfo> {
+  if (!isDesktop) return Promise.resolve({ folder: false, size: 0, binary: false });
+  return call("workspace_path_info", { path });
+}
+
 export async function workspaceInitGit(path: string): Promise<void> {
   if (!isDesktop) return;
   await call("workspace_init_git", { path });
