@@ -55,3 +55,26 @@ export async function engineMessageRoles(
   );
   return messages.map((m) => m.info.role);
 }
+
+export interface EnginePartSeen {
+  role: string;
+  type: string;
+  text?: string;
+  filename?: string;
+  mime?: string;
+  url?: string;
+}
+
+/** Every part of a session's messages, oldest first, with the role of its message. */
+export async function engineMessageParts(
+  engine: EngineProcess,
+  session: string,
+  directory: string,
+): Promise<EnginePartSeen[]> {
+  const messages = await engineGet<{ info: { role: string }; parts: Omit<EnginePartSeen, "role">[] }[]>(
+    engine,
+    `/session/${session}/message`,
+    directory,
+  );
+  return messages.flatMap((m) => m.parts.map((p) => ({ ...p, role: m.info.role })));
+}

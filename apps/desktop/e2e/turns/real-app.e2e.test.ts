@@ -1,6 +1,6 @@
 // Turns through the real desktop app: sign in, watch a reply stream and the conversation get its
 // title, approve or refuse a command from its card, see where a link the agent reads leads, run a
-// shell-mode command, and stop a long turn. The real engine runs in the default workspace; the
+// shell-mode command, stop a long turn, and mention a file found with "@". The real engine runs in the default workspace; the
 // local service's built-in model answers ("run: CMD" asks to run CMD, "read: PATH" reads PATH,
 // "long: N" streams N words, "slow: MS" paces them).
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
@@ -8,7 +8,9 @@ import { dirname, join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
 
-import { type AppSession, launchApp, waitForPage } from "../support/harness";
+import { checkAccessibility } from "../support/axe";
+import { engineMessageParts, engineOf, engineSessionIds } from "../support/engine-probe";
+import { type AppSession, launchApp, screenshotBothWidths, waitForPage } from "../support/harness";
 import { press } from "../support/keyboard";
 import { click, clickText, texts } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
@@ -179,3 +181,46 @@ it("stops a long turn as stopped, keeping what had streamed", async () => {
   expect(reply.split(" ").length).toBeLessThan(5000);
   expect(await count(app, ".message.assistant.failed")).toBe(0);
 }, 120_000);
+
+it("finds a file with @, keeps it as a chip, and the engine gets its content as a file part", async () => {
+  mkdirSync(join(workspace, "notes/deep"), { recursive: true });
+  writeFileSync(join(workspace, "notes/deep/finder-needle.md"), "finder-content-7f3a\n");
+  writeFileSync(join(workspace, "notes/needle-other.txt"), "x");
+  await newConversation(app);
+  await typeInComposer(app, "总结 @needle");
+  const rows = () => texts(app.driver, "[data-testid=mention-finder] [role=option]");
+  await until(app, async () => (await rows()).length === 2, "the finder's rows");
+  // A segment that starts with the query comes before letters found in order.
+  expect(await rows()).toEqual(["needle-other.txtnotes/", "finder-needle.mdnotes/deep/"]);
+  await typeInComposer(app, "", "ArrowDown");
+  await until(
+    app,
+    async () =>
+      (await texts(app.driver, "[data-testid=mention-finder] [aria-selected=true]"))[0]?.startsWith(
+        "finder-needle",
+      ),
+    "the second row highlighted",
+  );
+  expect(await checkAccessibility(app.driver, "mention finder")).toEqual([]);
+  await screenshotBothWidths(app, "mention-finder");
+  await typeInComposer(app, "", "Enter");
+  await until(app, async () => (await count(app, "[data-testid=mention-chip]")) === 1, "the chip");
+  const composer = () =>
+    app.driver.executeScript<string>("return document.querySelector('[data-testid=composer-input]').value");
+  expect(await composer()).toBe("总结 @notes/deep/finder-needle.md ");
+  expect(await count(app, "[data-testid=mention-finder]")).toBe(0);
+  await screenshotBothWidths(app, "mention-chip");
+  await typeInComposer(app, "", "Enter");
+  await until(app, () => idle(app), "the end of the turn");
+
+  const engine = engineOf(app.pid);
+  expect(engine).not.toBeNull();
+  const parts = [];
+  for (const session of await engineSessionIds(engine!, workspace))
+    parts.push(...(await engineMessageParts(engine!, session, workspace)));
+  const file = parts.find((p) => p.type === "file" && p.filename === "notes/deep/finder-needle.md");
+  expect(file).toMatchObject({ role: "user", mime: "text/plain" });
+  expect(file?.url).toBe("file://" + join(workspace, "notes/deep/finder-needle.md"));
+  expect(parts.some((p) => p.role === "user" && p.text?.includes("finder-content-7f3a"))).toBe(true);
+  expect(parts.some((p) => p.role === "user" && p.text === "总结 @notes/deep/finder-needle.md")).toBe(true);
+}, 240_000);

@@ -16,10 +16,19 @@ export const PERMISSION_POLL_MS = 800;
 /** Receives every polled list, and an empty list once the turn has ended. */
 export type PermissionCallback = (requests: PermissionRequest[]) => void;
 
+/** A file sent beside the text: the engine reads a file:// address itself (a folder as its listing). */
+export interface PromptFile {
+  type: "file";
+  mime: string;
+  url: string;
+  filename: string;
+}
+
 export interface PromptOptions {
   /** The user message's id, when the caller needs it before the turn ends; one is made otherwise. */
   messageId?: string;
   timing?: AnswerTiming;
+  files?: PromptFile[];
 }
 
 /** Digest of the turn's last assistant message; its tools are that message's alone. */
@@ -46,7 +55,7 @@ export async function sendPrompt(
   effort: Effort = "default",
   onPermissions?: PermissionCallback,
   agent: AgentMode = "build",
-  { messageId, timing = {} }: PromptOptions = {},
+  { messageId, timing = {}, files = [] }: PromptOptions = {},
 ): Promise<SendResult> {
   let polling = onPermissions !== undefined;
   let timer: ReturnType<typeof setInterval> | undefined;
@@ -66,7 +75,7 @@ export async function sendPrompt(
   const messageID = messageId ?? newMessageId();
   const body: Record<string, unknown> = {
     messageID,
-    parts: [{ type: "text", text }],
+    parts: [{ type: "text", text }, ...files],
     model: { providerID: "vantorix", modelID: modelId },
     agent,
   };

@@ -243,9 +243,10 @@ export interface PathInfo {
   binary: boolean;
 }
 
-export function workspacePathInfo(path: string): Promise<PathInfo> {
+/** `path` is relative to the workspace; only a path inside it is looked at. */
+export function workspacePathInfo(workspace: string, path: string): Promise<PathInfo> {
   if (!isDesktop) return Promise.resolve({ folder: false, size: 0, binary: false });
-  return call("workspace_path_info", { path });
+  return call("workspace_path_info", { workspace, path });
 }
 
 export async function workspaceInitGit(path: string): Promise<void> {

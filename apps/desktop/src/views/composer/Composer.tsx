@@ -15,9 +15,12 @@ import {
   slashMatches,
   slashQuery,
 } from "../../workbench/composer/composer";
+import { finderOf } from "../../workbench/finder/open";
 import { shellModeHint } from "../../workbench/sandbox";
 import { AttachMenu } from "./AttachMenu";
 import { EffortChip } from "./EffortChip";
+import { MentionChips } from "./MentionChips";
+import { FINDER_LIST_ID, finderOptionId, MentionFinder } from "./MentionFinder";
 import { SandboxChip } from "./SandboxChip";
 import { registerComposerArea } from "./focus";
 import { SLASH_LIST_ID, SlashMenu, slashOptionId } from "./SlashMenu";
@@ -42,13 +45,27 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
   const query = slashQuery(text, mode);
   const matches = query === null ? [] : slashMatches(query);
   const activeSlash = matches[Math.min(s.views.slashHighlight.value, matches.length - 1)];
+  const finder = finderOf(wb);
+  const finderOpen = mode === "normal" && query === null && finder.query.value !== null;
+  const finderRows = finderOpen ? finder.results.value : [];
+  const finderActive = Math.min(finder.highlight.value, finderRows.length - 1);
 
   useLayoutEffect(() => {
     const el = area.current;
     if (!el) return;
     el.style.height = "auto";
     el.style.height = Math.min(MAX_HEIGHT, Math.max(MIN_HEIGHT, el.scrollHeight)) + "px";
+    // An edit of the finder's (a chosen mention, a chip taken out) puts the caret after itself.
+    if (finder.pendingCaret !== null && el.value === text) {
+      el.setSelectionRange(finder.pendingCaret, finder.pendingCaret);
+      finder.pendingCaret = null;
+    }
   }, [text]);
+
+  const noteCaret = (event: Event) => {
+    const el = event.currentTarget as HTMLTextAreaElement;
+    finder.caret.value = el.selectionStart;
+  };
 
   const setArea = (el: HTMLTextAreaElement | null) => {
     area.current = el;
@@ -56,6 +73,16 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
+    const el = event.currentTarget as HTMLTextAreaElement;
+    if (
+      mode === "normal" &&
+      !isComposingKey(event) &&
+      (finderOpen || event.key === "Backspace") &&
+      finder.key({ key: event.key, shiftKey: event.shiftKey }, el.selectionStart === el.selectionEnd)
+    ) {
+      event.preventDefault();
+      return;
+    }
     if (
       composerKey(ctx, { key: event.key, shiftKey: event.shiftKey, isComposing: isComposingKey(event) }, send)
     ) {
@@ -75,6 +102,17 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
             onRun={(command) => runSlashCommand(ctx, command)}
           />
         ) : null}
+        {finderOpen ? (
+          <MentionFinder
+            rows={finderRows}
+            highlight={finderActive}
+            loading={finder.index.value === null}
+            error={finder.loadError.value}
+            truncated={finder.truncated.value}
+            onChoose={(entry) => void finder.choose(entry)}
+          />
+        ) : null}
+        <MentionChips mentions={finder.mentions.value} onRemove={(m) => finder.remove(m)} />
         <textarea
           ref={setArea}
           class="composer-input"
@@ -85,12 +123,21 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
           placeholder={composerPlaceholder(mode, s.conversation.thread.value.length === 0)}
           spellcheck={mode === "normal"}
           aria-label={mode === "shell" ? "Shell 命令" : "消息"}
-          aria-autocomplete={query !== null ? "list" : undefined}
-          aria-controls={query !== null ? SLASH_LIST_ID : undefined}
-          aria-activedescendant={activeSlash ? slashOptionId(activeSlash) : undefined}
+          aria-autocomplete={query !== null || finderOpen ? "list" : undefined}
+          aria-controls={query !== null ? SLASH_LIST_ID : finderOpen ? FINDER_LIST_ID : undefined}
+          aria-activedescendant={
+            activeSlash
+              ? slashOptionId(activeSlash)
+              : finderOpen && finderActive >= 0
+                ? finderOptionId(finderActive)
+                : undefined
+          }
+          onKeyUp={noteCaret}
+          onClick={noteCaret}
           onInput={(event) => {
             const el = event.currentTarget as HTMLTextAreaElement;
             inputComposer(wb, el.value);
+            finder.textChanged(s.conversation.composerText.value, el.selectionStart);
             // A "!" that switched to shell mode leaves the text as it was, so nothing redraws it.
             if (el.value !== s.conversation.composerText.value) el.value = s.conversation.composerText.value;
           }}
@@ -136,7 +183,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                         ctx.focusComposer();
                       },
                       mention: () => {
-                        s.conversation.composerText.value = attachMention(s.conversation.composerText.value);
+                        finder.startAtEnd(attachMention(s.conversation.composerText.value));
                         ctx.focusComposer();
                       },
                       shell: () => actionById("shell-mode").perform(ctx),

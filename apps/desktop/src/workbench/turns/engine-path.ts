@@ -1,5 +1,6 @@
 // A turn answered by the engine in the workspace: session, placeholder, event stream, prompt.
 import type { EngineConnection } from "../types";
+import type { PromptFile } from "./ports";
 import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
 import { NO_TEXT_REPLY, retryNotice, toolActivityLabel } from "./labels";
 import { ModelReplyError } from "./failure";
@@ -19,6 +20,7 @@ export async function runEngineTurn(
   workspace: string,
   prompt: string,
   rename: boolean,
+  files: PromptFile[] = [],
 ): Promise<void> {
   const { s } = k.wb;
   const engine = k.ports.engine;
@@ -127,7 +129,7 @@ export async function runEngineTurn(
       s.engine.effort.value,
       (list) => acceptPermissions(k, turn, list),
       s.engine.agentMode.value,
-      { messageId: turn.messageId },
+      { messageId: turn.messageId, files },
     );
     if (turn.stopped) return;
     if (result.error !== undefined) throw new ModelReplyError(result.error);

@@ -3,9 +3,12 @@
 import type { TextPieces } from "../../engine/stream/part-texts";
 import type { ToolItem } from "../../engine/message-reader";
 import type { EngineMessage, EngineSession, SessionStatus } from "../../engine/types";
+import type { PromptFile } from "../../engine/prompt";
 import type { TurnChanges, TurnDirection } from "../../host/commands";
 import type { AgentMode, Effort, EngineConnection } from "../types";
 import type { PermissionRequest } from "./labels";
+
+export type { PromptFile };
 
 export interface SendResult {
   text: string;
@@ -38,7 +41,7 @@ export interface EnginePort {
     effort: Effort,
     onPermissions: (list: PermissionRequest[]) => void,
     agent: AgentMode,
-    options: { messageId: string },
+    options: { messageId: string; files?: PromptFile[] },
   ): Promise<SendResult>;
   openEventStream(
     c: EngineConnection,

@@ -5,6 +5,8 @@ import { isTransportFailure } from "../error-text";
 import { noticeTurnDone } from "../notify";
 import { newMessageId } from "../../engine/message-id";
 import { batch } from "../signals";
+import { finderOf } from "../finder/open";
+import { mentionParts } from "../finder/mentions";
 import { runDirectTurn } from "./direct-path";
 import { runEngineTurn } from "./engine-path";
 import { endTurnAsStopped, endTurnWithFailure, ModelReplyError } from "./failure";
@@ -27,6 +29,8 @@ export async function send(k: TurnKit): Promise<void> {
   const prompt = s.conversation.composerText.value.trim();
   if (!prompt || s.conversation.busy.value) return;
   if (s.conversation.composerMode.value === "shell") return runShellStep(k, prompt);
+  const finder = finderOf(k.wb);
+  const files = mentionParts(s.workspace.workspace.value, prompt, finder.mentions.value);
 
   // The engine takes this id for the prompt: the turn's snapshots and its undo are kept under it.
   const messageId = newMessageId();
@@ -38,6 +42,7 @@ export async function send(k: TurnKit): Promise<void> {
     }
     addMessage(s, null, { id: "u-" + messageId, role: "user", text: prompt, created_at: nowSeconds(k) });
     s.conversation.composerText.value = "";
+    finder.clear();
     s.conversation.busy.value = true;
     s.views.errorBar.value = null;
   });
@@ -66,7 +71,7 @@ export async function send(k: TurnKit): Promise<void> {
       // A prompt sent while the engine is being started again waits for it.
       const connection = await awaitRunningEngine(k.wb, ENGINE_RESTART_WAIT_MS, turn.abort.signal);
       turn.onEngine = true;
-      await runEngineTurn(k, turn, connection, s.workspace.workspace.value, prompt, rename);
+      await runEngineTurn(k, turn, connection, s.workspace.workspace.value, prompt, rename, files);
     } else if (path === "direct" && model) {
       await runDirectTurn(k, turn, model, prompt, rename);
     } else {
