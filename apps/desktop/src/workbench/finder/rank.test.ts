@@ -42,6 +42,15 @@ describe("rankPaths", () => {
     expect(got).toEqual(["file.ts", "dir0/file0.ts", "dir1/file1.ts"]);
   });
 
+  it("answers a query typed on, and one taken back, as a fresh index would", () => {
+    const paths = files("src/app.ts", "src/apple.ts", "lib/a.ts", "docs/b.md", "apply.ts");
+    const typed = buildIndex(paths);
+    for (const query of ["a", "ap", "app", "appl", "ap", "a", "b", "sr"]) {
+      const got = rankPaths(typed, query, 3).map((e) => e.path);
+      expect(got, query).toEqual(rankPaths(buildIndex(paths), query, 3).map((e) => e.path));
+    }
+  });
+
   it("puts recent paths first on an empty query, then the shortest", () => {
     const index = buildIndex(files("zz/long/name.ts", "b.ts", "a/c.ts", "gone.ts"));
     const got = rankPaths(index, "", 3, ["zz/long/name.ts", "missing.ts"]).map((e) => e.path);

@@ -11,11 +11,13 @@ export interface FinderIndex {
   entries: FinderEntry[];
   lower: string[];
   names: string[];
+  /** Every entry the last query matched: a query typed on from it only looks at these. */
+  last: { query: string; matches: number[] } | null;
 }
 
 export function buildIndex(entries: FinderEntry[]): FinderIndex {
   const lower = entries.map((e) => e.path.toLowerCase());
-  return { entries, lower, names: lower.map((p) => p.slice(p.lastIndexOf("/") + 1)) };
+  return { entries, lower, names: lower.map((p) => p.slice(p.lastIndexOf("/") + 1)), last: null };
 }
 
 const EXACT = 0;
@@ -57,10 +59,17 @@ export function rankPaths(
   const keys: number[] = [];
   const picks: number[] = [];
   const room = limit - first.length;
-  for (let i = 0; i < index.lower.length && room > 0; i++) {
+  // Whatever matches a longer query matched every query it starts with.
+  const narrowed = q !== "" && index.last !== null && q.startsWith(index.last.query);
+  const candidates = narrowed && index.last ? index.last.matches : null;
+  const count = candidates ? candidates.length : index.lower.length;
+  const matches: number[] = [];
+  for (let n = 0; n < count && room > 0; n++) {
+    const i = candidates ? candidates[n] : n;
     const path = index.lower[i];
     const t = q === "" ? SUBSEQUENCE : tier(q, path, index.names[i]);
     if (t < 0) continue;
+    matches.push(i);
     const key = t * 1e6 + path.length;
     if (keys.length === room && key >= keys[room - 1]) continue;
     if (chosen.has(index.entries[i].path)) continue;
@@ -73,5 +82,6 @@ export function rankPaths(
       picks.pop();
     }
   }
+  index.last = q === "" || room <= 0 ? null : { query: q, matches };
   return [...first, ...picks.map((i) => index.entries[i])];
 }
