@@ -132,6 +132,8 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                 ? finderOptionId(finderActive)
                 : undefined
           }
+          // The listing is read ahead, so "@" finds it at hand.
+          onFocus={() => void finder.refresh()}
           onKeyUp={noteCaret}
           onClick={noteCaret}
           onInput={(event) => {
