@@ -80,6 +80,11 @@ const WORKBENCH_VISITS: Visit[] = [
     close: () => escape("gateway-settings"),
   },
   {
+    screen: "model picker",
+    open: byButton("选择模型", "model-picker"),
+    close: () => escape("model-picker"),
+  },
+  {
     screen: "project menu",
     open: byButton("[data-testid=project-button]", "project-menu"),
     close: () => click(app.driver, "[data-testid=project-button]"),
@@ -241,6 +246,21 @@ describe("keyboard only", () => {
     expect(starred).toHaveLength(1);
     expect(await findBarShown()).toBe(false);
     expect(await active("[data-testid=picker-search]")).toBe(true);
+    // with a highlighted row, a starred one and the current model's effort chip
+    expect(await checkAccessibility(driver, "model picker from the keyboard")).toEqual([]);
+    // The highlight is the search's active descendant; only the checked current model is selected.
+    const marks = await driver.executeScript<{ highlight: boolean; selected: boolean[] }>(
+      `const search = document.querySelector("[data-testid=picker-search]");
+       const rows = [...document.querySelectorAll(".model-row[data-model-id]")];
+       return {
+         highlight: search.getAttribute("aria-activedescendant") === document.querySelector(".model-row.is-active").id,
+         selected: rows.filter((r) => r.getAttribute("aria-selected") === "true" || r.querySelector(".model-check svg"))
+           .map((r) => r.getAttribute("aria-selected") === "true" && !!r.querySelector(".model-check svg")),
+       };`,
+    );
+    expect(marks.highlight).toBe(true);
+    expect(marks.selected.length).toBeGreaterThan(0);
+    expect(marks.selected.every(Boolean)).toBe(true);
     expect(await press(driver, "ArrowDown")).toBe("taken");
 
     // With focus lost to the page, the workbench's shortcuts stay off and Tab comes back inside.

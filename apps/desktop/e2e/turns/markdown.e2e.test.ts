@@ -1,8 +1,10 @@
 // A reply in Markdown through the real app: the local model's "say:" line answers with the lines
 // after it, which the thread draws formatted (heading, list, table, highlighted code with
-// "复制"), keeps raw HTML as text, and shows as its source under the plain setting.
+// "复制"), keeps raw HTML as text, and shows as its source under the plain setting. Wide blocks
+// pass axe: they scroll from the keyboard.
 import { afterAll, beforeAll, expect, it } from "vitest";
 
+import { checkAccessibility } from "../support/axe";
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
 import { click, clickText, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
@@ -156,6 +158,10 @@ it("asks before opening a link that reads as something else; diffs, tasks and wi
       "+new line",
       "```",
       "",
+      "```",
+      'const wide = "' + "wide ".repeat(60) + '";',
+      "```",
+      "",
       "| " + wide.join(" | ") + " |",
       "|" + wide.map(() => "---").join("|") + "|",
       "| " + wide.map((c) => c + " 的一段较长的说明").join(" | ") + " |",
@@ -178,6 +184,8 @@ it("asks before opening a link that reads as something else; diffs, tasks and wi
      };`,
   );
   expect(shown).toEqual({ boxes: [true, false], diff: ["hunk", "same", "del", "add"], scrolls: true });
+  // A code block and a table wider than the reply both scroll from the keyboard.
+  expect(await checkAccessibility(app.driver, "wide reply blocks")).toEqual([]);
 
   await app.driver.executeScript(`${LAST_REPLY} m.querySelector(".md-quote a").click();`);
   await waitForTestId(app.driver, "link-ask", 5_000);

@@ -19,6 +19,12 @@ import { PickerBanner } from "./PickerBanner";
 import { PickerEffortMenu } from "./PickerEffortMenu";
 import { ProviderAvatar } from "./ProviderAvatar";
 
+// The list is a grid rather than a listbox: its rows hold their own buttons (star, effort) and the
+// provider headers are buttons, which a listbox may not contain. The search field drives it as a
+// combobox; the highlighted row is its active descendant, the current model the selected row.
+const LIST_ID = "picker-models";
+const rowId = (i: number) => "picker-row-" + i;
+
 export function ListView({ p }: { p: PickerSession }) {
   const input = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLDivElement>(null);
@@ -44,6 +50,7 @@ export function ListView({ p }: { p: PickerSession }) {
         p={p}
         model={model}
         index={i}
+        id={rowId(i)}
         subtitle={subtitle}
         current={model.id === current}
         highlighted={showActive && i === active}
@@ -54,6 +61,7 @@ export function ListView({ p }: { p: PickerSession }) {
   const idSub = (m: ModelEntry) => (m.id !== m.name ? m.id : "");
   const keys = p.keys.value;
   const connect = () => setView(p, "providers");
+  const hasRows = searching || favourites.length + recent.length + groups.length > 0;
 
   return (
     <>
@@ -62,6 +70,13 @@ export function ListView({ p }: { p: PickerSession }) {
         <input
           ref={input}
           placeholder="搜索模型"
+          aria-label="搜索模型"
+          role="combobox"
+          aria-expanded="true"
+          aria-controls={LIST_ID}
+          aria-haspopup="grid"
+          aria-autocomplete="list"
+          aria-activedescendant={showActive && active < p.rows.value.length ? rowId(active) : undefined}
           value={query}
           data-testid="picker-search"
           onInput={(e) => setQuery(p, e.currentTarget.value)}
@@ -112,51 +127,94 @@ export function ListView({ p }: { p: PickerSession }) {
         </button>
       </div>
       <PickerBanner banner={p.banner.value} />
-      <div class="picker-list" role="listbox" ref={list}>
-        {favourites.length > 0 && (
-          <section class="picker-section" data-testid="picker-favourites">
-            <div class="picker-section-head">
-              <Star size={12} fill="currentColor" />
-              <span>收藏</span>
-              <span class="picker-count">{favourites.length}</span>
-            </div>
-            {favourites.map((m) => row(m, providerSub(m)))}
-          </section>
+      <div class="picker-list" ref={list}>
+        {hasRows && (
+          <div role="grid" id={LIST_ID} aria-label="模型">
+            {favourites.length > 0 && (
+              <div
+                class="picker-section"
+                role="rowgroup"
+                aria-labelledby="picker-head-favourites"
+                data-testid="picker-favourites"
+              >
+                <div role="row">
+                  <span role="columnheader" class="picker-section-head" id="picker-head-favourites">
+                    <Star size={12} fill="currentColor" />
+                    <span>收藏</span>
+                    <span class="picker-count">{favourites.length}</span>
+                  </span>
+                </div>
+                {favourites.map((m) => row(m, providerSub(m)))}
+              </div>
+            )}
+            {recent.length > 0 && (
+              <div
+                class="picker-section"
+                role="rowgroup"
+                aria-labelledby="picker-head-recent"
+                data-testid="picker-recent"
+              >
+                <div role="row">
+                  <span role="columnheader" class="picker-section-head" id="picker-head-recent">
+                    <Clock size={12} />
+                    <span>最近使用</span>
+                    <span class="picker-count">{recent.length}</span>
+                  </span>
+                </div>
+                {recent.map((m) => row(m, providerSub(m)))}
+              </div>
+            )}
+            {groups.map((g) => {
+              const open = searching || !collapsed.has(g.provider.id);
+              const head = "picker-head-" + g.provider.id;
+              return (
+                <div
+                  class="picker-section"
+                  role="rowgroup"
+                  aria-labelledby={head}
+                  key={g.provider.id}
+                  data-provider={g.provider.id}
+                >
+                  <div role="row">
+                    <span role="columnheader" class="picker-cell">
+                      <button
+                        type="button"
+                        id={head}
+                        class="picker-group-head"
+                        aria-expanded={open}
+                        onClick={() => toggleGroup(p, g.provider.id)}
+                      >
+                        <ChevronRight size={13} class={"chevron" + (open ? " is-open" : "")} />
+                        <ProviderAvatar provider={g.provider} size={18} />
+                        <span>{g.provider.name}</span>
+                        <span class="picker-count">{g.models.length}</span>
+                      </button>
+                    </span>
+                  </div>
+                  {open && g.models.map((m) => row(m, idSub(m)))}
+                </div>
+              );
+            })}
+            {searching && (
+              <div role="row">
+                <span role="gridcell">
+                  <button
+                    type="button"
+                    class="model-row picker-custom"
+                    onClick={() => pickModel(p, query.trim())}
+                  >
+                    <span class="model-check" />
+                    <span class="model-text">
+                      <strong>使用「{query}」</strong>
+                      <span class="model-sub">自定义模型 ID · 经网关转发</span>
+                    </span>
+                  </button>
+                </span>
+              </div>
+            )}
+          </div>
         )}
-        {recent.length > 0 && (
-          <section class="picker-section" data-testid="picker-recent">
-            <div class="picker-section-head">
-              <Clock size={12} />
-              <span>最近使用</span>
-              <span class="picker-count">{recent.length}</span>
-            </div>
-            {recent.map((m) => row(m, providerSub(m)))}
-          </section>
-        )}
-        {groups.map((g) => {
-          const open = searching || !collapsed.has(g.provider.id);
-          return (
-            <section class="picker-section" key={g.provider.id} data-provider={g.provider.id}>
-              <button type="button" class="picker-group-head" onClick={() => toggleGroup(p, g.provider.id)}>
-                <ChevronRight size={13} class={"chevron" + (open ? " is-open" : "")} />
-                <ProviderAvatar provider={g.provider} size={18} />
-                <span>{g.provider.name}</span>
-                <span class="picker-count">{g.models.length}</span>
-              </button>
-              {open && g.models.map((m) => row(m, idSub(m)))}
-            </section>
-          );
-        })}
         {searching && groups.length === 0 && <p class="picker-empty">没有匹配「{query}」的模型</p>}
-        {searching && (
-          <button type="button" class="model-row picker-custom" onClick={() => pickModel(p, query.trim())}>
-            <span class="model-check" />
-            <span class="model-text">
-              <strong>使用「{query}」</strong>
-              <span class="model-sub">自定义模型 ID · 经网关转发</span>
-            </span>
-          </button>
-        )}
         {!searching && p.pool.value.length === 0 && (
           <div class="picker-empty">
             <p>还没有可用模型。</p>

@@ -10,6 +10,7 @@ export function ModelRow(props: {
   p: PickerSession;
   model: ModelEntry;
   index: number;
+  id: string;
   subtitle: string;
   current: boolean;
   highlighted: boolean;
@@ -37,49 +38,64 @@ export function ModelRow(props: {
   return (
     <div
       class={"model-row" + (props.highlighted ? " is-active" : "") + (starred ? " is-starred" : "")}
-      role="option"
-      aria-selected={props.highlighted}
+      role="row"
+      id={props.id}
+      aria-selected={current}
       data-model-id={model.id}
       onMouseEnter={() => hoverRow(p, index)}
       onClick={() => pickModel(p, model.id)}
     >
-      <span class="model-check">{current ? <Check size={14} /> : null}</span>
-      <span class="model-text">
+      <span class="model-check" role="gridcell">
+        {current ? <Check size={14} /> : null}
+      </span>
+      <span class="model-text" role="gridcell">
         <strong>{model.name || model.id}</strong>
         {props.subtitle ? <span class="model-sub">{props.subtitle}</span> : null}
       </span>
-      {price ? <span class="model-price">{price}</span> : null}
-      {model.badge ? <span class="model-badge">{model.badge}</span> : null}
+      {price ? (
+        <span class="model-price" role="gridcell">
+          {price}
+        </span>
+      ) : null}
+      {model.badge ? (
+        <span class="model-badge" role="gridcell">
+          {model.badge}
+        </span>
+      ) : null}
       {current ? (
+        <span role="gridcell" class="model-cell">
+          <button
+            type="button"
+            class="chip model-effort"
+            title="思考强度"
+            onClick={toggleMenu}
+            onKeyDown={(e) => {
+              if (e.key === "Enter" || e.key === " ") {
+                e.preventDefault();
+                toggleMenu(e);
+              }
+            }}
+          >
+            {effortLabel(p.wb.s.engine.effort.value)}
+            <ChevronDown size={11} />
+          </button>
+        </span>
+      ) : null}
+      <span role="gridcell" class="model-cell">
         <button
           type="button"
-          class="chip model-effort"
-          title="思考强度"
-          onClick={toggleMenu}
-          onKeyDown={(e) => {
-            if (e.key === "Enter" || e.key === " ") {
-              e.preventDefault();
-              toggleMenu(e);
-            }
+          class="model-star"
+          title={starred ? "取消收藏" : "收藏"}
+          aria-label={starred ? "取消收藏" : "收藏"}
+          aria-pressed={starred}
+          onClick={(e) => {
+            e.stopPropagation();
+            toggleStar(p, model.id);
           }}
         >
-          {effortLabel(p.wb.s.engine.effort.value)}
-          <ChevronDown size={11} />
+          <Star size={14} fill={starred ? "currentColor" : "none"} />
         </button>
-      ) : null}
-      <button
-        type="button"
-        class="model-star"
-        title={starred ? "取消收藏" : "收藏"}
-        aria-label={starred ? "取消收藏" : "收藏"}
-        aria-pressed={starred}
-        onClick={(e) => {
-          e.stopPropagation();
-          toggleStar(p, model.id);
-        }}
-      >
-        <Star size={14} fill={starred ? "currentColor" : "none"} />
-      </button>
+      </span>
     </div>
   );
 }

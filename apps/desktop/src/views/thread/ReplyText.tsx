@@ -59,7 +59,7 @@ function PlainText({ text, caret }: { text: string; pieces?: TextPieces; caret: 
     <div class="reply-text">
       {blocks.map((block, i) =>
         block.kind === "code" ? (
-          <pre key={i} class="code-block">
+          <pre key={i} class="code-block" tabIndex={0}>
             <Pieces text={block.text} />
           </pre>
         ) : (
@@ -86,7 +86,7 @@ function MarkedReply({ blocks, marks }: { blocks: ReturnType<typeof replyBlocks>
         first += findRanges(block.text, marks.query).length;
         const content = <Marked pieces={pieces} current={marks.current} />;
         return block.kind === "code" ? (
-          <pre key={i} class="code-block">
+          <pre key={i} class="code-block" tabIndex={0}>
             {content}
           </pre>
         ) : (

@@ -55,7 +55,8 @@ export function CodeBlock({ language, code, caret }: { language: string; code: s
         <span class="md-code-lang">{language.trim() || "代码"}</span>
         <CopyButton text={code} class="md-copy" />
       </div>
-      <pre class="code-block">
+      {/* focusable so that a block wider than the reply can be scrolled from the keyboard */}
+      <pre class="code-block" tabIndex={0}>
         <code>
           {grammar === "diff" ? (
             <DiffLines code={code} />

@@ -44,7 +44,7 @@ describe("Markdown drawn as elements", () => {
     [
       "table with alignment and inline code",
       "| a | b |\n|:--|--:|\n| 1 | `x\\|y` |",
-      '<div class="md-table-scroll"><table class="md-table"><thead><tr><th style={"textAlign":"left"}>a</th><th style={"textAlign":"right"}>b</th></tr></thead>' +
+      '<div class="md-table-scroll" tabIndex=0><table class="md-table"><thead><tr><th style={"textAlign":"left"}>a</th><th style={"textAlign":"right"}>b</th></tr></thead>' +
         '<tbody><tr><td style={"textAlign":"left"}>1</td><td style={"textAlign":"right"}><code class="md-code">x|y</code></td></tr></tbody></table></div>',
     ],
     ["thematic break", "a\n\n---", '<p class="md-p">a</p><hr class="md-hr"></hr>'],
@@ -98,7 +98,7 @@ describe("Markdown drawn as elements", () => {
     [
       "after a table, which holds none",
       "| a |\n|---|\n| 1 |",
-      '<div class="md-table-scroll"><table class="md-table"><thead><tr><th>a</th></tr></thead><tbody><tr><td>1</td></tr></tbody></table></div><span class="caret"></span>',
+      '<div class="md-table-scroll" tabIndex=0><table class="md-table"><thead><tr><th>a</th></tr></thead><tbody><tr><td>1</td></tr></tbody></table></div><span class="caret"></span>',
     ],
   ])("the streaming caret goes %s", (_name, markdown, tree) => expect(draw(markdown, true)).toBe(tree));
 });

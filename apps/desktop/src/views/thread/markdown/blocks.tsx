@@ -101,7 +101,7 @@ function cells(row: MdNode): ComponentChildren[] {
 
 function table(node: MdNode, key: number): ComponentChildren {
   return (
-    <div key={key} class="md-table-scroll">
+    <div key={key} class="md-table-scroll" tabIndex={0}>
       <table class="md-table">
         {node.children.map((section, s) => {
           const Section = section.token.tag as "tbody";
