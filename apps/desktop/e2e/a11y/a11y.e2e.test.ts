@@ -131,6 +131,35 @@ describe("every screen passes axe", () => {
     await expectAccessible(visit.screen);
     await visit.close?.();
   });
+
+  it("the settings dialog fits the smallest window, and passes axe there", async () => {
+    const window = app.driver.manage().window();
+    const before = await window.getRect();
+    await window.setRect({ width: 900, height: 620 });
+    await until(
+      app,
+      async () => (await app.driver.executeScript<number>("return innerHeight")) <= 620,
+      "resize",
+    );
+    await byButton("设置", "gateway-settings")();
+    // Head and footer stay inside the window; the body between them scrolls.
+    const seen = await app.driver.executeScript<Record<string, boolean>>(
+      `const d = document.querySelector("[data-testid=gateway-settings]");
+       const inside = (e) => { const r = e.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; };
+       const body = d.querySelector(".dialog-body");
+       return {
+         title: inside(d.querySelector("h2")),
+         close: inside(d.querySelector("[aria-label='关闭']")),
+         save: inside([...d.querySelectorAll("button")].find((b) => b.textContent.trim() === "保存")),
+         scrolls: body.scrollHeight > body.clientHeight,
+       };`,
+    );
+    expect(seen).toEqual({ title: true, close: true, save: true, scrolls: true });
+    expect(await checkAccessibility(app.driver, "settings at 900 × 620")).toEqual([]);
+    await app.screenshot("a11y-settings-900x620");
+    await escape("gateway-settings");
+    await window.setRect(before);
+  });
 });
 
 describe("keyboard only", () => {

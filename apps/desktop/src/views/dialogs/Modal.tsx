@@ -4,7 +4,11 @@ import { useEffect, useRef } from "preact/hooks";
 
 import { useDialogFocus } from "./use-dialog-focus";
 
-/** A dialog over the whole window; a click beside it (or Escape) closes it. */
+/**
+ * A dialog over the whole window; a click beside it (or Escape) closes it. It is never taller than
+ * the window: the head stays at the top, the body scrolls, and a closing row of buttons
+ * (`.dialog-actions` as the last child) stays at the bottom.
+ */
 export function Modal(props: {
   title: string;
   onClose(): void;
@@ -40,7 +44,7 @@ export function Modal(props: {
             <X size={16} />
           </button>
         </div>
-        {props.children}
+        <div class="dialog-body">{props.children}</div>
       </div>
     </div>
   );
