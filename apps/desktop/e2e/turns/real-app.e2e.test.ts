@@ -186,6 +186,7 @@ it("finds a file with @, keeps it as a chip, and the engine gets its content as 
   mkdirSync(join(workspace, "notes/deep"), { recursive: true });
   writeFileSync(join(workspace, "notes/deep/finder-needle.md"), "finder-content-7f3a\n");
   writeFileSync(join(workspace, "notes/needle-other.txt"), "x");
+  writeFileSync(join(workspace, "finder-big.log"), "big-content-9c1e\n".repeat(20_000));
   await newConversation(app);
   await typeInComposer(app, "总结 @needle");
   const rows = () => texts(app.driver, "[data-testid=mention-finder] [role=option]");
@@ -209,6 +210,22 @@ it("finds a file with @, keeps it as a chip, and the engine gets its content as 
     app.driver.executeScript<string>("return document.querySelector('[data-testid=composer-input]').value");
   expect(await composer()).toBe("总结 @notes/deep/finder-needle.md ");
   expect(await count(app, "[data-testid=mention-finder]")).toBe(0);
+  // A folder, chosen with Tab, goes as its listing.
+  await typeInComposer(app, "@deep");
+  await until(app, async () => (await rows())[0] === "deep/notes/", "the folder first");
+  await typeInComposer(app, "", "Tab");
+  await until(app, async () => (await count(app, "[data-testid=mention-chip]")) === 2, "the folder's chip");
+  // A file over the limit goes by its path alone, and its chip says so.
+  await typeInComposer(app, "@finder-big");
+  await until(app, async () => (await rows())[0] === "finder-big.log", "the large file");
+  await typeInComposer(app, "", "Enter");
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=mention-chip]")) === 3,
+    "the large file's chip",
+  );
+  expect(await texts(app.driver, "[data-testid=mention-note]")).toEqual(["仅路径：文件超过 256 KB"]);
+  expect(await composer()).toBe("总结 @notes/deep/finder-needle.md @notes/deep/ @finder-big.log ");
   await screenshotBothWidths(app, "mention-chip");
   await typeInComposer(app, "", "Enter");
   await until(app, () => idle(app), "the end of the turn");
@@ -222,5 +239,18 @@ it("finds a file with @, keeps it as a chip, and the engine gets its content as 
   expect(file).toMatchObject({ role: "user", mime: "text/plain" });
   expect(file?.url).toBe("file://" + join(workspace, "notes/deep/finder-needle.md"));
   expect(parts.some((p) => p.role === "user" && p.text?.includes("finder-content-7f3a"))).toBe(true);
-  expect(parts.some((p) => p.role === "user" && p.text === "总结 @notes/deep/finder-needle.md")).toBe(true);
+  expect(
+    parts.some(
+      (p) => p.role === "user" && p.text === "总结 @notes/deep/finder-needle.md @notes/deep/ @finder-big.log",
+    ),
+  ).toBe(true);
+  const folder = parts.find((p) => p.type === "file" && p.filename === "notes/deep");
+  expect(folder).toMatchObject({ role: "user", mime: "application/x-directory" });
+  expect(parts.some((p) => p.filename === "finder-big.log" || p.text?.includes("big-content-9c1e"))).toBe(
+    false,
+  );
+  // The engine read the folder's listing into the prompt.
+  expect(parts.some((p) => p.role === "user" && /<entries>\s*finder-needle\.md/.test(p.text ?? ""))).toBe(
+    true,
+  );
 }, 240_000);
