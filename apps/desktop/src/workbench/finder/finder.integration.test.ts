@@ -101,4 +101,14 @@ describe.skipIf(missing)("the @ finder" + (missing ? " — " + missing : ""), ()
     await f.type("@");
     expect(f.model.results.value[0].path).toBe("logo.png");
   });
+
+  it("finds a file made a moment ago when it opens again", async () => {
+    const f = finder();
+    await f.type("@fresh");
+    expect(f.model.results.value).toEqual([]);
+    f.key("Escape");
+    writeFileSync(join(dir, "fresh-note.md"), "x");
+    await f.type(" @fresh");
+    expect(f.model.results.value.map((e) => e.path)).toEqual(["fresh-note.md"]);
+  });
 });

@@ -46,6 +46,9 @@ export class FinderModel {
   pendingCaret: number | null = null;
   private loaded = { workspace: "", at: -Infinity };
   private loading: Promise<void> | null = null;
+  private loadingFor = "";
+  /** The query as the last typing left it. */
+  private shown: { start: number; query: string } | null = null;
 
   readonly query: ReadonlySignal<{ start: number; query: string } | null>;
   readonly results: ReadonlySignal<FinderEntry[]>;
@@ -68,15 +71,19 @@ export class FinderModel {
     return this.query.value !== null;
   }
 
-  /** Reads the workspace's paths unless a fresh listing of it is at hand. */
-  refresh(): Promise<void> {
+  /**
+   * Reads the workspace's paths unless a fresh listing of it is at hand; `opened` reads them in
+   * any case (the rows of the listing at hand show meanwhile), so a file made a moment ago is found.
+   */
+  refresh(opened = false): Promise<void> {
     const workspace = this.deps.workspace.value;
     if (!workspace) return Promise.resolve();
     const fresh = this.loaded.workspace === workspace && this.deps.now() - this.loaded.at < FRESH_MS;
-    if (fresh) return Promise.resolve();
-    if (this.loading) return this.loading;
+    if (this.loading && this.loadingFor === workspace) return this.loading;
+    if (fresh && !opened) return Promise.resolve();
+    this.loadingFor = workspace;
     if (this.loaded.workspace !== workspace) this.index.value = null;
-    this.loading = this.deps.port
+    const load: Promise<void> = this.deps.port
       .paths(workspace)
       .then((reply) => {
         // A reply for a workspace left meanwhile is dropped.
@@ -91,31 +98,37 @@ export class FinderModel {
         this.loaded = { workspace, at: this.deps.now() };
       })
       .catch((error: unknown) => {
-        this.loadError.value = error instanceof Error ? error.message : String(error);
+        if (this.deps.workspace.value === workspace)
+          this.loadError.value = error instanceof Error ? error.message : String(error);
       })
       .finally(() => {
-        this.loading = null;
+        if (this.loading === load) this.loading = null;
       });
-    return this.loading;
+    this.loading = load;
+    return load;
   }
 
   /** The composer's text after typing: mentions whose token was broken are let go. */
   textChanged(text: string, caret: number): void {
-    const before = this.query.value?.query;
     this.caret.value = caret;
     this.mentions.value = liveMentions(text, this.mentions.value);
-    if (this.query.value?.query !== before) this.highlight.value = 0;
-    if (this.query.value) void this.refresh();
+    const after = this.query.value;
+    // The text has changed already when this runs: the query shown before is remembered.
+    const before = this.shown;
+    this.shown = after;
+    if (after?.query !== before?.query) this.highlight.value = 0;
+    if (after) void this.refresh(before === null);
   }
 
   /** "@" put at the end of the text (the attach menu's row), the finder open on it. */
   startAtEnd(text: string): void {
     this.dismissed.value = null;
     this.apply({ text, caret: text.length });
-    void this.refresh();
+    void this.refresh(true);
   }
 
   close(): void {
+    this.shown = null;
     this.dismissed.value = this.deps.text.value;
   }
 
@@ -160,6 +173,7 @@ export class FinderModel {
     this.pendingCaret = edit.caret;
     this.deps.text.value = edit.text;
     this.caret.value = edit.caret;
+    this.shown = this.query.value;
   }
 
   /**
