@@ -1,8 +1,9 @@
 // Turns through the real desktop app: sign in, watch a reply stream and the conversation get its
-// title, approve or refuse a command from its card, see where a link the agent reads leads, run a
-// shell-mode command, stop a long turn, and mention a file found with "@". The real engine runs in the default workspace; the
-// local service's built-in model answers ("run: CMD" asks to run CMD, "read: PATH" reads PATH,
-// "long: N" streams N words, "slow: MS" paces them).
+// title, approve or refuse a command from its card, read a write's content on its card before
+// allowing it, see where a link the agent reads leads, run a shell-mode command, stop a long turn,
+// and mention a file found with "@". The real engine runs in the default workspace; the local
+// service's built-in model answers ("run: CMD" asks to run CMD, "read: PATH" reads PATH,
+// "write: PATH" writes the lines after it, "long: N" streams N words, "slow: MS" paces them).
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 
@@ -74,6 +75,30 @@ it("approves a command from its card, streams the reply, and the file exists in 
   expect(await count(app, "[data-testid=permission-card]")).toBe(0);
   expect(await lastReply(app)).toMatch(/工具 bash 已完成/);
   expect(readFileSync(join(workspace, "note.txt"), "utf8")).toBe("hello\n");
+}, 240_000);
+
+it("A write's card shows the content before it is approved", async () => {
+  const lines = Array.from({ length: 12 }, (_, i) => `line ${i + 1} <b>not markup</b>`);
+  await send(app, "write: drafts/fresh.txt\n" + lines.join("\n"));
+  await until(app, cardShown, "the card", 150_000);
+  expect(await texts(app.driver, "[data-testid=permission-target]")).toEqual(["drafts/fresh.txt"]);
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=permission-body]")) === 1,
+    "the content on the card",
+    10_000,
+  );
+  const body = async () => (await texts(app.driver, "[data-testid=permission-body]"))[0];
+  expect(await body()).toBe(lines.slice(0, 8).join("\n") + "展开（还有 4 行）");
+  expect(await count(app, "[data-testid=permission-body] b")).toBe(0);
+  expect(existsSync(join(workspace, "drafts/fresh.txt"))).toBe(false);
+  await screenshotBothWidths(app, "turns-permission-write");
+  await clickText(app.driver, "展开（还有 4 行）");
+  expect(await body()).toBe(lines.join("\n"));
+  await app.screenshot("turns-permission-write-open");
+  await answerCard("允许一次");
+  await until(app, () => idle(app), "the end of the turn");
+  expect(readFileSync(join(workspace, "drafts/fresh.txt"), "utf8")).toBe(lines.join("\n"));
 }, 240_000);
 
 it("拒绝 ends the turn without running the command", async () => {

@@ -2,15 +2,16 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 
 import type { Workbench } from "../../workbench/context";
+import { cardContent, shownBody, type CardBody } from "../../workbench/turns/permission-card";
 import {
   alwaysRule,
-  permissionDetail,
   permissionLinkNote,
   permissionTitle,
   wideRuleQuestion,
   type PermissionRequest,
 } from "../../workbench/turns/labels";
 import type { PermissionReply } from "../../workbench/turns/ports";
+import { DiffView } from "../review/DiffView";
 
 /** The three replies in their on-screen order; the last one is the suggested answer. */
 const REPLIES: [PermissionReply, string][] = [
@@ -31,6 +32,8 @@ export function PermissionCards({
   const cards = useRef<HTMLDivElement>(null);
   // The card whose "始终允许" would allow everything of its kind and waits for a second yes.
   const [confirming, setConfirming] = useState("");
+  // Cards whose content the user opened past its first lines.
+  const [opened, setOpened] = useState<ReadonlySet<string>>(new Set());
   // A click on the desktop notice brings the user here: the suggested answer takes focus.
   useEffect(() => {
     if (focusRequests === 0) return;
@@ -40,9 +43,11 @@ export function PermissionCards({
   }, [focusRequests]);
   if (pending.length === 0) return null;
   const disabled = wb.s.conversation.answeringPermission.value !== "";
+  const workspace = wb.s.workspace.workspace.value;
   return (
     <div class="permission-cards" ref={cards}>
       {pending.map((request) => {
+        const content = cardContent(request, workspace);
         const linkNote = permissionLinkNote(request);
         const rule = alwaysRule(request);
         const asking = confirming === request.id;
@@ -55,13 +60,25 @@ export function PermissionCards({
           <div key={request.id} class="permission-card" data-testid="permission-card">
             <div class="permission-text">
               <div class="permission-title">{permissionTitle(request)}</div>
-              <div class="permission-detail" title={permissionDetail(request)}>
-                {permissionDetail(request)}
+              <div
+                class={content.whole ? "permission-detail is-whole" : "permission-detail"}
+                title={content.target}
+                data-testid="permission-target"
+              >
+                {content.target}
               </div>
+              {content.folder && <div class="permission-folder">{content.folder}</div>}
               {linkNote && (
                 <div class="permission-link" title={linkNote}>
                   {linkNote}
                 </div>
+              )}
+              {content.body && (
+                <CardBodyView
+                  body={content.body}
+                  open={opened.has(request.id)}
+                  onOpen={() => setOpened(new Set(opened).add(request.id))}
+                />
               )}
               {rule && (
                 <div class="permission-rule" title={rule.text} data-testid="permission-rule">
@@ -107,6 +124,28 @@ export function PermissionCards({
           </div>
         );
       })}
+    </div>
+  );
+}
+
+/** A write's content or an edit's diff: the first lines, and the rest behind "展开". */
+function CardBodyView({ body, open, onOpen }: { body: CardBody; open: boolean; onOpen(): void }) {
+  const shown = shownBody(body, open);
+  return (
+    <div class="permission-body" data-testid="permission-body">
+      {body.kind === "diff" ? (
+        <DiffView text={shown.text} style="unified" />
+      ) : (
+        <pre class="permission-content">{shown.text}</pre>
+      )}
+      {shown.hidden > 0 &&
+        (open ? (
+          <div class="permission-more">{`（其余 ${shown.hidden} 行未显示）`}</div>
+        ) : (
+          <button type="button" class="permission-more" onClick={onOpen}>
+            {`展开（还有 ${shown.hidden} 行）`}
+          </button>
+        ))}
     </div>
   );
 }

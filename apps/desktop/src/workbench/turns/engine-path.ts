@@ -4,7 +4,7 @@ import type { PromptFile } from "./ports";
 import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
 import { NO_TEXT_REPLY, retryNotice, toolActivityLabel } from "./labels";
 import { ModelReplyError } from "./failure";
-import { acceptPermissions, noteToolLink } from "./permissions";
+import { acceptPermissions, noteToolInput, noteToolLink } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { watchStall } from "./stall";
 import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
@@ -88,6 +88,7 @@ export async function runEngineTurn(
       if (!live()) return;
       progressed();
       if (part.callId && part.linkPath) noteToolLink(k, turn, part.callId, part.linkPath);
+      if (part.callId) noteToolInput(k, turn, part.callId, part.input);
       if (part.status === "running" || part.status === "pending")
         s.conversation.activity.value = toolActivityLabel(part.tool);
       if (tools.add([part])) k.rt.live.update({ tools: tools.count });

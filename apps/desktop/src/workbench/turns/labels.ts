@@ -46,6 +46,8 @@ export interface PermissionRequest {
   tool?: unknown;
   /** Set by the turn: the workspace link the tool was given, whose real target this request names. */
   link?: string;
+  /** Set by the turn: the arguments of the tool call the request belongs to, once streamed. */
+  input?: Record<string, unknown>;
   /** The patterns the engine allows from then on when the answer is "always". */
   always?: unknown;
 }

@@ -10,10 +10,15 @@ function sameIds(a: PermissionRequest[], b: PermissionRequest[]): boolean {
   return a.length === b.length && a.every((request, i) => request.id === b[i].id);
 }
 
-function withLink(turn: RunningTurn, request: PermissionRequest): PermissionRequest {
+// The request with what the stream told of its tool call: the link it was given, its arguments.
+function withCall(turn: RunningTurn, request: PermissionRequest): PermissionRequest {
   const callId = permissionCallId(request);
-  const link = callId === undefined ? undefined : turn.links.get(callId);
-  return link === undefined || request.link === link ? request : { ...request, link };
+  if (callId === undefined) return request;
+  const link = turn.links.get(callId);
+  const input = turn.inputs.get(callId);
+  if ((link === undefined || request.link === link) && (input === undefined || request.input === input))
+    return request;
+  return { ...request, ...(link === undefined ? {} : { link }), ...(input === undefined ? {} : { input }) };
 }
 
 /** A list delivered by the prompt's polling: shown unless it names the same requests in the same order. */
@@ -25,7 +30,7 @@ export function acceptPermissions(k: TurnKit, turn: RunningTurn, list: Permissio
   const rules = k.wb.s.conversation.savedRules.value;
   const workspace = k.wb.s.workspace.workspace.value;
   const fresh: PermissionRequest[] = [];
-  for (const request of unanswered.map((r) => withLink(turn, r))) {
+  for (const request of unanswered.map((r) => withCall(turn, r))) {
     if (!request.link && coveredBy(rules, workspace, request)) answerBySavedRule(k, turn, request);
     else fresh.push(request);
   }
@@ -43,11 +48,28 @@ export function acceptPermissions(k: TurnKit, turn: RunningTurn, list: Permissio
 export function noteToolLink(k: TurnKit, turn: RunningTurn, callId: string, linkPath: string): void {
   if (turn.links.get(callId) === linkPath) return;
   turn.links.set(callId, linkPath);
+  refreshCards(k, turn, callId);
+}
+
+/** A tool call's arguments as the stream gave them: its card, shown or to come, shows what it would do. */
+export function noteToolInput(
+  k: TurnKit,
+  turn: RunningTurn,
+  callId: string,
+  input: Record<string, unknown>,
+): void {
+  // A pending call has no arguments yet; later updates repeat the same ones.
+  if (Object.keys(input).length === 0 || turn.inputs.has(callId)) return;
+  turn.inputs.set(callId, input);
+  refreshCards(k, turn, callId);
+}
+
+function refreshCards(k: TurnKit, turn: RunningTurn, callId: string): void {
   if (k.rt.turn !== turn) return;
   const pending = k.wb.s.conversation.pendingPermissions;
   const before = pending.value as PermissionRequest[];
   if (before.some((request) => permissionCallId(request) === callId)) {
-    pending.value = before.map((request) => withLink(turn, request));
+    pending.value = before.map((request) => withCall(turn, request));
   }
 }
 

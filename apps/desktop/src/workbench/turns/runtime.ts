@@ -22,6 +22,8 @@ export interface RunningTurn {
   answered: Set<string>;
   /** Tool call id → the link it was given, for calls whose link leads out of the workspace. */
   links: Map<string, string>;
+  /** Tool call id → its arguments, for the permission cards to show what the call would do. */
+  inputs: Map<string, Record<string, unknown>>;
 }
 
 export interface TurnRuntime {

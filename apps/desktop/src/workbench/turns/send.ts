@@ -60,6 +60,7 @@ export async function send(k: TurnKit): Promise<void> {
     engineSession: null,
     answered: new Set(),
     links: new Map(),
+    inputs: new Map(),
     onEngine: false,
   };
   k.rt.turn = turn;

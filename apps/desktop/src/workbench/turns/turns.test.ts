@@ -285,7 +285,7 @@ describe("permissions", () => {
     expect(again.storage.has("corvane.permissionRules")).toBe(false);
   });
 
-  it("names the link a tool call was given on its requests, whichever the turn hears of first", async () => {
+  it("names the link a tool call was given, and its arguments, on its requests, whichever the turn hears of first", async () => {
     const h = harness();
     withEngine(h);
     type(h, "write: setup.sh");
@@ -303,8 +303,8 @@ describe("permissions", () => {
     h.engine.callbacks.onTool?.(toolPart("call_2", "write", "running", { linkPath: "b/setup.sh" }));
     h.engine.callbacks.onTool?.(toolPart("call_3", "read", "running"));
     expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([
-      { ...request("per_1", "call_1"), link: "setup.sh" },
-      { ...request("per_2", "call_2"), link: "b/setup.sh" },
+      { ...request("per_1", "call_1"), link: "setup.sh", input: { linkPath: "setup.sh" } },
+      { ...request("per_2", "call_2"), link: "b/setup.sh", input: { linkPath: "b/setup.sh" } },
     ]);
     h.engine.prompt.resolve({ text: "ok", tools: 1, tokens: 1 });
     await done;
