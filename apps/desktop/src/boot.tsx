@@ -27,6 +27,7 @@ import { loadSearchTexts } from "./workbench/history/search-texts";
 import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
 import { installTurnEndOnEngineExit } from "./workbench/turns/engine-exit";
+import { installQueue } from "./workbench/turns/queue-steps";
 import { createTurnKit } from "./workbench/turns/runtime";
 import { createWorkbench } from "./workbench/workbench";
 
@@ -39,6 +40,7 @@ export function boot(root: HTMLElement): void {
   const inspector = createInspectorKit(wb, createInspectorPorts());
   const uninstallInspector = installInspectorReload(inspector);
   const uninstallHistory = installHistory(kit);
+  const uninstallQueue = installQueue(wb);
   const extensions = createExtensionSteps(wb, createExtensionPorts());
   const uninstallExtensions = extensions.install();
   const endTurnsOnEngineExit = installTurnEndOnEngineExit(kit);
@@ -85,6 +87,7 @@ export function boot(root: HTMLElement): void {
   window.addEventListener("pagehide", () => {
     uninstallInspector();
     uninstallHistory();
+    uninstallQueue();
     uninstallExtensions();
     endTurnsOnEngineExit();
     wb.dispose();

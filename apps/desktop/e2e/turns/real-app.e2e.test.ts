@@ -1,8 +1,8 @@
 // Turns through the real desktop app: sign in, watch a reply stream and the conversation get its
 // title, approve or refuse a command from its card, read a write's content on its card before
 // allowing it, see where a link the agent reads leads, run a shell-mode command, stop a long turn,
-// and mention a file found with "@". The real engine runs in the default workspace; the local
-// service's built-in model answers ("run: CMD" asks to run CMD, "read: PATH" reads PATH,
+// mention a file found with "@", and queue or steer messages written while a turn runs. The real
+// engine runs in the default workspace; the local service's built-in model answers ("run: CMD" asks to run CMD, "read: PATH" reads PATH,
 // "write: PATH" writes the lines after it, "long: N" streams N words, "slow: MS" paces them).
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -279,3 +279,56 @@ it("finds a file with @, keeps it as a chip, and the engine gets its content as 
     true,
   );
 }, 240_000);
+
+const userTexts = () => texts(app.driver, ".message.user");
+const replyTexts = () => texts(app.driver, "[data-testid=assistant-message]");
+const queued = () => count(app, "[data-testid=queue-item]");
+
+it("sends two messages queued during a long reply after it, in order", async () => {
+  await newConversation(app);
+  await send(app, "slow: 20\nlong: 400");
+  await until(app, async () => (await lastReply(app)).includes("the local model streams"), "streamed text");
+  await send(app, "queued one");
+  await send(app, "queued two");
+  await until(app, async () => (await queued()) === 2, "two queued messages", 10_000);
+  expect(await userTexts()).toHaveLength(1);
+  await screenshotBothWidths(app, "turns-queue");
+  await until(
+    app,
+    async () => (await queued()) === 0 && (await idle(app)) && (await replyTexts()).length === 3,
+    "both queued messages answered",
+    120_000,
+  );
+  expect((await userTexts()).map((t) => t.trim())).toEqual([
+    "slow: 20\nlong: 400",
+    "queued one",
+    "queued two",
+  ]);
+  const replies = await replyTexts();
+  expect(replies[0].split(" ").length).toBeGreaterThanOrEqual(400);
+  expect(replies[1]).toContain("「queued one」");
+  expect(replies[2]).toContain("「queued two」");
+}, 180_000);
+
+it("立即发送 puts a queued message into the running turn, answered after the reply it was streaming", async () => {
+  await newConversation(app);
+  await send(app, "slow: 20\nlong: 300");
+  await until(app, async () => (await lastReply(app)).includes("the local model streams"), "streamed text");
+  await send(app, "steered in");
+  await until(app, async () => (await queued()) === 1, "the queued message", 10_000);
+  await click(app.driver, "[data-testid=queue-send-now]");
+  expect(await queued()).toBe(0);
+  // The turn goes on: the stop mark stays until the engine has answered both prompts.
+  expect(await count(app, "[data-testid=stop-button]")).toBe(1);
+  await until(
+    app,
+    async () => (await idle(app)) && (await replyTexts()).length === 2,
+    "the steered turn",
+    120_000,
+  );
+  expect((await userTexts()).map((t) => t.trim())).toEqual(["slow: 20\nlong: 300", "steered in"]);
+  const [first, second] = await replyTexts();
+  // Not cut short by a stop: the engine finished the step it was in, then took the message.
+  expect(first.split(" ").length).toBeGreaterThanOrEqual(300);
+  expect(second).toContain("「steered in」");
+}, 180_000);

@@ -8,6 +8,7 @@ import type { EngineConfigStatus, SandboxStatus } from "./deps";
 import type { EngineTrustAsk } from "./engine-trust";
 import { signal, type Signal } from "./signals";
 import type { SavedRule } from "./turns/saved-rules";
+import type { Queues } from "./composer/queue";
 import type {
   AccountSnapshot,
   AgentMode,
@@ -57,7 +58,13 @@ export interface ConversationStore {
   /** Why the running turn is held up (a silent model, a request the engine retries); shown even
    *  below text already streamed. */
   waiting: Signal<string | null>;
+  /** Messages waiting for the running turn, by conversation id. */
+  queues: Signal<Queues>;
+  /** What Enter does while a turn runs. */
+  busyEnter: Signal<BusyEnter>;
 }
+
+export type BusyEnter = "queue" | "steer";
 
 export interface EngineStore {
   catalogue: Signal<ModelEntry[]>;
@@ -202,6 +209,8 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       savedRules: signal<SavedRule[]>([]),
       activity: signal<string | null>(null),
       waiting: signal<string | null>(null),
+      queues: signal<Queues>({}),
+      busyEnter: signal<BusyEnter>("queue"),
     },
     engine: {
       catalogue: signal<ModelEntry[]>([]),

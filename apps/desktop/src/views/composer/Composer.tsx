@@ -17,11 +17,13 @@ import {
 } from "../../workbench/composer/composer";
 import { finderOf } from "../../workbench/finder/open";
 import { shellModeHint } from "../../workbench/sandbox";
+import type { BusyEnter } from "../../workbench/state";
 import { AttachMenu } from "./AttachMenu";
 import { EffortChip } from "./EffortChip";
 import { MentionChips } from "./MentionChips";
 import { FINDER_LIST_ID, finderOptionId, MentionFinder } from "./MentionFinder";
 import { SandboxChip } from "./SandboxChip";
+import { SendMenu } from "./SendMenu";
 import { registerComposerArea } from "./focus";
 import { SLASH_LIST_ID, SlashMenu, slashOptionId } from "./SlashMenu";
 
@@ -30,7 +32,8 @@ const MAX_HEIGHT = 200;
 
 export interface ComposerProps {
   ctx: ActionContext;
-  send(): void;
+  /** While a turn runs, `choice` overrides what the setting makes of it. */
+  send(choice?: BusyEnter): void;
   stop(): void;
   pickFile(title: string): Promise<string | null>;
 }
@@ -84,7 +87,9 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
       return;
     }
     if (
-      composerKey(ctx, { key: event.key, shiftKey: event.shiftKey, isComposing: isComposingKey(event) }, send)
+      composerKey(ctx, { key: event.key, shiftKey: event.shiftKey, isComposing: isComposingKey(event) }, () =>
+        send(),
+      )
     ) {
       event.preventDefault();
     }
@@ -217,6 +222,9 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
             </button>
             <SandboxChip wb={wb} />
             <EffortChip wb={wb} />
+            {busy && mode === "normal" ? (
+              <SendMenu enter={s.conversation.busyEnter.value} disabled={text.trim() === ""} send={send} />
+            ) : null}
             {busy ? (
               <button
                 type="button"
@@ -236,7 +244,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                 aria-label="发送"
                 data-testid="send-button"
                 disabled={text.trim() === ""}
-                onClick={send}
+                onClick={() => send()}
               >
                 <ArrowUp size={16} />
               </button>

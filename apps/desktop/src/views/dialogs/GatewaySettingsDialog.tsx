@@ -5,6 +5,7 @@ import { useApp } from "../app-context";
 import { TextField } from "../TextField";
 import { Modal } from "./Modal";
 import { EngineConfigSettings, NotificationSettings, SandboxSettings } from "./AgentSettings";
+import { BusyEnterSettings } from "./BusyEnterSettings";
 import { SavedRulesSettings } from "./SavedRulesSettings";
 import { AppearanceSettings } from "./AppearanceSettings";
 import { ReplyFormatSettings } from "./ReplyFormatSettings";
@@ -62,6 +63,7 @@ export function GatewaySettingsDialog() {
       <section class="settings-section" aria-labelledby="settings-display">
         <h3 id="settings-display">通知与显示</h3>
         <NotificationSettings wb={wb} />
+        <BusyEnterSettings wb={wb} />
         <AppearanceSettings wb={wb} />
         <ReplyFormatSettings wb={wb} />
       </section>

@@ -3,11 +3,19 @@ import type { ActionContext } from "../../workbench/actions";
 import { retryRestore } from "../../workbench/history/restore";
 import { answerPermission } from "../../workbench/turns/permissions";
 import type { TurnKit } from "../../workbench/turns/runtime";
-import { send } from "../../workbench/turns/send";
+import {
+  editInQueue,
+  moveInQueue,
+  removeFromQueue,
+  resumeOpenQueue,
+  sendQueuedNow,
+  submitComposer,
+} from "../../workbench/turns/queue-steps";
 import { stopTurn } from "../../workbench/turns/stop";
 import { askTurnUndo, cancelTurnUndo, confirmTurnUndo, restoreTurn } from "../../workbench/turns/turn-undo";
 import { TurnUndoDialog } from "../dialogs/TurnUndoDialog";
 import { Composer } from "../composer/Composer";
+import { QueueList } from "../composer/QueueList";
 import { EngineFailedBar } from "../frame/EngineFailedBar";
 import { ErrorBar } from "../frame/ErrorBar";
 import { FindBar } from "./FindBar";
@@ -34,9 +42,19 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
       <EngineFailedBar />
       <ErrorBar />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
+      <QueueList
+        wb={wb}
+        on={{
+          sendNow: (id) => sendQueuedNow(kit, id),
+          remove: (id) => removeFromQueue(wb, id),
+          edit: (id, text) => editInQueue(wb, id, text),
+          move: (id, delta) => moveInQueue(wb, id, delta),
+          resume: () => resumeOpenQueue(kit),
+        }}
+      />
       <Composer
         ctx={ctx}
-        send={() => void send(kit)}
+        send={(choice) => submitComposer(kit, choice)}
         stop={() => stopTurn(kit)}
         pickFile={(title) => kit.ports.pickFile(title)}
       />

@@ -17,7 +17,7 @@ function engineHarness(): Harness {
 }
 
 // The running send, wrapped: an async function would wait for a promise it returns.
-async function prompt(h: Harness, text: string): Promise<{ done: Promise<void> }> {
+async function prompt(h: Harness, text: string): Promise<{ done: Promise<unknown> }> {
   h.k.wb.s.conversation.composerText.value = text;
   const done = send(h.k);
   await settle();

@@ -7,6 +7,7 @@ import { ModelReplyError } from "./failure";
 import { acceptPermissions, noteToolInput, noteToolLink } from "./permissions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { watchStall } from "./stall";
+import { splitSteeredReplies } from "./steer";
 import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
 import { randomId } from "../text";
 import { showFailure } from "../error-text";
@@ -132,6 +133,12 @@ export async function runEngineTurn(
       s.engine.agentMode.value,
       { messageId: turn.messageId, files },
     );
+    // A prompt that came in as the turn ended may have started another run of the session.
+    for (let waited = 0; waited < turn.steers.length;) {
+      const more = turn.steers.slice(waited);
+      waited = turn.steers.length;
+      await Promise.allSettled(more);
+    }
     if (turn.stopped) return;
     if (result.error !== undefined) throw new ModelReplyError(result.error);
 
@@ -145,6 +152,7 @@ export async function runEngineTurn(
       streaming: false,
     });
     k.rt.live.end();
+    if (turn.steers.length) await splitSteeredReplies(k, turn, connection, sessionId, workspace);
     applyTitle(s, turn.conversationId, prompt, nowSeconds(k), rename);
 
     void engine.getSession(connection, sessionId, workspace).then((session) => {

@@ -24,6 +24,8 @@ export interface RunningTurn {
   links: Map<string, string>;
   /** Tool call id → its arguments, for the permission cards to show what the call would do. */
   inputs: Map<string, Record<string, unknown>>;
+  /** Prompts sent into this turn while it ran; the engine answers each at the turn's next step. */
+  steers: Promise<unknown>[];
 }
 
 export interface TurnRuntime {

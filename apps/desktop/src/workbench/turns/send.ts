@@ -24,13 +24,22 @@ export function chooseTurnPath(k: TurnKit): TurnPath {
   return k.wb.d.turnPath.value;
 }
 
-export async function send(k: TurnKit): Promise<void> {
+/** How a turn ended; "none" when nothing was sent as a turn (nothing to send, a shell command). */
+export type TurnOutcome = "end" | "failure" | "stop" | "none";
+
+/** Sends `text`, or else the composer's text (which is then cleared), as a turn. */
+export async function send(k: TurnKit, text?: string): Promise<TurnOutcome> {
   const { s, d } = k.wb;
-  const prompt = s.conversation.composerText.value.trim();
-  if (!prompt || s.conversation.busy.value) return;
-  if (s.conversation.composerMode.value === "shell") return runShellStep(k, prompt);
+  const prompt = (text ?? s.conversation.composerText.value).trim();
+  if (!prompt || s.conversation.busy.value) return "none";
+  if (text === undefined && s.conversation.composerMode.value === "shell") {
+    await runShellStep(k, prompt);
+    return "none";
+  }
   const finder = finderOf(k.wb);
-  const files = mentionParts(s.workspace.workspace.value, prompt, finder.mentions.value);
+  // A queued message goes as its text: the composer's chips belong to what is typed there now.
+  const files =
+    text === undefined ? mentionParts(s.workspace.workspace.value, prompt, finder.mentions.value) : [];
 
   // The engine takes this id for the prompt: the turn's snapshots and its undo are kept under it.
   const messageId = newMessageId();
@@ -41,8 +50,10 @@ export async function send(k: TurnKit): Promise<void> {
       s.conversation.openId.value = created.id;
     }
     addMessage(s, null, { id: "u-" + messageId, role: "user", text: prompt, created_at: nowSeconds(k) });
-    s.conversation.composerText.value = "";
-    finder.clear();
+    if (text === undefined) {
+      s.conversation.composerText.value = "";
+      finder.clear();
+    }
     s.conversation.busy.value = true;
     s.views.errorBar.value = null;
   });
@@ -61,12 +72,14 @@ export async function send(k: TurnKit): Promise<void> {
     answered: new Set(),
     links: new Map(),
     inputs: new Map(),
+    steers: [],
     onEngine: false,
   };
   k.rt.turn = turn;
 
   const path = chooseTurnPath(k);
   const model = d.selectedChatModel.value;
+  let outcome: TurnOutcome = "end";
   try {
     if (path === "engine" && s.engine.connection.value) {
       // A prompt sent while the engine is being started again waits for it.
@@ -78,8 +91,10 @@ export async function send(k: TurnKit): Promise<void> {
     } else {
       await runPreviewTurn(k, turn, prompt, rename);
     }
-    if (turn.stopped) endTurnAsStopped(k, turn);
-    else
+    if (turn.stopped) {
+      outcome = "stop";
+      endTurnAsStopped(k, turn);
+    } else
       noticeTurnDone(
         k.wb,
         s.conversation.conversations.value.find((c) => c.id === conversationId)?.title ?? "",
@@ -89,6 +104,7 @@ export async function send(k: TurnKit): Promise<void> {
     // the turn then ends as the engine's exit rather than as a broken connection.
     if (!turn.stopped && turn.onEngine && !(error instanceof ModelReplyError) && isTransportFailure(error))
       await engineStopsWithin(k.wb, EXIT_REPORT_WAIT_MS);
+    outcome = turn.stopped ? "stop" : "failure";
     if (turn.stopped) endTurnAsStopped(k, turn);
     else endTurnWithFailure(k, turn, conversationId, error);
   } finally {
@@ -101,4 +117,5 @@ export async function send(k: TurnKit): Promise<void> {
       s.conversation.waiting.value = null;
     });
   }
+  return outcome;
 }

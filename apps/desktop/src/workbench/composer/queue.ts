@@ -1,0 +1,103 @@
+// Messages written while a turn runs wait in the conversation's queue. These are its steps as
+// plain values: what a turn's end does to the queue, and the user's edits of it.
+
+export interface QueuedMessage {
+  id: string;
+  text: string;
+}
+
+export interface MessageQueue {
+  items: QueuedMessage[];
+  /** Set by a failed or stopped turn and by a restart: nothing is sent until the user resumes. */
+  paused: boolean;
+}
+
+/** The queues by conversation id. */
+export type Queues = Record<string, MessageQueue>;
+
+/** How a turn ended, or that the app started again with the queue as it was left. */
+export type TurnEvent = "end" | "failure" | "stop" | "restart";
+
+export interface QueueStep {
+  queue: MessageQueue;
+  /** The message to send now, taken off the queue. */
+  send: QueuedMessage | null;
+}
+
+export const EMPTY_QUEUE: MessageQueue = { items: [], paused: false };
+
+function takeFirst(queue: MessageQueue): QueueStep {
+  const [first, ...rest] = queue.items;
+  return first ? { queue: { items: rest, paused: false }, send: first } : { queue: EMPTY_QUEUE, send: null };
+}
+
+export function afterTurn(queue: MessageQueue, event: TurnEvent): QueueStep {
+  if (queue.items.length === 0) return { queue: EMPTY_QUEUE, send: null };
+  if (event === "end") return queue.paused ? { queue, send: null } : takeFirst(queue);
+  // What went wrong may change what the user wants sent next, so a person decides.
+  return { queue: { ...queue, paused: true }, send: null };
+}
+
+/** "继续发送": the queue runs again, starting with its first message. */
+export function resumeQueue(queue: MessageQueue): QueueStep {
+  return takeFirst(queue);
+}
+
+export function enqueue(queue: MessageQueue, message: QueuedMessage): MessageQueue {
+  return { ...queue, items: [...queue.items, message] };
+}
+
+export function removeQueued(queue: MessageQueue, id: string): MessageQueue {
+  const items = queue.items.filter((m) => m.id !== id);
+  return items.length === 0 ? EMPTY_QUEUE : { ...queue, items };
+}
+
+/** An edit that leaves no text removes the message. */
+export function editQueued(queue: MessageQueue, id: string, text: string): MessageQueue {
+  if (text.trim() === "") return removeQueued(queue, id);
+  return { ...queue, items: queue.items.map((m) => (m.id === id ? { ...m, text } : m)) };
+}
+
+/** Moves a message `delta` places (-1 up, 1 down); at either end it stays. */
+export function moveQueued(queue: MessageQueue, id: string, delta: number): MessageQueue {
+  const from = queue.items.findIndex((m) => m.id === id);
+  const to = from + delta;
+  if (from < 0 || to < 0 || to >= queue.items.length) return queue;
+  const items = [...queue.items];
+  const [moved] = items.splice(from, 1);
+  items.splice(to, 0, moved);
+  return { ...queue, items };
+}
+
+const FORMAT = 1;
+
+/** The stored queues; anything unreadable reads as none. */
+export function readQueues(text: string): Queues {
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return {};
+  }
+  const record = value !== null && typeof value === "object" ? (value as Record<string, unknown>) : null;
+  const stored = record?.format === FORMAT ? record.queues : null;
+  if (stored === null || typeof stored !== "object") return {};
+  const queues: Queues = {};
+  for (const [conversation, raw] of Object.entries(stored as Record<string, unknown>)) {
+    const q = raw !== null && typeof raw === "object" ? (raw as Record<string, unknown>) : {};
+    const items = (Array.isArray(q.items) ? q.items : []).filter(
+      (m): m is QueuedMessage =>
+        m !== null &&
+        typeof m === "object" &&
+        typeof (m as QueuedMessage).id === "string" &&
+        typeof (m as QueuedMessage).text === "string",
+    );
+    if (items.length) queues[conversation] = { items, paused: q.paused === true };
+  }
+  return queues;
+}
+
+export function writeQueues(queues: Queues): string {
+  const kept = Object.fromEntries(Object.entries(queues).filter(([, q]) => q.items.length > 0));
+  return Object.keys(kept).length === 0 ? "" : JSON.stringify({ format: FORMAT, queues: kept });
+}

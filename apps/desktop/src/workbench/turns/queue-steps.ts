@@ -1,0 +1,125 @@
+// The composer's send while a turn runs: the message waits in the conversation's queue, or joins
+// the running turn ("立即发送"). Each ended turn sends the next waiting message.
+import type { Workbench } from "../context";
+import {
+  afterTurn,
+  editQueued,
+  EMPTY_QUEUE,
+  enqueue,
+  moveQueued,
+  readQueues,
+  removeQueued,
+  resumeQueue,
+  writeQueues,
+  type MessageQueue,
+  type Queues,
+  type TurnEvent,
+} from "../composer/queue";
+import { finderOf } from "../finder/open";
+import { effect } from "../signals";
+import type { BusyEnter } from "../state";
+import { randomId } from "../text";
+import type { TurnKit } from "./runtime";
+import { send } from "./send";
+import { steerRunningTurn, stopForMessage } from "./steer";
+
+export const QUEUE_KEY = "corvane.queue";
+export const BUSY_ENTER_KEY = "corvane.busyEnter";
+export const BUSY_ENTER_HEADING = "回复进行中时按 Enter";
+export const BUSY_ENTER_LABELS: Record<BusyEnter, string> = { queue: "排队", steer: "立即发送" };
+
+export function queueOf(wb: Workbench, conversationId: string | null): MessageQueue {
+  return (conversationId && wb.s.conversation.queues.value[conversationId]) || EMPTY_QUEUE;
+}
+
+function setQueue(wb: Workbench, conversationId: string, queue: MessageQueue): void {
+  const next: Queues = { ...wb.s.conversation.queues.value, [conversationId]: queue };
+  if (queue.items.length === 0) delete next[conversationId];
+  wb.s.conversation.queues.value = next;
+}
+
+function changeOpenQueue(wb: Workbench, change: (queue: MessageQueue) => MessageQueue): void {
+  const id = wb.s.conversation.openId.value;
+  if (id) setQueue(wb, id, change(queueOf(wb, id)));
+}
+
+/** Runs a turn in the open conversation and hands its end to the conversation's queue. */
+export async function runTurn(k: TurnKit, text?: string): Promise<void> {
+  const conversationId = k.wb.s.conversation.openId.value;
+  const outcome = await send(k, text);
+  if (outcome !== "none" && conversationId) afterTurnIn(k, conversationId, outcome);
+}
+
+function afterTurnIn(k: TurnKit, conversationId: string, event: TurnEvent): void {
+  const { s } = k.wb;
+  // Messages are sent into the open conversation only; another one's queue waits to be opened.
+  if (event === "end" && conversationId !== s.conversation.openId.value) return;
+  const step = afterTurn(queueOf(k.wb, conversationId), event);
+  setQueue(k.wb, conversationId, step.queue);
+  if (step.send) void runTurn(k, step.send.text);
+}
+
+/** Enter and the send button: a turn when none runs, else what the setting picks. */
+export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
+  const c = k.wb.s.conversation;
+  if (!c.busy.value || c.composerMode.value === "shell") return void runTurn(k);
+  const text = c.composerText.value.trim();
+  if (!text || !c.openId.value) return;
+  c.composerText.value = "";
+  finderOf(k.wb).clear();
+  if ((choice ?? c.busyEnter.value) === "queue")
+    changeOpenQueue(k.wb, (q) => enqueue(q, { id: randomId("q-", 8), text }));
+  else void sendNow(k, text);
+}
+
+/** "立即发送": into the running turn where the engine takes it, else after stopping the turn. */
+export async function sendNow(k: TurnKit, text: string): Promise<void> {
+  if (steerRunningTurn(k, text)) return;
+  if (k.wb.s.conversation.busy.value) await stopForMessage(k);
+  await runTurn(k, text);
+}
+
+export function sendQueuedNow(k: TurnKit, id: string): void {
+  const item = queueOf(k.wb, k.wb.s.conversation.openId.value).items.find((m) => m.id === id);
+  if (!item) return;
+  changeOpenQueue(k.wb, (q) => removeQueued(q, id));
+  void sendNow(k, item.text);
+}
+
+/** "继续发送". */
+export function resumeOpenQueue(k: TurnKit): void {
+  const { s } = k.wb;
+  const id = s.conversation.openId.value;
+  if (!id || s.conversation.busy.value) return;
+  const step = resumeQueue(queueOf(k.wb, id));
+  setQueue(k.wb, id, step.queue);
+  if (step.send) void runTurn(k, step.send.text);
+}
+
+export const removeFromQueue = (wb: Workbench, id: string) => changeOpenQueue(wb, (q) => removeQueued(q, id));
+export const editInQueue = (wb: Workbench, id: string, text: string) =>
+  changeOpenQueue(wb, (q) => editQueued(q, id, text));
+export const moveInQueue = (wb: Workbench, id: string, delta: number) =>
+  changeOpenQueue(wb, (q) => moveQueued(q, id, delta));
+
+export function setBusyEnter(wb: Workbench, choice: BusyEnter): void {
+  wb.s.conversation.busyEnter.value = choice;
+  wb.deps.settings.write(BUSY_ENTER_KEY, choice === "queue" ? "" : choice);
+}
+
+/** Reads the queues left by the last run (paused: a person sends them on) and keeps them saved. */
+export function installQueue(wb: Workbench): () => void {
+  const { s, deps } = wb;
+  s.conversation.busyEnter.value = deps.settings.read(BUSY_ENTER_KEY) === "steer" ? "steer" : "queue";
+  const stored = readQueues(deps.settings.read(QUEUE_KEY));
+  s.conversation.queues.value = Object.fromEntries(
+    Object.entries(stored).map(([id, q]) => [id, afterTurn(q, "restart").queue]),
+  );
+  let saved = writeQueues(s.conversation.queues.value);
+  return effect(() => {
+    const text = writeQueues(s.conversation.queues.value);
+    if (text === saved) return;
+    saved = text;
+    deps.settings.write(QUEUE_KEY, text);
+  });
+}

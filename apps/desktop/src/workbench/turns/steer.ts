@@ -1,0 +1,89 @@
+// "立即发送" while a turn runs. The engine keeps a prompt sent to a busy session and answers it
+// at the running turn's next step, in the same turn; elsewhere the turn is stopped and the
+// message sent after it.
+import { newMessageId } from "../../engine/message-id";
+import { threadFromEngine } from "../history/rebuild";
+import { showFailure } from "../error-text";
+import type { EngineConnection } from "../types";
+import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+import { stopTurn } from "./stop";
+import { addMessage, updateMessages } from "./thread-ops";
+
+/** Whether `text` joined the running turn; false when there was none the engine could take it into. */
+export function steerRunningTurn(k: TurnKit, text: string): boolean {
+  const { s } = k.wb;
+  const turn = k.rt.turn;
+  const connection = s.engine.connection.value;
+  const session = turn?.engineSession;
+  if (!turn || turn.stopped || !turn.onEngine || !session || !connection) return false;
+  if (turn.conversationId !== s.conversation.openId.value) return false;
+  const messageId = newMessageId();
+  addMessage(s, turn.conversationId, {
+    id: "u-" + messageId,
+    role: "user",
+    text,
+    created_at: nowSeconds(k),
+  });
+  const sent = k.ports.engine
+    .sendPrompt(
+      connection,
+      session,
+      s.workspace.workspace.value,
+      text,
+      s.engine.engineModel.value,
+      s.engine.effort.value,
+      // The running turn's own poll shows the session's permission requests.
+      () => {},
+      s.engine.agentMode.value,
+      { messageId },
+    )
+    .catch((error: unknown) => {
+      if (!turn.stopped) showFailure(s.views, error, { engine: true });
+    });
+  turn.steers.push(sent);
+  return true;
+}
+
+/**
+ * Stops a turn the engine cannot take the message into and resolves once it has ended, so the
+ * caller can send the message as the next turn.
+ */
+export async function stopForMessage(k: TurnKit): Promise<void> {
+  stopTurn(k);
+  const { busy } = k.wb.s.conversation;
+  if (!busy.peek()) return;
+  await new Promise<void>((resolve) => {
+    const stop = busy.subscribe((value) => {
+      if (value) return;
+      queueMicrotask(() => stop());
+      resolve();
+    });
+  });
+}
+
+/**
+ * The live reply streamed every answer of a steered turn into one placeholder; once the turn
+ * ends, the part from the placeholder on is read back from the engine, a reply after each prompt.
+ */
+export async function splitSteeredReplies(
+  k: TurnKit,
+  turn: RunningTurn,
+  connection: EngineConnection,
+  sessionId: string,
+  workspace: string,
+): Promise<void> {
+  const conversationId = turn.conversationId;
+  const placeholderId = turn.placeholderId;
+  if (!conversationId || !placeholderId) return;
+  const messages = await k.ports.engine.listMessages(connection, sessionId, workspace).catch(() => null);
+  if (!messages) return;
+  const rebuilt = threadFromEngine(messages);
+  const from = rebuilt.findIndex((m) => m.id === "u-" + turn.messageId);
+  if (from < 0) return;
+  const model = "OpenCode · " + k.wb.s.engine.engineModel.value;
+  const later = rebuilt.slice(from + 1).map((m) => (m.role === "assistant" ? { ...m, model } : m));
+  updateMessages(k.wb.s, conversationId, (list) => {
+    const at = list.findIndex((m) => m.id === placeholderId);
+    return at < 0 ? list : [...list.slice(0, at), ...later];
+  });
+}
