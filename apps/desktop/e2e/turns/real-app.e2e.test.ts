@@ -95,9 +95,23 @@ it("A write's card shows the content before it is approved", async () => {
   await screenshotBothWidths(app, "turns-permission-write");
   await clickText(app.driver, "展开（还有 4 行）");
   expect(await body()).toBe(lines.join("\n"));
+  expect(await checkAccessibility(app.driver, "a write's card, opened")).toEqual([]);
   await app.screenshot("turns-permission-write-open");
   await answerCard("允许一次");
   await until(app, () => idle(app), "the end of the turn");
+  expect(readFileSync(join(workspace, "drafts/fresh.txt"), "utf8")).toBe(lines.join("\n"));
+
+  // An edit's card shows its diff, drawn as the review draws one.
+  const edit = { filePath: join(workspace, "drafts/fresh.txt"), oldString: lines[1], newString: "LINE TWO" };
+  await send(app, "call: edit " + JSON.stringify(edit));
+  await until(app, cardShown, "the edit's card", 150_000);
+  expect(await texts(app.driver, "[data-testid=permission-target]")).toEqual(["drafts/fresh.txt"]);
+  expect(await texts(app.driver, "[data-testid=permission-body] tr.is-del .diff-text")).toEqual([lines[1]]);
+  expect(await texts(app.driver, "[data-testid=permission-body] tr.is-add .diff-text")).toEqual(["LINE TWO"]);
+  expect(await checkAccessibility(app.driver, "an edit's card")).toEqual([]);
+  await screenshotBothWidths(app, "turns-permission-edit");
+  await answerCard("拒绝");
+  await until(app, () => idle(app), "the end of the refused edit");
   expect(readFileSync(join(workspace, "drafts/fresh.txt"), "utf8")).toBe(lines.join("\n"));
 }, 240_000);
 
