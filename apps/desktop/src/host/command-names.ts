@@ -15,6 +15,8 @@ export const HOST_COMMANDS = [
   "workspace_init_git",
   "workspace_revert",
   "workspace_revert_hunk",
+  "workspace_commit",
+  "workspace_git_identity",
   "turn_snapshot",
   "turn_record",
   "turn_changes",

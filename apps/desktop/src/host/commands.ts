@@ -284,6 +284,41 @@ export function revertHunk(path: string, file: string, hunk: string): Promise<vo
   return call<null>("workspace_revert_hunk", { path, file, hunk }).then(() => undefined);
 }
 
+export interface CommitResult {
+  commit: string;
+  /** The repository's hooks did not run. */
+  hooks_skipped: boolean;
+}
+
+/** The host's whole answer when git has no name and e-mail to sign a commit with. */
+export const GIT_IDENTITY_MISSING = "无法提交：还没有设置 git 的姓名和邮箱";
+
+const COMMIT_DESKTOP_ONLY = "提交需要桌面端";
+
+/** Commits the chosen files as they are now; amend with no files rewrites the last message only. */
+export function workspaceCommit(
+  path: string,
+  files: string[],
+  message: string,
+  amend: boolean,
+): Promise<CommitResult> {
+  if (!isDesktop) return desktopOnly(COMMIT_DESKTOP_ONLY);
+  return call("workspace_commit", amend ? { path, files, message, amend } : { path, files, message });
+}
+
+/** Where a git identity is kept: the workspace's repository, or every repository of the user. */
+export type IdentityScope = "repository" | "global";
+
+export function setGitIdentity(
+  path: string,
+  name: string,
+  email: string,
+  scope: IdentityScope,
+): Promise<void> {
+  if (!isDesktop) return desktopOnly(COMMIT_DESKTOP_ONLY);
+  return call<null>("workspace_git_identity", { path, name, email, scope }).then(() => undefined);
+}
+
 // Snapshots of the workspace around each agent turn, so a turn's file changes can be undone and
 // redone.
 

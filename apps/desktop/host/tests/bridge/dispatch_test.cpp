@@ -12,7 +12,7 @@ HostContext test_context(AgentState& agent) { return HostContext{agent, {"/tmp",
 
 TEST(CommandTable, HoldsEachCommandOnce) {
     auto table = command_table();
-    EXPECT_EQ(table.size(), 38u);
+    EXPECT_EQ(table.size(), 40u);
     for (const auto& spec : table) EXPECT_EQ(find_command(spec.name), &spec) << spec.name;
 }
 

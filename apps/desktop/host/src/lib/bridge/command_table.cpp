@@ -7,6 +7,7 @@
 #include "lib/engine/sandbox_commands.hpp"
 #include "lib/secrets/secrets_commands.hpp"
 #include "lib/signin/signin_commands.hpp"
+#include "lib/workspace/commit.hpp"
 #include "lib/workspace/hunk_revert.hpp"
 #include "lib/workspace/turn_snapshots.hpp"
 #include "lib/workspace/workspace_commands.hpp"
@@ -108,6 +109,20 @@ const std::vector<CommandSpec>& table() {
          Runs::Workspace,
          [](H& h, const A& a) {
              return workspace::workspace_revert_hunk(h, a.str("path"), a.str("file"), a.str("hunk"));
+         }},
+        {"workspace_commit",
+         {{"path", S}, {"files", ArgType::StringList}, {"message", S}, {"amend", ArgType::OptionalBool}},
+         Runs::Workspace,
+         [](H& h, const A& a) {
+             const auto kind = a.flag("amend") ? workspace::CommitKind::Amend : workspace::CommitKind::New;
+             return workspace::workspace_commit(h, a.str("path"), a.strings("files"), a.str("message"), kind);
+         }},
+        {"workspace_git_identity",
+         {{"path", S}, {"name", S}, {"email", S}, {"scope", S}},
+         Runs::Workspace,
+         [](H& h, const A& a) -> Result<Json> {
+             CORVANE_TRY(auto scope, workspace::identity_scope(a.str("scope")));
+             return workspace::workspace_git_identity(h, a.str("path"), a.str("name"), a.str("email"), scope);
          }},
         {"turn_snapshot",
          {{"path", S}},

@@ -87,8 +87,10 @@ std::set<std::string> repository_filter_drivers(const PinnedRepository& where) {
 // and restore would run. These settings turn off the file-system monitor, hooks and its filter
 // drivers (diffs also get --no-ext-diff and --no-textconv). They go through the environment,
 // which keeps a key and its value apart whatever characters a driver's name holds.
-Env without_repository_programs(const PinnedRepository& where, bool filters) {
+Env without_repository_programs(const PinnedRepository& where, bool filters, bool identity) {
     Env settings = {{"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}};
+    // An author git would guess from the account and host name is never one the user chose.
+    if (identity) settings.emplace_back("user.useConfigOnly", "true");
     if (filters) {
         for (const auto& name : repository_filter_drivers(where)) {
             for (const char* key : {".clean", ".smudge", ".process"}) settings.emplace_back("filter." + name + key, "");
@@ -113,9 +115,10 @@ Result<ChildProcess::Output> start_git(const PinnedRepository& where, const std:
         guarded.insert(guarded.begin() + 1, "--ignore-submodules=dirty");
     }
     // The commands that read or write file contents, where a filter would run.
-    const bool filters =
-        command == "diff" || command == "status" || command == "restore" || command == "rm" || command == "apply";
-    return spawn_git(where, guarded, without_repository_programs(where, filters));
+    const bool filters = command == "diff" || command == "status" || command == "restore" || command == "rm" ||
+                         command == "apply" || command == "add" || command == "commit";
+    const bool identity = command == "commit" || command == "var";
+    return spawn_git(where, guarded, without_repository_programs(where, filters, identity));
 }
 
 Result<std::string> finished(Result<ChildProcess::Output> output) {
