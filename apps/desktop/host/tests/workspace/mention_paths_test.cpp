@@ -26,9 +26,9 @@ TEST(WorkspacePaths, InARepositoryListsTrackedAndUnignoredFilesWithTheirFolders)
     write_file(dir / "src/app/main.ts", "x");
     write_file(dir / "vendor/node_modules/kept.js", "x");  // committed on purpose: listed
     sh(dir.path(), "git init -q && git add -A && git commit -qm init");
-    write_file(dir / "src/app/new.ts", "x");            // untracked
-    write_file(dir / "debug.log", "x");                 // ignored
-    write_file(dir / "out/bundle.js", "x");             // ignored folder
+    write_file(dir / "src/app/new.ts", "x");             // untracked
+    write_file(dir / "debug.log", "x");                  // ignored
+    write_file(dir / "out/bundle.js", "x");              // ignored folder
     write_file(dir / "web/node_modules/dep/i.js", "x");  // untracked, but a dependency folder
     write_file(dir / "web/target/x.o", "x");
     Json reply = listed(host.ctx, dir.path());
@@ -46,9 +46,9 @@ TEST(WorkspacePaths, ElsewhereWalksEveryLevelWithoutDependencyFolders) {
     TempFolder dir;
     TestHost host(dir.path());
     std::string deep = "a/b/c/d/e/f/g/h/i/j/k/l";  // deeper than the file browser goes
-    for (std::string path : {deep + "/deep.md", std::string("README"), std::string("pkg/node_modules/x/i.js"),
-                             std::string("pkg/lib.py"), std::string("pkg/__pycache__/lib.pyc"),
-                             std::string(".venv/bin/python"), std::string("build/out.o")}) {
+    for (std::string path :
+         {deep + "/deep.md", std::string("README"), std::string("pkg/node_modules/x/i.js"), std::string("pkg/lib.py"),
+          std::string("pkg/__pycache__/lib.pyc"), std::string(".venv/bin/python"), std::string("build/out.o")}) {
         write_file(dir / path, "x");
     }
     Json reply = listed(host.ctx, dir.path());
@@ -77,8 +77,8 @@ TEST(WorkspacePathInfo, TellsFoldersSizesAndBinaryFiles) {
         int size;
         bool binary;
     };
-    for (const Case& c : {Case{"text.txt", false, 300 * 1024, false}, Case{"bin.dat", false, 4, true},
-                          Case{"sub", true, 0, false}}) {
+    for (const Case& c :
+         {Case{"text.txt", false, 300 * 1024, false}, Case{"bin.dat", false, 4, true}, Case{"sub", true, 0, false}}) {
         auto info = workspace_path_info(host.ctx, dir.path(), c.path);
         ASSERT_TRUE(info.ok()) << info.error();
         EXPECT_EQ((*info)["folder"].get<bool>(), c.folder) << c.path;

@@ -69,7 +69,9 @@ void walk(const fs::path& folder, const std::string& relative, std::size_t cap, 
         if (error || found.size() > cap) break;
         std::string name = it->path().filename().string();
         if (is_skipped_name(name)) continue;
-        std::string child = relative.empty() ? name : relative + "/" + name;
+        std::string child = relative;
+        if (!child.empty()) child += "/";
+        child += name;
         std::error_code kind_error;
         if (it->is_directory(kind_error) && !it->is_symlink(kind_error)) {
             walk(it->path(), child, cap, found);
@@ -99,7 +101,8 @@ Result<Json> workspace_paths(HostContext&, const std::string& path) {
             folders.insert(file.substr(0, slash));
         }
     }
-    return Json{{"files", files}, {"folders", std::vector<std::string>(folders.begin(), folders.end())},
+    return Json{{"files", files},
+                {"folders", std::vector<std::string>(folders.begin(), folders.end())},
                 {"truncated", truncated}};
 }
 
