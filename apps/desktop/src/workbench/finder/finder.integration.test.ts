@@ -106,6 +106,8 @@ describe.skipIf(missing)("the @ finder" + (missing ? " — " + missing : ""), ()
     const f = finder();
     await f.type("@fresh");
     expect(f.model.results.value).toEqual([]);
+    // Nothing to choose: Enter is left to the composer, which sends.
+    expect(f.key("Enter")).toBe(false);
     f.key("Escape");
     writeFileSync(join(dir, "fresh-note.md"), "x");
     await f.type(" @fresh");

@@ -192,9 +192,10 @@ export class FinderModel {
         }
         case "Enter":
         case "Tab": {
-          if (key.shiftKey) return false;
+          // With nothing to choose, the key does what it does without the finder (Enter sends).
           const row = rows[Math.min(this.highlight.value, rows.length - 1)];
-          if (row) void this.choose(row);
+          if (key.shiftKey || !row) return false;
+          void this.choose(row);
           return true;
         }
         case "Escape":
