@@ -346,3 +346,25 @@ it("立即发送 puts a queued message into the running turn, answered after the
   expect(first.split(" ").length).toBeGreaterThanOrEqual(300);
   expect(second).toContain("「steered in」");
 }, 180_000);
+
+it("a stopped turn pauses the queue until 继续发送", async () => {
+  await newConversation(app);
+  await send(app, "slow: 20\nlong: 3000");
+  await until(app, async () => (await lastReply(app)).includes("the local model streams"), "streamed text");
+  await send(app, "after the stop");
+  await until(app, async () => (await queued()) === 1, "the queued message", 10_000);
+  await click(app.driver, "[data-testid=stop-button]");
+  await until(app, () => idle(app), "the stopped turn");
+  await until(app, async () => (await count(app, "[data-testid=queue-resume]")) === 1, "继续发送", 10_000);
+  expect(await queued()).toBe(1);
+  expect(await userTexts()).toHaveLength(1);
+  await screenshotBothWidths(app, "turns-queue-paused");
+  await click(app.driver, "[data-testid=queue-resume]");
+  await until(
+    app,
+    async () => (await idle(app)) && (await replyTexts()).length === 2 && (await queued()) === 0,
+    "the resumed message answered",
+    60_000,
+  );
+  expect((await replyTexts())[1]).toContain("「after the stop」");
+}, 120_000);
