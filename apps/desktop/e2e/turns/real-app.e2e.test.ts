@@ -368,3 +368,48 @@ it("a stopped turn pauses the queue until 继续发送", async () => {
   );
   expect((await replyTexts())[1]).toContain("「after the stop」");
 }, 120_000);
+
+it("with 立即发送 chosen in the settings, Enter during a reply joins the turn and the menu still queues", async () => {
+  const chooseEnter = async (choice: string) => {
+    await click(app.driver, '[title="设置"]');
+    await until(
+      app,
+      async () => (await count(app, "[data-testid=busy-enter-settings]")) === 1,
+      "the setting",
+    );
+    await click(app.driver, `[data-testid=busy-enter-settings] [data-choice=${choice}]`);
+    await press(app.driver, "Escape");
+    await until(
+      app,
+      async () => (await count(app, "[data-testid=gateway-settings]")) === 0,
+      "the dialog to close",
+    );
+  };
+  await chooseEnter("steer");
+  await newConversation(app);
+  await send(app, "slow: 20\nlong: 300");
+  await until(app, async () => (await lastReply(app)).includes("the local model streams"), "streamed text");
+  await send(app, "entered in");
+  // Nothing waits: the message is in the thread at once, and the other choice is on the menu.
+  expect(await queued()).toBe(0);
+  expect(await userTexts()).toHaveLength(2);
+  await typeInComposer(app, "menu queued");
+  await click(app.driver, "[data-testid=send-menu]");
+  await click(app.driver, "[data-testid=send-menu-queue]");
+  expect(await queued()).toBe(1);
+  await until(
+    app,
+    async () => (await idle(app)) && (await replyTexts()).length === 3 && (await queued()) === 0,
+    "both answered",
+    120_000,
+  );
+  expect((await userTexts()).map((t) => t.trim())).toEqual([
+    "slow: 20\nlong: 300",
+    "entered in",
+    "menu queued",
+  ]);
+  const replies = await replyTexts();
+  expect(replies[1]).toContain("「entered in」");
+  expect(replies[2]).toContain("「menu queued」");
+  await chooseEnter("queue");
+}, 180_000);
