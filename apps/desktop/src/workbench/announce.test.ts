@@ -18,7 +18,11 @@ describe("announcements", () => {
       [{ id: "p1", permission: "bash", metadata: { command: "git status" } }],
       "需要你的许可：运行命令 git status",
     ],
-    [[{ id: "p1", permission: "edit", metadata: { filePath: "/w/a.ts" } }], "需要你的许可：修改文件 /w/a.ts"],
+    [[{ id: "p1", permission: "edit", metadata: { filePath: "/w/a.ts" } }], "需要你的许可：修改文件 a.ts"],
+    [
+      [{ id: "p1", permission: "edit", metadata: { filePath: "/etc/a.ts" } }],
+      "需要你的许可：修改文件 /etc/a.ts",
+    ],
     [[{ id: "p1", permission: "doom_scroll" }], "需要你的许可：doom_scroll"],
     [
       [{ id: "p1", permission: "edit", metadata: { filepath: "/home/u/.bashrc" }, link: "setup.sh" }],
@@ -32,7 +36,7 @@ describe("announcements", () => {
       "需要你的许可：访问网络 https://x.example",
     ],
   ])("pending %j is read as %j", (pending, text) => {
-    expect(permissionAnnouncement(pending)).toBe(text);
+    expect(permissionAnnouncement(pending, "/w")).toBe(text);
   });
 
   it("a reply is announced once, when it ends, not while its text streams in", () => {

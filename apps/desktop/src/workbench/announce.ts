@@ -1,21 +1,20 @@
 // What a screen reader is told: a permission request as its card appears, and a reply once it
 // has ended (never each streamed piece, which would drown everything else).
-import {
-  permissionDetail,
-  permissionLinkNote,
-  permissionTitle,
-  type PermissionRequest,
-} from "./turns/labels";
+import { permissionLinkNote, permissionTitle, type PermissionRequest } from "./turns/labels";
+import { cardContent } from "./turns/permission-card";
 import type { ThreadMessage } from "./types";
 
 const ASK = "需要你的许可";
 
-/** The newest pending request, e.g. "需要你的许可：运行命令 git status"; "" when none waits. */
-export function permissionAnnouncement(pending: readonly PermissionRequest[]): string {
+/**
+ * The newest pending request, e.g. "需要你的许可：运行命令 git status"; "" when none waits. Its
+ * target is named as its card names it.
+ */
+export function permissionAnnouncement(pending: readonly PermissionRequest[], workspace: string): string {
   const request = pending[pending.length - 1];
   if (!request) return "";
   const title = permissionTitle(request);
-  const detail = permissionDetail(request);
+  const detail = cardContent(request, workspace).target;
   const what = [title === ASK ? "" : title, detail, permissionLinkNote(request)].filter(Boolean).join(" ");
   return ASK + "：" + what;
 }

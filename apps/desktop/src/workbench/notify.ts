@@ -2,7 +2,8 @@
 // a permission request (the turn waits for it) and, unless turned off, a finished turn. The host
 // raises them only when the window lacks the user's attention; a click brings the window forward.
 import type { Workbench } from "./context";
-import { permissionDetail, type PermissionRequest } from "./turns/labels";
+import type { PermissionRequest } from "./turns/labels";
+import { cardContent } from "./turns/permission-card";
 import { effect } from "./signals";
 
 export const PERMISSION_NOTICE_TITLE = "Corvane 需要你的确认";
@@ -24,7 +25,7 @@ export function noticeNewPermissions(
   if (!fresh) return;
   void wb.deps.host.notify({
     title: PERMISSION_NOTICE_TITLE,
-    body: firstLine(permissionDetail(fresh)),
+    body: firstLine(cardContent(fresh, wb.s.workspace.workspace.peek()).target),
     tag: "permission",
   });
 }

@@ -22,7 +22,7 @@ export function LiveRegions() {
         {reply}
       </div>
       <div role="alert" data-testid="permission-announcer">
-        {permissionAnnouncement(pending)}
+        {permissionAnnouncement(pending, wb.s.workspace.workspace.value)}
       </div>
     </div>
   );

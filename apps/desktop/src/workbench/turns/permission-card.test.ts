@@ -165,6 +165,11 @@ describe("cardContent", () => {
       plain("docs/link.txt", { kind: "text", text: "hello\nworld" }),
     ],
     [
+      "an edit naming its file filePath",
+      { id: "p", permission: "edit", metadata: { filePath: "/tmp/ws/a.ts" } },
+      plain("a.ts"),
+    ],
+    [
       "a kind without metadata shows its patterns",
       { id: "p", permission: "doom_loop", patterns: ["a", "b"] },
       plain("a，b"),

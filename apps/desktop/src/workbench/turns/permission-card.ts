@@ -67,7 +67,10 @@ function patchFiles(metadata: Fields): string[] {
 function editContent(request: PermissionRequest, input: Fields, workspace: string): CardContent {
   const metadata = record(request.metadata);
   const files = patchFiles(metadata);
-  const paths = files.length > 0 ? files : [str(metadata.filepath) || str(input.filePath)].filter(Boolean);
+  const paths =
+    files.length > 0
+      ? files
+      : [str(metadata.filepath) || str(metadata.filePath) || str(input.filePath)].filter(Boolean);
   const target =
     request.link ??
     (paths.map((p) => shownPath(p, workspace) || ".").join("，") || permissionDetail(request));
