@@ -306,6 +306,7 @@ it("sends two messages queued during a long reply after it, in order", async () 
   await send(app, "queued two");
   await until(app, async () => (await queued()) === 2, "two queued messages", 10_000);
   expect(await userTexts()).toHaveLength(1);
+  expect(await checkAccessibility(app.driver, "queue")).toEqual([]);
   await screenshotBothWidths(app, "turns-queue");
   await until(
     app,
