@@ -1,8 +1,8 @@
 // The review panel in the real app: a turn writes a file in the workspace, the review tab shows
 // it with its count, the diff opens in both styles, the file is undone; the terminal runs a
-// command and stops one that runs on; single hunks of a file are put back; a file too large to count
-// and a pipe answer at once. The engine runs in the default workspace, which the panel
-// first turns into a repository.
+// command and stops one that runs on; single hunks of a file are put back; the ticked files are
+// committed and the last commit amended; a file too large to count and a pipe answer at once. The
+// engine runs in the default workspace, which the panel first turns into a repository.
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -190,6 +190,52 @@ it("puts back one hunk of a file at a time, by its button and by the focused hun
   await new Promise((r) => setTimeout(r, 500));
   await app.screenshot("review-hunk-split-narrow");
   await setWindowWidth(1180);
+}, 120_000);
+
+it("commits the ticked files once git has a name and e-mail, then amends the message alone", async () => {
+  const git = (...args: string[]) => execFileSync("git", args, { cwd: workspace, encoding: "utf8" });
+  writeFileSync(join(workspace, "later.txt"), "not yet\n");
+  await click(app.driver, "[data-testid=review-tab-review]");
+  await until(app, async () => (await rowText()).includes("later.txt"), "the new file", 15_000);
+  const untickLater = () =>
+    click(app.driver, ".review-row[data-path='later.txt'] [data-testid=commit-check]");
+  await untickLater();
+  await fill(app.driver, "[data-testid=commit-message]", "Upper-case the last line");
+  await app.screenshot("review-commit");
+  await app.driver.manage().window().setRect({ width: 860, height: 820 });
+  await new Promise((r) => setTimeout(r, 500));
+  await app.screenshot("review-commit-narrow");
+  await setWindowWidth(1180);
+
+  // The app's home has no git configuration: the commit asks for the identity first.
+  await click(app.driver, "[data-testid=commit-submit]");
+  await until(app, async () => (await count(app, "[data-testid=identity-form]")) === 1, "the identity form");
+  await fill(app.driver, "[data-testid=identity-name]", "Ada");
+  await fill(app.driver, "[data-testid=identity-email]", "ada@example.com");
+  await new Promise((r) => setTimeout(r, 300));
+  await app.screenshot("review-commit-identity");
+  await click(app.driver, "[data-testid=identity-save]");
+  await until(
+    app,
+    async () =>
+      (await texts(app.driver, "[data-testid=commit-notice]")).join("").includes("未运行仓库的钩子"),
+    "the commit",
+  );
+  expect(git("log", "-1", "--format=%s|%an <%ae>")).toBe("Upper-case the last line|Ada <ada@example.com>\n");
+  expect(git("show", "--format=", "--name-only", "HEAD")).toBe("hunks.txt\n");
+  expect(git("config", "--local", "user.email")).toBe("ada@example.com\n");
+  // The review reloads: the committed file is gone from it, the unticked one stays.
+  await until(app, async () => !(await rowText()).includes("hunks.txt"), "the review after the commit");
+  expect(await rowText()).toContain("later.txt");
+  await app.screenshot("review-commit-done");
+
+  const parent = git("rev-parse", "HEAD~1");
+  await untickLater();
+  await fill(app.driver, "[data-testid=commit-message]", "Upper-case line 30");
+  await click(app.driver, "[data-testid=commit-amend]");
+  await until(app, async () => git("log", "-1", "--format=%s") === "Upper-case line 30\n", "the amend");
+  expect(git("rev-parse", "HEAD~1")).toBe(parent);
+  expect(git("show", "--format=", "--name-only", "HEAD")).toBe("hunks.txt\n");
 }, 120_000);
 
 it("marks a file too large to count, and refuses to preview a pipe at once", async () => {

@@ -30,25 +30,35 @@ export function ReviewRow({ model, file, index, selected }: Props) {
       class={"review-row" + (open ? " is-open" : "") + (selected ? " is-selected" : "")}
       data-path={file.path}
     >
-      <button
-        ref={head}
-        type="button"
-        class="review-row-head"
-        title={file.path}
-        aria-expanded={open}
-        onClick={() => {
-          model.select(index);
-          model.toggleRow(file.path);
-        }}
-      >
-        <span class={"badge is-" + badge.style}>{badge.letter}</span>
-        <span class="review-path">
-          <span class="faint">{dir}</span>
-          {name}
-        </span>
-        <RowCountsCell counts={rowCounts(file, model.counted.value)} />
-        {open ? <ChevronDown size={14} /> : <ChevronRight size={14} />}
-      </button>
+      <div class="review-row-line">
+        <input
+          type="checkbox"
+          class="review-check"
+          aria-label={"提交 " + file.path}
+          data-testid="commit-check"
+          checked={model.commit.isChosen(file.path)}
+          onChange={() => model.commit.toggle(file.path)}
+        />
+        <button
+          ref={head}
+          type="button"
+          class="review-row-head"
+          title={file.path}
+          aria-expanded={open}
+          onClick={() => {
+            model.select(index);
+            model.toggleRow(file.path);
+          }}
+        >
+          <span class={"badge is-" + badge.style}>{badge.letter}</span>
+          <span class="review-path">
+            <span class="faint">{dir}</span>
+            {name}
+          </span>
+          <RowCountsCell counts={rowCounts(file, model.counted.value)} />
+          {open ? <ChevronDown size={14} /> : <ChevronRight size={14} />}
+        </button>
+      </div>
       {open && (
         <div class="review-row-body">
           <div class="review-row-actions">

@@ -3,6 +3,7 @@ import { RefreshCw } from "lucide-preact";
 
 import { moveSelection } from "../../workbench/review/files";
 import type { ReviewPanelModel } from "../../workbench/review/panel";
+import { CommitBox } from "./CommitBox";
 import { ReviewBody } from "./ReviewBody";
 import { ReviewFilter } from "./ReviewFilter";
 
@@ -65,6 +66,7 @@ export function ReviewTab({ model }: { model: ReviewPanelModel }) {
           </button>
         </div>
       </div>
+      {record?.is_git && !model.error.value && <CommitBox commit={model.commit} />}
       {count > 0 && <ReviewFilter model={model} />}
       <ReviewBody model={model} />
     </div>

@@ -3,6 +3,7 @@
 import type { Timers } from "../deps";
 import { errorText } from "../error-text";
 import { batch, computed, effect, signal, untracked, type ReadonlySignal } from "../signals";
+import { CommitModel } from "./commit";
 import { filterChanged, joinWorkspacePath } from "./files";
 import { hunkNeedsConfirm, reverseHunk } from "./hunk";
 import type { ReviewPort, WorkspaceReview } from "./port";
@@ -64,6 +65,7 @@ export class ReviewPanelModel {
   readonly preview = signal<Preview | null>(null);
 
   readonly terminal: TerminalModel;
+  readonly commit: CommitModel;
 
   /** Whether the record has its line counts: the quick listing that comes first has none yet. */
   readonly counted = computed(() => this.record.value?.counted !== false);
@@ -90,6 +92,12 @@ export class ReviewPanelModel {
     this.afterPaint = options.afterPaint ?? ((fn) => fn());
     this.workspace = options.workspace;
     this.terminal = new TerminalModel(options.port, options.workspace, options.newId);
+    this.commit = new CommitModel({
+      port: options.port,
+      workspace: options.workspace,
+      files: computed(() => this.record.value?.files ?? []),
+      committed: () => this.loadReview(),
+    });
     this.stopWatching = effect(() => {
       void this.workspace.value;
       untracked(() => this.startWorkspace());
@@ -126,6 +134,7 @@ export class ReviewPanelModel {
       this.fileList.value = [];
       this.filesError.value = "";
       this.terminal.reset();
+      this.commit.reset();
     });
     void this.listThenReview();
     if (this.tab.peek() === "files") void this.loadFiles();

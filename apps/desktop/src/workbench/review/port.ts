@@ -1,8 +1,15 @@
 // What the review panel needs from the host, and the real host behind it.
 import * as commands from "../../host/commands";
-import type { ChangedFile, CommandOutput, WorkspaceReview } from "../../host/commands";
+import type {
+  ChangedFile,
+  CommandOutput,
+  CommitResult,
+  IdentityScope,
+  WorkspaceReview,
+} from "../../host/commands";
 
-export type { ChangedFile, CommandOutput, WorkspaceReview };
+export type { ChangedFile, CommandOutput, CommitResult, IdentityScope, WorkspaceReview };
+export { GIT_IDENTITY_MISSING } from "../../host/commands";
 
 export interface ReviewPort {
   review(workspace: string): Promise<WorkspaceReview>;
@@ -19,6 +26,8 @@ export interface ReviewPort {
   stopCommand(id: string): Promise<void>;
   revertFile(workspace: string, file: string): Promise<void>;
   revertHunk(workspace: string, file: string, hunk: string): Promise<void>;
+  commit(workspace: string, files: string[], message: string, amend: boolean): Promise<CommitResult>;
+  setIdentity(workspace: string, name: string, email: string, scope: IdentityScope): Promise<void>;
 }
 
 export const hostReviewPort: ReviewPort = {
@@ -34,4 +43,6 @@ export const hostReviewPort: ReviewPort = {
   stopCommand: commands.stopCommand,
   revertFile: commands.revertFile,
   revertHunk: commands.revertHunk,
+  commit: commands.workspaceCommit,
+  setIdentity: commands.setGitIdentity,
 };

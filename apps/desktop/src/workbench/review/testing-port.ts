@@ -1,6 +1,6 @@
 // A review port whose every call waits until the test answers it.
 import { deferred, type Deferred } from "../testing/async";
-import type { CommandOutput, ReviewPort, WorkspaceReview } from "./port";
+import type { CommandOutput, CommitResult, IdentityScope, ReviewPort, WorkspaceReview } from "./port";
 
 export interface PendingCall {
   name: string;
@@ -38,6 +38,10 @@ export class ScriptedPort implements ReviewPort {
   stopCommand = (id: string) => this.call<void>("stopCommand", id);
   revertFile = (ws: string, file: string) => this.call<void>("revertFile", ws, file);
   revertHunk = (ws: string, file: string, hunk: string) => this.call<void>("revertHunk", ws, file, hunk);
+  commit = (ws: string, files: string[], message: string, amend: boolean) =>
+    this.call<CommitResult>("commit", ws, files, message, amend);
+  setIdentity = (ws: string, name: string, email: string, scope: IdentityScope) =>
+    this.call<void>("setIdentity", ws, name, email, scope);
 }
 
 /** Timers the test fires by hand. */
