@@ -95,6 +95,14 @@ it("A write's card shows the content before it is approved", async () => {
   await screenshotBothWidths(app, "turns-permission-write");
   await clickText(app.driver, "展开（还有 4 行）");
   expect(await body()).toBe(lines.join("\n"));
+  // The button is gone: the keyboard is on the opened content, which scrolls when long.
+  const focused = () => app.driver.executeScript("return document.activeElement.getAttribute('aria-label')");
+  await until(
+    app,
+    async () => (await focused()) === "将写入的内容",
+    "the focus on the opened content",
+    5_000,
+  );
   expect(await checkAccessibility(app.driver, "a write's card, opened")).toEqual([]);
   await app.screenshot("turns-permission-write-open");
   await answerCard("允许一次");

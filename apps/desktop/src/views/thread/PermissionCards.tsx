@@ -131,8 +131,23 @@ export function PermissionCards({
 /** A write's content or an edit's diff: the first lines, and the rest behind "展开". */
 function CardBodyView({ body, open, onOpen }: { body: CardBody; open: boolean; onOpen(): void }) {
   const shown = shownBody(body, open);
+  const region = useRef<HTMLDivElement>(null);
+  // The button goes away once pressed: the keyboard lands on the opened content, which may scroll.
+  const opening = useRef(false);
+  useEffect(() => {
+    if (!open || !opening.current) return;
+    opening.current = false;
+    region.current?.focus();
+  }, [open]);
   return (
-    <div class="permission-body" data-testid="permission-body">
+    <div
+      class="permission-body"
+      data-testid="permission-body"
+      ref={region}
+      {...(open
+        ? { tabIndex: 0, role: "region", "aria-label": body.kind === "text" ? "将写入的内容" : "将做的修改" }
+        : {})}
+    >
       {body.kind === "diff" ? (
         <DiffView text={shown.text} style="unified" />
       ) : (
@@ -142,7 +157,14 @@ function CardBodyView({ body, open, onOpen }: { body: CardBody; open: boolean; o
         (open ? (
           <div class="permission-more">{`（其余 ${shown.hidden} 行未显示）`}</div>
         ) : (
-          <button type="button" class="permission-more" onClick={onOpen}>
+          <button
+            type="button"
+            class="permission-more"
+            onClick={() => {
+              opening.current = true;
+              onOpen();
+            }}
+          >
             {`展开（还有 ${shown.hidden} 行）`}
           </button>
         ))}
