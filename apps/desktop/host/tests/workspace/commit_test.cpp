@@ -103,6 +103,15 @@ TEST_F(WorkspaceCommit, CommitsTheChosenFilesOnlyThenAmends) {
     EXPECT_EQ(git({"diff", "--cached", "--name-only"}), "staged.txt\n");
 }
 
+// A staged rename is listed by its new name; the commit takes the old name's removal with it.
+TEST_F(WorkspaceCommit, AStagedRenameIsCommittedWhole) {
+    set_identity();
+    sh(ws, "git reset -q -- b.txt; git checkout -- b.txt; git mv b.txt moved.txt");
+    ASSERT_TRUE(workspace_commit(host.ctx, ws, {"moved.txt"}, "Move", CommitKind::New).ok());
+    EXPECT_EQ(git({"show", "-M", "--format=", "--name-status", "HEAD"}), "R100\tb.txt\tmoved.txt\n");
+    EXPECT_EQ(git({"diff", "--cached", "--name-only"}), "staged.txt\n");
+}
+
 TEST_F(WorkspaceCommit, RefusesBadInputAndChangesNothing) {
     set_identity();
     fs::create_directories(dir / "outside");

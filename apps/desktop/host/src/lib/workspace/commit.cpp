@@ -44,6 +44,29 @@ Result<std::vector<std::string>> announce_new_files(const PinnedRepository& repo
     return added;
 }
 
+// A rename staged in the index is two paths; git's status names it by its new one only when it
+// sees both, so the whole status is read. Committing the new path alone would leave the old
+// one's deletion staged behind.
+Result<std::vector<std::string>> renamed_from(const PinnedRepository& repository,
+                                              const std::vector<std::string>& files) {
+    CORVANE_TRY(auto prefix, run_git(repository, {"rev-parse", "--show-prefix"}));
+    const std::string below(trim_whitespace(prefix));
+    CORVANE_TRY(auto status, run_git(repository, {"status", "--porcelain", "-z", "--untracked-files=no"}));
+    std::vector<std::string> old_paths;
+    for (const auto& entry : parse_status(status)) {
+        if (entry.from.empty() || entry.status.find('R') == std::string::npos) continue;
+        for (const auto& file : files) {
+            std::string chosen = below + utf8_path(file).lexically_normal().generic_string();
+            if (chosen.ends_with('/')) chosen.pop_back();
+            if (entry.path == chosen || entry.path.starts_with(chosen + "/")) {
+                old_paths.push_back(":(top,literal)" + entry.from);
+                break;
+            }
+        }
+    }
+    return old_paths;
+}
+
 void forget_announced(const PinnedRepository& repository, const std::vector<std::string>& added) {
     if (added.empty()) return;
     std::vector<std::string> rm = {"rm", "--cached", "-q", "-f", "--"};
@@ -85,6 +108,8 @@ Result<Json> workspace_commit(HostContext&, const std::string& path, const std::
         return fail(std::string(kPrefix) + "还没有可修改的提交");
     }
 
+    auto renamed = renamed_from(repository, files);
+    if (!renamed) return fail(kPrefix + renamed.error());
     auto added = announce_new_files(repository, pathspecs);
     if (!added) return fail(kPrefix + added.error());
     // --only: the chosen files as they are in the work tree, whatever else is staged. The
@@ -93,6 +118,7 @@ Result<Json> workspace_commit(HostContext&, const std::string& path, const std::
     if (kind == CommitKind::Amend) commit.emplace_back("--amend");
     commit.emplace_back("--");
     commit.insert(commit.end(), pathspecs.begin(), pathspecs.end());
+    commit.insert(commit.end(), renamed->begin(), renamed->end());
     if (auto committed = run_git(repository, commit); !committed) {
         forget_announced(repository, *added);
         return fail(kPrefix + committed.error());

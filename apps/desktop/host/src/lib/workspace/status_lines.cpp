@@ -18,12 +18,13 @@ std::vector<StatusEntry> parse_status(const std::string& porcelain) {
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (skip_old_path) {
             skip_old_path = false;
+            entries.back().from = std::string(record);
             continue;
         }
         if (record.size() < 4) continue;
         std::string_view code = record.substr(0, 2);
         skip_old_path = code.find_first_of("RC") != std::string_view::npos;
-        entries.push_back({std::string(trim_whitespace(code)), std::string(record.substr(3))});
+        entries.push_back({std::string(trim_whitespace(code)), std::string(record.substr(3)), ""});
     }
     return entries;
 }

@@ -11,6 +11,7 @@ inline bool is_untracked_status(const std::string& status) { return status == "?
 struct StatusEntry {
     std::string status;  ///< the two-letter code without blanks: "M", "MM", "R", "??"
     std::string path;    ///< the path as git names it from the top; the new path of a rename
+    std::string from;    ///< the old path of a rename or copy, from the top; empty otherwise
     bool untracked() const { return is_untracked_status(status); }
 };
 
