@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(plain.size() == 1 && plain[0].untracked() && plain[0].path == path);
     if (old_path.empty() || old_path.find('\0') != std::string::npos) return 0;
     auto renamed = workspace::parse_status("R  " + path + '\0' + old_path + '\0' + " M " + old_path + '\0');
-    FUZZ_CHECK(renamed.size() == 2 && renamed[0].status == "R" && renamed[0].path == path);
+    FUZZ_CHECK(renamed.size() == 2 && renamed[0].status == "R" && renamed[0].path == path &&
+               renamed[0].from == old_path);
     FUZZ_CHECK(renamed[1].status == "M" && renamed[1].path == old_path);
     return 0;
 }
