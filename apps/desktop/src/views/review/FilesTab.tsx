@@ -1,9 +1,13 @@
 // The files tab: a searchable list of the workspace's files, or one file's preview.
 import { File, Search } from "lucide-preact";
 
-import { filterFileList, pathParts } from "../../workbench/review/files";
+import { filterFileList } from "../../workbench/review/files";
 import type { ReviewPanelModel } from "../../workbench/review/panel";
+import { PathText } from "../PathText";
 import { FilePreview } from "./FilePreview";
+
+// The files tab has no counts beside the path, so a little more of it fits.
+const FILE_PATH_CHARS = 52;
 
 export function FilesTab({ model }: { model: ReviewPanelModel }) {
   const preview = model.preview.value;
@@ -34,7 +38,6 @@ export function FilesTab({ model }: { model: ReviewPanelModel }) {
       ) : (
         <div class="file-rows" data-testid="file-rows">
           {rows.map((path) => {
-            const { dir, name } = pathParts(path);
             return (
               <button
                 key={path}
@@ -44,10 +47,7 @@ export function FilesTab({ model }: { model: ReviewPanelModel }) {
                 onClick={() => void model.openPreview(path)}
               >
                 <File size={13} />
-                <span class="review-path">
-                  <span class="faint">{dir}</span>
-                  {name}
-                </span>
+                <PathText path={path} max={FILE_PATH_CHARS} />
               </button>
             );
           })}

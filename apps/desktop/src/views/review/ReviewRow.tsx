@@ -3,10 +3,11 @@ import { ChevronDown, ChevronRight, ExternalLink, FolderOpen, Undo2 } from "luci
 import { useEffect, useRef } from "preact/hooks";
 
 import { revealLabel } from "../../workbench/keys";
-import { fileBadge, pathParts, rowCounts, type RowCounts } from "../../workbench/review/files";
+import { fileBadge, rowCounts, type RowCounts } from "../../workbench/review/files";
 import { hunksRevertible } from "../../workbench/review/hunk";
 import type { ReviewPanelModel } from "../../workbench/review/panel";
 import type { ChangedFile } from "../../workbench/review/port";
+import { PathText } from "../PathText";
 import { DiffView } from "./DiffView";
 import { HunkConfirm } from "./RevertConfirm";
 
@@ -20,7 +21,6 @@ interface Props {
 export function ReviewRow({ model, file, index, selected }: Props) {
   const open = model.expanded.value.has(file.path);
   const badge = fileBadge(file.status);
-  const { dir, name } = pathParts(file.path);
   const head = useRef<HTMLButtonElement>(null);
   useEffect(() => {
     if (selected) head.current?.scrollIntoView({ block: "nearest" });
@@ -51,10 +51,7 @@ export function ReviewRow({ model, file, index, selected }: Props) {
           }}
         >
           <span class={"badge is-" + badge.style}>{badge.letter}</span>
-          <span class="review-path">
-            <span class="faint">{dir}</span>
-            {name}
-          </span>
+          <PathText path={file.path} max={ROW_PATH_CHARS} />
           <RowCountsCell counts={rowCounts(file, model.counted.value)} />
           {open ? <ChevronDown size={14} /> : <ChevronRight size={14} />}
         </button>
@@ -83,6 +80,9 @@ export function ReviewRow({ model, file, index, selected }: Props) {
     </div>
   );
 }
+
+// About what the panel's default width leaves beside the badge and the counts.
+const ROW_PATH_CHARS = 44;
 
 // No counts yet: none rather than zeros.
 function RowCountsCell({ counts }: { counts: RowCounts }) {
