@@ -4,7 +4,7 @@
 // committed and the last commit amended; a file too large to count and a pipe answer at once. The
 // engine runs in the default workspace, which the panel first turns into a repository.
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -92,8 +92,8 @@ it("shows a file the agent wrote, with its count and diff, and undoes it", async
   await clickText(app.driver, "分栏");
   await until(app, async () => (await count(app, "[data-testid=diff-split]")) === 1, "the split diff");
   await app.screenshot("review-split");
-  // The narrow breakpoint, as far as the window's own minimum size allows.
-  await app.driver.manage().window().setRect({ width: 860, height: 820 });
+  // The window's minimum width.
+  await app.driver.manage().window().setRect({ width: 900, height: 820 });
   await new Promise((r) => setTimeout(r, 500));
   await app.screenshot("review-split-narrow");
   await setWindowWidth(1180);
@@ -112,6 +112,72 @@ it("shows a file the agent wrote, with its count and diff, and undoes it", async
   const trash = join(app.home, ".local/share/Trash/files");
   expect(readdirSync(trash)).toContain("hello.txt");
 }, 300_000);
+
+const DEEP = "apps/desktop/src/views/panels/structure/WidgetConfigurationPanel.tsx";
+
+/** What a narrow column must not lose: its paddings, the composer's labels, whole path names. */
+const columnLayout = () =>
+  app.driver.executeScript<Record<string, unknown>>(`
+    const style = (css) => getComputedStyle(document.querySelector(css));
+    const model = document.querySelector(".model-chip");
+    const sandbox = document.querySelector(".sandbox-chip-label");
+    return {
+      column: Math.round(document.querySelector(".main-column").getBoundingClientRect().width),
+      messages: style(".message-column").paddingLeft,
+      composer: style(".composer-strip").paddingLeft,
+      modelWhole: model.scrollWidth <= model.clientWidth,
+      sandboxLabel: sandbox && style(".sandbox-chip-label").display !== "none" && sandbox.textContent,
+    };
+  `);
+
+it("beside the panel at the window's minimum width, the column is compact and keeps its labels and file names", async () => {
+  mkdirSync(join(workspace, DEEP, ".."), { recursive: true });
+  writeFileSync(join(workspace, DEEP), "export {};\n");
+  // Added, so that the review lists the file rather than its untracked top folder.
+  execFileSync("git", ["add", DEEP], { cwd: workspace });
+  await until(
+    app,
+    async () => (await rowText()).includes("WidgetConfigurationPanel.tsx"),
+    "the deep file",
+    15_000,
+  );
+  // Screenshots first, then the checks, so that a failing run still shows what it saw.
+  await app.screenshot("column-with-panel-1180");
+  const wide = await columnLayout();
+  await setWindowWidth(900);
+  await new Promise((r) => setTimeout(r, 300));
+  await app.screenshot("column-with-panel-900");
+  const narrow = await columnLayout();
+  await click(app.driver, "[data-testid=review-tab-files]");
+  const fileRow = `.file-row[title='${DEEP}']`;
+  await until(app, async () => (await count(app, fileRow)) === 1, "the file list");
+  await app.screenshot("files-with-panel-900");
+  const fileShown = await texts(app.driver, `${fileRow} .review-path > [aria-hidden]`);
+  await setWindowWidth(1180);
+  await click(app.driver, "[data-testid=review-tab-review]");
+
+  expect(wide).toMatchObject({ messages: "24px", modelWhole: true });
+  expect(narrow.column).toBeLessThan(460);
+  expect(narrow).toMatchObject({ messages: "24px", composer: "16px", modelWhole: true });
+  expect(narrow.sandboxLabel).toMatch(/\S/);
+  expect(fileShown).toEqual(["…/panels/structure/WidgetConfigurationPanel.tsx"]);
+  const row = `.review-row[data-path='${DEEP}'] .review-row-head`;
+  expect((await texts(app.driver, `${row} .review-path > [aria-hidden]`))[0]).toBe(
+    "…/structure/WidgetConfigurationPanel.tsx",
+  );
+  expect(await app.driver.findElement({ css: row }).getAttribute("title")).toBe(DEEP);
+  expect(await app.driver.executeScript(`return document.querySelector("${row} .sr-only").textContent`)).toBe(
+    DEEP,
+  );
+
+  execFileSync("git", ["rm", "-rqf", "apps"], { cwd: workspace });
+  await until(
+    app,
+    async () => !(await rowText()).includes("WidgetConfigurationPanel"),
+    "the file gone",
+    15_000,
+  );
+}, 60_000);
 
 it("runs a command in the terminal, and stops one that runs on", async () => {
   await click(app.driver, "[data-testid=review-tab-terminal]");
@@ -186,7 +252,7 @@ it("puts back one hunk of a file at a time, by its button and by the focused hun
     lines.map((l, i) => (i === 29 ? l.toUpperCase() : l)).join("\n") + "\n",
   );
   await app.screenshot("review-hunk-split");
-  await app.driver.manage().window().setRect({ width: 860, height: 820 });
+  await app.driver.manage().window().setRect({ width: 900, height: 820 });
   await new Promise((r) => setTimeout(r, 500));
   await app.screenshot("review-hunk-split-narrow");
   await setWindowWidth(1180);
