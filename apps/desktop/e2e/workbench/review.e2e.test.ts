@@ -9,6 +9,7 @@ import { join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
 
+import { checkAccessibility } from "../support/axe";
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
 import { press } from "../support/keyboard";
 import { count, idle, send, signIn, until } from "../turns/turn-page";
@@ -280,6 +281,7 @@ it("commits the ticked files once git has a name and e-mail, then amends the mes
   await fill(app.driver, "[data-testid=identity-email]", "ada@example.com");
   await new Promise((r) => setTimeout(r, 300));
   await app.screenshot("review-commit-identity");
+  expect(await checkAccessibility(app.driver, "commit area with the identity form")).toEqual([]);
   await click(app.driver, "[data-testid=identity-save]");
   await until(
     app,
