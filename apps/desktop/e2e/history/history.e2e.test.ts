@@ -11,7 +11,16 @@ import {
   restoreLocalStorage,
   waitForPage,
 } from "../support/harness";
-import { count, idle, newConversation, send, signIn, until } from "../turns/turn-page";
+import {
+  count,
+  idle,
+  lastReplyRows,
+  newConversation,
+  send,
+  signIn,
+  toggleRow,
+  until,
+} from "../turns/turn-page";
 import { click, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
 
@@ -78,6 +87,9 @@ it("brings both conversations back with their threads after a restart", async ()
     );
   }
   expect(await texts(first.driver, ".tool-count")).toEqual([ONE_TOOL]);
+  const rows = await lastReplyRows(first);
+  expect(rows).toEqual([expect.objectContaining({ tool: "glob", state: "done", open: false })]);
+  expect(rows[0].text).toMatch(/glob\s*\*\.none\s*0 个匹配/);
   const home = first.home;
   // A web view under the driver keeps local storage in memory only (a normal run writes it to
   // the app's data folder), so the saved tabs are carried over to the restarted app by hand.
@@ -99,6 +111,15 @@ it("brings both conversations back with their threads after a restart", async ()
     "its reply",
   );
   expect(await texts(second.driver, ".tool-count")).toEqual([ONE_TOOL]);
+  // The row as it was shown live, apart from the time the call took.
+  const seconds = (shown: typeof rows) =>
+    shown.map((r) => ({ ...r, text: r.text.replace(/[\d.]+ (毫秒|秒)$/, "") }));
+  expect(seconds(await lastReplyRows(second))).toEqual(seconds(rows));
+  await toggleRow(second, 0);
+  expect((await lastReplyRows(second))[0]).toMatchObject({
+    open: true,
+    text: expect.stringContaining("无匹配"),
+  });
   await second.screenshot("history-restored");
   await clickTab(second, ALPHA.slice(0, 20));
   await until(second, async () => (await bubbles(second)).join() === ALPHA, "the other thread");

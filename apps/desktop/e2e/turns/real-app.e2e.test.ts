@@ -19,6 +19,8 @@ import {
   count,
   idle,
   lastReply,
+  lastReplyRows,
+  toggleRow,
   newConversation,
   send,
   signIn,
@@ -70,10 +72,24 @@ it("approves a command from its card, streams the reply, and the file exists in 
   const card = (await texts(app.driver, "[data-testid=permission-card]"))[0];
   expect(card).toMatch(/运行命令[\s\S]*echo hello > note\.txt[\s\S]*以后自动允许：echo /);
   await app.screenshot("turns-permission-card");
+  // The call's row waits while its card is open.
+  await until(app, async () => (await lastReplyRows(app))[0]?.state === "waiting", "the waiting row", 10_000);
   await answerCard("允许一次");
   await until(app, () => idle(app), "the end of the turn");
   expect(await count(app, "[data-testid=permission-card]")).toBe(0);
   expect(await lastReply(app)).toMatch(/工具 bash 已完成/);
+  const [row] = await lastReplyRows(app);
+  expect(row).toMatchObject({ tool: "bash", state: "done", open: false });
+  expect(row.text).toMatch(/bash\s*echo hello > note\.txt\s*退出码 0/);
+  await toggleRow(app, 0);
+  const [opened] = await lastReplyRows(app);
+  expect(opened.open).toBe(true);
+  expect(opened.text).toContain("$ echo hello > note.txt");
+  for (const theme of ["light", "dark"]) {
+    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
+    await screenshotBothWidths(app, "turns-tool-row-" + theme);
+  }
+  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
   expect(readFileSync(join(workspace, "note.txt"), "utf8")).toBe("hello\n");
 }, 240_000);
 
@@ -130,6 +146,7 @@ it("拒绝 ends the turn without running the command", async () => {
   await until(app, () => idle(app), "the end of the refused turn");
   expect(await count(app, "[data-testid=permission-card]")).toBe(0);
   expect(existsSync(join(workspace, "refused.txt"))).toBe(false);
+  expect(await lastReplyRows(app)).toEqual([expect.objectContaining({ tool: "bash", state: "rejected" })]);
 }, 240_000);
 
 it("a read through a link to outside asks, with the target named", async () => {

@@ -102,3 +102,30 @@ export function answerCard(app: AppSession, label: string): Promise<boolean> {
     label,
   );
 }
+
+export interface ShownRow {
+  tool: string;
+  state: string;
+  open: boolean;
+  text: string;
+}
+
+/** The tool rows of the last assistant message, as shown. */
+export function lastReplyRows(app: AppSession): Promise<ShownRow[]> {
+  return app.driver.executeScript<ShownRow[]>(
+    `const m = [...document.querySelectorAll('[data-testid=assistant-message]')].pop();
+     return m ? [...m.querySelectorAll('[data-testid=tool-row]')].map((r) => ({
+       tool: r.dataset.tool, state: r.dataset.state,
+       open: r.querySelector('button').getAttribute('aria-expanded') === 'true',
+       text: r.textContent })) : [];`,
+  );
+}
+
+/** Opens or closes the last reply's n-th tool row, pressing its button through the page. */
+export async function toggleRow(app: AppSession, index: number): Promise<void> {
+  await app.driver.executeScript(
+    `const m = [...document.querySelectorAll('[data-testid=assistant-message]')].pop();
+     m.querySelectorAll('[data-testid=tool-row] > button')[arguments[0]].click();`,
+    index,
+  );
+}

@@ -1,6 +1,7 @@
 // Records shared by the workbench's stores, steps and views.
 import type { EngineConnection } from "../engine/connection";
 import type { ModelEntry } from "../gateway/types";
+import type { ToolItem } from "../engine/message-reader";
 import type { TurnChanges } from "../host/commands";
 
 export type { EngineConnection, ModelEntry };
@@ -34,6 +35,8 @@ export interface ThreadMessage {
   cost_usd?: number;
   cost_cents?: number;
   tools?: number;
+  /** A reply's tool calls, in the order the engine made them, each as last reported. */
+  calls?: ToolItem[];
   reasoning?: string;
   streaming?: boolean;
   error?: boolean;

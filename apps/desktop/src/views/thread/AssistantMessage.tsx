@@ -1,9 +1,10 @@
-// An assistant reply: reasoning, tool count, text, and while streaming the live content.
+// An assistant reply: reasoning, tool count and rows, text, and while streaming the live content.
 import type { LiveContent, LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
 import { CopyButton } from "../context/CopyButton";
 import { FailureDetail } from "../frame/FailureDetail";
 import { ReplyText, type TextMarks } from "./ReplyText";
+import { ToolRows } from "./ToolRows";
 
 function ReplyBody({
   message,
@@ -18,6 +19,7 @@ function ReplyBody({
   const text = live?.text ?? message.text;
   const reasoning = live?.reasoning ?? message.reasoning ?? "";
   const tools = live?.tools ?? message.tools ?? 0;
+  const calls = live?.calls ?? message.calls ?? [];
   return (
     <>
       {reasoning ? (
@@ -27,6 +29,7 @@ function ReplyBody({
         </details>
       ) : null}
       {tools ? <div class="tool-count">使用了 {tools} 个工具</div> : null}
+      {calls.length ? <ToolRows calls={calls} /> : null}
       {text ? (
         <ReplyText text={text} pieces={live?.pieces} caret={streaming} marks={streaming ? null : marks} />
       ) : null}

@@ -8,6 +8,7 @@ import {
   type ReadMessage,
 } from "../../engine/message-reader";
 import type { EngineMessage } from "../../engine/types";
+import { callsOf } from "../turns/tool-calls";
 import { NO_TEXT_REPLY, STOPPED_REPLY } from "../turns/labels";
 import type { ShellResult, ThreadMessage } from "../types";
 
@@ -54,6 +55,8 @@ function finishReply(reply: Reply): ThreadMessage {
     tools: countTools(reply.parts),
     tokens: reply.tokens,
   };
+  const calls = callsOf(reply.parts);
+  if (calls.length) message.calls = calls;
   if (reply.model) message.model = "OpenCode · " + reply.model;
   if (error && !error.aborted) message.error = true;
   return message;

@@ -109,7 +109,11 @@ export async function exportConversation(k: InspectorKit, format: ExportFormat =
     const content =
       format === "json"
         ? JSON.stringify(snapshot.exportPayload, null, 2)
-        : transcriptMarkdown(snapshot.title, snapshot.exportPayload.messages);
+        : transcriptMarkdown(
+            snapshot.title,
+            snapshot.exportPayload.messages,
+            k.wb.s.workspace.workspace.value,
+          );
     const path = await k.ports.saveSessionFile(name, content);
     patch(k, { status: "已导出到 " + path, exportedPath: path });
   } catch (failure) {

@@ -11,8 +11,8 @@ const local = (ms: number) => {
 };
 
 describe("Markdown transcript", () => {
-  it("keeps user and assistant turns, tool calls as short lines, code blocks as written", () => {
-    const markdown = transcriptMarkdown("列出文件", recorded.messages as ExportMessage[]);
+  it("keeps user and assistant turns, tool calls as the thread's rows with their output, code blocks as written", () => {
+    const markdown = transcriptMarkdown("列出文件", recorded.messages as ExportMessage[], "/w");
     expect(markdown).toBe(
       [
         "# 列出文件",
@@ -23,8 +23,13 @@ describe("Markdown transcript", () => {
         "",
         "## 助手 · " + local(1769850310000),
         "",
-        "- 工具 bash：ls -la src（completed）",
-        "- 工具 write：/w/run.sh（completed）",
+        "- 工具 bash：ls -la src（完成）",
+        "",
+        "  ```",
+        "  a",
+        "  b",
+        "  ```",
+        "- 工具 write：run.sh · +1 −0（完成）",
         "",
         "写好了：",
         "",

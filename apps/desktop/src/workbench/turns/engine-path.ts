@@ -12,7 +12,8 @@ import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
 import { randomId } from "../text";
 import { showFailure } from "../error-text";
 import { accountId, claimSession } from "../history/owned";
-import { ToolTally } from "../../engine/message-reader";
+import { ToolTally, type ToolItem } from "../../engine/message-reader";
+import { withCall } from "./tool-calls";
 
 export async function runEngineTurn(
   k: TurnKit,
@@ -63,6 +64,7 @@ export async function runEngineTurn(
   const live = () => !turn.stopped && k.rt.turn === turn;
   // Counted by part id, as the restored thread counts them: a part's updates are one call.
   const tools = new ToolTally();
+  let calls: ToolItem[] = [];
   const stall = watchStall(k, live);
   // While the engine waits to try the model again, the working line says so; anything the engine
   // does next takes the notice away.
@@ -92,7 +94,10 @@ export async function runEngineTurn(
       if (part.callId) noteToolInput(k, turn, part.callId, part.input);
       if (part.status === "running" || part.status === "pending")
         s.conversation.activity.value = toolActivityLabel(part.tool);
-      if (tools.add([part])) k.rt.live.update({ tools: tools.count });
+      tools.add([part]);
+      // Each update replaces its call's entry: the row changes in place.
+      calls = withCall(calls, part);
+      k.rt.live.update({ tools: tools.count, calls });
     },
     onError(message) {
       if (message && live()) showFailure(s.views, message, { engine: true });
@@ -149,6 +154,7 @@ export async function runEngineTurn(
       tokens: result.tokens,
       // The answer holds only the turn's last step; the stream saw every step's tools.
       tools: Math.max(result.tools, tools.count),
+      ...(calls.length ? { calls } : {}),
       streaming: false,
     });
     k.rt.live.end();

@@ -33,7 +33,7 @@ export function endTurnWithFailure(
       streaming: false,
       error: true,
       ...(streamed && streamed.id === turn.placeholderId
-        ? { reasoning: streamed.reasoning, tools: streamed.tools }
+        ? { reasoning: streamed.reasoning, tools: streamed.tools, calls: streamed.calls }
         : {}),
     });
     k.rt.live.end();
@@ -59,6 +59,7 @@ export function endTurnAsStopped(k: TurnKit, turn: RunningTurn): void {
     text: turn.streamedText || STOPPED_REPLY,
     reasoning: own?.reasoning ?? "",
     tools: own?.tools ?? 0,
+    ...(own?.calls.length ? { calls: own.calls } : {}),
     streaming: false,
   });
   k.rt.live.end();

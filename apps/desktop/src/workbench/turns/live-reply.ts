@@ -1,5 +1,6 @@
-// The streaming reply's text, reasoning and tool count, kept apart from the thread so that a
+// The streaming reply's text, reasoning, tool count and calls, kept apart from the thread so that a
 // long reply arriving as thousands of deltas redraws only its own message, once per frame.
+import type { ToolItem } from "../../engine/message-reader";
 import type { TextPieces } from "../../engine/stream/part-texts";
 import { signal, type Signal } from "../signals";
 
@@ -12,6 +13,7 @@ export interface LiveContent {
   pieces?: TextPieces;
   reasoning: string;
   tools: number;
+  calls: ToolItem[];
 }
 
 export interface LiveReply {
@@ -40,7 +42,7 @@ export function createLiveReply(onNextFrame: (fn: () => void) => () => void): Li
     start(id) {
       cancelFrame?.();
       cancelFrame = null;
-      latest = { id, text: "", reasoning: "", tools: 0 };
+      latest = { id, text: "", reasoning: "", tools: 0, calls: [] };
       shown.value = latest;
     },
     update(change) {
