@@ -206,6 +206,15 @@ describe("keyboard only", () => {
       "return document.querySelector('[data-testid=reply-announcer]').textContent",
     );
     expect(reply).toMatch(/^回复完成：/);
+    // The reply's tool row opens with Enter, and the thread with it open passes axe too.
+    await driver.executeScript("document.querySelector('[data-tool=bash] > button').focus()");
+    expect(await press(driver, "Enter")).toBe("pressed");
+    expect(
+      await driver.executeScript(
+        "return document.querySelector('[data-tool=bash] > button').getAttribute('aria-expanded')",
+      ),
+    ).toBe("true");
+    await expectAccessible("thread with a tool row open");
 
     // The palette: Ctrl K opens it with focus in its input, arrows pick a row, Escape closes it
     // and focus goes back to the composer.
