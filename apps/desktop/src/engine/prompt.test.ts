@@ -32,8 +32,14 @@ const answer: EngineMessage = {
 };
 
 describe("summarizeAnswer", () => {
-  it("digests text, tools and tokens", () => {
-    expect(summarizeAnswer(answer)).toEqual({ text: "first\nsecond", tools: 2, tokens: 150 });
+  it("digests text, tools with their calls, and tokens", () => {
+    const call = expect.objectContaining({ kind: "tool" });
+    expect(summarizeAnswer(answer)).toEqual({
+      text: "first\nsecond",
+      tools: 2,
+      calls: [call, call],
+      tokens: 150,
+    });
   });
 
   it.each<[string, unknown, string | undefined]>([

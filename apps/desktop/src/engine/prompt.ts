@@ -39,6 +39,7 @@ export function summarizeAnswer(answer: EngineMessage | null): SendResult {
   const result: SendResult = {
     text: parts.flatMap((p) => (p.kind === "text" ? [p.text] : [])).join("\n"),
     tools: countTools(parts),
+    calls: parts.filter((p) => p.kind === "tool"),
     tokens: (message?.tokens.input ?? 0) + (message?.tokens.output ?? 0),
   };
   const error = readError(answer?.info?.error);

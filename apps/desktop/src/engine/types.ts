@@ -1,4 +1,5 @@
 // Engine records, as far as the front end reads them; everything else passes through untouched.
+import type { ToolItem } from "./message-reader";
 
 export interface TokenCounts {
   input?: number;
@@ -95,6 +96,8 @@ export interface EngineConfig {
 export interface SendResult {
   text: string;
   tools: number;
+  /** The tool parts of the answer, each as it ended. */
+  calls?: ToolItem[];
   /** Input plus output tokens of the last assistant message. */
   tokens: number;
   error?: string;

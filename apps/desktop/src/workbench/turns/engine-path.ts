@@ -148,6 +148,7 @@ export async function runEngineTurn(
     if (result.error !== undefined) throw new ModelReplyError(result.error);
 
     const streamed = k.rt.live.current();
+    for (const part of result.calls ?? []) calls = withCall(calls, part);
     patchMessage(s, turn.conversationId, placeholderId, {
       text: result.text || turn.streamedText || NO_TEXT_REPLY,
       reasoning: streamed?.reasoning ?? "",

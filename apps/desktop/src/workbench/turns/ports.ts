@@ -13,6 +13,8 @@ export type { PromptFile };
 export interface SendResult {
   text: string;
   tools: number;
+  /** The answer's tool parts as they ended: the stream may not have told the last update yet. */
+  calls?: ToolItem[];
   tokens: number;
   error?: string;
 }
