@@ -87,6 +87,7 @@ it("brings both conversations back with their threads after a restart", async ()
     );
   }
   expect(await texts(first.driver, ".tool-count")).toEqual([ONE_TOOL]);
+  await until(first, async () => (await lastReplyRows(first))[0]?.state === "done", "the done row", 10_000);
   const rows = await lastReplyRows(first);
   expect(rows).toEqual([expect.objectContaining({ tool: "glob", state: "done", open: false })]);
   expect(rows[0].text).toMatch(/glob\s*\*\.none\s*0 个匹配/);

@@ -78,6 +78,7 @@ it("approves a command from its card, streams the reply, and the file exists in 
   await until(app, () => idle(app), "the end of the turn");
   expect(await count(app, "[data-testid=permission-card]")).toBe(0);
   expect(await lastReply(app)).toMatch(/工具 bash 已完成/);
+  await until(app, async () => (await lastReplyRows(app))[0]?.state === "done", "the done row", 10_000);
   const [row] = await lastReplyRows(app);
   expect(row).toMatchObject({ tool: "bash", state: "done", open: false });
   expect(row.text).toMatch(/bash\s*echo hello > note\.txt\s*退出码 0/);
@@ -146,6 +147,12 @@ it("拒绝 ends the turn without running the command", async () => {
   await until(app, () => idle(app), "the end of the refused turn");
   expect(await count(app, "[data-testid=permission-card]")).toBe(0);
   expect(existsSync(join(workspace, "refused.txt"))).toBe(false);
+  await until(
+    app,
+    async () => (await lastReplyRows(app))[0]?.state === "rejected",
+    "the rejected row",
+    10_000,
+  );
   expect(await lastReplyRows(app)).toEqual([expect.objectContaining({ tool: "bash", state: "rejected" })]);
 }, 240_000);
 

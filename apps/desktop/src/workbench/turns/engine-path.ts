@@ -12,8 +12,8 @@ import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
 import { randomId } from "../text";
 import { showFailure } from "../error-text";
 import { accountId, claimSession } from "../history/owned";
-import { ToolTally, type ToolItem } from "../../engine/message-reader";
-import { withCall } from "./tool-calls";
+import { readMessages, ToolTally, type ToolItem } from "../../engine/message-reader";
+import { callsOf, withCall } from "./tool-calls";
 
 export async function runEngineTurn(
   k: TurnKit,
@@ -159,7 +159,10 @@ export async function runEngineTurn(
       streaming: false,
     });
     k.rt.live.end();
+    // Replies rebuilt after steering come with their calls as stored.
     if (turn.steers.length) await splitSteeredReplies(k, turn, connection, sessionId, workspace);
+    else if (calls.some((c) => c.status === "pending" || c.status === "running"))
+      void settleCalls(k, connection, sessionId, workspace, turn.conversationId, placeholderId, calls);
     applyTitle(s, turn.conversationId, prompt, nowSeconds(k), rename);
 
     void engine.getSession(connection, sessionId, workspace).then((session) => {
@@ -177,4 +180,29 @@ export async function runEngineTurn(
     // A stopped or failed turn may have changed files too.
     if (before !== null) await recordTurn(k, conversationId, workspace, turn.messageId, before);
   }
+}
+
+/**
+ * The turn has ended, so each of its calls has too, but the stream can end before it tells a
+ * call's last update, or a call at all (the answer holds only the last step): the stored
+ * messages have them.
+ */
+async function settleCalls(
+  k: TurnKit,
+  connection: EngineConnection,
+  sessionId: string,
+  workspace: string,
+  conversationId: string | null,
+  messageId: string,
+  calls: ToolItem[],
+): Promise<void> {
+  const messages = await k.ports.engine.listMessages(connection, sessionId, workspace).catch(() => []);
+  // The turn that just ended is the session's latest: its replies follow the last user message.
+  const read = readMessages(messages);
+  let from = read.length;
+  while (from > 0 && read[from - 1].role !== "user") from--;
+  let settled = calls;
+  for (const call of callsOf(read.slice(from).flatMap((m) => m.parts))) settled = withCall(settled, call);
+  if (settled.length !== calls.length || settled.some((c, i) => c !== calls[i]))
+    patchMessage(k.wb.s, conversationId, messageId, { calls: settled, tools: settled.length });
 }

@@ -42,3 +42,42 @@ describe("the tool count of a turn", () => {
     expect({ live, final, restored }).toEqual({ live: count, final: count, restored: [undefined, count] });
   });
 });
+
+describe("the rows of a turn", () => {
+  const shown = (calls: readonly { id: string; status: string }[] | undefined) =>
+    (calls ?? []).map((c) => c.id + " " + c.status);
+
+  it.each<[string, Turn, boolean]>([
+    ["one write, streamed whole", recorded.write, false],
+    ["a read and a command, the stream ending before their last updates", recorded.readrun, true],
+    ["a failed grep, the stream ending before its last update", recorded.grep, true],
+  ])("%s: the reply ends with the calls the restored thread shows", async (_name, turn, cut) => {
+    const h = harness();
+    h.k.wb.s.engine.connection.value = CONNECTION;
+    h.k.wb.s.workspace.workspace.value = "/w";
+    h.k.wb.s.conversation.composerText.value = "go";
+    const messages = turn.messages as EngineMessage[];
+    h.engine.messages["ses_1"] = messages;
+    const done = send(h.k);
+    await settle();
+
+    const dispatcher = new TurnDispatcher(turn.sessionID, h.engine.callbacks);
+    // Cut: the stream stops at the first call's first "running" update.
+    const stop = cut
+      ? turn.events.findIndex(
+          (e) =>
+            (e.properties as { part?: { state?: { status?: string } } }).part?.state?.status === "running",
+        )
+      : turn.events.length;
+    for (const event of turn.events.slice(0, stop + 1)) dispatcher.dispatch(event);
+    dispatcher.flush();
+    h.paint();
+
+    h.engine.prompt.resolve(summarizeAnswer(messages[messages.length - 1]));
+    await done;
+    await settle();
+    const thread = h.k.wb.s.conversation.thread.value;
+    const restored = threadFromEngine(messages).flatMap((m) => m.calls ?? []);
+    expect(shown(thread[thread.length - 1].calls)).toEqual(shown(restored));
+  });
+});
