@@ -153,7 +153,7 @@ it("beside the panel at the window's minimum width, the column is compact and ke
   const fileRow = `.file-row[title='${DEEP}']`;
   await until(app, async () => (await count(app, fileRow)) === 1, "the file list");
   await app.screenshot("files-with-panel-900");
-  const fileShown = await texts(app.driver, `${fileRow} .review-path > [aria-hidden]`);
+  const fileShown = await texts(app.driver, `${fileRow} .path-shown`);
   await setWindowWidth(1180);
   await click(app.driver, "[data-testid=review-tab-review]");
 
@@ -163,9 +163,7 @@ it("beside the panel at the window's minimum width, the column is compact and ke
   expect(narrow.sandboxLabel).toMatch(/\S/);
   expect(fileShown).toEqual(["…/panels/structure/WidgetConfigurationPanel.tsx"]);
   const row = `.review-row[data-path='${DEEP}'] .review-row-head`;
-  expect((await texts(app.driver, `${row} .review-path > [aria-hidden]`))[0]).toBe(
-    "…/structure/WidgetConfigurationPanel.tsx",
-  );
+  expect((await texts(app.driver, `${row} .path-shown`))[0]).toBe("…/structure/WidgetConfigurationPanel.tsx");
   expect(await app.driver.findElement({ css: row }).getAttribute("title")).toBe(DEEP);
   expect(await app.driver.executeScript(`return document.querySelector("${row} .sr-only").textContent`)).toBe(
     DEEP,

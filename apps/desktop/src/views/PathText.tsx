@@ -6,14 +6,16 @@ export function PathText({ path, max }: { path: string; max: number }) {
   const cut = shown.lastIndexOf("/") + 1;
   const parts = (
     <>
-      <span class="faint">{shown.slice(0, cut)}</span>
-      {shown.slice(cut)}
+      <span class="faint path-dir">{shown.slice(0, cut)}</span>
+      <span class="path-name">{shown.slice(cut)}</span>
     </>
   );
-  if (shown === path) return <span class="review-path">{parts}</span>;
+  if (shown === path) return <span class="path-text">{parts}</span>;
   return (
-    <span class="review-path" title={path}>
-      <span aria-hidden="true">{parts}</span>
+    <span class="path-text" title={path}>
+      <span class="path-shown" aria-hidden="true">
+        {parts}
+      </span>
       <span class="sr-only">{path}</span>
     </span>
   );

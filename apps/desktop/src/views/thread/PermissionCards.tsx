@@ -11,9 +11,13 @@ import {
   type PermissionRequest,
 } from "../../workbench/turns/labels";
 import type { PermissionReply } from "../../workbench/turns/ports";
+import { PathText } from "../PathText";
 import { DiffView } from "../review/DiffView";
 
 /** The three replies in their on-screen order; the last one is the suggested answer. */
+// One file's path, about what a card beside a side panel holds; several paths stay as they are.
+const CARD_PATH_CHARS = 48;
+
 const REPLIES: [PermissionReply, string][] = [
   ["reject", "拒绝"],
   ["always", "始终允许"],
@@ -65,7 +69,11 @@ export function PermissionCards({
                 title={content.target}
                 data-testid="permission-target"
               >
-                {content.target}
+                {content.whole || content.target.includes("，") ? (
+                  content.target
+                ) : (
+                  <PathText path={content.target} max={CARD_PATH_CHARS} />
+                )}
               </div>
               {content.folder && <div class="permission-folder">{content.folder}</div>}
               {linkNote && (
