@@ -1,6 +1,7 @@
 // The engine client against the real engine, configured as the host configures it, with the real
 // local Vantorix service as its gateway.
 import { rmSync, writeFileSync } from "node:fs";
+import net from "node:net";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
@@ -162,6 +163,39 @@ describe.skipIf(missing)("engine client against the real engine" + (missing ? " 
     expect(result.error).toBeUndefined();
     expect(result.text).toContain("corvane-ok");
     expect(tools).toContain("bash:completed");
+  }, 90_000);
+
+  it("asks permission for a fetch and ends the turn after a reject", async () => {
+    const { connection, workspace } = engine;
+    const sessionId = await createSession(connection, workspace);
+    // A loopback port nobody listens on: the fetch, were it made, could only fail.
+    const closed = net.createServer();
+    await new Promise<void>((resolve) => closed.listen(0, "127.0.0.1", resolve));
+    const port = (closed.address() as net.AddressInfo).port;
+    await new Promise<void>((resolve) => closed.close(() => resolve()));
+    const url = "http://127.0.0.1:" + port + "/page";
+
+    const asked: PermissionRequest[] = [];
+    const result = await sendPrompt(
+      connection,
+      sessionId,
+      workspace,
+      "fetch: " + url,
+      MODEL,
+      "default",
+      (list) => {
+        for (const request of list) {
+          if (asked.some((seen) => seen.id === request.id)) continue;
+          asked.push(request);
+          void replyPermission(connection, request.id, workspace, "reject");
+        }
+      },
+    );
+
+    expect(asked.length).toBeGreaterThan(0);
+    expect(asked[0]).toMatchObject({ sessionID: sessionId, permission: "webfetch" });
+    expect(JSON.stringify(asked[0])).toContain(url);
+    expect(result.error).toBeUndefined();
   }, 90_000);
 
   it("runs any tool the built-in model calls by name, and says which call it cannot make", async () => {

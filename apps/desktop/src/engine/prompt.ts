@@ -6,6 +6,7 @@ import { newMessageId } from "./message-id";
 import { countTools, readError, readMessage } from "./message-reader";
 import { listPermissions } from "./operations";
 import { engineRequest } from "./request";
+import { openEventStream, type EventStreamHandle } from "./stream/event-stream";
 import type { EngineMessage, PermissionRequest, SendResult } from "./types";
 
 export type Effort = "default" | "low" | "high";
@@ -60,12 +61,33 @@ export async function sendPrompt(
 ): Promise<SendResult> {
   let polling = onPermissions !== undefined;
   let timer: ReturnType<typeof setInterval> | undefined;
+  let announcements: EventStreamHandle | undefined;
   if (onPermissions) {
+    // The engine cannot list some requests it holds (a fetch without its own time limit makes the
+    // whole list fail), yet it announces each one: while the list fails, the announced ones stand in.
+    const announced = new Map<string, PermissionRequest>();
+    announcements = openEventStream(connection, directory, sessionId, {
+      onPermissionAsked: (request) => announced.set(request.id, request),
+      onPermissionReplied: (requestId) => announced.delete(requestId),
+    });
+    // Not waited for: the stream opens long before the model can call a tool.
+    // A failed poll is skipped while nothing was announced; the next poll retries.
+    let standingIn = false;
+    const listed = async () => {
+      try {
+        const requests = await listPermissions(connection, directory, sessionId);
+        standingIn = false;
+        return requests;
+      } catch {
+        standingIn ||= announced.size > 0;
+        return standingIn ? [...announced.values()] : undefined;
+      }
+    };
     const poll = () => {
-      listPermissions(connection, directory, sessionId)
+      listed()
         // A list that arrives after the turn ended would show a card nobody can answer.
-        .then((requests) => polling && onPermissions(requests))
-        // A failed poll, or a callback that threw, must not end the turn; the next poll retries.
+        .then((requests) => requests && polling && onPermissions(requests))
+        // A callback that threw must not end the turn.
         .catch(() => undefined);
     };
     poll();
@@ -102,6 +124,7 @@ export async function sendPrompt(
     return summarizeAnswer(answer);
   } finally {
     if (timer !== undefined) clearInterval(timer);
+    announcements?.close();
     polling = false;
     onPermissions?.([]);
   }

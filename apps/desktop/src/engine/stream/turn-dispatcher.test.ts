@@ -44,6 +44,8 @@ function run(batches: unknown[]): string[] {
     onTool: (p) => log.push(["tool", p.tool, p.status, p.callId, p.linkPath].filter((x) => x).join(":")),
     onError: (message) => log.push("error:" + message),
     onStatus: (s) => log.push("status:" + (s.type === "retry" ? `retry ${s.attempt} ${s.message}` : s.type)),
+    onPermissionAsked: (r) => log.push("asked:" + r.id + ":" + r.permission),
+    onPermissionReplied: (id) => log.push("replied:" + id),
   });
   for (const batch of batches) {
     for (const event of Array.isArray(batch) ? batch : [batch]) dispatcher.dispatch(event);
@@ -226,6 +228,20 @@ describe("TurnDispatcher", () => {
       ["reasoning:why?", "text:a"],
     ],
     ["a batch that changes nothing reports nothing", [[assistant("m")], []], []],
+    [
+      "permission requests of this session, asked and answered, in order with the text",
+      [
+        [
+          assistant("m"),
+          delta("m", "p", "go"),
+          { type: "permission.asked", properties: { id: "per_1", sessionID: S, permission: "webfetch" } },
+          { type: "permission.asked", properties: { id: "per_2", sessionID: "other", permission: "bash" } },
+          { type: "permission.replied", properties: { requestID: "per_2", sessionID: "other" } },
+          { type: "permission.replied", properties: { requestID: "per_1", sessionID: S, reply: "reject" } },
+        ],
+      ],
+      ["text:go", "asked:per_1:webfetch", "replied:per_1"],
+    ],
   ])("in batches: %s", (_name, batches, log) => {
     expect(run(batches)).toEqual(log);
   });

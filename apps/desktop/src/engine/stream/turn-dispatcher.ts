@@ -5,7 +5,7 @@
 // each of them would cost more than all the parsing. Other reports flush first, so the order of
 // what the caller sees stays the order of the events.
 import { readError, readPart, type ToolItem } from "../message-reader";
-import type { SessionStatus } from "../types";
+import type { PermissionRequest, SessionStatus } from "../types";
 import { PartTexts, type TextPieces } from "./part-texts";
 
 export interface StreamCallbacks {
@@ -18,6 +18,9 @@ export interface StreamCallbacks {
   onError?: (message: string) => void;
   /** The engine's own state of the session: working, or waiting to try the model again. */
   onStatus?: (status: SessionStatus) => void;
+  /** A permission request of the session, as the engine announces it, and its answer by id. */
+  onPermissionAsked?: (request: PermissionRequest) => void;
+  onPermissionReplied?: (requestId: string) => void;
 }
 
 type Properties = Record<string, unknown>;
@@ -72,6 +75,18 @@ export class TurnDispatcher {
         return this.partDelta(properties);
       case "session.status":
         return this.statusChanged(properties);
+      case "permission.asked":
+        if (properties.sessionID === this.sessionId && typeof properties.id === "string") {
+          this.flush();
+          this.callbacks.onPermissionAsked?.(properties as PermissionRequest);
+        }
+        return;
+      case "permission.replied":
+        if (properties.sessionID === this.sessionId && typeof properties.requestID === "string") {
+          this.flush();
+          this.callbacks.onPermissionReplied?.(properties.requestID);
+        }
+        return;
       case "session.error":
         if (properties.sessionID === this.sessionId) {
           this.flush();
