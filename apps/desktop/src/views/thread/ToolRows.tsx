@@ -2,7 +2,7 @@
 // table below says which body a tool's open row draws; a tool not in it gets the generic one.
 import { ChevronRight } from "lucide-preact";
 import type { ComponentType } from "preact";
-import { useContext, useEffect, useState } from "preact/hooks";
+import { useContext, useEffect, useMemo, useState } from "preact/hooks";
 
 import { permissionCallId, type PermissionRequest } from "../../workbench/turns/labels";
 import {
@@ -160,7 +160,8 @@ interface RowProps {
 
 function ToolRow({ call, state, workspace, servers }: RowProps) {
   const [open, setOpen] = useState(false);
-  const summary = summarize(call, workspace, servers);
+  // Read again only when the call changes: a long thread redraws its replies for other reasons.
+  const summary = useMemo(() => summarize(call, workspace, servers), [call, workspace, servers.join("\n")]);
   const Body = TOOL_ROWS[call.tool] ?? GenericBody;
   return (
     <div class={"tool-row is-" + state} data-tool={call.tool} data-state={state} data-testid="tool-row">
