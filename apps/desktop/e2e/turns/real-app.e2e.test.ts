@@ -191,6 +191,13 @@ it("始终允许 for every edit asks a second time, and 取消 goes back to the 
   await answerCard("仍然始终允许");
   await until(app, () => idle(app), "the end of the turn");
   expect(readFileSync(join(workspace, "wide.txt"), "utf8")).toBe("wide");
+  // The write's row names the file with its counts, and opens to the diff.
+  await until(app, async () => (await lastReplyRows(app))[0]?.state === "done", "the write's row", 10_000);
+  expect((await lastReplyRows(app))[0]).toMatchObject({ tool: "write", open: false });
+  expect((await lastReplyRows(app))[0].text).toMatch(/write\s*wide\.txt\s*\+1 −0/);
+  await toggleRow(app, 0);
+  expect(await texts(app.driver, "[data-tool=write] .diff")).toEqual([expect.stringContaining("+wide")]);
+  await screenshotBothWidths(app, "turns-tool-row-diff");
 
   // The saved rule answers the next edit without a card, and the settings list it by workspace.
   await send(app, "write: wide2.txt\nwide2");

@@ -106,15 +106,10 @@ export interface CallSummary {
 const counted = (diff: string, sign: "+" | "-") =>
   diff.split("\n").filter((line) => line.startsWith(sign) && !line.startsWith(sign.repeat(3) + " ")).length;
 
-/** A new file's content as a diff that adds every line. */
-export function additionDiff(path: string, content: string): string {
+/** A new file's content as a diff that adds every line; the row names the file already. */
+export function additionDiff(content: string): string {
   const lines = content === "" ? [] : content.replace(/\n$/, "").split("\n");
-  return [
-    "--- /dev/null",
-    "+++ " + path,
-    "@@ -0,0 +1," + lines.length + " @@",
-    ...lines.map((l) => "+" + l),
-  ].join("\n");
+  return ["@@ -0,0 +1," + lines.length + " @@", ...lines.map((l) => "+" + l)].join("\n");
 }
 
 function changedFiles(call: ToolItem, workspace: string): ChangedFile[] {
@@ -129,7 +124,7 @@ function changedFiles(call: ToolItem, workspace: string): ChangedFile[] {
   switch (call.tool) {
     case "write": {
       const path = str(input.filePath) || str(metadata.filepath);
-      return [file(path, additionDiff(shownPath(path, workspace), str(input.content)))];
+      return [file(path, additionDiff(str(input.content)))];
     }
     case "edit":
     case "multiedit": {
