@@ -418,7 +418,9 @@ it("with 立即发送 chosen in the settings, Enter during a reply joins the tur
       "the setting",
     );
     await click(app.driver, `[data-testid=busy-enter-settings] [data-choice=${choice}]`);
-    await press(app.driver, "Escape");
+    // The dialog's own button: the choice just clicked re-renders, and where focus lands then
+    // decides who sees an Escape.
+    await click(app.driver, '[data-testid=gateway-settings] [aria-label="关闭"]');
     await until(
       app,
       async () => (await count(app, "[data-testid=gateway-settings]")) === 0,
