@@ -93,6 +93,8 @@ export interface MessageError {
   text: string;
   /** The user stopped the turn: not a failure to show as one. */
   aborted: boolean;
+  /** The provider's HTTP status for a failed model call. */
+  status?: number;
 }
 
 export interface ReadMessage {
@@ -141,7 +143,8 @@ export function readError(error: unknown): MessageError | null {
   const name = str(object.name);
   const text =
     str(record(object.data)?.message) || str(object.message) || (NAMES_SAYING_NOTHING.has(name) ? "" : name);
-  return { text: text || ENGINE_ERROR, aborted };
+  const status = optionalNum(record(object.data)?.statusCode);
+  return { text: text || ENGINE_ERROR, aborted, ...(status !== undefined ? { status } : {}) };
 }
 
 const TOOL_STATUSES: readonly string[] = ["pending", "running", "completed", "error"];

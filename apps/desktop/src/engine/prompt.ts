@@ -45,6 +45,7 @@ export function summarizeAnswer(answer: EngineMessage | null): SendResult {
   };
   const error = readError(answer?.info?.error);
   if (error) result.error = error.text;
+  if (error?.status !== undefined) result.errorStatus = error.status;
   return result;
 }
 

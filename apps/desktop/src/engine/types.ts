@@ -101,6 +101,8 @@ export interface SendResult {
   /** Input plus output tokens of the last assistant message. */
   tokens: number;
   error?: string;
+  /** The HTTP status the model's provider answered the failed call with, when the engine says. */
+  errorStatus?: number;
 }
 
 /** A session's state as the engine reports it during a turn: working, or waiting to send the

@@ -12,6 +12,8 @@ export const ENGINE_RUNNING = "OpenCode 内核已启动";
 export const ENGINE_RESTARTING = "内核意外退出，正在重启…";
 export const ENGINE_FAILED = "内核无法启动";
 export const ENGINE_REPEATED_EXIT = "内核反复退出";
+/** The dot's text while the engine runs but its model calls cannot reach the gateway. */
+export const GATEWAY_UNREACHABLE_DOT = "OpenCode 内核已启动，但无法连接到 Vantorix 网关";
 
 /** The failed bar's heading: why the host stopped starting the engine. */
 export function failedHeading(health: { repeatedExit?: boolean }): string {

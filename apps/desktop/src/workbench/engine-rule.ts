@@ -76,7 +76,7 @@ export function installEngineRule(wb: Workbench): () => void {
         },
         (error) => {
           if (run.abandoned) return;
-          showFailure(s.views, error, { engine: true });
+          showFailure(s.views, error, { source: "engine" });
           if (restart) s.engine.health.value = { state: "failed", reason: errorText(error) };
         },
       );

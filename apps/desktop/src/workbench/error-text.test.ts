@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 
-import { describeFailure, errorBarDetail, errorText } from "./error-text";
+import {
+  describeFailure,
+  errorBarDetail,
+  errorText,
+  GATEWAY_UNREACHABLE,
+  type FailureKind,
+  type FailureSource,
+} from "./error-text";
 
 describe("errorText", () => {
   it.each<[string, unknown, string]>([
@@ -27,48 +34,142 @@ describe("errorText", () => {
   });
 });
 
-// Messages as the host's HTTP client (libcurl) and the web view's fetch report them.
+const REFUSED_BY_ENGINE_CALL =
+  "Cannot connect to API: ECONNREFUSED: Unable to connect. Is the computer able to access the url?";
+
+// Messages as the host's HTTP client (libcurl), the web view's fetch and the engine's own model
+// calls report them, by where the failed request went.
 describe("transport failures", () => {
-  it.each<[string, unknown, boolean, string]>([
+  it.each<[string, unknown, FailureSource | undefined, string, FailureKind]>([
     [
-      "engine port refused",
+      "engine port refused, no source given",
       "Failed to connect to 127.0.0.1 port 43279 after 0 ms: Couldn't connect to server",
-      false,
+      undefined,
       "无法连接到内核",
+      "engine-unreachable",
+    ],
+    [
+      "fetch to the engine refused",
+      "Failed to connect to 127.0.0.1 port 43279 after 0 ms: Couldn't connect to server",
+      "engine",
+      "无法连接到内核",
+      "engine-unreachable",
     ],
     [
       "service refused",
       "Failed to connect to vantorix.example port 443 after 3 ms: Couldn't connect to server",
-      false,
+      undefined,
       "无法连接到服务器",
+      "server-unreachable",
+    ],
+    // The engine's model call to a gateway on loopback is still the gateway's.
+    [
+      "engine's call to the gateway refused",
+      REFUSED_BY_ENGINE_CALL,
+      "gateway",
+      GATEWAY_UNREACHABLE,
+      "gateway-unreachable",
+    ],
+    [
+      "direct call to a local gateway refused",
+      "Failed to connect to 127.0.0.1 port 8787 after 0 ms: Couldn't connect to server",
+      "gateway",
+      GATEWAY_UNREACHABLE,
+      "gateway-unreachable",
+    ],
+    [
+      "engine's call with no name lookup",
+      "Cannot connect to API: getaddrinfo ENOTFOUND gw.example",
+      "gateway",
+      "网络不可用，请稍后重试",
+      "network",
     ],
     [
       "reset by the engine",
       new TypeError("Recv failure: Connection reset by peer"),
-      true,
+      "engine",
       "与内核的连接已中断",
+      "engine-lost",
     ],
-    ["empty reply", "Empty reply from server", false, "网络不可用，请稍后重试"],
-    ["web view fetch to the engine", new TypeError("Load failed"), true, "与内核的连接已中断"],
-    ["web view fetch elsewhere", new TypeError("Load failed"), false, "网络不可用，请稍后重试"],
-    ["time-out", "Operation timed out after 30001 milliseconds with 0 bytes received", false, "连接超时"],
+    ["empty reply", "Empty reply from server", undefined, "网络不可用，请稍后重试", "network"],
+    [
+      "web view fetch to the engine",
+      new TypeError("Load failed"),
+      "engine",
+      "与内核的连接已中断",
+      "engine-lost",
+    ],
+    [
+      "web view fetch elsewhere",
+      new TypeError("Load failed"),
+      undefined,
+      "网络不可用，请稍后重试",
+      "network",
+    ],
+    [
+      "time-out",
+      "Operation timed out after 30001 milliseconds with 0 bytes received",
+      undefined,
+      "连接超时",
+      "timeout",
+    ],
     [
       "connect time-out",
       "Failed to connect to 10.0.0.1 port 443 after 30000 ms: Timeout was reached",
-      false,
+      "gateway",
       "连接超时",
+      "timeout",
     ],
-    ["DNS", "Could not resolve host: vantorix.example", false, "网络不可用，请稍后重试"],
+    ["DNS", "Could not resolve host: vantorix.example", undefined, "网络不可用，请稍后重试", "network"],
     [
       "TLS",
       "SSL certificate problem: unable to get local issuer certificate",
-      false,
+      undefined,
       "安全连接失败，请检查网络或系统时间",
+      "tls",
     ],
-  ])("%s", (_name, failure, engine, text) => {
-    const described = describeFailure(failure, { engine });
-    expect(described.text).toBe(text);
-    expect(described.detail).toBe(failure instanceof Error ? failure.message : failure);
+  ])("%s", (_name, failure, source, text, kind) => {
+    const described = describeFailure(failure, source ? { source } : {});
+    expect(described).toEqual({ text, kind, detail: failure instanceof Error ? failure.message : failure });
+  });
+
+  // The engine's failed model calls (its APIError's message and statusCode), and the gateway's
+  // HTTP errors to the direct path.
+  it.each<[string, string, number | undefined, string]>([
+    ["bad gateway", "Bad Gateway", 502, "Vantorix 网关出错（HTTP 502），请稍后重试"],
+    [
+      "status in the engine's words",
+      "Provider request failed with HTTP 503",
+      undefined,
+      "Vantorix 网关出错（HTTP 503），请稍后重试",
+    ],
+    ["key refused", "Unauthorized", 401, "网关拒绝了应用密钥（HTTP 401），请重新登录后重试"],
+    ["too many", "Too Many Requests", 429, "网关请求过于频繁（HTTP 429），请稍后重试"],
+    [
+      "other refusal",
+      'Provider request failed with HTTP 400: {"error":"bad"}',
+      undefined,
+      "网关请求失败（HTTP 400）",
+    ],
+  ])("gateway answered: %s", (_name, message, status, text) => {
+    expect(describeFailure(new Error(message), { source: "gateway", ...(status ? { status } : {}) })).toEqual(
+      {
+        text,
+        detail: message,
+        kind: "gateway-http",
+      },
+    );
+  });
+
+  it("keeps the gateway's own Chinese message, and a model's answer with no status", () => {
+    expect(describeFailure("余额不足（HTTP 402）", { source: "gateway", status: 402 })).toEqual({
+      text: "余额不足（HTTP 402）",
+      detail: null,
+    });
+    expect(describeFailure("The model refused", { source: "gateway" })).toEqual({
+      text: "The model refused",
+      detail: null,
+    });
   });
 
   it("leaves other texts alone, with no detail", () => {

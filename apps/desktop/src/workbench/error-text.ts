@@ -1,42 +1,71 @@
 // The one rule for turning any failure into the text the user sees. Transport failures (from the
-// host's HTTP client or the web view's own fetch) become a short Chinese text; the library's
-// message stays available as the detail.
+// host's HTTP client, the web view's own fetch, or the engine's own call to the gateway) and the
+// gateway's HTTP errors become one short Chinese text each; the raw message stays available as
+// the detail.
 
 const FALLBACK = "请求失败，请稍后重试";
+
+/** What went wrong, as far as the user can act on it. */
+export type FailureKind =
+  | "gateway-unreachable"
+  | "gateway-http"
+  | "engine-unreachable"
+  | "engine-lost"
+  | "server-unreachable"
+  | "network"
+  | "timeout"
+  | "tls";
 
 export interface FailureText {
   text: string;
   /** The technical message behind a translated text, shown on demand. */
   detail: string | null;
+  /** Set for a translated text. */
+  kind?: FailureKind;
 }
+
+/**
+ * Where the failed request went: "engine" for the front end's own requests to the engine,
+ * "gateway" for a model call (the direct path's, or one the engine made and reported back).
+ * Without one, a loopback address in the message stands for the engine.
+ */
+export type FailureSource = "engine" | "gateway";
 
 export interface FailureContext {
-  /** The failed request went to the engine (its address alone does not always say so). */
-  engine?: boolean;
+  source?: FailureSource;
+  /** The HTTP status the gateway answered with, when known. */
+  status?: number;
 }
 
-const NETWORK_DOWN = "网络不可用，请稍后重试";
+export const GATEWAY_UNREACHABLE = "无法连接到 Vantorix 网关";
+export const NETWORK_DOWN = "网络不可用，请稍后重试";
+
+type Transport = "timeout" | "network" | "tls" | "refused" | "reset";
 
 // First match wins: "Failed to connect … Timeout was reached" is a time-out, not a refusal.
-const TRANSPORT: { pattern: RegExp; text: (engine: boolean) => string }[] = [
-  { pattern: /timed? ?out|timeout|ETIMEDOUT/i, text: () => "连接超时" },
+const TRANSPORT: { pattern: RegExp; transport: Transport }[] = [
+  { pattern: /timed? ?out|timeout|ETIMEDOUT/i, transport: "timeout" },
   {
     pattern: /could not resolve|ENOTFOUND|EAI_AGAIN|name or service not known|getaddrinfo/i,
-    text: () => NETWORK_DOWN,
+    transport: "network",
   },
-  { pattern: /\bSSL\b|\bTLS\b|certificate/i, text: () => "安全连接失败，请检查网络或系统时间" },
+  { pattern: /\bSSL\b|\bTLS\b|certificate/i, transport: "tls" },
   {
-    pattern: /couldn'?t connect|could not connect|connection refused|ECONNREFUSED|failed to connect/i,
-    text: (engine) => (engine ? "无法连接到内核" : "无法连接到服务器"),
+    pattern:
+      /couldn'?t connect|could not connect|cannot connect|unable to connect|connection refused|ECONNREFUSED|failed to connect/i,
+    transport: "refused",
   },
   {
     pattern:
-      /connection (was )?reset|ECONNRESET|recv failure|send failure|empty reply from server|connection (was )?(lost|closed)|load failed|failed to fetch|networkerror|network error/i,
-    text: (engine) => (engine ? "与内核的连接已中断" : NETWORK_DOWN),
+      /connection (was )?reset|ECONNRESET|recv failure|send failure|empty reply from server|connection (was )?(lost|closed)|socket (hang up|closed)|load failed|failed to fetch|networkerror|network error/i,
+    transport: "reset",
   },
 ];
 
 const LOOPBACK = /\b127\.0\.0\.1\b|\blocalhost\b/;
+// The engine names the gateway's status in its own words: "Provider request failed with HTTP 502".
+const HTTP_STATUS = /\bHTTP (\d{3})\b/;
+const HAS_CHINESE = /[\u4e00-\u9fff]/;
 
 function rawText(failure: unknown): string {
   if (failure instanceof Error && failure.message) return failure.message;
@@ -54,17 +83,66 @@ function rawText(failure: unknown): string {
   return FALLBACK;
 }
 
+function transportOf(raw: string): Transport | undefined {
+  return TRANSPORT.find((r) => r.pattern.test(raw))?.transport;
+}
+
+type TransportKind = Exclude<FailureKind, "gateway-http">;
+
+function transportKind(transport: Transport, source: FailureSource | "server"): TransportKind {
+  switch (transport) {
+    case "timeout":
+    case "network":
+    case "tls":
+      return transport;
+    case "refused":
+      return source === "engine"
+        ? "engine-unreachable"
+        : source === "gateway"
+          ? "gateway-unreachable"
+          : "server-unreachable";
+    case "reset":
+      return source === "engine" ? "engine-lost" : "network";
+  }
+}
+
+const TEXTS: Record<TransportKind, string> = {
+  "gateway-unreachable": GATEWAY_UNREACHABLE,
+  "engine-unreachable": "无法连接到内核",
+  "engine-lost": "与内核的连接已中断",
+  "server-unreachable": "无法连接到服务器",
+  network: NETWORK_DOWN,
+  timeout: "连接超时",
+  tls: "安全连接失败，请检查网络或系统时间",
+};
+
+function gatewayHttpText(status: number): string {
+  if (status === 401 || status === 403) return `网关拒绝了应用密钥（HTTP ${status}），请重新登录后重试`;
+  if (status === 429) return `网关请求过于频繁（HTTP ${status}），请稍后重试`;
+  if (status >= 500) return `Vantorix 网关出错（HTTP ${status}），请稍后重试`;
+  return `网关请求失败（HTTP ${status}）`;
+}
+
 export function describeFailure(failure: unknown, context: FailureContext = {}): FailureText {
   const raw = rawText(failure);
-  const rule = TRANSPORT.find((r) => r.pattern.test(raw));
-  if (!rule) return { text: raw, detail: null };
-  return { text: rule.text(context.engine === true || LOOPBACK.test(raw)), detail: raw };
+  const transport = transportOf(raw);
+  if (transport) {
+    const source = context.source ?? (LOOPBACK.test(raw) ? "engine" : "server");
+    const kind = transportKind(transport, source);
+    return { text: TEXTS[kind], detail: raw, kind };
+  }
+  if (context.source === "gateway") {
+    const status = context.status ?? Number(HTTP_STATUS.exec(raw)?.[1] ?? 0);
+    // The gateway's own Chinese message says more than its status.
+    if (status >= 400 && !HAS_CHINESE.test(raw))
+      return { text: gatewayHttpText(status), detail: raw, kind: "gateway-http" };
+  }
+  return { text: raw, detail: null };
 }
 
 /** A failure to reach the other end or to hear back from it, rather than an answer it gave. */
 export function isTransportFailure(failure: unknown): boolean {
-  const raw = rawText(failure);
-  return TRANSPORT.some((r) => r.pattern.test(raw));
+  return transportOf(rawText(failure)) !== undefined;
 }
 
 export function errorText(failure: unknown, context: FailureContext = {}): string {
@@ -76,13 +154,19 @@ export function showFailure(
   views: { errorBar: { value: string | null }; errorBarDetail: { value: FailureText | null } },
   failure: unknown,
   context: FailureContext = {},
-): void {
+): FailureText {
   const described = describeFailure(failure, context);
   views.errorBarDetail.value = described.detail ? described : null;
   views.errorBar.value = described.text;
+  return described;
 }
 
-/** The detail for the text the error bar shows now, if it has one. */
+/** The detail for the text shown now, if it has one. */
 export function errorBarDetail(text: string | null, detail: FailureText | null): string | null {
   return text !== null && detail?.text === text ? detail.detail : null;
+}
+
+/** The kind of the failure shown now, if it was translated. */
+export function shownKind(text: string | null, detail: FailureText | null): FailureKind | undefined {
+  return text !== null && detail?.text === text ? detail.kind : undefined;
 }

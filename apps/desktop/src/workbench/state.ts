@@ -58,6 +58,8 @@ export interface ConversationStore {
   /** Why the running turn is held up (a silent model, a request the engine retries); shown even
    *  below text already streamed. */
   waiting: Signal<string | null>;
+  /** The engine's own words behind the waiting text, while that text is the one shown. */
+  waitingDetail: Signal<FailureText | null>;
   /** Messages waiting for the running turn, by conversation id. */
   queues: Signal<Queues>;
   /** What Enter does while a turn runs. */
@@ -77,6 +79,8 @@ export interface EngineStore {
   /** The engine's inputs changed during a turn; it restarts when the turn ends. */
   switchPending: Signal<boolean>;
   health: Signal<EngineHealth>;
+  /** The engine's last model call could not reach the gateway, and none has since. */
+  gatewayUnreachable: Signal<boolean>;
 }
 
 export interface WorkspaceStore {
@@ -209,6 +213,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       savedRules: signal<SavedRule[]>([]),
       activity: signal<string | null>(null),
       waiting: signal<string | null>(null),
+      waitingDetail: signal<FailureText | null>(null),
       queues: signal<Queues>({}),
       busyEnter: signal<BusyEnter>("queue"),
     },
@@ -222,6 +227,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       restarting: signal(false),
       switchPending: signal(false),
       health: signal<EngineHealth>({ state: "running" }),
+      gatewayUnreachable: signal(false),
     },
     workspace: {
       workspace: signal(initial.workspace),

@@ -2,6 +2,8 @@
 import type { EngineConnection } from "../engine/connection";
 import type { ModelEntry } from "../gateway/types";
 import type { ToolItem } from "../engine/message-reader";
+import type { FailureKind } from "./error-text";
+import type { PromptFile } from "../engine/prompt";
 import type { TurnChanges } from "../host/commands";
 
 export type { EngineConnection, ModelEntry };
@@ -25,6 +27,12 @@ export interface ShellResult {
   stderr: string;
 }
 
+/** A prompt as a turn sent it: its text and the files its mentions named. */
+export interface TurnRequest {
+  prompt: string;
+  files: PromptFile[];
+}
+
 export interface ThreadMessage {
   id: string;
   role: "user" | "assistant" | "system";
@@ -42,6 +50,9 @@ export interface ThreadMessage {
   error?: boolean;
   /** The technical message behind a translated failure text. */
   detail?: string;
+  /** For a failed turn: what failed, and what "重试" sends again. */
+  failureKind?: FailureKind;
+  retry?: TurnRequest;
   shell?: ShellResult;
   /** A user message of an agent turn: how many files the turn changed, once known. */
   changedFiles?: number;

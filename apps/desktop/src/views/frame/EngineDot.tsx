@@ -1,9 +1,10 @@
-import { ENGINE_RUNNING, failedHeading } from "../../workbench/engine-health";
+import { ENGINE_RUNNING, failedHeading, GATEWAY_UNREACHABLE_DOT } from "../../workbench/engine-health";
 import { engineConfigText } from "../../workbench/engine-trust";
 import { sandboxUnavailableText } from "../../workbench/sandbox";
 import { useApp } from "../app-context";
 
-// The engine's state at a glance; the tooltip says why it is not running.
+// The engine's state at a glance; the tooltip says why it is not running, or that its model calls
+// cannot reach the gateway.
 export function EngineDot() {
   const { wb } = useApp();
   const health = wb.s.engine.health.value;
@@ -11,6 +12,16 @@ export function EngineDot() {
   const config = engineConfigText(wb.s.workspace.engineConfig.value);
   if (health.state === "running") {
     if (!wb.s.engine.connection.value) return null;
+    if (wb.s.engine.gatewayUnreachable.value) {
+      return (
+        <span
+          class="engine-dot is-gateway-unreachable"
+          title={GATEWAY_UNREACHABLE_DOT}
+          data-testid="engine-dot"
+          data-state="gateway-unreachable"
+        />
+      );
+    }
     return (
       <span
         class={"engine-dot" + (unsandboxed ? " is-unsandboxed" : "")}

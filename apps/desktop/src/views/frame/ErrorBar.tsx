@@ -1,4 +1,4 @@
-import { errorBarDetail } from "../../workbench/error-text";
+import { errorBarDetail, shownKind } from "../../workbench/error-text";
 import { useApp } from "../app-context";
 import { FailureDetail } from "./FailureDetail";
 
@@ -6,12 +6,23 @@ export function ErrorBar() {
   const { wb } = useApp();
   const text = wb.s.views.errorBar.value;
   if (!text) return null;
+  const described = wb.s.views.errorBarDetail.value;
   return (
     <div class="error-bar" role="alert">
       <span>
         {text}
-        <FailureDetail detail={errorBarDetail(text, wb.s.views.errorBarDetail.value)} />
+        <FailureDetail detail={errorBarDetail(text, described)} />
       </span>
+      {shownKind(text, described) === "gateway-unreachable" ? (
+        <button
+          type="button"
+          class="error-bar-action"
+          data-testid="error-bar-settings"
+          onClick={() => (wb.s.views.gatewaySettings.value = true)}
+        >
+          打开设置
+        </button>
+      ) : null}
       <button type="button" aria-label="关闭" title="关闭" onClick={() => (wb.s.views.errorBar.value = null)}>
         ×
       </button>

@@ -3,6 +3,8 @@ import type { LiveContent, LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
 import { CopyButton } from "../context/CopyButton";
 import { FailureDetail } from "../frame/FailureDetail";
+import type { FailureOffers } from "../../workbench/turns/retry";
+import { FailureActions, type FailureHandlers } from "./FailureActions";
 import { ReplyText, type TextMarks } from "./ReplyText";
 import { ToolRows } from "./ToolRows";
 
@@ -52,10 +54,14 @@ export function AssistantMessage({
   message,
   live,
   marks,
+  offers,
+  onFailure,
 }: {
   message: ThreadMessage;
   live: LiveReply;
   marks?: TextMarks | null;
+  offers?: FailureOffers;
+  onFailure?: FailureHandlers;
 }) {
   return (
     <div
@@ -68,6 +74,7 @@ export function AssistantMessage({
         <ReplyContent message={message} live={message.streaming ? live : null} />
       )}
       <FailureDetail detail={message.detail} />
+      {offers ? <FailureActions id={message.id} offers={offers} on={onFailure} /> : null}
       {!message.streaming && !message.error && message.text ? (
         // The reply's own source: Markdown stays Markdown when pasted elsewhere.
         <div class="reply-actions">

@@ -11,6 +11,7 @@ import {
   sendQueuedNow,
   submitComposer,
 } from "../../workbench/turns/queue-steps";
+import { openGatewaySettings, retryTurn } from "../../workbench/turns/retry";
 import { stopTurn } from "../../workbench/turns/stop";
 import { askTurnUndo, cancelTurnUndo, confirmTurnUndo, restoreTurn } from "../../workbench/turns/turn-undo";
 import { TurnUndoDialog } from "../dialogs/TurnUndoDialog";
@@ -38,6 +39,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
         onRetry={(id) => retryRestore(kit, id)}
         onUndoTurn={(key) => void askTurnUndo(kit, key)}
         onRestoreTurn={(key) => void restoreTurn(kit, key)}
+        onFailure={{ retry: (id) => void retryTurn(kit, id), openSettings: () => openGatewaySettings(kit) }}
       />
       <EngineFailedBar />
       <ErrorBar />

@@ -26,7 +26,10 @@ import { turnRows } from "../../workbench/turns/undo-offers";
 import type { ThreadMessage } from "../../workbench/types";
 import { FailureDetail } from "../frame/FailureDetail";
 import { Marked } from "../history/Marked";
+import { errorBarDetail } from "../../workbench/error-text";
+import { failureOffers, type FailureOffers } from "../../workbench/turns/retry";
 import { AssistantMessage } from "./AssistantMessage";
+import { FailureActions, type FailureHandlers } from "./FailureActions";
 import type { TextMarks } from "./ReplyText";
 import { ShellBlock } from "./ShellBlock";
 import { TurnRow } from "./TurnRow";
@@ -43,16 +46,21 @@ function MessageView({
   message,
   live,
   marks,
+  offers,
+  onFailure,
 }: {
   message: ThreadMessage;
   live: LiveReply;
   marks: TextMarks | null;
+  offers: FailureOffers;
+  onFailure: FailureHandlers | undefined;
 }) {
   if (message.role === "system") {
     return (
       <div class={message.error ? "notice failed" : "notice"} data-testid="notice">
         <MarkedText text={message.text} marks={marks} />
         <FailureDetail detail={message.detail} />
+        <FailureActions id={message.id} offers={offers} on={onFailure} />
       </div>
     );
   }
@@ -72,7 +80,9 @@ function MessageView({
       </div>
     );
   }
-  return <AssistantMessage message={message} live={live} marks={marks} />;
+  return (
+    <AssistantMessage message={message} live={live} marks={marks} offers={offers} onFailure={onFailure} />
+  );
 }
 
 function slotClass(message: ThreadMessage, hit: boolean): string {
@@ -97,6 +107,7 @@ function WorkingLine({ wb, live }: { wb: Workbench; live: LiveReply }) {
     <div class="working-line" data-testid="working-line">
       <span class="spinner" aria-hidden="true" />
       {waiting ?? workingLabel(wb)}
+      <FailureDetail detail={errorBarDetail(waiting, s.conversation.waitingDetail.value)} />
     </div>
   );
 }
@@ -131,6 +142,7 @@ export function Thread({
   onRetry,
   onUndoTurn,
   onRestoreTurn,
+  onFailure,
 }: {
   wb: Workbench;
   live: LiveReply;
@@ -138,6 +150,7 @@ export function Thread({
   onRetry(conversationId: string): void;
   onUndoTurn(key: string): void;
   onRestoreTurn(key: string): void;
+  onFailure?: FailureHandlers;
 }) {
   const { s } = wb;
   const scroller = useRef<HTMLDivElement>(null);
@@ -379,7 +392,13 @@ export function Thread({
           {windowed ? <div class="thread-space" style={{ height: above + "px" }} /> : null}
           {thread.slice(range.start, range.end).map((message) => (
             <div key={message.id} class={slotClass(message, message.id === hitId)} data-mid={message.id}>
-              <MessageView message={message} live={live} marks={marksFor(message)} />
+              <MessageView
+                message={message}
+                live={live}
+                marks={marksFor(message)}
+                offers={failureOffers(message, message === thread.at(-1), s.conversation.busy.value)}
+                onFailure={onFailure}
+              />
               {rows.has(message.id) ? (
                 <TurnRow
                   row={rows.get(message.id)!}

@@ -75,21 +75,26 @@ export async function runEngineTurn(
     retrying = false;
     s.conversation.waiting.value = null;
   };
+  // The model answered: the gateway is reachable again.
+  const answering = () => {
+    progressed();
+    s.engine.gatewayUnreachable.value = false;
+  };
   const stream = engine.openEventStream(connection, workspace, sessionId, {
     onText(text, pieces) {
       if (!live()) return;
-      progressed();
+      answering();
       turn.streamedText = text;
       k.rt.live.update({ text, pieces });
     },
     onReasoning(reasoning) {
       if (!live()) return;
-      progressed();
+      answering();
       k.rt.live.update({ reasoning });
     },
     onTool(part) {
       if (!live()) return;
-      progressed();
+      answering();
       if (part.callId && part.linkPath) noteToolLink(k, turn, part.callId, part.linkPath);
       if (part.callId) noteToolInput(k, turn, part.callId, part.input);
       if (part.status === "running" || part.status === "pending")
@@ -100,7 +105,13 @@ export async function runEngineTurn(
       k.rt.live.update({ tools: tools.count, calls });
     },
     onError(message) {
-      if (message && live()) showFailure(s.views, message, { engine: true });
+      // The engine reports its own model call's failure: a refusal there is the gateway's.
+      if (
+        message &&
+        live() &&
+        showFailure(s.views, message, { source: "gateway" }).kind === "gateway-unreachable"
+      )
+        s.engine.gatewayUnreachable.value = true;
     },
     onStatus(status) {
       if (!live()) return;
@@ -108,7 +119,10 @@ export async function runEngineTurn(
       // The wait between tries can pass the stall notice's time; this notice says more.
       stall.stop();
       retrying = true;
-      s.conversation.waiting.value = retryNotice(status.attempt, status.message);
+      const notice = retryNotice(status.attempt, status.message);
+      if (notice.kind === "gateway-unreachable") s.engine.gatewayUnreachable.value = true;
+      s.conversation.waitingDetail.value = notice;
+      s.conversation.waiting.value = notice.text;
     },
   });
   closeCurrentStream(k);
@@ -145,7 +159,8 @@ export async function runEngineTurn(
       await Promise.allSettled(more);
     }
     if (turn.stopped) return;
-    if (result.error !== undefined) throw new ModelReplyError(result.error);
+    if (result.error !== undefined) throw new ModelReplyError(result.error, result.errorStatus);
+    s.engine.gatewayUnreachable.value = false;
 
     const streamed = k.rt.live.current();
     for (const part of result.calls ?? []) calls = withCall(calls, part);

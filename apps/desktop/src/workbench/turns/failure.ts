@@ -1,12 +1,29 @@
 // How a turn that failed, or that the user stopped, ends in the thread.
-import { describeFailure } from "../error-text";
+import { describeFailure, type FailureContext } from "../error-text";
 import { randomId } from "../text";
 import { STOPPED_REPLY } from "./labels";
 import { addMessage, patchMessage } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 
 /** An error the engine reported for the model's answer, not a failure to reach the engine. */
-export class ModelReplyError extends Error {}
+export class ModelReplyError extends Error {
+  constructor(
+    message: string,
+    /** The provider's HTTP status, when the engine gave it. */
+    readonly status?: number,
+  ) {
+    super(message);
+  }
+}
+
+/** Where a turn's failure came from, for the error text rule. */
+export function turnFailureContext(turn: RunningTurn | null, error: unknown): FailureContext {
+  if (error instanceof ModelReplyError)
+    return { source: "gateway", ...(error.status !== undefined ? { status: error.status } : {}) };
+  if (turn?.onEngine) return { source: "engine" };
+  if (turn?.direct) return { source: "gateway" };
+  return {};
+}
 
 /**
  * The placeholder, when there is one and nothing had streamed into it, becomes the failure;
@@ -18,11 +35,15 @@ export function endTurnWithFailure(
   conversationId: string | null,
   error: unknown,
 ) {
-  const { text, detail } = describeFailure(error, {
-    engine: turn?.onEngine === true && !(error instanceof ModelReplyError),
-  });
-  const extra = detail ? { detail } : {};
+  const { text, detail, kind } = describeFailure(error, turnFailureContext(turn, error));
+  const extra = {
+    ...(detail ? { detail } : {}),
+    ...(kind ? { failureKind: kind } : {}),
+    // A shell command is typed again; a turn's prompt can be sent again as it was.
+    ...(turn ? { retry: turn.request } : {}),
+  };
   const { s } = k.wb;
+  if (kind === "gateway-unreachable") s.engine.gatewayUnreachable.value = true;
   if (turn?.placeholderId && turn.streamedText) {
     endTurnAsStopped(k, turn);
   } else if (turn?.placeholderId) {

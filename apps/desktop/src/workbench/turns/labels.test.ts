@@ -21,12 +21,31 @@ describe("toolActivityLabel", () => {
   ])("%s → %s", (tool, label) => expect(toolActivityLabel(tool)).toBe(label));
 });
 
+// Reasons as the engine's "retry" status carries them.
 describe("retryNotice", () => {
-  it.each([
-    [2, "", "模型请求失败，正在第 2 次重试…"],
-    [1, "  Cannot connect\n to API ", "模型请求失败，正在第 1 次重试…（Cannot connect to API）"],
-    [3, "x".repeat(70), `模型请求失败，正在第 3 次重试…（${"x".repeat(59)}…）`],
-  ])("attempt %i, reason %j", (attempt, reason, label) => expect(retryNotice(attempt, reason)).toBe(label));
+  const refused =
+    "Cannot connect to API: ECONNREFUSED: Unable to connect. Is the computer able to access the url?";
+  it.each<[number, string, string, string | null]>([
+    [2, "", "模型请求失败，正在第 2 次重试…", null],
+    [3, refused, "无法连接到 Vantorix 网关，正在第 3 次重试…", refused],
+    [
+      1,
+      "Provider request failed with HTTP 502",
+      "Vantorix 网关出错（HTTP 502），正在第 1 次重试…",
+      "Provider request failed with HTTP 502",
+    ],
+    [
+      1,
+      "Cannot connect to API: getaddrinfo ENOTFOUND gw.example",
+      "网络不可用，正在第 1 次重试…",
+      "Cannot connect to API: getaddrinfo ENOTFOUND gw.example",
+    ],
+    [4, "  Overloaded\n please wait ", "模型请求失败，正在第 4 次重试…", "Overloaded\n please wait"],
+  ])("attempt %i, reason %j", (attempt, reason, text, detail) => {
+    expect(retryNotice(attempt, reason)).toMatchObject({ text, detail });
+    // No raw upstream word reaches the line itself.
+    expect(text).not.toMatch(/Cannot|ECONNREFUSED|Provider|Overloaded/);
+  });
 });
 
 describe("permission card texts", () => {

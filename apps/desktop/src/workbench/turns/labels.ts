@@ -1,4 +1,5 @@
 // Fixed texts shown for replies without text, tool steps and permission requests.
+import { describeFailure, type FailureText } from "../error-text";
 
 export const NO_TEXT_REPLY = "（模型没有返回文本）";
 export const STOPPED_REPLY = "（已停止）";
@@ -21,11 +22,18 @@ export function toolActivityLabel(tool: string): string {
   return Object.hasOwn(TOOL_LABELS, tool) ? TOOL_LABELS[tool] : "运行 " + tool + "…";
 }
 
-/** The working line while the engine waits to send the model request again, with its reason. */
-export function retryNotice(attempt: number, reason: string): string {
-  const oneLine = reason.trim().replace(/\s+/g, " ");
-  const short = oneLine.length > 60 ? oneLine.slice(0, 59) + "…" : oneLine;
-  return `模型请求失败，正在第 ${attempt} 次重试…` + (short ? `（${short}）` : "");
+/**
+ * The working line while the engine waits to send the model request again: the reason in the
+ * error text rule's words, or a plain notice when the reason has none; the engine's own words
+ * are the detail.
+ */
+export function retryNotice(attempt: number, reason: string): FailureText {
+  const raw = reason.trim();
+  const described = describeFailure(raw, { source: "gateway" });
+  // The line itself says that it tries again.
+  const what = described.text.replace(/，请稍后重试$/, "");
+  if (described.detail !== null) return { ...described, text: `${what}，正在第 ${attempt} 次重试…` };
+  return { text: `模型请求失败，正在第 ${attempt} 次重试…`, detail: raw || null };
 }
 
 const PERMISSION_TITLES: Record<string, string> = {

@@ -79,7 +79,7 @@ function answerBySavedRule(k: TurnKit, turn: RunningTurn, request: PermissionReq
   turn.answered.add(request.id);
   k.ports.engine
     .replyPermission(connection, request.id, k.wb.s.workspace.workspace.value, "once")
-    .catch((error: unknown) => showFailure(k.wb.s.views, error, { engine: true }));
+    .catch((error: unknown) => showFailure(k.wb.s.views, error, { source: "engine" }));
 }
 
 export function pendingRequests(k: TurnKit): PermissionRequest[] {
@@ -120,7 +120,7 @@ export async function answerPermission(
       reply === "always" ? "once" : reply,
     );
   } catch (error) {
-    showFailure(s.views, error, { engine: true });
+    showFailure(s.views, error, { source: "engine" });
   } finally {
     s.conversation.answeringPermission.value = "";
   }

@@ -17,6 +17,7 @@ export interface SendResult {
   calls?: ToolItem[];
   tokens: number;
   error?: string;
+  errorStatus?: number;
 }
 
 export interface StreamCallbacks {

@@ -1,10 +1,13 @@
 // The turn machinery's own state: the running turn, the current event stream and the live reply.
 import type { Workbench } from "../context";
+import type { TurnRequest } from "../types";
 import { createLiveReply, type LiveReply } from "./live-reply";
 import type { EventStreamHandle, TurnPorts } from "./ports";
 
 export interface RunningTurn {
   conversationId: string | null;
+  /** The prompt as sent. */
+  request: TurnRequest;
   /** The engine's id for the turn's user message, chosen here; the turn's snapshots are kept under it. */
   messageId: string;
   /** The engine path's reply placeholder, once added. */
@@ -18,6 +21,8 @@ export interface RunningTurn {
   engineSession: string | null;
   /** Answered by the engine: ends when the engine ends. */
   onEngine: boolean;
+  /** Answered by the gateway's chat endpoint directly. */
+  direct?: boolean;
   /** Permission ids already answered in this turn; polls that still list them are not shown again. */
   answered: Set<string>;
   /** Tool call id → the link it was given, for calls whose link leads out of the workspace. */

@@ -14,6 +14,7 @@ import { runPreviewTurn } from "./preview-path";
 import { runShellStep } from "./shell-step";
 import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+import type { TurnRequest } from "../types";
 
 // Back-off and the engine's own start-up, with room for a busy machine.
 const ENGINE_RESTART_WAIT_MS = 90_000;
@@ -27,19 +28,22 @@ export function chooseTurnPath(k: TurnKit): TurnPath {
 /** How a turn ended; "none" when nothing was sent as a turn (nothing to send, a shell command). */
 export type TurnOutcome = "end" | "failure" | "stop" | "none";
 
-/** Sends `text`, or else the composer's text (which is then cleared), as a turn. */
-export async function send(k: TurnKit, text?: string): Promise<TurnOutcome> {
+/**
+ * Sends `text` (a queued message, or a failed turn's request sent again), or else the composer's
+ * text (which is then cleared), as a turn.
+ */
+export async function send(k: TurnKit, text?: string | TurnRequest): Promise<TurnOutcome> {
   const { s, d } = k.wb;
-  const prompt = (text ?? s.conversation.composerText.value).trim();
+  const given = typeof text === "string" ? { prompt: text, files: [] } : text;
+  const prompt = (given?.prompt ?? s.conversation.composerText.value).trim();
   if (!prompt || s.conversation.busy.value) return "none";
-  if (text === undefined && s.conversation.composerMode.value === "shell") {
+  if (given === undefined && s.conversation.composerMode.value === "shell") {
     await runShellStep(k, prompt);
     return "none";
   }
   const finder = finderOf(k.wb);
   // A queued message goes as its text: the composer's chips belong to what is typed there now.
-  const files =
-    text === undefined ? mentionParts(s.workspace.workspace.value, prompt, finder.mentions.value) : [];
+  const files = given?.files ?? mentionParts(s.workspace.workspace.value, prompt, finder.mentions.value);
 
   // The engine takes this id for the prompt: the turn's snapshots and its undo are kept under it.
   const messageId = newMessageId();
@@ -50,7 +54,7 @@ export async function send(k: TurnKit, text?: string): Promise<TurnOutcome> {
       s.conversation.openId.value = created.id;
     }
     addMessage(s, null, { id: "u-" + messageId, role: "user", text: prompt, created_at: nowSeconds(k) });
-    if (text === undefined) {
+    if (given === undefined) {
       s.conversation.composerText.value = "";
       finder.clear();
     }
@@ -63,6 +67,7 @@ export async function send(k: TurnKit, text?: string): Promise<TurnOutcome> {
   const rename = isUntitled(s, conversationId);
   const turn: RunningTurn = {
     conversationId,
+    request: { prompt, files },
     messageId,
     placeholderId: null,
     streamedText: "",
@@ -87,6 +92,7 @@ export async function send(k: TurnKit, text?: string): Promise<TurnOutcome> {
       turn.onEngine = true;
       await runEngineTurn(k, turn, connection, s.workspace.workspace.value, prompt, rename, files);
     } else if (path === "direct" && model) {
+      turn.direct = true;
       await runDirectTurn(k, turn, model, prompt, rename);
     } else {
       await runPreviewTurn(k, turn, prompt, rename);

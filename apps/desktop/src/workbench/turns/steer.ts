@@ -38,7 +38,7 @@ export function steerRunningTurn(k: TurnKit, text: string): boolean {
       { messageId },
     )
     .catch((error: unknown) => {
-      if (!turn.stopped) showFailure(s.views, error, { engine: true });
+      if (!turn.stopped) showFailure(s.views, error, { source: "engine" });
     });
   turn.steers.push(sent);
   return true;

@@ -27,7 +27,7 @@ export function stopTurn(k: TurnKit): void {
     k.ports.engine
       .abortSession(connection, turn.engineSession, s.workspace.workspace.value)
       .catch((error: unknown) => {
-        showFailure(s.views, error, { engine: true });
+        showFailure(s.views, error, { source: "engine" });
       });
   }
 }

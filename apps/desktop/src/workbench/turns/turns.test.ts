@@ -11,7 +11,10 @@ import { loadSavedRules, removeRule } from "./saved-rules";
 import { chooseTurnPath, send } from "./send";
 import { NO_FOLDER_FOR_SHELL, NO_OUTPUT } from "./shell-step";
 import { stopTurn } from "./stop";
-import { CONNECTION, harness, settle, type Harness } from "./test-kit";
+import { CONNECTION, deferred, harness, settle, type Harness } from "./test-kit";
+import { failureOffers, retryTurn } from "./retry";
+import { GATEWAY_UNREACHABLE } from "../error-text";
+import type { SendResult } from "./ports";
 
 const MODEL: ModelEntry = {
   id: "m-1",
@@ -137,9 +140,9 @@ describe("engine path", () => {
     h.engine.callbacks.onStatus?.({ type: "busy" });
     expect(waiting.value).toBeNull();
     h.engine.callbacks.onStatus?.({ type: "retry", attempt: 1, message: "Cannot connect to API" });
-    expect(waiting.value).toBe("模型请求失败，正在第 1 次重试…（Cannot connect to API）");
+    expect(waiting.value).toBe("无法连接到 Vantorix 网关，正在第 1 次重试…");
     h.fireTimers();
-    expect(waiting.value).toBe("模型请求失败，正在第 1 次重试…（Cannot connect to API）");
+    expect(waiting.value).toBe("无法连接到 Vantorix 网关，正在第 1 次重试…");
     h.engine.callbacks.onStatus?.({ type: "retry", attempt: 2, message: "" });
     expect(waiting.value).toBe("模型请求失败，正在第 2 次重试…");
     h.engine.callbacks.onStatus?.({ type: "busy" });
@@ -155,6 +158,50 @@ describe("engine path", () => {
     h.engine.prompt.resolve({ text: "done", tools: 1, tokens: 1 });
     await done;
     expect([waiting.value, activity.value]).toEqual([null, null]);
+  });
+
+  it("with the gateway down: one Chinese text on the working line, the reply and the error bar; 重试 sends the prompt again", async () => {
+    const refused =
+      "Cannot connect to API: ECONNREFUSED: Unable to connect. Is the computer able to access the url?";
+    const h = harness();
+    withEngine(h);
+    type(h, "hello while the gateway is down");
+    const done = send(h.k);
+    await settle();
+    const { s } = h.k.wb;
+    h.engine.callbacks.onStatus?.({ type: "retry", attempt: 3, message: refused });
+    expect(s.conversation.waiting.value).toBe("无法连接到 Vantorix 网关，正在第 3 次重试…");
+    expect(s.conversation.waitingDetail.value?.detail).toBe(refused);
+    expect(s.engine.gatewayUnreachable.value).toBe(true);
+    h.engine.callbacks.onError?.(refused);
+    h.engine.prompt.resolve({ text: "", tools: 0, tokens: 0, error: refused });
+    await done;
+    expect(s.views.errorBar.value).toBe(GATEWAY_UNREACHABLE);
+    expect(last(h)).toMatchObject({
+      text: GATEWAY_UNREACHABLE,
+      detail: refused,
+      error: true,
+      failureKind: "gateway-unreachable",
+      retry: { prompt: "hello while the gateway is down", files: [] },
+    });
+    expect(failureOffers(last(h), true, false)).toEqual({ retry: true, settings: true });
+    expect(failureOffers(last(h), false, false).retry).toBe(false);
+
+    type(h, "a draft");
+    h.engine.prompt = deferred<SendResult>();
+    const again = retryTurn(h.k, last(h).id);
+    await settle();
+    expect(h.engine.calls.filter((c) => c.startsWith("sendPrompt"))).toHaveLength(2);
+    h.engine.callbacks.onText?.("back");
+    expect(s.engine.gatewayUnreachable.value).toBe(false);
+    h.engine.prompt.resolve({ text: "back", tools: 0, tokens: 1 });
+    await again;
+    expect(last(h)).toMatchObject({ text: "back" });
+    expect(s.conversation.thread.value.filter((m) => m.role === "user").map((m) => m.text)).toEqual([
+      "hello while the gateway is down",
+      "hello while the gateway is down",
+    ]);
+    expect(s.conversation.composerText.value).toBe("a draft");
   });
 
   it("turns the placeholder into the failure when the answer carries an error, keeping reasoning", async () => {

@@ -1,0 +1,32 @@
+// The ways on from a failed turn: send its prompt again, and for a gateway that cannot be
+// reached, the gateway settings.
+import type { ThreadMessage } from "../types";
+import type { TurnKit } from "./runtime";
+import { send } from "./send";
+
+export interface FailureOffers {
+  retry: boolean;
+  settings: boolean;
+}
+
+/** What a message offers: only the thread's last message retries, and only while idle. */
+export function failureOffers(message: ThreadMessage, last: boolean, busy: boolean): FailureOffers {
+  return {
+    retry: message.error === true && message.retry !== undefined && last && !busy,
+    settings: message.error === true && message.failureKind === "gateway-unreachable",
+  };
+}
+
+/** "重试": the failed turn's prompt and files, sent again as a new turn; the composer keeps its draft. */
+export async function retryTurn(k: TurnKit, messageId: string): Promise<void> {
+  const thread = k.wb.s.conversation.thread.value;
+  const message = thread.find((m) => m.id === messageId);
+  if (!message || !failureOffers(message, thread.at(-1) === message, k.wb.s.conversation.busy.value).retry)
+    return;
+  await send(k, message.retry);
+}
+
+/** "打开设置". */
+export function openGatewaySettings(k: TurnKit): void {
+  k.wb.s.views.gatewaySettings.value = true;
+}
