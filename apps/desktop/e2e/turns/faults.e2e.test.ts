@@ -1,6 +1,6 @@
 // Faults a desktop user meets, in the real app: the engine killed while idle and mid-turn, an
-// engine that cannot be started again, and the local service stopped mid-stream. Each time the app
-// says in Chinese what happened and works again without a restart of its own.
+// engine that cannot be started again, and the local service stopped mid-stream or mid-session.
+// Each time the app says in Chinese what happened and works again without a restart of its own.
 import { chmodSync, readlinkSync, statSync } from "node:fs";
 import { join } from "node:path";
 
@@ -143,11 +143,13 @@ it("a service stopped mid-stream gives a clear error; once it is back the next p
   await app.screenshot("faults-service-stopped");
   expect(shown.at(-1) ?? "", "a failure in the thread").toMatch(/[\u4e00-\u9fff]/);
   expect(await lastReply(app)).toContain("the local model streams");
-  expect(await dotState()).toBe("running");
+  // The engine runs; the gateway it calls does not.
+  expect(await dotState()).toBe("gateway-unreachable");
 
   const port = Number(new URL(service.origin).port);
   service = await startLocalService({ port, data: service.data });
   await answered("prompt once the service is back", "the reply once the service is back");
+  expect(await dotState()).toBe("running");
 }, 300_000);
 
 it("a service that dies mid-stream: the thread says the request is being retried, and 停止 ends the turn", async () => {
@@ -172,4 +174,64 @@ it("a service that dies mid-stream: the thread says the request is being retried
   const port = Number(new URL(service.origin).port);
   service = await startLocalService({ port, data: service.data });
   await answered("prompt once the service is up again", "the reply once the service is up again");
+}, 300_000);
+
+it("a service stopped mid-session: the retry line and the dot say the gateway cannot be reached, 停止 ends the turn, and 重试 works once it is back", async () => {
+  const gatewayDown = "无法连接到 Vantorix 网关";
+  // As shown: the text of a closed 详情 is not.
+  const workingLine = () =>
+    app.driver.executeScript<string>(
+      "return document.querySelector('[data-testid=working-line]')?.innerText ?? ''",
+    );
+  await newConversation(app);
+  service.stop();
+  await send(app, "prompt while the service is down");
+  await until(app, async () => (await workingLine()).includes(gatewayDown), "the retry line", 60_000);
+  expect(await workingLine()).toMatch(/正在第 \d+ 次重试…/);
+  // The engine's own words are folded away behind 详情.
+  expect(await workingLine()).not.toMatch(/Cannot|ECONNREFUSED|Is the/);
+  expect(await dotState()).toBe("gateway-unreachable");
+  expect(await dotTitle()).toBe("OpenCode 内核已启动，但无法连接到 Vantorix 网关");
+  await app.screenshot("faults-gateway-retrying");
+  const wide = await app.driver.manage().window().getRect();
+  await app.driver.manage().window().setRect({ width: 900, height: 620 });
+  await app.screenshot("faults-gateway-retrying-narrow");
+  await app.driver.manage().window().setRect({ width: wide.width, height: wide.height });
+
+  await app.driver.executeScript("document.querySelector('[data-testid=stop-button]').click()");
+  await until(app, () => idle(app), "the stopped turn");
+  expect(await count(app, "[data-testid=working-line]")).toBe(0);
+
+  // A turn that runs out of tries says the same in the reply and in the error bar, with the ways on.
+  await send(app, "second prompt while the service is down");
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=retry-turn]")) === 1,
+    "the failed turn",
+    150_000,
+  );
+  expect((await texts(app.driver, ".message.assistant.failed")).at(-1)).toContain(gatewayDown);
+  for (const bar of await texts(app.driver, ".error-bar")) expect(bar).toContain(gatewayDown);
+  expect(await count(app, "[data-testid=open-settings]")).toBe(1);
+  await app.screenshot("faults-gateway-failed");
+  await app.driver.manage().window().setRect({ width: 900, height: 620 });
+  await app.screenshot("faults-gateway-failed-narrow");
+  await app.driver.manage().window().setRect({ width: wide.width, height: wide.height });
+  await app.driver.executeScript("document.querySelector('[data-testid=open-settings]').click()");
+  await until(app, async () => (await count(app, "[role=dialog]")) > 0, "the settings dialog");
+  await app.driver.executeScript("document.querySelector('[role=dialog] [aria-label=关闭]')?.click()");
+  await until(app, async () => (await count(app, "[role=dialog]")) === 0, "the dialog closed");
+
+  const port = Number(new URL(service.origin).port);
+  service = await startLocalService({ port, data: service.data });
+  await app.driver.executeScript("document.querySelector('[data-testid=retry-turn]').click()");
+  await until(
+    app,
+    async () => (await lastReply(app)).includes("second prompt while"),
+    "the reply to the prompt sent again",
+    150_000,
+  );
+  await until(app, () => idle(app), "the end of the retried turn");
+  expect(await dotState()).toBe("running");
+  expect(await count(app, "[data-testid=retry-turn]")).toBe(0);
 }, 300_000);
