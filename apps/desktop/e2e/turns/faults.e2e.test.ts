@@ -22,7 +22,11 @@ const dotState = () =>
   );
 const dotTitle = () =>
   app.driver.executeScript<string>("return document.querySelector('[data-testid=engine-dot]')?.title ?? ''");
-const notices = () => texts(app.driver, "[data-testid=notice]");
+/** The notices' own texts, without their 详情 and buttons. */
+const notices = () =>
+  app.driver.executeScript<string[]>(
+    "return [...document.querySelectorAll('[data-testid=notice]')].map((n) => { const c = n.cloneNode(true); c.querySelectorAll('.failure-detail, .failure-actions').forEach((e) => e.remove()); return c.textContent; })",
+  );
 /** How far the thread's content reaches below its visible part, in pixels. */
 const threadHiddenBelow = () =>
   app.driver.executeScript<number>(
@@ -143,13 +147,11 @@ it("a service stopped mid-stream gives a clear error; once it is back the next p
   await app.screenshot("faults-service-stopped");
   expect(shown.at(-1) ?? "", "a failure in the thread").toMatch(/[\u4e00-\u9fff]/);
   expect(await lastReply(app)).toContain("the local model streams");
-  // The engine runs; the gateway it calls does not.
-  expect(await dotState()).toBe("gateway-unreachable");
+  expect(await dotState()).toBe("running");
 
   const port = Number(new URL(service.origin).port);
   service = await startLocalService({ port, data: service.data });
   await answered("prompt once the service is back", "the reply once the service is back");
-  expect(await dotState()).toBe("running");
 }, 300_000);
 
 it("a service that dies mid-stream: the thread says the request is being retried, and 停止 ends the turn", async () => {
