@@ -3,8 +3,9 @@
 // allowing it, see where a link the agent reads leads, run a shell-mode command, stop a long turn,
 // mention a file found with "@", and queue or steer messages written while a turn runs. The real
 // engine runs in the default workspace; the local service's built-in model answers ("run: CMD" asks to run CMD, "read: PATH" reads PATH,
-// "write: PATH" writes the lines after it, "long: N" streams N words, "slow: MS" paces them).
+// "write: PATH" writes the lines after it, "fetch: URL" fetches URL, "long: N" streams N words, "slow: MS" paces them).
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { createServer, type AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -154,6 +155,21 @@ it("拒绝 ends the turn without running the command", async () => {
     10_000,
   );
   expect(await lastReplyRows(app)).toEqual([expect.objectContaining({ tool: "bash", state: "rejected" })]);
+}, 240_000);
+
+it("a fetch asks with its address on the card, and 拒绝 ends the turn", async () => {
+  // A loopback port nobody listens on.
+  const closed = createServer();
+  await new Promise<void>((resolve) => closed.listen(0, "127.0.0.1", resolve));
+  const url = "http://127.0.0.1:" + (closed.address() as AddressInfo).port + "/page";
+  await new Promise<void>((resolve) => closed.close(() => resolve()));
+  await send(app, "fetch: " + url);
+  await until(app, cardShown, "the card", 150_000);
+  const card = (await texts(app.driver, "[data-testid=permission-card]"))[0];
+  expect(card).toMatch(new RegExp("访问网络[\\s\\S]*" + url.replace(/[.]/g, "\\.")));
+  await answerCard("拒绝");
+  await until(app, () => idle(app), "the end of the refused turn");
+  expect(await count(app, "[data-testid=permission-card]")).toBe(0);
 }, 240_000);
 
 it("a read through a link to outside asks, with the target named", async () => {
