@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { folderName, relativeTime } from "./text";
+import { folderName, promptTitle, relativeTime } from "./text";
 
 describe("folder name", () => {
   it.each([
@@ -25,4 +25,21 @@ describe("relative time", () => {
     [now - 90000, "昨天"],
     [now - 172800, "2 天前"],
   ])("%s → %s", (ts, text) => expect(relativeTime(ts, now)).toBe(text));
+});
+
+describe("prompt title", () => {
+  it.each([
+    ["say: ## 构建结果概览\n这次改动涉及 **三个模块**", "say: 构建结果概览 这次改动涉及 三个模块"],
+    ["# 标题\n\n- 第一项\n* 第二项\n1. 第三项", "标题 第一项 第二项 第三项"],
+    ["把 `parse_args` 改成 _可选_ 并看 [文档](https://x.io/a_b)", "把 parse_args 改成 可选 并看 文档"],
+    ["![图](a.png) ~~旧~~ __新__ ***都***", "图 旧 新 都"],
+    ["```ts\nconst a = 2 * 3;\n```", "ts const a = 2 * 3;"],
+    ["  多个   空格\t和\n\n换行  ", "多个 空格 和 换行"],
+    ["snake_case_name 与 a*b*c 不变", "snake_case_name 与 a*b*c 不变"],
+    [
+      "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
+      "一二三四五六七八九十一二三四五六七八九十一二三四五六七八",
+    ],
+    ["**", "**"],
+  ])("%j → %j", (prompt, title) => expect(promptTitle(prompt)).toBe(title));
 });

@@ -26,3 +26,33 @@ export function randomId(prefix: string, length: number): string {
       .slice(2, 2 + length)
   );
 }
+
+const TITLE_LENGTH = 28;
+
+// Inline marks are dropped outside code spans only, so `__init__` keeps its underscores.
+function plainInline(piece: string): string {
+  return piece
+    .replace(/!?\[([^\]]*)\]\([^)]*\)/g, "$1")
+    .replace(/(^|[^\w*])\*{1,3}([^\s*](?:.*?[^\s*])?)\*{1,3}(?![\w*])/g, "$1$2")
+    .replace(/(^|[^\w_])_{1,3}([^\s_](?:.*?[^\s_])?)_{1,3}(?![\w_])/g, "$1$2")
+    .replace(/~~(\S(?:.*?\S)?)~~/g, "$1");
+}
+
+/**
+ * A conversation's title from its prompt: the first 28 UTF-16 code units of the prompt read as
+ * plain text, without Markdown marks and with white space run together.
+ */
+export function promptTitle(prompt: string): string {
+  const lines = prompt
+    .replace(/^[ \t]*>+[ \t]?/gm, "")
+    .replace(/^[ \t]*(?:[-*+]|\d+[.)])[ \t]+/gm, "")
+    .replace(/(^|\s)#{1,6}(?=\s)/g, "$1");
+  const plain = lines
+    .split(/`+/)
+    .map((piece, i) => (i % 2 === 0 ? plainInline(piece) : piece))
+    .join("")
+    .replace(/\s+/g, " ")
+    .trim();
+  const title = plain || prompt.replace(/\s+/g, " ").trim();
+  return title.slice(0, TITLE_LENGTH);
+}

@@ -1,5 +1,5 @@
 // A turn answered by the gateway's chat endpoint, with the whole visible conversation.
-import { randomId } from "../text";
+import { promptTitle, randomId } from "../text";
 import type { ModelEntry, ThreadMessage } from "../types";
 import { addMessage, applyTitle } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
@@ -63,5 +63,5 @@ export async function runDirectTurn(
       usage: { ...account.usage, month_tokens: account.usage.month_tokens + tokens },
     };
   }
-  applyTitle(s, turn.conversationId, prompt, nowSeconds(k), rename);
+  applyTitle(s, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
 }

@@ -9,7 +9,7 @@ import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "
 import { watchStall } from "./stall";
 import { splitSteeredReplies } from "./steer";
 import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
-import { randomId } from "../text";
+import { promptTitle, randomId } from "../text";
 import { showFailure } from "../error-text";
 import { accountId, claimSession } from "../history/owned";
 import { readMessages, ToolTally, type ToolItem } from "../../engine/message-reader";
@@ -42,7 +42,7 @@ export async function runEngineTurn(
     // the turn runs can be overwritten by the engine's own update of the session at its end.
     // A failure only leaves the engine's title as it was.
     if (rename)
-      await engine.renameSession(connection, sessionId, workspace, prompt.slice(0, 28)).catch(() => {});
+      await engine.renameSession(connection, sessionId, workspace, promptTitle(prompt)).catch(() => {});
   }
   if (turn.stopped) return;
   turn.engineSession = sessionId;
@@ -178,7 +178,7 @@ export async function runEngineTurn(
     if (turn.steers.length) await splitSteeredReplies(k, turn, connection, sessionId, workspace);
     else if (calls.some((c) => c.status === "pending" || c.status === "running"))
       void settleCalls(k, connection, sessionId, workspace, turn.conversationId, placeholderId, calls);
-    applyTitle(s, turn.conversationId, prompt, nowSeconds(k), rename);
+    applyTitle(s, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
 
     void engine.getSession(connection, sessionId, workspace).then((session) => {
       const cost = (session as { cost?: unknown } | null)?.cost;

@@ -1,6 +1,7 @@
 // A turn answered from the offline preview's canned replies after a short pause.
 import { CANNED_REPLY_DELAY_MS, cannedReply } from "../preview";
 import { addMessage, applyTitle } from "./thread-ops";
+import { promptTitle } from "../text";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 
 function pause(k: TurnKit, ms: number, signal: AbortSignal): Promise<void> {
@@ -35,5 +36,5 @@ export async function runPreviewTurn(
       },
     };
   }
-  applyTitle(s, turn.conversationId, prompt, nowSeconds(k), rename);
+  applyTitle(s, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
 }
