@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import { turnOffers, type TurnEntry } from "./undo-offers";
+import type { ThreadMessage } from "../types";
+import { turnOffers, turnRows, type TurnEntry } from "./undo-offers";
 
 // "a3" changed three files; "b0" none; a trailing "~" marks an undone turn.
 const turns = (...names: string[]): TurnEntry[] =>
@@ -34,4 +35,34 @@ describe("turnOffers", () => {
       offers: [null, { kind: "undo", keys: ["b"] }],
     },
   ])("$name", ({ turns, offers }) => expect(turnOffers(turns)).toEqual(offers));
+});
+
+// "U1" is an engine turn's prompt that changed one file, "u" a prompt answered off the engine,
+// "a" a reply, "!" a shell command's result.
+const thread = (...names: string[]): ThreadMessage[] =>
+  names.map((n, i) => {
+    const id = `${n[0]}${i}`;
+    if (n[0] === "U")
+      return { id: `u-msg_${id}`, role: "user", text: "", created_at: 0, changedFiles: Number(n[1]) };
+    if (n[0] === "u") return { id: `u-${id}`, role: "user", text: "", created_at: 0 };
+    const shell = n[0] === "!" ? { command: "ls", code: 0, stdout: "", stderr: "" } : undefined;
+    return { id, role: "assistant", text: "", created_at: 0, shell };
+  });
+
+describe("turnRows", () => {
+  it.each([
+    { name: "the row sits under the turn's reply", thread: thread("U1", "a"), at: ["a1"] },
+    { name: "a prompt without a reply carries the row itself", thread: thread("U1"), at: ["u-msg_U0"] },
+    {
+      name: "a shell command after the turn keeps the row on the reply",
+      thread: thread("U1", "a", "!"),
+      at: ["a1"],
+    },
+    {
+      name: "a reply off the engine does not carry an earlier turn's row",
+      thread: thread("U1", "a", "u", "a"),
+      at: ["a1"],
+    },
+    { name: "turns without changes have no row", thread: thread("U0", "a", "!", "U2", "a"), at: ["a4"] },
+  ])("$name", ({ thread, at }) => expect([...turnRows(thread).keys()]).toEqual(at));
 });

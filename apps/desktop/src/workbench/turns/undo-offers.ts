@@ -57,17 +57,24 @@ const TURN_PREFIX = "u-msg_";
  */
 export function turnRows(thread: readonly ThreadMessage[]): Map<string, TurnRow> {
   const turns: (TurnEntry & { last: string })[] = [];
+  // The agent turn that later messages belong to; a prompt answered off the engine ends it.
+  let current: (TurnEntry & { last: string }) | null = null;
   for (const message of thread) {
     if (message.role === "user") {
-      if (!message.id.startsWith(TURN_PREFIX)) continue;
-      turns.push({
+      if (!message.id.startsWith(TURN_PREFIX)) {
+        current = null;
+        continue;
+      }
+      current = {
         key: message.id.slice(2),
         files: message.changedFiles ?? 0,
         undone: Boolean(message.undone),
         last: message.id,
-      });
-    } else if (turns.length > 0) {
-      turns[turns.length - 1].last = message.id;
+      };
+      turns.push(current);
+    } else if (current !== null && message.shell === undefined) {
+      // A shell command run after the turn is not part of it: the row stays under the reply.
+      current.last = message.id;
     }
   }
   const offers = turnOffers(turns);
