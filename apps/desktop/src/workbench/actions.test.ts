@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { ACTIONS, matchShortcut, windowShortcut, type KeyLike } from "./actions";
-import { paletteGroups } from "./palette";
+import { paletteGroups, paletteNote, type PaletteHistory } from "./palette";
 import { readInitialSettings } from "./settings";
 import { createWorkbenchState, type ViewStore } from "./state";
 import { fakeWorld } from "./testing/fakes";
@@ -110,5 +110,32 @@ describe("search palette", () => {
     expect(groups.map((g) => g.heading)).toEqual(["会话", "操作"]);
     expect(groups[0].rows.map((r) => r.id)).toEqual(["c2"]);
     expect(paletteGroups("vendor", conversations, models, 1000)[0].rows).toHaveLength(8);
+  });
+
+  describe("with the engine's history", () => {
+    // "s1" is open as the tab "会话 1"; "s9" is only in the history.
+    const history: PaletteHistory = {
+      entries: [
+        { session: "s1", title: "会话 1", updated: 900 },
+        { session: "s9", title: "旧的讨论", updated: 500 },
+      ],
+      texts: {},
+      openSessions: new Set(["s1"]),
+      sessionOf: { c1: "s1" },
+    };
+    it.each([
+      { query: "", listed: ["c0", "c2", "c3", "c4", "c5", "c6", "s1", "s9"], note: null },
+      { query: "会话 1", listed: ["c1"], note: null },
+      { query: "讨论", listed: ["s9"], note: null },
+      { query: "zzz", listed: [], note: "没有匹配的会话" },
+      { query: " vendor ", listed: [], note: "没有匹配的会话" },
+    ])("$query lists each conversation once: $listed", ({ query, listed, note }) => {
+      const groups = paletteGroups(query, conversations, models, 1000, history);
+      const rows = groups
+        .filter((g) => g.heading === "会话" || g.heading === "最近会话")
+        .flatMap((g) => g.rows);
+      expect(rows.map((r) => r.id)).toEqual(listed);
+      expect(paletteNote(query, groups)).toBe(note);
+    });
   });
 });

@@ -34,9 +34,12 @@ export interface PaletteHistory {
   texts: Record<string, SearchTexts>;
   /** Sessions open as tabs: their title hits are already among the conversations. */
   openSessions: ReadonlySet<string>;
+  /** Conversation id → its engine session, for the conversations open as tabs. */
+  sessionOf: Readonly<Record<string, string>>;
 }
 
 export const UNTITLED_SESSION = "新的对话";
+export const NO_MATCHING_CONVERSATION = "没有匹配的会话";
 
 /** History rows: the newest sessions without a query, else title and message hits. */
 export function historyRows(
@@ -71,11 +74,19 @@ export function paletteGroups(
 ): PaletteGroup[] {
   const q = rawQuery.trim().toLowerCase();
   const pickAction = actionById("pick-workspace");
+  const recent = history ? historyRows(rawQuery, history, nowSeconds) : [];
+  // Without a query the history lists the open tabs' sessions too; their rows, which carry
+  // rename and delete, stand for them.
+  const listed = new Set(q ? [] : recent.map((r) => r.id));
   const groups: PaletteGroup[] = [
     {
       heading: "会话",
       rows: conversations
         .filter((c) => c.title.toLowerCase().includes(q))
+        .filter((c) => {
+          const session = history?.sessionOf[c.id];
+          return session === undefined || !listed.has(session);
+        })
         .slice(0, 6)
         .map((c) => ({
           kind: "conversation",
@@ -84,7 +95,7 @@ export function paletteGroups(
           hint: relativeTime(c.updated_at, nowSeconds),
         })),
     },
-    { heading: "最近会话", rows: history ? historyRows(rawQuery, history, nowSeconds) : [] },
+    { heading: "最近会话", rows: recent },
     {
       heading: "模型",
       rows: models
@@ -106,4 +117,11 @@ export function paletteGroups(
     },
   ];
   return groups.filter((g) => g.rows.length > 0);
+}
+
+/** The line the palette shows when a query finds no conversation, open or in the history. */
+export function paletteNote(rawQuery: string, groups: readonly PaletteGroup[]): string | null {
+  if (!rawQuery.trim()) return null;
+  const found = groups.some((g) => (g.heading === "会话" || g.heading === "最近会话") && g.rows.length > 0);
+  return found ? null : NO_MATCHING_CONVERSATION;
 }

@@ -2,7 +2,13 @@ import { useEffect, useRef, useState } from "preact/hooks";
 
 import { closePalette } from "../../workbench/actions";
 import { chooseModel } from "../../workbench/models";
-import { paletteGroups, type PaletteGroup, type PaletteRow, type SessionRow } from "../../workbench/palette";
+import {
+  paletteGroups,
+  paletteNote,
+  type PaletteGroup,
+  type PaletteRow,
+  type SessionRow,
+} from "../../workbench/palette";
 import { listMove } from "../../workbench/roving";
 import { useApp } from "../app-context";
 import { HistoryRow } from "../history/HistoryRow";
@@ -26,17 +32,18 @@ export function SearchPalette() {
   useEffect(() => app.history.prepareSearch(), [app.history]);
   const query = s.views.paletteQuery.value;
   const sessionMap = s.conversation.engineSessions.value;
-  const openSessions = new Set(
-    s.conversation.conversations.value
-      .map((c) => c.session ?? sessionMap[c.id])
-      .filter((x): x is string => !!x),
-  );
+  const sessionOf: Record<string, string> = {};
+  for (const c of s.conversation.conversations.value) {
+    const session = c.session ?? sessionMap[c.id];
+    if (session) sessionOf[c.id] = session;
+  }
+  const openSessions = new Set(Object.values(sessionOf));
   const groups = paletteGroups(
     query,
     s.conversation.conversations.value,
     d.models.value,
     Math.floor(wb.deps.clock.now() / 1000),
-    { entries: s.history.entries.value, texts: s.history.texts.value, openSessions },
+    { entries: s.history.entries.value, texts: s.history.texts.value, openSessions, sessionOf },
   );
   // History rows carry their own buttons (rename, delete), so they sit beside the listbox of
   // choices rather than inside it; Tab reaches them.
@@ -47,6 +54,7 @@ export function SearchPalette() {
     g.rows.filter((r): r is SessionRow => !isChoice(r)),
   );
   const rows = choiceGroups.flatMap((g) => g.rows);
+  const note = paletteNote(query, groups);
   const current = Math.min(active, rows.length - 1);
   const choose = (row: ChoiceRow) => {
     closePalette(wb);
@@ -101,6 +109,11 @@ export function SearchPalette() {
           {s.history.error.value ? <div class="history-error">{s.history.error.value}</div> : null}
           {s.history.loading.value && s.history.entries.value.length === 0 ? (
             <div class="history-empty">正在读取最近会话…</div>
+          ) : null}
+          {note ? (
+            <div class="history-empty" role="status">
+              {note}
+            </div>
           ) : null}
           <div role="listbox" id={LIST_ID} aria-label="搜索结果">
             {choiceGroups.map((g) => (

@@ -11,7 +11,7 @@ export function HistoryList({ limit = 20 }: { limit?: number }) {
   useEffect(() => history.load(), [history, s.workspace.workspace.value, s.engine.connection.value]);
   const rows = historyRows(
     "",
-    { entries: s.history.entries.value, texts: {}, openSessions: new Set() },
+    { entries: s.history.entries.value, texts: {}, openSessions: new Set(), sessionOf: {} },
     Math.floor(wb.deps.clock.now() / 1000),
     limit,
   );
