@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 constexpr const char* kPrefix = "无法提交：";
 constexpr const char* kIdentityPrefix = "无法设置 git 身份：";
 
-// A relative name that stays below the workspace as written, whose folder really lies inside it.
-bool names_a_file_inside(const std::string& workspace, const std::string& file) {
-    fs::path relative = utf8_path(file).lexically_normal();
-    if (file.empty() || relative.is_absolute() || relative.empty() || relative == ".") return false;
-    if (*relative.begin() == "..") return false;
-    return resolves_inside(utf8_path(join_path(workspace, file)).parent_path(), utf8_path(workspace));
-}
-
 // git commits only the paths its index knows: a new file is announced to it first ("intent to
 // add"), and taken out again when the commit does not happen, so a failure leaves the index as it was.
 Result<std::vector<std::string>> announce_new_files(const PinnedRepository& repository,

@@ -54,14 +54,6 @@ std::string quoted_name(const std::string& name) {
     return out + "\"";
 }
 
-// A relative name that stays below the workspace as written and whose folder lies inside it.
-bool names_a_file_inside(const std::string& workspace, const std::string& file) {
-    fs::path relative = utf8_path(file).lexically_normal();
-    if (file.empty() || relative.is_absolute() || relative.empty() || relative == ".") return false;
-    if (*relative.begin() == "..") return false;
-    return resolves_inside(utf8_path(join_path(workspace, file)).parent_path(), utf8_path(workspace));
-}
-
 // The patch lives in the system's temporary folder, never in the workspace, for one git run.
 class PatchFile {
 public:

@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPrefix = "无法还原文件：";
 
-// A relative name that stays below the workspace as written ("a/../../x" and "." do not), and
-// whose folder really lies inside it once links are followed. The file itself is not followed:
-// a link is undone as the link.
-bool names_a_file_inside(const std::string& workspace, const std::string& file) {
-    fs::path relative = utf8_path(file).lexically_normal();
-    if (file.empty() || relative.is_absolute() || relative.empty() || relative == ".") return false;
-    if (*relative.begin() == "..") return false;
-    return resolves_inside(utf8_path(join_path(workspace, file)).parent_path(), utf8_path(workspace));
-}
-
 // Undoes one entry of git's status by its own state; the entry names it from the repository's
 // top, `full` in the file system.
 // git replaces a link it restores (and the trash takes the link itself), so a link in the
