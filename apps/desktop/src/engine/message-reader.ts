@@ -1,6 +1,13 @@
 // The one reader of the engine's messages and parts: each raw record is checked here, once, and
 // everyone else (stream, prompt reply, history, inspector) sees the typed union.
-import type { TokenCounts } from "./types";
+
+/** Tokens of a message or a step, as the engine counts them. */
+export interface TokenCounts {
+  input?: number;
+  output?: number;
+  reasoning?: number;
+  cache?: { read?: number; write?: number };
+}
 
 /** Shown when the engine reports an error without a message of its own. */
 export const ENGINE_ERROR = "内核返回错误";

@@ -1,12 +1,7 @@
 // Engine records, as far as the front end reads them; everything else passes through untouched.
-import type { ToolItem } from "./message-reader";
+import type { TokenCounts, ToolItem } from "./message-reader";
 
-export interface TokenCounts {
-  input?: number;
-  output?: number;
-  reasoning?: number;
-  cache?: { read?: number; write?: number };
-}
+export type { TokenCounts } from "./message-reader";
 
 export interface EngineSession {
   id: string;

@@ -14,11 +14,7 @@ export const ENGINE_CONFIG_OFF = "此工作区的 OpenCode 配置未启用";
 export const ENGINE_CONFIG_ON = "此工作区的 OpenCode 配置已启用";
 export const ENGINE_CONFIG_HEADING = "工作区的 OpenCode 配置";
 
-export interface EngineTrustAsk {
-  status: EngineConfigStatus;
-  busy: boolean;
-  error: string | null;
-}
+export type { EngineTrustAsk } from "./state";
 
 export interface EngineConfigSection {
   heading: string;

@@ -5,9 +5,7 @@ import { EMPTY_LISTS, type ExtensionLists } from "./extensions/lists";
 import type { FailureText } from "./error-text";
 import type { InitialSettings } from "./settings";
 import type { EngineConfigStatus, SandboxStatus } from "./deps";
-import type { EngineTrustAsk } from "./engine-trust";
 import { signal, type Signal } from "./signals";
-import type { SavedRule } from "./turns/saved-rules";
 import type { Queues } from "./composer/queue";
 import type {
   AccountSnapshot,
@@ -26,6 +24,21 @@ import type {
   ThreadMessage,
   TurnUndoAsk,
 } from "./types";
+
+/** The open question whether to load a workspace's own engine configuration. */
+export interface EngineTrustAsk {
+  status: EngineConfigStatus;
+  busy: boolean;
+  error: string | null;
+}
+
+/** An "always allow" rule the app keeps for a workspace. */
+export interface SavedRule {
+  workspace: string;
+  /** The request kind the rule answers ("bash", "edit", …). */
+  permission: string;
+  pattern: string;
+}
 
 export interface AccountStore {
   signIn: Signal<SignInState>;

@@ -4,13 +4,9 @@
 import type { Workbench } from "../context";
 import { SettingKey } from "../settings";
 import type { PermissionRequest } from "./labels";
+import type { SavedRule } from "../state";
 
-export interface SavedRule {
-  workspace: string;
-  /** The request kind the rule answers ("bash", "edit", …). */
-  permission: string;
-  pattern: string;
-}
+export type { SavedRule } from "../state";
 
 /** The engine's wildcard match: "*" any text, "?" one character, and "cmd *" also "cmd" alone. */
 export function patternMatches(pattern: string, text: string): boolean {
