@@ -27,6 +27,8 @@ export async function signIn(app: AppSession, service: LocalService, email: stri
 
 /** Puts `text` into the composer at once and presses Enter. */
 export async function send(app: AppSession, text: string): Promise<void> {
+  // Right after sign-in the engine dot can show before the workbench has drawn the composer.
+  await waitForTestId(app.driver, "composer-input");
   await app.driver.executeScript(
     `const el = document.querySelector("[data-testid=composer-input]");
      el.value = arguments[0];
@@ -38,6 +40,7 @@ export async function send(app: AppSession, text: string): Promise<void> {
 
 /** Types `text` character by character (so "!" can switch modes), then presses `key` if given. */
 export async function typeInComposer(app: AppSession, text: string, key = ""): Promise<void> {
+  await waitForTestId(app.driver, "composer-input");
   await app.driver.executeScript(
     `const el = document.querySelector("[data-testid=composer-input]");
      el.focus();
