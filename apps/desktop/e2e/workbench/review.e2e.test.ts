@@ -32,6 +32,21 @@ async function setWindowWidth(width: number): Promise<void> {
   );
 }
 
+// A line wider than the panel, of words short enough to wrap between.
+const LONG_LINE =
+  "third line, long enough to run past the panel's width so that the side by side view has to wrap it between its words";
+
+/** Whether the open diff scrolls sideways, and whether its scrollbar sits below the rows. */
+function scrollShape(): Promise<{ wide: boolean; barBelow: boolean }> {
+  return app.driver.executeScript(`
+    const box = document.querySelector(".review-row.is-open .diff-scroll");
+    return {
+      wide: box.scrollWidth > box.clientWidth,
+      barBelow: box.offsetHeight - box.clientHeight - 2 >= 6,
+    };
+  `);
+}
+
 async function runInTerminal(command: string): Promise<void> {
   await fill(app.driver, "[data-testid=terminal-input]", command);
   await app.driver.executeScript(
@@ -68,7 +83,7 @@ it("shows a file the agent wrote, with its count and diff, and undoes it", async
     "the repo",
   );
 
-  await send(app, `write: ${join(workspace, "hello.txt")}\nfirst line\n-- second line\nthird line`);
+  await send(app, `write: ${join(workspace, "hello.txt")}\nfirst line\n-- second line\n${LONG_LINE}`);
   await until(
     app,
     async () => (await count(app, "[data-testid=permission-card]")) === 1,
@@ -88,10 +103,16 @@ it("shows a file the agent wrote, with its count and diff, and undoes it", async
   // The added "-- second line" is an added line numbered 2, not a header.
   const added = await texts(app.driver, "[data-testid=diff-unified] tr.is-add");
   expect(added[1]).toMatch(/^2\+-- second line$/);
+  // No raw file headers above the hunk; the long line scrolls, and the scrollbar has a height
+  // of its own below the last row.
+  expect(await count(app, "[data-testid=diff-unified] tr.is-meta")).toBe(0);
+  expect(await scrollShape()).toMatchObject({ wide: true, barBelow: true });
   await new Promise((r) => setTimeout(r, 300));
   await app.screenshot("review-unified");
   await clickText(app.driver, "分栏");
   await until(app, async () => (await count(app, "[data-testid=diff-split]")) === 1, "the split diff");
+  // Side by side, the long line wraps between its words instead of scrolling.
+  expect(await scrollShape()).toMatchObject({ wide: false });
   await app.screenshot("review-split");
   // The window's minimum width.
   await app.driver.manage().window().setRect({ width: 900, height: 820 });

@@ -10,13 +10,9 @@ const HEADER = "diff --git a/f b/f\nindex 1..2 100644\n--- a/f\n+++ b/f\n";
 describe("parseDiff", () => {
   it.each([
     {
-      name: "headers are meta rows; a hunk numbers its lines from its starts",
+      name: "the file's header lines are left out; a hunk numbers its lines from its starts",
       text: HEADER + "@@ -10,3 +12,3 @@ fn main()\n ctx\n-old\n+new\n ctx2\n",
       rows: [
-        ["meta", null, null, "diff --git a/f b/f"],
-        ["meta", null, null, "index 1..2 100644"],
-        ["meta", null, null, "--- a/f"],
-        ["meta", null, null, "+++ b/f"],
         ["hunk", null, null, "@@ -10,3 +12,3 @@ fn main()"],
         ["same", 10, 12, "ctx"],
         ["del", 11, null, "old"],
@@ -28,7 +24,6 @@ describe("parseDiff", () => {
       name: "a removed '-- x' and an added '++ y' inside a hunk are content, not headers",
       text: HEADER + "@@ -1,3 +1,3 @@\n--- comment\n+++ x\n same\n--- two\n+++ y\n",
       rows: [
-        ...[0, 1, 2, 3].map(() => expect.arrayContaining(["meta"])),
         ["hunk", null, null, "@@ -1,3 +1,3 @@"],
         ["del", 1, null, "-- comment"],
         ["add", null, 1, "++ x"],
@@ -38,14 +33,12 @@ describe("parseDiff", () => {
       ],
     },
     {
-      name: "a second file's headers after a finished hunk are meta again",
+      name: "a second file's headers after a finished hunk are headers again",
       text: "@@ -1 +1 @@\n-a\n+b\n--- a/g\n+++ b/g\n@@ -5 +5 @@\n-c\n+d\n",
       rows: [
         ["hunk", null, null, "@@ -1 +1 @@"],
         ["del", 1, null, "a"],
         ["add", null, 1, "b"],
-        ["meta", null, null, "--- a/g"],
-        ["meta", null, null, "+++ b/g"],
         ["hunk", null, null, "@@ -5 +5 @@"],
         ["del", 5, null, "c"],
         ["add", null, 5, "d"],
@@ -77,13 +70,21 @@ describe("parseDiff", () => {
       name: "a new file's synthesised diff",
       text: "diff --git a/n b/n\nnew file mode 100644\n--- /dev/null\n+++ b/n\n@@ -0,0 +1,2 @@\n+one\n+two\n",
       rows: [
-        ["meta", null, null, "diff --git a/n b/n"],
-        ["meta", null, null, "new file mode 100644"],
-        ["meta", null, null, "--- /dev/null"],
-        ["meta", null, null, "+++ b/n"],
         ["hunk", null, null, "@@ -0,0 +1,2 @@"],
         ["add", null, 1, "one"],
         ["add", null, 2, "two"],
+      ],
+    },
+    {
+      name: "a rename says so; its mode and index lines do not show",
+      text: "diff --git a/o b/n\nold mode 100644\nnew mode 100755\nsimilarity index 90%\nrename from o\nrename to n\nindex 1..2\n--- a/o\n+++ b/n\n@@ -1 +1 @@\n-a\n+b\n",
+      rows: [
+        ["meta", null, null, "similarity index 90%"],
+        ["meta", null, null, "rename from o"],
+        ["meta", null, null, "rename to n"],
+        ["hunk", null, null, "@@ -1 +1 @@"],
+        ["del", 1, null, "a"],
+        ["add", null, 1, "b"],
       ],
     },
   ])("$name", ({ text, rows }) => {

@@ -1,4 +1,6 @@
-// Reads a unified diff text into numbered lines, and pairs them for the side-by-side style.
+// Reads a unified diff text into numbered lines, and pairs them for the side-by-side style. A
+// file's own header lines (diff --git, index, modes, ---/+++) are left out: the row above the diff
+// already names the file and its state.
 
 export type DiffKind = "hunk" | "meta" | "add" | "del" | "same";
 
@@ -13,16 +15,9 @@ export type SplitRow =
   { kind: "pair"; left: DiffLine | null; right: DiffLine | null } | { kind: "full"; line: DiffLine };
 
 const HUNK = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@/;
-const META_PREFIXES = [
-  "diff --git",
-  "index ",
-  "new file",
-  "deleted file",
-  "similarity ",
-  "rename ",
-  "\\ No newline",
-];
-const FILE_HEADERS = ["--- ", "+++ "];
+const FILE_HEADERS = ["diff --git", "index ", "new file", "deleted file", "old mode", "new mode"];
+const NAME_HEADERS = ["--- ", "+++ "];
+const META_PREFIXES = ["similarity ", "rename ", "\\ No newline"];
 
 export function parseDiff(text: string): DiffLine[] {
   const out: DiffLine[] = [];
@@ -51,10 +46,9 @@ export function parseDiff(text: string): DiffLine[] {
       continue;
     }
     if (line.startsWith("diff --git")) inHunk = false;
-    if (!inHunk && FILE_HEADERS.some((p) => line.startsWith(p))) {
-      meta(line);
-      continue;
-    }
+    // A hunk's lines start with a sign, so these words start only headers.
+    if (FILE_HEADERS.some((p) => line.startsWith(p))) continue;
+    if (!inHunk && NAME_HEADERS.some((p) => line.startsWith(p))) continue;
     if (META_PREFIXES.some((p) => line.startsWith(p))) {
       meta(line);
       continue;
