@@ -1,7 +1,7 @@
 // Entry of the desktop app: builds the compiled configuration, the services and the command
 // bridge, opens the window and runs the event loop. Without a window instead:
 //   corvane --invoke NAME 'JSON'   runs one command (host or "shell:") and prints its reply
-//   corvane --list-commands        prints every command name the page may call, one per line
+//   corvane --describe-commands    prints every command the page may call, with its arguments, as JSON
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -40,12 +40,12 @@ constexpr bool kDevelopmentBuild = false;
 
 int main(int argc, char** argv) {
     const bool invoke = argc >= 2 && std::strcmp(argv[1], "--invoke") == 0;
-    const bool list = argc >= 2 && std::strcmp(argv[1], "--list-commands") == 0;
-    if (invoke || list) {
+    const bool describe = argc >= 2 && std::strcmp(argv[1], "--describe-commands") == 0;
+    if (invoke || describe) {
         net::HttpClient http(bridge::configured_service_origin());
         shell::ShellCommands shell_commands(http);
-        if (list) {
-            bridge::print_command_names(std::cout, shell_commands.table());
+        if (describe) {
+            bridge::print_command_description(std::cout, shell_commands.table());
             return 0;
         }
         return bridge::run_headless(argc - 2, argv + 2, std::cout, std::cerr, shell_commands.table());

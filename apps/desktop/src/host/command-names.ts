@@ -1,61 +1,97 @@
-// Every name the front end calls over the bridge: the host's commands and the window shell's
-// ("shell:") commands. invoke() takes only these; a test holds them against the host's own list.
+// Every command the front end calls over the bridge, with the arguments it sends: the host's
+// commands and the window shell's ("shell:") ones. invoke() takes only these names and these
+// arguments; a test holds both against the host's own description (`corvane --describe-commands`).
 
-export const HOST_COMMANDS = [
-  "opencode_start",
-  "opencode_stop",
-  "opencode_forget",
-  "opencode_merge_config",
-  "sandbox_status",
-  "sandbox_set_mode",
-  "engine_config_status",
-  "engine_config_trust",
-  "workspace_review",
-  "workspace_diff",
-  "workspace_init_git",
-  "workspace_revert",
-  "workspace_revert_hunk",
-  "workspace_commit",
-  "workspace_git_identity",
-  "turn_snapshot",
-  "turn_record",
-  "turn_changes",
-  "turn_apply",
-  "workspace_files",
-  "workspace_paths",
-  "workspace_path_info",
-  "read_text_file",
-  "run_command",
-  "stop_command",
-  "open_path",
-  "reveal_path",
-  "open_external",
-  "default_workspace",
-  "save_session_file",
-  "install_skill",
-  "vault_get",
-  "vault_set",
-  "vault_delete",
-  "keychain_get",
-  "keychain_set",
-  "keychain_delete",
-  "google_login",
-  "alipay_login",
-  "qr_svg",
-] as const;
+/** An argument's JSON as the host decodes it; a trailing "?" marks a key that may be left out. */
+type ArgType = "string" | "strings" | "json" | "id" | "headers" | "base64" | "bool" | "keyPaths";
+type ArgSpec = ArgType | `${ArgType}?`;
+type ArgSpecs = Readonly<Record<string, ArgSpec>>;
+
+export const HOST_COMMANDS = {
+  opencode_start: { apiKey: "string", baseUrl: "string", model: "string", models: "strings" },
+  opencode_stop: {},
+  opencode_forget: {},
+  opencode_merge_config: { patch: "json", remove: "keyPaths?" },
+  sandbox_status: { workspace: "string" },
+  sandbox_set_mode: { workspace: "string", mode: "string" },
+  engine_config_status: { workspace: "string" },
+  engine_config_trust: { workspace: "string", digest: "string", trusted: "bool?" },
+  workspace_review: { path: "string", names_only: "bool?" },
+  workspace_diff: { path: "string", file: "string" },
+  workspace_init_git: { path: "string" },
+  workspace_files: { path: "string" },
+  workspace_paths: { path: "string" },
+  workspace_path_info: { workspace: "string", path: "string" },
+  read_text_file: { workspace: "string", path: "string" },
+  run_command: { path: "string", command: "string", id: "string?" },
+  stop_command: { id: "string" },
+  workspace_revert: { path: "string", file: "string" },
+  workspace_revert_hunk: { path: "string", file: "string", hunk: "string" },
+  workspace_commit: { path: "string", files: "strings", message: "string", amend: "bool?" },
+  workspace_git_identity: { path: "string", name: "string", email: "string", scope: "string" },
+  turn_snapshot: { path: "string" },
+  turn_record: { path: "string", key: "string", before: "string", after: "string" },
+  turn_changes: { path: "string", key: "string", direction: "string" },
+  turn_apply: { path: "string", key: "string", direction: "string" },
+  open_path: { path: "string" },
+  reveal_path: { path: "string" },
+  open_external: { url: "string" },
+  default_workspace: {},
+  save_session_file: { name: "string", content: "string" },
+  install_skill: { name: "string", content: "string", replace: "bool?" },
+  vault_get: { account: "string" },
+  vault_set: { account: "string", value: "string" },
+  vault_delete: { account: "string" },
+  keychain_get: { service: "string", account: "string" },
+  keychain_set: { service: "string", account: "string", value: "string" },
+  keychain_delete: { service: "string", account: "string" },
+  google_login: { apiBase: "string" },
+  alipay_login: { apiBase: "string" },
+  qr_svg: { data: "string" },
+} as const satisfies Record<string, ArgSpecs>;
 
 /** HTTP client steps (host-fetch.ts), the file pickers (dialogs.ts) and the window (window.ts). */
-export const SHELL_COMMANDS = [
-  "shell:http_open",
-  "shell:http_send",
-  "shell:http_read",
-  "shell:http_cancel",
-  "shell:http_cancel_body",
-  "shell:dialog_open",
-  "shell:window_toggle_maximize",
-  "shell:window_appearance",
-  "shell:notify",
-] as const;
+export const SHELL_COMMANDS = {
+  "shell:http_open": { method: "string", url: "string", headers: "headers", body: "base64?" },
+  "shell:http_send": { rid: "id" },
+  "shell:http_read": { rid: "id" },
+  "shell:http_cancel": { rid: "id" },
+  "shell:http_cancel_body": { rid: "id" },
+  "shell:dialog_open": { title: "string", directory: "bool?" },
+  "shell:notify": { title: "string", body: "string", tag: "string" },
+  "shell:window_appearance": { choice: "string" },
+  "shell:window_toggle_maximize": {},
+} as const satisfies Record<string, ArgSpecs>;
 
-export type CommandName = (typeof HOST_COMMANDS)[number];
-export type ShellCommand = (typeof SHELL_COMMANDS)[number];
+type HostCommands = typeof HOST_COMMANDS;
+type ShellCommands = typeof SHELL_COMMANDS;
+type Described = HostCommands & ShellCommands;
+
+export type CommandName = keyof HostCommands;
+export type ShellCommand = keyof ShellCommands;
+
+interface ArgValues {
+  string: string;
+  strings: readonly string[];
+  json: unknown;
+  id: number;
+  headers: readonly (readonly [string, string])[];
+  base64: string;
+  bool: boolean;
+  keyPaths: readonly (readonly string[])[];
+}
+
+type RequiredKeys<S> = { [K in keyof S]: S[K] extends ArgType ? K : never }[keyof S];
+type OptionalKeys<S> = Exclude<keyof S, RequiredKeys<S>>;
+type ValueOf<T> = T extends `${infer Type extends ArgType}?`
+  ? ArgValues[Type] | null
+  : T extends ArgType
+    ? ArgValues[T]
+    : never;
+
+/** A command's argument object: its required keys, and its optional ones (absent or null read as empty). */
+export type CommandArgs<N extends CommandName | ShellCommand> = [keyof Described[N]] extends [never]
+  ? Record<string, never>
+  : { [K in RequiredKeys<Described[N]>]: ValueOf<Described[N][K]> } & {
+      [K in OptionalKeys<Described[N]>]?: ValueOf<Described[N][K]>;
+    };

@@ -1,6 +1,6 @@
 // Typed wrappers of the host commands. In browser mode no host exists: each wrapper answers the
 // fixed replacement instead, so the workbench never branches on the mode itself.
-import { invoke, type CommandName } from "./invoke";
+import { invoke, type CommandArgs, type CommandName } from "./invoke";
 import { isDesktop } from "./mode";
 
 export interface WorkspaceReview {
@@ -46,9 +46,9 @@ export interface EngineStartArgs {
 export const ENGINE_DESKTOP_ONLY = "OpenCode 内核只在桌面端运行";
 
 /** Runs a command; the host's error text arrives as an Error carrying that text. */
-async function call<T>(name: CommandName, args: Record<string, unknown> = {}): Promise<T> {
+async function call<N extends CommandName, T>(name: N, args: CommandArgs<N>): Promise<T> {
   try {
-    return await invoke<T>(name, args);
+    return (await invoke(name, args)) as T;
   } catch (failure) {
     throw failure instanceof Error ? failure : new Error(String(failure));
   }
@@ -62,19 +62,19 @@ function desktopOnly(message: string): Promise<never> {
 
 export function startEngine(args: EngineStartArgs): Promise<EngineConnection> {
   if (!isDesktop) return desktopOnly(ENGINE_DESKTOP_ONLY);
-  return call<EngineConnection>("opencode_start", { ...args });
+  return call("opencode_start", { ...args });
 }
 
 /** Stops the engine; a failure changes nothing the caller could act on. */
 export async function stopEngine(): Promise<void> {
   if (!isDesktop) return;
-  await call("opencode_stop").catch(() => undefined);
+  await call("opencode_stop", {}).catch(() => undefined);
 }
 
 /** Stops the engine and deletes its configuration (which holds the gateway key). */
 export async function forgetEngine(): Promise<void> {
   if (!isDesktop) return;
-  await call("opencode_forget").catch(() => undefined);
+  await call("opencode_forget", {}).catch(() => undefined);
 }
 
 /** Removes the members at the key paths, then merges the patch, in one write; answers the file. */
@@ -196,7 +196,7 @@ export async function trustEngineConfig(
 export async function defaultWorkspace(): Promise<string | null> {
   if (!isDesktop) return null;
   try {
-    const path = await call<string | null>("default_workspace");
+    const path: string | null = await call("default_workspace", {});
     return typeof path === "string" && path ? path : null;
   } catch {
     return null;
@@ -275,13 +275,13 @@ export async function stopCommand(id: string): Promise<void> {
 /** Undoes a changed file: back to its committed state, or to the trash when it is new. */
 export function revertFile(path: string, file: string): Promise<void> {
   if (!isDesktop) return desktopOnly("还原文件需要桌面端");
-  return call<null>("workspace_revert", { path, file }).then(() => undefined);
+  return call("workspace_revert", { path, file }).then(() => undefined);
 }
 
 /** Applies one hunk, already turned around, to a changed file: puts that part of it back. */
 export function revertHunk(path: string, file: string, hunk: string): Promise<void> {
   if (!isDesktop) return desktopOnly("还原文件需要桌面端");
-  return call<null>("workspace_revert_hunk", { path, file, hunk }).then(() => undefined);
+  return call("workspace_revert_hunk", { path, file, hunk }).then(() => undefined);
 }
 
 export interface CommitResult {
@@ -316,7 +316,7 @@ export function setGitIdentity(
   scope: IdentityScope,
 ): Promise<void> {
   if (!isDesktop) return desktopOnly(COMMIT_DESKTOP_ONLY);
-  return call<null>("workspace_git_identity", { path, name, email, scope }).then(() => undefined);
+  return call("workspace_git_identity", { path, name, email, scope }).then(() => undefined);
 }
 
 // Snapshots of the workspace around each agent turn, so a turn's file changes can be undone and
@@ -353,7 +353,7 @@ const TURNS_DESKTOP_ONLY = "撤销更改需要桌面端";
 /** The workspace as it is now; the answer names the snapshot. */
 export function turnSnapshot(path: string): Promise<string> {
   if (!isDesktop) return desktopOnly(TURNS_DESKTOP_ONLY);
-  return call<{ tree: string }>("turn_snapshot", { path }).then((answer) => answer.tree);
+  return call<"turn_snapshot", { tree: string }>("turn_snapshot", { path }).then((answer) => answer.tree);
 }
 
 /** Keeps a turn's snapshots under the engine's id of its user message. */

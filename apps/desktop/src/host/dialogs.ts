@@ -2,7 +2,7 @@
 import { invokeRaw } from "./invoke";
 
 function pick(title: string, directory: boolean): Promise<string | null> {
-  return invokeRaw("shell:dialog_open", { title, directory, multiple: false }) as Promise<string | null>;
+  return invokeRaw("shell:dialog_open", { title, directory }) as Promise<string | null>;
 }
 
 export function pickFolder(title: string): Promise<string | null> {

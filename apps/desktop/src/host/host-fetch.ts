@@ -2,9 +2,9 @@
 // read the body chunk by chunk (each chunk ends with a marker byte, 1 = the body has ended),
 // cancel the request, cancel the body. The host applies its URL scope and follows redirects.
 import { base64ToBytes, bytesToBase64 } from "./bytes";
-import type { ShellCommand } from "./command-names";
+import type { CommandArgs, ShellCommand } from "./command-names";
 
-export type ShellInvoke = (name: ShellCommand, args: Record<string, unknown>) => Promise<unknown>;
+export type ShellInvoke = <N extends ShellCommand>(name: N, args: CommandArgs<N>) => Promise<unknown>;
 
 interface ResponseHead {
   status: number;

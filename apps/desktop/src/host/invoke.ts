@@ -1,9 +1,9 @@
 // The one door to the host's named commands. A call resolves with the command's JSON result
 // or rejects with the host's error text (a string), exactly once.
-import type { CommandName, ShellCommand } from "./command-names";
+import type { CommandArgs, CommandName, ShellCommand } from "./command-names";
 import { isDesktop } from "./mode";
 
-export type { CommandName, ShellCommand };
+export type { CommandArgs, CommandName, ShellCommand };
 
 interface Pending {
   resolve: (value: unknown) => void;
@@ -31,9 +31,9 @@ function listen(): void {
   });
 }
 
-export function invokeRaw(
-  name: CommandName | ShellCommand,
-  args: Record<string, unknown> = {},
+export function invokeRaw<N extends CommandName | ShellCommand>(
+  name: N,
+  args: CommandArgs<N>,
 ): Promise<unknown> {
   if (!isDesktop) return Promise.reject("Command " + name + " not found");
   listen();
@@ -44,6 +44,6 @@ export function invokeRaw(
   });
 }
 
-export function invoke<T>(name: CommandName, args: Record<string, unknown> = {}): Promise<T> {
-  return invokeRaw(name, args) as Promise<T>;
+export function invoke<N extends CommandName>(name: N, args: CommandArgs<N>): Promise<unknown> {
+  return invokeRaw(name, args);
 }

@@ -5,7 +5,7 @@ import { isDesktop } from "./mode";
 /** Maximises or restores the window; a plain page has no window to change, and a failure leaves it as it is. */
 export async function toggleMaximize(): Promise<void> {
   if (!isDesktop) return;
-  await invokeRaw("shell:window_toggle_maximize").catch(() => undefined);
+  await invokeRaw("shell:window_toggle_maximize", {}).catch(() => undefined);
 }
 
 export interface DesktopNotice {

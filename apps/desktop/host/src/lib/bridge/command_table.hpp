@@ -37,6 +37,9 @@ enum class ArgType {
     OptionalKeyPaths,
 };
 
+/// Whether an absent key (or null) reads as the type's empty value instead of failing the call.
+bool is_optional(ArgType type);
+
 /// Where a body starts. Sync bodies run one at a time on the command thread, in arrival order;
 /// Workspace ones likewise on a thread of their own, so a slow git run or file never holds the
 /// command thread; Async ones on a worker of their own; OnCaller ones at once on the calling

@@ -37,11 +37,6 @@ std::string decoding_error(const CommandSpec& spec, const std::string& key, cons
     return "invalid args `" + key + "` for command `" + spec.name + "`: " + reason;
 }
 
-bool optional(ArgType type) {
-    return type == ArgType::OptionalBase64 || type == ArgType::OptionalBool || type == ArgType::OptionalString ||
-           type == ArgType::OptionalKeyPaths;
-}
-
 Result<std::string> decode_string(const Json& value) {
     if (!value.is_string()) return invalid_type(value, "a string");
     return value.get<std::string>();
@@ -146,6 +141,11 @@ Result<ArgValue> decode_value(ArgType type, const Json& value) {
 
 }  // namespace
 
+bool is_optional(ArgType type) {
+    return type == ArgType::OptionalBase64 || type == ArgType::OptionalBool || type == ArgType::OptionalString ||
+           type == ArgType::OptionalKeyPaths;
+}
+
 const std::string& DecodedArgs::str(const std::string& key) const { return std::get<std::string>(values_.at(key)); }
 const std::vector<std::string>& DecodedArgs::strings(const std::string& key) const {
     return std::get<std::vector<std::string>>(values_.at(key));
@@ -167,7 +167,7 @@ Result<DecodedArgs> decode_args(const CommandSpec& spec, const Json& args) {
     DecodedArgs decoded;
     for (const ArgSpec& arg : spec.args) {
         const bool present = args.is_object() && args.contains(arg.key);
-        if (!present && !optional(arg.type)) {
+        if (!present && !is_optional(arg.type)) {
             return fail(decoding_error(spec, arg.key,
                                        std::string("command ") + spec.name + " missing required key " + arg.key));
         }

@@ -1,5 +1,6 @@
 #include "lib/bridge/headless.hpp"
 
+#include "lib/bridge/command_description.hpp"
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/process_context.hpp"
 #include "lib/core/host_context.hpp"
@@ -35,9 +36,8 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
     return 0;
 }
 
-void print_command_names(std::ostream& out, std::span<const CommandSpec> shell_table) {
-    for (const CommandSpec& spec : command_table()) out << spec.name << "\n";
-    for (const CommandSpec& spec : shell_table) out << spec.name << "\n";
+void print_command_description(std::ostream& out, std::span<const CommandSpec> shell_table) {
+    out << describe_commands(shell_table).dump(2) << "\n";
 }
 
 }  // namespace corvane::bridge

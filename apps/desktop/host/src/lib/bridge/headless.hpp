@@ -11,7 +11,7 @@ namespace corvane::bridge {
 int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
                  std::span<const CommandSpec> shell_table = {});
 
-/// Prints every command name, the host's table first, one per line.
-void print_command_names(std::ostream& out, std::span<const CommandSpec> shell_table = {});
+/// Prints describe_commands() as indented JSON.
+void print_command_description(std::ostream& out, std::span<const CommandSpec> shell_table = {});
 
 }  // namespace corvane::bridge

@@ -1,0 +1,61 @@
+#include "lib/bridge/command_description.hpp"
+
+namespace corvane::bridge {
+namespace {
+
+// The JSON the page sends; whether it may leave the key out is said beside it.
+const char* type_name(ArgType type) {
+    switch (type) {
+        case ArgType::String:
+        case ArgType::OptionalString:
+            return "string";
+        case ArgType::StringList:
+            return "strings";
+        case ArgType::AnyJson:
+            return "json";
+        case ArgType::Id:
+            return "id";
+        case ArgType::HeaderList:
+            return "headers";
+        case ArgType::OptionalBase64:
+            return "base64";
+        case ArgType::OptionalBool:
+            return "bool";
+        case ArgType::OptionalKeyPaths:
+            return "keyPaths";
+    }
+    return "unknown";
+}
+
+const char* runs_name(Runs runs) {
+    switch (runs) {
+        case Runs::Sync:
+            return "sync";
+        case Runs::Workspace:
+            return "workspace";
+        case Runs::Async:
+            return "async";
+        case Runs::OnCaller:
+            return "onCaller";
+    }
+    return "unknown";
+}
+
+Json describe(const CommandSpec& spec) {
+    Json args = Json::array();
+    for (const ArgSpec& arg : spec.args) {
+        args.push_back({{"key", arg.key}, {"type", type_name(arg.type)}, {"optional", is_optional(arg.type)}});
+    }
+    return {{"name", spec.name}, {"runs", runs_name(spec.runs)}, {"args", std::move(args)}};
+}
+
+}  // namespace
+
+Json describe_commands(std::span<const CommandSpec> shell_table) {
+    Json commands = Json::array();
+    for (const CommandSpec& spec : command_table()) commands.push_back(describe(spec));
+    for (const CommandSpec& spec : shell_table) commands.push_back(describe(spec));
+    return {{"commands", std::move(commands)}};
+}
+
+}  // namespace corvane::bridge

@@ -1,0 +1,14 @@
+#pragma once
+// The command tables as data: what `--describe-commands` prints and the front end's check reads.
+#include <span>
+
+#include "lib/bridge/command_table.hpp"
+#include "lib/core/json.hpp"
+
+namespace corvane::bridge {
+
+/// {"commands": [{"name", "runs", "args": [{"key", "type", "optional"}]}]}: the host's table, then
+/// `shell_table`, each in its own order.
+Json describe_commands(std::span<const CommandSpec> shell_table = {});
+
+}  // namespace corvane::bridge
