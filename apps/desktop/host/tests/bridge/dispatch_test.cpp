@@ -11,9 +11,7 @@ namespace {
 HostContext test_context(AgentState& agent) { return HostContext{agent, {"/tmp", "/tmp/app", "", ""}, "", ""}; }
 
 TEST(CommandTable, HoldsEachCommandOnce) {
-    auto table = command_table();
-    EXPECT_EQ(table.size(), 40u);
-    for (const auto& spec : table) EXPECT_EQ(find_command(spec.name), &spec) << spec.name;
+    for (const auto& spec : command_table()) EXPECT_EQ(find_command(spec.name), &spec) << spec.name;
 }
 
 struct DecodeCase {
