@@ -7,18 +7,18 @@ namespace vx {
 
 const std::vector<CatalogueModel>& catalogue_models() {
     static const std::vector<CatalogueModel> models = {
-        {"deepseek-v4-pro", "DeepSeek V4 Pro", "DeepSeek", "128K", 0.55, 2.19},
-        {"deepseek-v4.1-flash", "DeepSeek V4.1 Flash", "DeepSeek", "128K", 0.14, 0.28},
-        {"qwen3.6-max", "Qwen 3.6 Max", "Qwen", "256K", 1.6, 6.4},
-        {"qwen3.6-plus", "Qwen 3.6 Plus", "Qwen", "128K", 0.4, 1.2},
-        {"claude-sonnet-4.6", "Claude Sonnet 4.6", "Anthropic", "200K", 3.0, 15.0},
-        {"claude-opus-4.6", "Claude Opus 4.6", "Anthropic", "200K", 15.0, 75.0},
-        {"gpt-5.2", "GPT-5.2", "OpenAI", "400K", 1.25, 10.0},
-        {"gpt-5.2-mini", "GPT-5.2 Mini", "OpenAI", "400K", 0.25, 2.0},
-        {"gemini-3-pro", "Gemini 3 Pro", "Google", "1M", 2.0, 12.0},
-        {"gemini-3-flash", "Gemini 3 Flash", "Google", "1M", 0.3, 2.5},
-        {"kimi-k2.5", "Kimi K2.5", "Moonshot", "256K", 0.6, 2.5},
-        {"kimi-k2.5-turbo", "Kimi K2.5 Turbo", "Moonshot", "256K", 1.15, 8.0},
+        {"deepseek-v4-pro", "DeepSeek V4 Pro", "DeepSeek", "128K", 0.55, 2.19, false},
+        {"deepseek-v4.1-flash", "DeepSeek V4.1 Flash", "DeepSeek", "128K", 0.14, 0.28, false},
+        {"qwen3.6-max", "Qwen 3.6 Max", "Qwen", "256K", 1.6, 6.4, true},
+        {"qwen3.6-plus", "Qwen 3.6 Plus", "Qwen", "128K", 0.4, 1.2, false},
+        {"claude-sonnet-4.6", "Claude Sonnet 4.6", "Anthropic", "200K", 3.0, 15.0, true},
+        {"claude-opus-4.6", "Claude Opus 4.6", "Anthropic", "200K", 15.0, 75.0, true},
+        {"gpt-5.2", "GPT-5.2", "OpenAI", "400K", 1.25, 10.0, true},
+        {"gpt-5.2-mini", "GPT-5.2 Mini", "OpenAI", "400K", 0.25, 2.0, true},
+        {"gemini-3-pro", "Gemini 3 Pro", "Google", "1M", 2.0, 12.0, true},
+        {"gemini-3-flash", "Gemini 3 Flash", "Google", "1M", 0.3, 2.5, true},
+        {"kimi-k2.5", "Kimi K2.5", "Moonshot", "256K", 0.6, 2.5, true},
+        {"kimi-k2.5-turbo", "Kimi K2.5 Turbo", "Moonshot", "256K", 1.15, 8.0, false},
     };
     return models;
 }

@@ -14,6 +14,8 @@ struct CatalogueModel {
     std::string context;
     double input_usd = 0;
     double output_usd = 0;
+    /// Takes images as input beside text.
+    bool images = false;
 };
 
 struct Provider {

@@ -1,9 +1,13 @@
 #include "local_model.hpp"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <set>
+
+#include "image_info.hpp"
 
 namespace vx {
 
@@ -142,6 +146,53 @@ std::string summarize_tool_results(const json& messages) {
     return out;
 }
 
+/// The bytes of a base64 data URL, with the media type it declares.
+std::optional<std::pair<std::string, std::string>> data_url_bytes(std::string_view url) {
+    if (!url.starts_with("data:")) return std::nullopt;
+    const auto comma = url.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view head = url.substr(5, comma - 5);
+    if (!head.ends_with(";base64")) return std::nullopt;
+    const std::string_view encoded = url.substr(comma + 1);
+    std::string raw(encoded.size() / 4 * 3 + 3, '\0');
+    std::size_t len = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), encoded.data(), encoded.size(),
+                          " \r\n", &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    raw.resize(len);
+    return std::pair{std::string(head.substr(0, head.size() - 7)), std::move(raw)};
+}
+
+/// One line per image of a user message: what arrived, as the image's own header tells it.
+std::string image_report(const json& message) {
+    auto it = message.find("content");
+    if (it == message.end() || !it->is_array()) return {};
+    std::vector<std::string> seen;
+    for (const auto& part : *it) {
+        if (!part.is_object() || part.value("type", "") != "image_url" || !part.contains("image_url")) continue;
+        const auto& image = part["image_url"];
+        const std::string url = image.is_string() ? image.get<std::string>()
+                                : image.is_object() && image.contains("url") && image["url"].is_string()
+                                    ? image["url"].get<std::string>()
+                                    : "";
+        const auto bytes = data_url_bytes(url);
+        if (!bytes) {
+            seen.push_back("不是内嵌的图片数据");
+            continue;
+        }
+        const auto size = std::to_string(bytes->second.size()) + " 字节";
+        if (const auto info = read_image_info(bytes->second))
+            seen.push_back(info->media_type + "，" + size + "，" + std::to_string(info->width) + "×" +
+                           std::to_string(info->height));
+        else
+            seen.push_back((bytes->first.empty() ? "未知类型" : bytes->first) + "，" + size + "，无法读取尺寸");
+    }
+    if (seen.empty()) return {};
+    std::string out = "收到 " + std::to_string(seen.size()) + " 张图片：";
+    for (std::size_t i = 0; i < seen.size(); ++i) out += (i ? "；" : "") + seen[i];
+    return out;
+}
+
 }  // namespace
 
 std::string LocalReply::reasoning_text() const {
@@ -225,9 +276,11 @@ LocalReply local_model_reply(const json& request) {
     }
 
     std::string prompt;
+    std::string images;
     for (auto it = messages.rbegin(); it != messages.rend(); ++it)
         if (it->value("role", "") == "user") {
             prompt = message_text(*it);
+            images = image_report(*it);
             break;
         }
     const auto tools = offered_tools(request);
@@ -304,9 +357,13 @@ LocalReply local_model_reply(const json& request) {
         text += *said;
     else if (long_words >= 0)
         text += long_text(long_words);
+    else if (text.empty() && !images.empty())
+        text = images;
     else if (text.empty())
         text = "收到：「" + excerpt(trim(prompt), kExcerptChars) +
                "」。这是 vantorix-local 内置本地模型的回复，逐词流式输出，用于离线演示与测试。";
+    // Images are named even beside a directive's reply, so a test sees what arrived.
+    if (!images.empty() && text != images) text = images + "\n\n" + text;
     reply.content = group_pieces(split_pieces(text), piece_words);
     return reply;
 }

@@ -58,8 +58,8 @@ TEST_F(Gateway, RejectsMissingOrWrongKeyInOpenAiShape) {
 TEST_F(Gateway, RefusesJsonNestedTooDeep) {
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     const std::string text = "请求的 JSON 嵌套超过 64 层";
-    auto gateway = c.Post("/v1/chat/completions", bearer(key), R"({"model":"x","messages":)" + deep + "}",
-                          "application/json");
+    auto gateway =
+        c.Post("/v1/chat/completions", bearer(key), R"({"model":"x","messages":)" + deep + "}", "application/json");
     EXPECT_EQ(gateway->status, 400);
     EXPECT_EQ(body_of(gateway)["error"]["message"], text);
     auto api = c.Post("/api/auth/send-code", R"({"email":)" + deep + "}", "application/json");
@@ -241,6 +241,28 @@ TEST_F(Gateway, ModelsListsCatalogue) {
                     m["vendor"].is_string());
     }
     EXPECT_TRUE(has_pro);
+}
+
+TEST_F(Gateway, PassesImagesOnlyToModelsThatTakeThem) {
+    // A 1×1 GIF as a data URL.
+    const std::string gif = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+    const json content =
+        json::array({{{"type", "text"}, {"text", "看图"}}, {{"type", "image_url"}, {"image_url", {{"url", gif}}}}});
+    auto request = [&](const char* model) {
+        return json{{"model", model}, {"messages", json::array({{{"role", "user"}, {"content", content}}})}};
+    };
+    auto refused = post(request("deepseek-v4-pro"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(body_of(refused)["error"]["message"], "模型 deepseek-v4-pro 不接受图片输入");
+    auto answered = body_of(post(request("gpt-5.2")));
+    EXPECT_EQ(answered["choices"][0]["message"]["content"], "收到 1 张图片：image/gif，42 字节，1×1");
+
+    auto models = body_of(c.Get("/api/app/models", bearer(session)))["models"];
+    std::map<std::string, json> by_id;
+    for (const auto& m : models) by_id[m["id"]] = m["input_modalities"];
+    EXPECT_EQ(by_id["gpt-5.2"], json({"text", "image"}));
+    EXPECT_EQ(by_id["deepseek-v4-pro"], json({"text"}));
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ json models_json() {
                         {"vendor", m.vendor},
                         {"context", m.context},
                         {"input_usd_per_mtok", m.input_usd},
-                        {"output_usd_per_mtok", m.output_usd}});
+                        {"output_usd_per_mtok", m.output_usd},
+                        {"input_modalities", m.images ? json{"text", "image"} : json{"text"}}});
     return list;
 }
 

@@ -47,6 +47,14 @@ std::optional<ProviderKeyRecord> forwarding_key(ServiceContext& ctx, std::int64_
     return std::nullopt;
 }
 
+bool carries_images(const json& messages) {
+    for (const auto& message : messages)
+        if (auto it = message.find("content"); it != message.end() && it->is_array())
+            for (const auto& part : *it)
+                if (part.is_object() && part.value("type", "") == "image_url") return true;
+    return false;
+}
+
 void log_request(ServiceContext& ctx, const httplib::Request& req) {
     if (ctx.config.request_log.empty()) return;
     static std::mutex mutex;
@@ -84,8 +92,7 @@ void register_gateway_routes(httplib::Server& server, ServiceContext& ctx) {
         call.user = *user;
         bool too_deep = false;
         call.request = parse_json(req.body, &too_deep);
-        if (too_deep)
-            return send_gateway_error(res, 400, kJsonTooDeep, "invalid_request_error", "bad_request");
+        if (too_deep) return send_gateway_error(res, 400, kJsonTooDeep, "invalid_request_error", "bad_request");
         if (!call.request.is_object() || !call.request.contains("messages") || !call.request["messages"].is_array())
             return send_gateway_error(res, 400, "请求体必须是带 messages 的 JSON 对象", "invalid_request_error",
                                       "bad_request");
@@ -96,6 +103,11 @@ void register_gateway_routes(httplib::Server& server, ServiceContext& ctx) {
             auto it = object.find(name);
             return it != object.end() && it->is_boolean() && it->get<bool>();
         };
+        // Images go on only to a model that takes them; a catalogue model that takes none says so.
+        if (const auto* known = find_catalogue_model(call.model);
+            known && !known->images && carries_images(call.request["messages"]))
+            return send_gateway_error(res, 400, "模型 " + call.model + " 不接受图片输入", "invalid_request_error",
+                                      "unsupported_input");
         call.stream = flag(call.request, "stream");
         if (auto it = call.request.find("stream_options"); it != call.request.end() && it->is_object())
             call.include_usage = flag(*it, "include_usage");
