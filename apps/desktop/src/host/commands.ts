@@ -451,3 +451,84 @@ export async function keychainSet(service: string, account: string, value: strin
 export async function keychainDelete(service: string, account: string): Promise<void> {
   await call("keychain_delete", { service, account });
 }
+
+/** A worktree the app made: its folder, its branch and the branch it came from. */
+export interface WorktreeRef {
+  path: string;
+  branch: string;
+  /** The branch a merge goes back into; "" when it came from a detached HEAD. */
+  base: string;
+  /** The repository's main checkout. */
+  repository: string;
+}
+
+export interface WorktreeEntry {
+  path: string;
+  branch: string;
+  base: string;
+  /** Its folder was removed outside the app. */
+  missing: boolean;
+}
+
+export interface WorktreeListing {
+  /** Whether a new worktree can be made here; `reason` says why not. */
+  available: boolean;
+  reason: string;
+  repository: string;
+  worktrees: WorktreeEntry[];
+}
+
+export interface WorktreeStatus {
+  branch: string;
+  base: string;
+  /** Changed or new files. */
+  uncommitted: number;
+  /** Commits no other branch holds. */
+  unmerged: number;
+}
+
+export type WorktreeMerge =
+  { merged: true; commit: string; already?: boolean } | { merged: false; conflicts: string[] };
+
+const WORKTREE_DESKTOP_ONLY = "工作树需要桌面端";
+
+export function worktreeCreate(path: string): Promise<WorktreeRef> {
+  if (!isDesktop) return desktopOnly(WORKTREE_DESKTOP_ONLY);
+  return call("worktree_create", { path });
+}
+
+export function worktreeList(path: string): Promise<WorktreeListing> {
+  if (!isDesktop)
+    return Promise.resolve({
+      available: false,
+      reason: WORKTREE_DESKTOP_ONLY,
+      repository: "",
+      worktrees: [],
+    });
+  return call("worktree_list", { path });
+}
+
+export function worktreeStatus(path: string): Promise<WorktreeStatus> {
+  if (!isDesktop) return desktopOnly(WORKTREE_DESKTOP_ONLY);
+  return call("worktree_status", { path });
+}
+
+export function worktreeMerge(path: string): Promise<WorktreeMerge> {
+  if (!isDesktop) return desktopOnly(WORKTREE_DESKTOP_ONLY);
+  return call("worktree_merge", { path });
+}
+
+export function worktreeMergeAbort(path: string): Promise<void> {
+  if (!isDesktop) return desktopOnly(WORKTREE_DESKTOP_ONLY);
+  return call("worktree_merge_abort", { path }).then(() => undefined);
+}
+
+export function worktreeRemove(path: string): Promise<void> {
+  if (!isDesktop) return desktopOnly(WORKTREE_DESKTOP_ONLY);
+  return call("worktree_remove", { path }).then(() => undefined);
+}
+
+export function worktreePrune(path: string): Promise<void> {
+  if (!isDesktop) return desktopOnly(WORKTREE_DESKTOP_ONLY);
+  return call("worktree_prune", { path }).then(() => undefined);
+}

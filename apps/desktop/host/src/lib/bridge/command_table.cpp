@@ -11,6 +11,7 @@
 #include "lib/workspace/hunk_revert.hpp"
 #include "lib/workspace/turn_snapshots.hpp"
 #include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/worktrees.hpp"
 
 namespace corvane::bridge {
 namespace {
@@ -124,6 +125,34 @@ const std::vector<CommandSpec>& table() {
              CORVANE_TRY(auto scope, workspace::identity_scope(a.str("scope")));
              return workspace::workspace_git_identity(h, a.str("path"), a.str("name"), a.str("email"), scope);
          }},
+        {"worktree_create",
+         {{"path", S}},
+         Runs::Workspace,
+         [](H& h, const A& a) { return workspace::worktree_create(h, a.str("path")); }},
+        {"worktree_list",
+         {{"path", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return workspace::worktree_list(h, a.str("path")); }},
+        {"worktree_status",
+         {{"path", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return workspace::worktree_status(h, a.str("path")); }},
+        {"worktree_merge",
+         {{"path", S}},
+         Runs::Workspace,
+         [](H& h, const A& a) { return workspace::worktree_merge(h, a.str("path")); }},
+        {"worktree_merge_abort",
+         {{"path", S}},
+         Runs::Workspace,
+         [](H& h, const A& a) { return workspace::worktree_merge_abort(h, a.str("path")); }},
+        {"worktree_remove",
+         {{"path", S}},
+         Runs::Workspace,
+         [](H& h, const A& a) { return workspace::worktree_remove(h, a.str("path")); }},
+        {"worktree_prune",
+         {{"path", S}},
+         Runs::Workspace,
+         [](H& h, const A& a) { return workspace::worktree_prune(h, a.str("path")); }},
         {"turn_snapshot",
          {{"path", S}},
          Runs::Workspace,

@@ -57,9 +57,10 @@ Result<ChildProcess::Output> spawn_git(const PinnedRepository& where, const std:
 // The filter drivers the repository's own configuration defines or redefines
 // ("filter.<name>.clean" and the like in .git/config or a file it includes). Those of the user's
 // own configuration (git-lfs, say) are the user's programs and keep working.
-std::set<std::string> repository_filter_drivers(const PinnedRepository& where) {
+std::set<std::string> repository_drivers(const PinnedRepository& where, std::string_view section) {
     std::set<std::string> names;
-    auto listed = spawn_git(where, {"config", "--show-scope", "-z", "--get-regexp", "^filter\\."}, {});
+    auto listed =
+        spawn_git(where, {"config", "--show-scope", "-z", "--get-regexp", "^" + std::string(section) + "\\."}, {});
     if (!listed || listed->code != 0) return names;
     // Records of "scope\0key\nvalue\0".
     std::string_view rest(listed->out);
@@ -75,10 +76,9 @@ std::set<std::string> repository_filter_drivers(const PinnedRepository& where) {
         if (scope != "local" && scope != "worktree") continue;
         std::string_view key = entry.substr(0, entry.find('\n'));
         auto last_dot = key.rfind('.');
-        constexpr std::string_view kSection = "filter.";
-        if (last_dot != std::string_view::npos && last_dot > kSection.size()) {
-            names.emplace(key.substr(kSection.size(), last_dot - kSection.size()));
-        }
+        const std::size_t prefix = section.size() + 1;
+        if (last_dot != std::string_view::npos && last_dot > prefix)
+            names.emplace(key.substr(prefix, last_dot - prefix));
     }
     return names;
 }
@@ -87,14 +87,22 @@ std::set<std::string> repository_filter_drivers(const PinnedRepository& where) {
 // and restore would run. These settings turn off the file-system monitor, hooks and its filter
 // drivers (diffs also get --no-ext-diff and --no-textconv). They go through the environment,
 // which keeps a key and its value apart whatever characters a driver's name holds.
-Env without_repository_programs(const PinnedRepository& where, bool filters, bool identity) {
+Env without_repository_programs(const PinnedRepository& where, bool filters, bool merges, bool identity) {
     Env settings = {{"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}};
     // An author git would guess from the account and host name is never one the user chose.
     if (identity) settings.emplace_back("user.useConfigOnly", "true");
     if (filters) {
-        for (const auto& name : repository_filter_drivers(where)) {
+        for (const auto& name : repository_drivers(where, "filter")) {
             for (const char* key : {".clean", ".smudge", ".process"}) settings.emplace_back("filter." + name + key, "");
             settings.emplace_back("filter." + name + ".required", "false");
+        }
+    }
+    // A merge driver the repository names is its program too; git's own three-way merge of the
+    // file takes its place, so a merge never runs it and still marks what conflicts.
+    if (merges) {
+        for (const auto& name : repository_drivers(where, "merge")) {
+            settings.emplace_back("merge." + name + ".driver", "'" + git_program() + "' merge-file %A %O %B");
+            settings.emplace_back("merge." + name + ".recursive", "binary");
         }
     }
     Env env = {{"GIT_CONFIG_COUNT", std::to_string(settings.size())}};
@@ -105,7 +113,8 @@ Env without_repository_programs(const PinnedRepository& where, bool filters, boo
     return env;
 }
 
-Result<ChildProcess::Output> start_git(const PinnedRepository& where, const std::vector<std::string>& args) {
+Result<ChildProcess::Output> start_git(const PinnedRepository& where, const std::vector<std::string>& args,
+                                       Env extra = {}) {
     const std::string command = args.empty() ? "" : args.front();
     std::vector<std::string> guarded = args;
     if (command == "diff") {
@@ -115,10 +124,14 @@ Result<ChildProcess::Output> start_git(const PinnedRepository& where, const std:
         guarded.insert(guarded.begin() + 1, "--ignore-submodules=dirty");
     }
     // The commands that read or write file contents, where a filter would run.
+    const bool merges = command == "merge";
     const bool filters = command == "diff" || command == "status" || command == "restore" || command == "rm" ||
-                         command == "apply" || command == "add" || command == "commit";
-    const bool identity = command == "commit" || command == "var";
-    return spawn_git(where, guarded, without_repository_programs(where, filters, identity));
+                         command == "apply" || command == "add" || command == "commit" || command == "worktree" ||
+                         command == "reset" || merges;
+    const bool identity = command == "commit" || command == "var" || command == "commit-tree" || merges;
+    Env env = without_repository_programs(where, filters, merges, identity);
+    env.insert(env.end(), extra.begin(), extra.end());
+    return spawn_git(where, guarded, std::move(env));
 }
 
 Result<std::string> finished(Result<ChildProcess::Output> output) {
@@ -137,6 +150,11 @@ std::optional<GitRun> try_git(const PinnedRepository& repository, const std::vec
 
 Result<std::string> run_git(const PinnedRepository& repository, const std::vector<std::string>& args) {
     return finished(start_git(repository, args));
+}
+
+Result<std::string> run_git_with_index(const PinnedRepository& repository, const std::string& index_file,
+                                       const std::vector<std::string>& args) {
+    return finished(start_git(repository, args, {{"GIT_INDEX_FILE", index_file}}));
 }
 
 Result<std::string> run_git(const std::string& folder, const std::vector<std::string>& args) {

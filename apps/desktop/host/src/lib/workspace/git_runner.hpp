@@ -32,6 +32,11 @@ std::optional<GitRun> try_git(const PinnedRepository& repository, const std::vec
 /// trimmed standard error on a non-zero exit, and otherwise gives standard output untrimmed.
 Result<std::string> run_git(const PinnedRepository& repository, const std::vector<std::string>& args);
 
+/// The same with the index git reads and writes in another file (GIT_INDEX_FILE): a commit of the
+/// work tree as it stands is built there without touching the repository's own index.
+Result<std::string> run_git_with_index(const PinnedRepository& repository, const std::string& index_file,
+                                       const std::vector<std::string>& args);
+
 /// For runs that name their repository in their arguments ("--git-dir") or make one ("init"):
 /// git in `folder` with no repository given by the environment.
 Result<std::string> run_git(const std::string& folder, const std::vector<std::string>& args);
