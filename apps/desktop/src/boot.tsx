@@ -1,5 +1,6 @@
 // Everything after the loading card: the workbench, its turns, panels and history, and the app's
 // view of them. The entry loads this chunk once the card is on screen.
+import { messageActions } from "./workbench/turns/message-actions";
 import { render } from "preact";
 
 import { App, SignInView, WorkbenchView } from "./views/App";
@@ -69,6 +70,7 @@ export function boot(root: HTMLElement): void {
       newConversation: () => newConversation(kit),
       compact: () => void compactConversation(kit),
       exportConversation: () => void exportConversation(inspector),
+      messages: messageActions(kit),
     },
     // The side panels come with chunks of their own, loaded when first opened.
     slots: {

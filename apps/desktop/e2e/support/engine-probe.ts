@@ -78,3 +78,11 @@ export async function engineMessageParts(
   );
   return messages.flatMap((m) => m.parts.map((p) => ({ ...p, role: m.info.role })));
 }
+
+/** The sessions the engine keeps for `directory`, with their titles. */
+export function engineSessionsOf(
+  engine: EngineProcess,
+  directory: string,
+): Promise<{ id: string; title: string }[]> {
+  return engineGet<{ id: string; title: string }[]>(engine, "/session", directory);
+}

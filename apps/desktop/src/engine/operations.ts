@@ -189,6 +189,25 @@ export async function revertSession(
   });
 }
 
+/**
+ * A new session holding the messages of `sessionId` before `beforeMessageId` (all of them when
+ * none is given), under new message ids; answers its id.
+ */
+export async function forkSession(
+  connection: EngineConnection,
+  sessionId: string,
+  directory: string,
+  beforeMessageId?: string,
+): Promise<string> {
+  const session = await engineRequest<EngineSession>(
+    connection,
+    "/session/" + segment(sessionId) + "/fork" + directoryQuery(directory),
+    { method: "POST", body: beforeMessageId ? { messageID: beforeMessageId } : {} },
+  );
+  if (!session || typeof session.id !== "string") throw new Error("内核没有返回会话编号");
+  return session.id;
+}
+
 /** Brings back every message the session's revert hid. */
 export async function unrevertSession(
   connection: EngineConnection,

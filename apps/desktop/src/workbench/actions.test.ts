@@ -23,6 +23,7 @@ describe("shortcuts", () => {
       "focus-composer",
       "new-conversation",
       "find-in-thread",
+      "retry-reply",
     ]);
   });
 
@@ -40,6 +41,8 @@ describe("shortcuts", () => {
     [key("f", { ctrlKey: true }), true, "find-in-thread"],
     [key("F", { metaKey: true }), false, "find-in-thread"],
     [key("f"), false, null],
+    [key("R", { ctrlKey: true, shiftKey: true }), true, "retry-reply"],
+    [key("r", { ctrlKey: true }), false, null],
   ])("%j in a field %s → %s", (k, inField, id) => {
     expect(matchShortcut(k, inField)?.id ?? null).toBe(id);
   });

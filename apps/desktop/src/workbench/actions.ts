@@ -20,6 +20,16 @@ export interface ActionContext {
   compact(): void;
   /** Exports the inspector's current snapshot. */
   exportConversation(): void;
+  /** The open thread's message steps (the turns' steps). */
+  messages?: MessageActions;
+}
+
+export interface MessageActions {
+  /** Edits the last message in place; false when it cannot be edited. */
+  editLast(): boolean;
+  retryLast(): void;
+  forkLast(): void;
+  copyLastReply(): void;
 }
 
 /** How an action appears in the composer's slash menu. */
@@ -94,6 +104,29 @@ export const ACTIONS: readonly UserAction[] = [
     label: "在对话中查找",
     keys: "Mod+F",
     perform: ({ wb }) => openFind(wb.s),
+  },
+  {
+    id: "edit-last-message",
+    label: "编辑上一条消息",
+    hint: "输入框为空时按 ↑",
+    perform: ({ messages }) => void messages?.editLast(),
+  },
+  {
+    id: "retry-reply",
+    label: "重试上一条回复",
+    keys: "Mod+Shift+R",
+    perform: ({ messages }) => messages?.retryLast(),
+  },
+  {
+    id: "fork-conversation",
+    label: "从这里分支",
+    hint: "从最后一条消息开一个新标签页",
+    perform: ({ messages }) => messages?.forkLast(),
+  },
+  {
+    id: "copy-last-reply",
+    label: "复制上一条回复",
+    perform: ({ messages }) => messages?.copyLastReply(),
   },
   {
     id: "pick-workspace",

@@ -23,6 +23,7 @@ import type {
   SignInState,
   ThreadMessage,
   TurnUndoAsk,
+  MessageEdit,
 } from "./types";
 
 /** The open question whether to load a workspace's own engine configuration. */
@@ -138,8 +139,10 @@ export interface ViewStore {
   turnUndo: Signal<TurnUndoAsk | null>;
   /** The open question whether to trust the workspace's own engine configuration. */
   engineTrust: Signal<EngineTrustAsk | null>;
-  /** The turn whose changes are being restored. */
+  /** The turn whose changes are being restored ("rewind" for a rewind's 恢复). */
   turnRestoring: Signal<string | null>;
+  /** The user message being edited in place. */
+  editing: Signal<MessageEdit | null>;
 }
 
 export interface PanelStore {
@@ -275,6 +278,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       turnUndo: signal<TurnUndoAsk | null>(null),
       engineTrust: signal<EngineTrustAsk | null>(null),
       turnRestoring: signal<string | null>(null),
+      editing: signal<MessageEdit | null>(null),
     },
     panels: {
       inspector: signal<InspectorState>(EMPTY_INSPECTOR),

@@ -70,6 +70,27 @@ export interface Conversation {
    * session map is emptied so that the tab still finds its messages after a restart. */
   session?: string;
   workspace?: string;
+  /** Set after an edited message was sent in place of later ones, until the next message. */
+  rewind?: Rewind;
+}
+
+/** A conversation taken back to before an edited message; "恢复" brings the rest back. */
+export interface Rewind {
+  /** A copy of the engine session from before the rewind: it still holds the rewound messages. */
+  backup: string;
+  /** The engine's id of the edited message sent in their place; null until it is sent. */
+  at: string | null;
+  /** How many messages the rewind took away. */
+  count: number;
+  /** The rewound turns that changed files, earliest first: "恢复" puts their files back. */
+  turns: string[];
+}
+
+/** A user message being edited in place. */
+export interface MessageEdit {
+  conversationId: string;
+  messageId: string;
+  text: string;
 }
 
 export interface ProjectEntry {
@@ -103,4 +124,6 @@ export interface TurnUndoAsk {
   turns: { key: string; prompt: string; changes: TurnChanges }[] | null;
   busy: boolean;
   error: string | null;
+  /** Set when the undo takes the conversation back to before an edited message, sent next. */
+  edit?: { messageId: string; text: string };
 }

@@ -18,9 +18,14 @@ export function TurnUndoDialog({
   const later = ask.keys.length - 1;
   const turns = ask.turns;
   const notes = turns ? undoNotes(turns.map((t) => t.changes)) : [];
+  const edit = ask.edit !== undefined;
   return (
-    <Modal title="撤销本轮更改" onClose={onCancel} testId="turn-undo-dialog">
-      {later > 0 ? (
+    <Modal title={edit ? "编辑并重新发送" : "撤销本轮更改"} onClose={onCancel} testId="turn-undo-dialog">
+      {edit ? (
+        <p class="form-note is-warning">
+          这条消息和它之后的对话会被回退，下面这些文件会还原；之后可以用“恢复”找回。
+        </p>
+      ) : later > 0 ? (
         <p class="form-note is-warning">
           {`之后的 ${later} 轮也会一起撤销：撤销一轮时，它之后的每一轮都会被撤销。`}
         </p>
@@ -31,7 +36,7 @@ export function TurnUndoDialog({
         <div class="turn-undo-list">
           {turns.map((turn) => (
             <section key={turn.key}>
-              {later > 0 ? <h3 class="turn-undo-prompt">{turn.prompt}</h3> : null}
+              {later > 0 || edit ? <h3 class="turn-undo-prompt">{turn.prompt}</h3> : null}
               <ul>
                 {turn.changes.files.map((file) => {
                   const badge = fileBadge(file.status.toUpperCase());
@@ -77,7 +82,7 @@ export function TurnUndoDialog({
           data-testid="turn-undo-confirm"
           onClick={onConfirm}
         >
-          {ask.busy ? "正在撤销…" : "撤销"}
+          {edit ? (ask.busy ? "正在回退…" : "回退并发送") : ask.busy ? "正在撤销…" : "撤销"}
         </button>
       </div>
     </Modal>

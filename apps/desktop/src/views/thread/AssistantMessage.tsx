@@ -1,10 +1,11 @@
 // An assistant reply: reasoning, tool count and rows, text, and while streaming the live content.
 import type { LiveContent, LiveReply } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
-import { CopyButton } from "../context/CopyButton";
 import { FailureDetail } from "../frame/FailureDetail";
 import type { FailureOffers } from "../../workbench/turns/retry";
 import { FailureActions, type FailureHandlers } from "./FailureActions";
+import { MessageMenu, type MessageHandlers } from "./MessageMenu";
+import type { MessageOffers } from "../../workbench/turns/message-offers";
 import { ReplyText, type TextMarks } from "./ReplyText";
 import { ToolRows } from "./ToolRows";
 
@@ -56,12 +57,14 @@ export function AssistantMessage({
   marks,
   offers,
   onFailure,
+  menu,
 }: {
   message: ThreadMessage;
   live: LiveReply;
   marks?: TextMarks | null;
   offers?: FailureOffers;
   onFailure?: FailureHandlers;
+  menu?: { offers: MessageOffers; on: MessageHandlers | undefined };
 }) {
   return (
     <div
@@ -75,11 +78,9 @@ export function AssistantMessage({
       )}
       <FailureDetail detail={message.detail} />
       {offers ? <FailureActions id={message.id} offers={offers} on={onFailure} /> : null}
-      {!message.streaming && !message.error && message.text ? (
-        // The reply's own source: Markdown stays Markdown when pasted elsewhere.
-        <div class="reply-actions">
-          <CopyButton text={message.text} class="ghost-button small reply-copy" />
-        </div>
+      {menu ? (
+        // Copy takes the reply's own source: Markdown stays Markdown when pasted elsewhere.
+        <MessageMenu message={message} offers={menu.offers} on={menu.on} />
       ) : null}
     </div>
   );

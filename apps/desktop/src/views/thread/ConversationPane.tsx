@@ -14,6 +14,16 @@ import {
 import { openGatewaySettings, retryTurn } from "../../workbench/turns/retry";
 import { stopTurn } from "../../workbench/turns/stop";
 import { askTurnUndo, cancelTurnUndo, confirmTurnUndo, restoreTurn } from "../../workbench/turns/turn-undo";
+import {
+  cancelEdit,
+  confirmEdit,
+  restoreRewind,
+  setEditText,
+  startEdit,
+  submitEdit,
+} from "../../workbench/turns/edit-resend";
+import { forkConversation } from "../../workbench/turns/fork";
+import { retryReply } from "../../workbench/turns/retry";
 import { TurnUndoDialog } from "../dialogs/TurnUndoDialog";
 import { Composer } from "../composer/Composer";
 import { QueueList } from "../composer/QueueList";
@@ -40,6 +50,17 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
         onUndoTurn={(key) => void askTurnUndo(kit, key)}
         onRestoreTurn={(key) => void restoreTurn(kit, key)}
         onFailure={{ retry: (id) => void retryTurn(kit, id), openSettings: () => openGatewaySettings(kit) }}
+        onMessage={{
+          edit: (id) => startEdit(kit, id),
+          fork: (id) => void forkConversation(kit, id),
+          retry: (id) => void retryReply(kit, id),
+        }}
+        onEdit={{
+          text: (text) => setEditText(kit, text),
+          submit: () => void submitEdit(kit),
+          cancel: () => cancelEdit(kit),
+        }}
+        onRestoreRewind={() => void restoreRewind(kit)}
       />
       <EngineFailedBar />
       <ErrorBar />
@@ -64,7 +85,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
         <TurnUndoDialog
           ask={wb.s.views.turnUndo.value}
           onCancel={() => cancelTurnUndo(kit)}
-          onConfirm={() => void confirmTurnUndo(kit)}
+          onConfirm={() => void (wb.s.views.turnUndo.value?.edit ? confirmEdit(kit) : confirmTurnUndo(kit))}
         />
       ) : null}
     </div>

@@ -23,13 +23,16 @@ import {
 } from "../../workbench/thread-follow";
 import type { LiveReply } from "../../workbench/turns/live-reply";
 import { turnRows } from "../../workbench/turns/undo-offers";
-import type { ThreadMessage } from "../../workbench/types";
+import type { MessageEdit, Rewind, ThreadMessage } from "../../workbench/types";
 import { FailureDetail } from "../frame/FailureDetail";
 import { Marked } from "../history/Marked";
 import { errorBarDetail } from "../../workbench/error-text";
 import { failureOffers, type FailureOffers } from "../../workbench/turns/retry";
 import { AssistantMessage } from "./AssistantMessage";
 import { FailureActions, type FailureHandlers } from "./FailureActions";
+import { EditBox, type EditHandlers } from "./EditBox";
+import { MessageMenu, type MessageHandlers } from "./MessageMenu";
+import { messageOffers, type MessageOffers } from "../../workbench/turns/message-offers";
 import type { TextMarks } from "./ReplyText";
 import { ShellBlock } from "./ShellBlock";
 import { TurnRow } from "./TurnRow";
@@ -48,12 +51,17 @@ function MessageView({
   marks,
   offers,
   onFailure,
+  menu,
+  edit,
 }: {
   message: ThreadMessage;
   live: LiveReply;
   marks: TextMarks | null;
   offers: FailureOffers;
   onFailure: FailureHandlers | undefined;
+  menu: { offers: MessageOffers; on: MessageHandlers | undefined };
+  /** Set while this message is edited in place. */
+  edit: { edit: MessageEdit; busy: boolean; on: EditHandlers } | null;
 }) {
   if (message.role === "system") {
     return (
@@ -65,11 +73,13 @@ function MessageView({
     );
   }
   if (message.role === "user") {
+    if (edit) return <EditBox edit={edit.edit} busy={edit.busy} on={edit.on} />;
     return (
       <div class="message user">
         <div class="user-bubble">
           <MarkedText text={message.text} marks={marks} />
         </div>
+        <MessageMenu message={message} offers={menu.offers} on={menu.on} />
       </div>
     );
   }
@@ -81,7 +91,22 @@ function MessageView({
     );
   }
   return (
-    <AssistantMessage message={message} live={live} marks={marks} offers={offers} onFailure={onFailure} />
+    <AssistantMessage
+      message={message}
+      live={live}
+      marks={marks}
+      offers={offers}
+      onFailure={onFailure}
+      // A failed reply offers its retry beside the failure already.
+      menu={{
+        offers: {
+          ...menu.offers,
+          copy: menu.offers.copy && !message.error,
+          retry: menu.offers.retry && !offers.retry,
+        },
+        on: menu.on,
+      }}
+    />
   );
 }
 
@@ -135,6 +160,35 @@ function RestoreLine({ wb, onRetry }: { wb: Workbench; onRetry(id: string): void
   );
 }
 
+/** Where an edited message took the place of later ones: "恢复" brings them back. */
+function RewindLine({
+  rewind,
+  disabled,
+  restoring,
+  onRestore,
+}: {
+  rewind: Rewind;
+  disabled: boolean;
+  restoring: boolean;
+  onRestore(): void;
+}) {
+  return (
+    <div class="notice rewind-line" data-testid="rewind-line">
+      <span>{`已回退 ${rewind.count} 条消息，改为发送编辑后的消息`}</span>
+      <button
+        type="button"
+        class="ghost-button small"
+        disabled={disabled}
+        aria-busy={restoring}
+        data-testid="rewind-restore"
+        onClick={onRestore}
+      >
+        {restoring ? "正在恢复…" : "恢复"}
+      </button>
+    </div>
+  );
+}
+
 export function Thread({
   wb,
   live,
@@ -143,6 +197,9 @@ export function Thread({
   onUndoTurn,
   onRestoreTurn,
   onFailure,
+  onMessage,
+  onEdit,
+  onRestoreRewind,
 }: {
   wb: Workbench;
   live: LiveReply;
@@ -151,6 +208,9 @@ export function Thread({
   onUndoTurn(key: string): void;
   onRestoreTurn(key: string): void;
   onFailure?: FailureHandlers;
+  onMessage?: MessageHandlers;
+  onEdit?: EditHandlers;
+  onRestoreRewind?(): void;
 }) {
   const { s } = wb;
   const scroller = useRef<HTMLDivElement>(null);
@@ -267,6 +327,30 @@ export function Thread({
   const hitId = focus && focus.conversationId === openId ? focus.messageId : null;
   const restoring = openId !== null && s.history.restoring.value[openId] !== undefined;
   const empty = thread.length === 0 && !s.conversation.busy.value && !restoring;
+  const busy = s.conversation.busy.value;
+  const record = s.conversation.conversations.value.find((c) => c.id === openId);
+  const linked = Boolean(openId && (s.conversation.engineSessions.value[openId] ?? record?.session));
+  const rewind = record?.rewind ?? null;
+  const rewindBefore = rewind?.at ? "u-" + rewind.at : null;
+  const rewindShown = rewind !== null && (rewindBefore === null || thread.some((m) => m.id === rewindBefore));
+  const editing = s.views.editing.value;
+  const editOf = (m: ThreadMessage) =>
+    onEdit && editing && editing.conversationId === openId && editing.messageId === m.id
+      ? { edit: editing, busy: busy || s.views.turnUndo.value !== null, on: onEdit }
+      : null;
+  const editingHere = editing !== null && editing.conversationId === openId;
+  useEffect(() => {
+    // The edited message holds the user's eyes: the end is followed again once the edit is done.
+    following.current = !editingHere;
+  }, [editingHere]);
+  const rewindLine = rewind ? (
+    <RewindLine
+      rewind={rewind}
+      disabled={turnsLocked}
+      restoring={restoringTurn === "rewind"}
+      onRestore={() => onRestoreRewind?.()}
+    />
+  ) : null;
 
   useEffect(() => {
     const content = column.current;
@@ -392,12 +476,15 @@ export function Thread({
           {windowed ? <div class="thread-space" style={{ height: above + "px" }} /> : null}
           {thread.slice(range.start, range.end).map((message) => (
             <div key={message.id} class={slotClass(message, message.id === hitId)} data-mid={message.id}>
+              {rewindShown && message.id === rewindBefore ? rewindLine : null}
               <MessageView
                 message={message}
                 live={live}
                 marks={marksFor(message)}
-                offers={failureOffers(message, message === thread.at(-1), s.conversation.busy.value)}
+                offers={failureOffers(message, message === thread.at(-1), busy)}
                 onFailure={onFailure}
+                menu={{ offers: messageOffers(thread, message, busy, linked), on: onMessage }}
+                edit={editOf(message)}
               />
               {rows.has(message.id) ? (
                 <TurnRow
@@ -411,6 +498,7 @@ export function Thread({
             </div>
           ))}
           {windowed ? <div class="thread-space" style={{ height: below + "px" }} /> : null}
+          {rewindShown && rewindBefore === null ? rewindLine : null}
           <WorkingLine wb={wb} live={live} />
         </div>
       )}

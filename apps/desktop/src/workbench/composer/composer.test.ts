@@ -128,6 +128,27 @@ describe("composer keys and shell mode", () => {
     expect(press("Enter")).toBe(true);
     expect(log).toEqual(["send"]);
   });
+
+  it("Up edits the last message only from an empty normal composer, and only when it can", () => {
+    const { ctx, press, log, wb } = context();
+    let editable = true;
+    ctx.messages = {
+      editLast: () => (log.push("edit"), editable),
+      retryLast: () => {},
+      forkLast: () => {},
+      copyLastReply: () => {},
+    };
+    expect(press("ArrowUp")).toBe(true);
+    editable = false;
+    // Nothing to edit: the key stays the text area's own.
+    expect(press("ArrowUp")).toBe(false);
+    wb.s.conversation.composerText.value = "draft";
+    expect(press("ArrowUp")).toBe(false);
+    wb.s.conversation.composerText.value = "";
+    wb.s.conversation.composerMode.value = "shell";
+    expect(press("ArrowUp")).toBe(false);
+    expect(log).toEqual(["edit", "edit"]);
+  });
 });
 
 describe("composing with an input method", () => {

@@ -127,6 +127,9 @@ export function composerKey(ctx: ActionContext, key: KeyPress, send: () => void)
     send();
     return true;
   }
+  // As in terminals: Up in an empty composer takes the last message back for editing.
+  if (key.key === "ArrowUp" && c.composerText.value === "" && c.composerMode.value === "normal")
+    return ctx.messages?.editLast() ?? false;
   return false;
 }
 

@@ -33,6 +33,7 @@ function savedTabsOf(k: TurnKit): string {
     model: s.engine.engineModel.value,
     effort: s.engine.effort.value,
     agent: s.engine.agentMode.value,
+    ...(c.rewind ? { rewind: c.rewind } : {}),
   }));
   return writeSavedTabs({ account: accountId(s), open: s.conversation.openId.value, tabs });
 }
@@ -126,6 +127,7 @@ export function restoreTabs(k: TurnKit): void {
       updated_at: now,
       messages: [],
       ...(t.session ? { session: t.session, workspace: t.workspace || workspace } : {}),
+      ...(t.rewind && t.session ? { rewind: t.rewind } : {}),
     }));
   const sessions = { ...s.conversation.engineSessions.value };
   const restoring = { ...s.history.restoring.value };

@@ -1,7 +1,7 @@
 // The open tabs, kept in local storage so that they come back after a restart. Only what finds
 // a conversation again is kept; its messages stay in the engine. The list names the account it
 // belongs to: no other account gets it back.
-import type { AgentMode, Effort } from "../types";
+import type { AgentMode, Effort, Rewind } from "../types";
 
 export const TABS_KEY = "corvane.tabs";
 const FORMAT = 1;
@@ -17,6 +17,8 @@ export interface SavedTab {
   model: string;
   effort: Effort;
   agent: AgentMode;
+  /** An edit's rewind that "恢复" can still take back. */
+  rewind?: Rewind;
 }
 
 export interface SavedTabs {
@@ -43,7 +45,17 @@ function tabOf(value: unknown): SavedTab | null {
     model: str(r.model) ?? "",
     effort: r.effort === "low" || r.effort === "high" ? r.effort : "default",
     agent: r.agent === "plan" ? "plan" : "build",
+    ...rewindOf(r.rewind),
   };
+}
+
+function rewindOf(value: unknown): { rewind?: Rewind } {
+  if (value === null || typeof value !== "object") return {};
+  const r = value as Record<string, unknown>;
+  const backup = str(r.backup);
+  const turns = Array.isArray(r.turns) ? r.turns.filter((t): t is string => typeof t === "string") : [];
+  const count = typeof r.count === "number" && r.count >= 0 ? r.count : 0;
+  return backup ? { rewind: { backup, at: str(r.at), count, turns } } : {};
 }
 
 /** Nothing stored reads as nothing; anything else that is not our format is one notice. */

@@ -71,6 +71,13 @@ export interface EnginePort {
   revertSession(c: EngineConnection, sessionId: string, directory: string, messageId: string): Promise<void>;
   /** Brings back whatever the session's revert hid. */
   unrevertSession(c: EngineConnection, sessionId: string, directory: string): Promise<void>;
+  /** A copy of the session's messages before `beforeMessageId` (all when none), as a new session. */
+  forkSession(
+    c: EngineConnection,
+    sessionId: string,
+    directory: string,
+    beforeMessageId?: string,
+  ): Promise<string>;
 }
 
 /** The host's snapshots of a workspace around each turn, keyed by the turn's user message id. */

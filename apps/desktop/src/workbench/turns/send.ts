@@ -12,6 +12,7 @@ import { runEngineTurn } from "./engine-path";
 import { endTurnAsStopped, endTurnWithFailure, ModelReplyError } from "./failure";
 import { runPreviewTurn } from "./preview-path";
 import { runShellStep } from "./shell-step";
+import { endRewind } from "./rewind-record";
 import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import type { TurnRequest } from "../types";
@@ -47,6 +48,7 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
 
   // The engine takes this id for the prompt: the turn's snapshots and its undo are kept under it.
   const messageId = newMessageId();
+  endRewind(k, s.conversation.openId.value);
   batch(() => {
     if (s.conversation.openId.value === null) {
       const created = makeConversation(nowSeconds(k));

@@ -121,6 +121,12 @@ export class ScriptedEngine implements EnginePort {
     this.calls.push("unrevertSession " + id);
     if (this.down) throw this.down;
   }
+  forks = 0;
+  async forkSession(_c: EngineConnection, id: string, _d: string, before?: string) {
+    this.calls.push(`forkSession ${id} ${before ?? "all"}`);
+    if (this.down) throw this.down;
+    return "ses_fork" + ++this.forks;
+  }
 }
 
 /** The host's turn snapshots: numbered trees, and each turn's changes as the test sets them. */

@@ -57,7 +57,7 @@ function setChangedFiles(
   );
 }
 
-function sessionOf(k: TurnKit, conversationId: string): { session: string; workspace: string } | null {
+export function sessionOf(k: TurnKit, conversationId: string): { session: string; workspace: string } | null {
   const { s } = k.wb;
   const record = s.conversation.conversations.value.find((c) => c.id === conversationId);
   const session = s.conversation.engineSessions.value[conversationId] ?? record?.session;
@@ -142,13 +142,21 @@ export async function askTurnUndo(k: TurnKit, key: string): Promise<void> {
   const row = [...turnRows(s.conversation.thread.value).values()].find((r) => r.key === key);
   const place = sessionOf(k, conversationId);
   if (row?.offer?.kind !== "undo" || !place) return;
-  const keys = row.offer.keys;
-  const ask: TurnUndoAsk = { conversationId, keys, turns: null, busy: false, error: null };
+  await openUndoAsk(
+    k,
+    { conversationId, keys: row.offer.keys, turns: null, busy: false, error: null },
+    place,
+  );
+}
+
+/** Shows the confirm dialog and reads what undoing each of its turns changes. */
+export async function openUndoAsk(k: TurnKit, ask: TurnUndoAsk, place: { workspace: string }): Promise<void> {
+  const { s } = k.wb;
   s.views.turnUndo.value = ask;
-  const prompts = new Map(s.conversation.thread.value.map((m) => [m.id, m.text]));
+  const prompts = new Map(messagesOf(s, ask.conversationId).map((m) => [m.id, m.text]));
   try {
     const turns = [];
-    for (const turnKey of keys) {
+    for (const turnKey of ask.keys) {
       const changes = await queued(k, () => k.ports.turnFiles.changes(place.workspace, turnKey, "undo"));
       turns.push({ key: turnKey, prompt: prompts.get(userId(turnKey)) ?? "", changes });
     }
@@ -169,6 +177,7 @@ export async function confirmTurnUndo(k: TurnKit): Promise<void> {
   const connection = s.engine.connection.value;
   const place = ask && sessionOf(k, ask.conversationId);
   if (!ask || ask.busy || !ask.turns || !place || !connection) return;
+  if (ask.edit) return;
   const earliest = ask.keys[ask.keys.length - 1];
   s.views.turnUndo.value = { ...ask, busy: true, error: null };
   try {
@@ -214,7 +223,12 @@ export async function restoreTurn(k: TurnKit, key: string): Promise<void> {
   }
 }
 
-function apply(k: TurnKit, workspace: string, key: string, direction: TurnDirection): Promise<TurnChanges> {
+export function apply(
+  k: TurnKit,
+  workspace: string,
+  key: string,
+  direction: TurnDirection,
+): Promise<TurnChanges> {
   return queued(k, () => k.ports.turnFiles.apply(workspace, key, direction));
 }
 
@@ -222,7 +236,7 @@ export function trashedNotice(paths: readonly string[]): string {
   return `你之后修改过的 ${paths.length} 个文件已先移到回收站：${paths.join("、")}`;
 }
 
-function notice(k: TurnKit, conversationId: string, text: string, error = false): void {
+export function notice(k: TurnKit, conversationId: string, text: string, error = false): void {
   const { s } = k.wb;
   const message: ThreadMessage = { id: randomId("n-", 8), role: "system", text, created_at: nowSeconds(k) };
   if (error) message.error = true;

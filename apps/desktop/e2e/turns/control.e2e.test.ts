@@ -1,0 +1,159 @@
+// Conversation control in the real app, with the real engine and the local service's built-in
+// model: an earlier message edited and sent again takes the later turns and their files back, and
+// "恢复" brings them back, also after a restart; a fork opens a tab (and an engine session)
+// holding the conversation up to the message.
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { afterAll, beforeAll, expect, it } from "vitest";
+
+import { checkAccessibility } from "../support/axe";
+import { engineMessageRoles, engineOf, engineSessionsOf } from "../support/engine-probe";
+import {
+  type AppSession,
+  launchApp,
+  localStorageOf,
+  restoreLocalStorage,
+  screenshotBothWidths,
+  waitForPage,
+} from "../support/harness";
+import { click, texts, waitForTestId } from "../workbench/page";
+import { type LocalService, startLocalService } from "../workbench/service";
+import { answerCard, count, idle, newConversation, send, signIn, until } from "./turn-page";
+
+let service: LocalService;
+let app: AppSession;
+let workspace = "";
+
+beforeAll(async () => {
+  service = await startLocalService();
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+  workspace = join(app.home, "Documents/Corvane");
+  await waitForPage(app.driver);
+  await signIn(app, service, "control@example.com");
+  await newConversation(app);
+});
+
+afterAll(async () => {
+  await app?.quit();
+  service?.stop();
+});
+
+const read = (name: string) =>
+  existsSync(join(workspace, name)) ? readFileSync(join(workspace, name), "utf8") : null;
+const bubbles = () => texts(app.driver, ".user-bubble");
+const replies = () => count(app, "[data-testid=assistant-message]");
+
+/** Sends `text` and waits for its reply, allowing each write it asks for. */
+async function turn(text: string, replyCount: number): Promise<void> {
+  await send(app, text);
+  await until(
+    app,
+    async () => {
+      if ((await count(app, "[data-testid=permission-card]")) > 0) await answerCard(app, "允许一次");
+      return (await idle(app)) && (await replies()) === replyCount;
+    },
+    "the reply to " + text.split("\n")[0],
+    120_000,
+  );
+}
+
+async function themes(name: string): Promise<void> {
+  for (const theme of ["light", "dark"]) {
+    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
+    await screenshotBothWidths(app, `${name}-${theme}`);
+  }
+  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
+}
+
+it("edits the first of three turns: the later turns' files go back, and 恢复 brings them back after a restart", async () => {
+  await turn("第一轮", 1);
+  await turn(`write: ${join(workspace, "two.txt")}\ntwo`, 2);
+  await turn(`write: ${join(workspace, "three.txt")}\nthree`, 3);
+  expect([read("two.txt"), read("three.txt")]).toEqual(["two", "three"]);
+
+  // The menu shows on keyboard focus as on hover.
+  await app.driver.executeScript(`document.querySelector("[data-testid=edit-message]").focus()`);
+  expect(await checkAccessibility(app.driver, "message menu")).toEqual([]);
+  await themes("message-menu");
+
+  await click(app.driver, "[data-testid=edit-message]");
+  await waitForTestId(app.driver, "edit-box");
+  await app.driver.executeScript(
+    `const el = document.querySelector(".edit-text");
+     el.value = "第一轮，改过";
+     el.dispatchEvent(new InputEvent("input", { bubbles: true }));`,
+  );
+  expect(await checkAccessibility(app.driver, "edit in place")).toEqual([]);
+  await themes("message-edit");
+  await click(app.driver, "[data-testid=edit-send]");
+  // The confirmation names the files that go back.
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=turn-undo-file]")) === 2,
+    "the files to go back",
+  );
+  expect((await texts(app.driver, "[data-testid=turn-undo-file]")).join("|")).toMatch(/three\.txt.*two\.txt/);
+  await screenshotBothWidths(app, "message-edit-confirm");
+  await click(app.driver, "[data-testid=turn-undo-confirm]");
+  await until(
+    app,
+    async () => (await idle(app)) && (await replies()) === 1,
+    "the edited message's reply",
+    120_000,
+  );
+  expect(await bubbles()).toEqual(["第一轮，改过"]);
+  expect([read("two.txt"), read("three.txt")]).toEqual([null, null]);
+  expect(await count(app, "[data-testid=rewind-line]")).toBe(1);
+  await themes("message-rewound");
+
+  // The rewind is kept with the tab: after a restart 恢复 still brings everything back.
+  const stored = await localStorageOf(app.driver);
+  const home = app.home;
+  await app.quit();
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
+  await waitForPage(app.driver);
+  await restoreLocalStorage(app.driver, stored);
+  await waitForTestId(app.driver, "workbench", 60_000);
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=rewind-restore]")) === 1,
+    "the rewind after a restart",
+    90_000,
+  );
+  await click(app.driver, "[data-testid=rewind-restore]");
+  await until(app, async () => (await bubbles()).length === 3, "the restored messages");
+  expect(await bubbles()).toEqual([
+    "第一轮",
+    `write: ${join(workspace, "two.txt")}\ntwo`,
+    `write: ${join(workspace, "three.txt")}\nthree`,
+  ]);
+  expect([read("two.txt"), read("three.txt")]).toEqual(["two", "three"]);
+  expect(await count(app, "[data-testid=rewind-line]")).toBe(0);
+}, 400_000);
+
+it("forks at the second message: a new tab and engine session holding those two", async () => {
+  const tabs = await count(app, "[data-testid=tab]");
+  const title = await app.driver.executeScript<string>(
+    `return document.querySelector("[data-testid=tab].is-open").title`,
+  );
+  await app.driver.executeScript(
+    `document.querySelectorAll("[data-testid=assistant-message] [data-testid=fork-message]")[0].click()`,
+  );
+  await until(app, async () => (await count(app, "[data-testid=tab]")) === tabs + 1, "the fork's tab");
+  await until(
+    app,
+    async () => (await bubbles()).length === 1 && (await replies()) === 1,
+    "the fork's thread",
+  );
+  const engine = engineOf(app.pid)!;
+  const forks = (await engineSessionsOf(engine, workspace)).filter((s) => s.title.endsWith(" (分支)"));
+  expect(forks.length).toBe(1);
+  expect(forks[0].title).toBe(title + " (分支)");
+  expect(
+    await app.driver.executeScript<string>(
+      `return document.querySelector("[data-testid=tab].is-open").title`,
+    ),
+  ).toBe(title + " (分支)");
+  expect(await engineMessageRoles(engine, forks[0].id, workspace)).toEqual(["user", "assistant"]);
+}, 120_000);

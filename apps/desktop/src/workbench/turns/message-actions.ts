@@ -1,0 +1,39 @@
+// The message menu's actions on the open thread's last message, for the palette and shortcuts.
+import type { MessageActions } from "../actions";
+import { copyText } from "../clipboard";
+import { editLastMessage } from "./edit-resend";
+import { forkConversation } from "./fork";
+import { messageOffers } from "./message-offers";
+import { retryReply } from "./retry";
+import type { TurnKit } from "./runtime";
+
+function last(k: TurnKit) {
+  const { s } = k.wb;
+  const thread = s.conversation.thread.value;
+  const message = thread.at(-1);
+  const id = s.conversation.openId.value;
+  const linked = Boolean(id && s.conversation.engineSessions.value[id]);
+  return message
+    ? { message, offers: messageOffers(thread, message, s.conversation.busy.value, linked) }
+    : null;
+}
+
+export function messageActions(k: TurnKit): MessageActions {
+  return {
+    editLast: () => editLastMessage(k),
+    retryLast: () => {
+      const found = last(k);
+      if (found?.offers.retry) void retryReply(k, found.message.id);
+    },
+    forkLast: () => {
+      const found = last(k);
+      if (found?.offers.fork) void forkConversation(k, found.message.id);
+    },
+    copyLastReply: () => {
+      const reply = [...k.wb.s.conversation.thread.value]
+        .reverse()
+        .find((m) => m.role === "assistant" && !m.streaming && m.text !== "");
+      if (reply) void copyText(reply.text);
+    },
+  };
+}
