@@ -53,15 +53,17 @@ std::vector<User> users() {
     return list;
 }
 
-enum class Start { Folder, Repository, WithSubmodule };
+enum class Start { Folder, Repository, WithSubmodule, Worktree };
 
 // A user's home with the app's data, the engine's data and configuration, and a workspace (a plain
-// folder, a repository, or one with a submodule) in one mode.
+// folder, a repository, one with a submodule, or a linked worktree of a repository beside it) in
+// one mode.
 class Scene {
 public:
     TempFolder root{"corvane-rules-"};
     std::string home = root / "home";
     std::string workspace = home + "/ws";
+    std::string repository = home + "/repo";  ///< the worktree's repository, for Start::Worktree
     std::string app_data = home + "/.local/share/com.vantorix.corvane";
     std::string engine_data = home + "/.local/share/opencode";
     std::string evil = root / "evil.sh";
@@ -75,6 +77,7 @@ public:
         write_file(home + "/.config/opencode/opencode.json", "{}");
         write_file(home + "/.cache/tool/x", "");
         fs::create_directories(workspace);
+        if (start == Start::Worktree) fs::create_directories(repository);
         write_file(evil, "#!/bin/sh\necho ran >> '" + ran + "'\ncat >/dev/null\n");
         fs::permissions(evil, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         settings.policy_file = app_data + "/sandbox.json";
@@ -89,7 +92,14 @@ public:
             (void)::lchown(entry.path().c_str(), user.uid, user.uid);
         }
         (void)::lchown(root.str().c_str(), user.uid, user.uid);
-        if (start != Start::Folder) expect_ok(terminal("git init -q && git commit -q --allow-empty -m first"));
+        if (start == Start::Worktree) {
+            expect_ok(
+                terminal("git init -q -b main && echo a > a.txt && git add a.txt && git commit -qm first && "
+                         "git worktree add -q -b corvane/t ../ws",
+                         repository));
+        } else if (start != Start::Folder) {
+            expect_ok(terminal("git init -q && git commit -q --allow-empty -m first"));
+        }
         if (start == Start::WithSubmodule) {
             expect_ok(terminal("git init -q ../src && git -C ../src commit -q --allow-empty -m s && "
                                "git -c protocol.file.allow=always submodule -q add ../src m && git commit -qm m"));
@@ -220,6 +230,48 @@ TEST(ToolShellRules, GitStillWorksInTheSandbox) {
                 "git status --short");
             EXPECT_EQ(committed.code, 0) << committed.err;
             EXPECT_EQ(existing.terminal("git log --format=%s -1").out, "b\n");
+        }
+    }
+}
+
+// In a worktree git writes its commits into the repository's git folder: objects, refs and the
+// worktree's own folder there. The repository's configuration, hooks and the files that lead git
+// elsewhere stay the user's.
+TEST(ToolShellRules, AWorktreeCommitsIntoItsRepositoryWhoseRulesStayTheUsers) {
+    for (const User& user : users()) {
+        for (SandboxMode mode : {SandboxMode::WorkspaceWrite, SandboxMode::FullAccess}) {
+            SCOPED_TRACE(user.name + ", " + std::string(mode_name(mode)));
+            Scene scene(user, mode, Start::Worktree);
+            const Outcome committed = scene.shell(
+                "echo c > c.txt && git add c.txt && git commit -qm c && git checkout -qb corvane/u && "
+                "git commit -q --allow-empty -m u && git status --short && git log --format=%s -1");
+            EXPECT_EQ(committed.code, 0) << committed.err;
+            EXPECT_EQ(committed.out, "u\n");
+            EXPECT_EQ(scene.terminal("git log --format=%s -1 corvane/t", scene.repository).out, "c\n");
+
+            const std::string git = scene.repository + "/.git";
+            const std::vector<std::string> plants = {
+                "git config core.fsmonitor \"$EVIL\"",
+                plant_hook(git + "/hooks/pre-commit"),
+                "echo ../.. > " + git + "/worktrees/ws/commondir",
+                "echo /elsewhere/.git > " + git + "/worktrees/ws/gitdir",
+                "echo 'gitdir: /elsewhere' > .git",
+            };
+            for (const auto& plant : plants) {
+                SCOPED_TRACE(plant);
+                EXPECT_NE(scene.shell(plant).code, 0);
+            }
+            if (mode == SandboxMode::WorkspaceWrite) {
+                // The main checkout's own index and HEAD are not the worktree's to write.
+                EXPECT_NE(scene.shell("echo x > " + git + "/HEAD").code, 0);
+                EXPECT_NE(scene.shell("git -C " + scene.repository + " checkout -q -b other").code, 0);
+            }
+            const Outcome later =
+                scene.terminal("git status && git commit -q --allow-empty -m later", scene.repository);
+            EXPECT_EQ(later.code, 0) << later.err;
+            EXPECT_EQ(scene.terminal("git status --short && git commit -q --allow-empty -m later").code, 0);
+            EXPECT_FALSE(fs::exists(scene.ran)) << "the plant ran outside the sandbox";
+            EXPECT_EQ(read_file(git + "/HEAD"), "ref: refs/heads/main\n");
         }
     }
 }

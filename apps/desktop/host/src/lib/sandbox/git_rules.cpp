@@ -90,7 +90,11 @@ private:
         for (const char* name : {"config", "config.worktree", "hooks", "commondir"}) {
             rules_.files.push_back(git_dir + "/" + name);
         }
-        if (auto common = common_dir_of(git_dir)) add_git_dir(*common, depth + 1);
+        if (auto common = common_dir_of(git_dir)) {
+            // A worktree's folder: `gitdir` names the work tree git checks it out to.
+            rules_.files.push_back(git_dir + "/gitdir");
+            add_git_dir(*common, depth + 1);
+        }
         for (const auto& module : module_dirs(git_dir)) {
             add_git_dir(module, depth + 1);
             // The submodule's `.git` file in the superproject's work tree leads git there.
@@ -199,6 +203,29 @@ GitRules git_rules(const std::string& workspace, const std::string& cwd, const s
     Finder finder(rules, writable);
     for (const auto& place : git_places(workspace, cwd)) finder.dot_git_at(place);
     return rules;
+}
+
+std::optional<LinkedWorktree> linked_worktree(const std::string& workspace) {
+    const std::string dot_git = workspace + "/.git";
+    if (type_of(dot_git) != fs::file_type::regular) return std::nullopt;
+    auto git_dir = git_dir_of(dot_git);
+    if (!git_dir) return std::nullopt;
+    auto common = common_dir_of(*git_dir);
+    if (!common || !is_within(*git_dir, *common + "/worktrees")) return std::nullopt;
+    // The repository's own word that this is its worktree; a `.git` file alone could name any
+    // repository of the user's.
+    const std::string back = first_line(*git_dir + "/gitdir");
+    if (back.empty() || canonical_folder(back) != canonical_folder(dot_git)) return std::nullopt;
+    return LinkedWorktree{*git_dir, *common};
+}
+
+std::vector<std::string> worktree_git_writes(const LinkedWorktree& worktree) {
+    std::vector<std::string> folders = {worktree.git_dir};
+    for (const char* name : {"objects", "refs", "logs"}) {
+        const std::string folder = worktree.common_dir + "/" + name;
+        if (type_of(folder) == fs::file_type::directory) folders.push_back(folder);
+    }
+    return folders;
 }
 
 bool runs_a_program(const std::string& key) {

@@ -35,6 +35,22 @@ std::vector<std::string> module_dirs(const std::string& git_dir);
 /// The linked worktrees' private folders below `git_dir`/worktrees.
 std::vector<std::string> worktree_dirs(const std::string& git_dir);
 
+/// A workspace that is a linked worktree: its own git folder (below the repository's "worktrees")
+/// and the repository's git folder.
+struct LinkedWorktree {
+    std::string git_dir;
+    std::string common_dir;
+};
+
+/// The workspace's git folders when its `.git` file leads to a worktree folder of a repository that
+/// lists the workspace as that worktree (its "gitdir" names the workspace's `.git`), as git checks.
+std::optional<LinkedWorktree> linked_worktree(const std::string& workspace);
+
+/// What git writes in the repository's git folder for a commit in a linked worktree: the objects,
+/// the refs and their logs, and the worktree's own folder (index, HEAD). Never the configuration or
+/// the hooks.
+std::vector<std::string> worktree_git_writes(const LinkedWorktree& worktree);
+
 /// Whether a configuration key, as `git config --list` spells it, makes git run a program (or read
 /// more configuration that could): a hook folder, the file-system monitor, ssh, pagers and editors,
 /// filter and diff drivers, signing and credential programs, includes.

@@ -129,8 +129,10 @@ SandboxPlan plan_sandbox(const ToolShellSettings& settings, const Policy& policy
     if (found) plan.workspace = found->workspace;
 
     const std::string home = settings.home.empty() ? std::string() : canonical_folder(settings.home);
-    // The private /tmp covers whatever lives below /tmp: the folders the command works in come back.
-    for (const std::string& folder : {home, plan.workspace, plan.cwd}) {
+    const auto worktree = plan.workspace.empty() ? std::nullopt : linked_worktree(plan.workspace);
+    // The private /tmp covers whatever lives below /tmp: the folders the command works in come back,
+    // and so does a worktree's repository, without which git cannot work there.
+    for (const std::string& folder : {home, plan.workspace, plan.cwd, worktree ? worktree->common_dir : ""}) {
         if (!folder.empty() && is_within(folder, "/tmp")) add_unique(plan.visible, folder);
     }
     switch (plan.mode) {
@@ -147,6 +149,12 @@ SandboxPlan plan_sandbox(const ToolShellSettings& settings, const Policy& policy
             break;
         case SandboxMode::ReadOnly:
             break;
+    }
+    // Where the command may write its workspace, git may write what a commit there needs.
+    if (worktree && !plan.writable.empty()) {
+        for (auto& folder : worktree_git_writes(*worktree)) {
+            if (!within_any(folder, plan.writable)) plan.writable.push_back(std::move(folder));
+        }
     }
 
     std::vector<std::string> hide = settings.hide;
