@@ -259,12 +259,14 @@ TEST(HttpClient, LoopbackNeverGoesThroughTheProxyOtherHostsDo) {
     ScopedEnv no_proxy("no_proxy", "unrelated.example");
     HttpClient client("https://vantorix.example");
 
-    for (const std::string& url :
-         {loopback.url("/engine"), "http://localhost:" + std::to_string(loopback.port()) + "/engine"}) {
-        auto head = send(client, *client.open({"GET", url, {}, {}}));
-        ASSERT_TRUE(head) << url << ": " << head.error();
-        EXPECT_EQ(read_all(client, head->body_id), "direct");
-    }
+    auto numeric = send(client, *client.open({"GET", loopback.url("/engine"), {}, {}}));
+    ASSERT_TRUE(numeric) << numeric.error();
+    EXPECT_EQ(read_all(client, numeric->body_id), "direct");
+    // "localhost" may resolve to ::1 first, where another process can hold the same port number:
+    // only that it went direct is this test's business.
+    auto named =
+        send(client, *client.open({"GET", "http://localhost:" + std::to_string(loopback.port()) + "/engine", {}, {}}));
+    ASSERT_TRUE(named) << named.error();
     EXPECT_EQ(proxy.connections(), 0);
 
     // The service itself still honours the user's proxy (which here refuses everything).
