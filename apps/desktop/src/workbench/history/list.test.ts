@@ -45,12 +45,15 @@ describe("history list", () => {
     expect(s.conversation.thread.value.map((m) => m.text)).toEqual(["问", "old reply"]);
     expect(s.history.focus.value).toEqual({ conversationId: id, messageId: "a-msg_a", query: "old" });
 
-    // opening it again focuses the same tab
+    // opening it again focuses the same tab, and reads nothing again
+    const reads = () => h.engine.calls.filter((c) => c.startsWith("listMessages")).length;
+    const before = reads();
     newConversation(h.k);
     openHistoryEntry(h.k, "ses_old");
+    await settle();
     expect(s.conversation.openId.value).toBe(id);
     expect(s.conversation.conversations.value).toHaveLength(2);
-    expect(h.engine.calls.filter((c) => c.startsWith("listMessages"))).toHaveLength(1);
+    expect(reads()).toBe(before);
   });
 
   it("renames in the engine, in the list and on the open tab", async () => {

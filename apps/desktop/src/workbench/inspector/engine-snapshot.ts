@@ -5,6 +5,7 @@ import { readMessage, readMessages, readTokens, type ReadMessage } from "../../e
 import type { EngineMessage, EngineProvider, EngineSession } from "../../engine/types";
 import { NEW_CONVERSATION_TITLE } from "../turns/thread-ops";
 import type { ModelEntry } from "../types";
+import { engineSessionCost } from "../session-cost";
 import { compactLimit } from "./figures";
 import { type InspectorSnapshot, NO_TOKENS, statRows, type Tokens } from "./snapshot";
 
@@ -77,7 +78,7 @@ export function engineSnapshot(input: EngineSnapshotInput): InspectorSnapshot {
     tokens,
     users: byRole("user"),
     assistants: byRole("assistant"),
-    cost: numberOr0(session?.cost),
+    cost: engineSessionCost(numberOr0(session?.cost), read, input.models),
     created: numberOr0(session?.time?.created),
     last:
       created(messages[messages.length - 1]) ||

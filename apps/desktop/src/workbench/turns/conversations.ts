@@ -1,4 +1,6 @@
 // Opening, creating and closing conversations (the tabs).
+import { readMessages } from "../../engine/message-reader";
+import { engineSessionCost } from "../session-cost";
 import type { EngineConnection } from "../types";
 import { batch } from "../signals";
 import { makeConversation, saveOpenThread } from "./thread-ops";
@@ -9,13 +11,28 @@ function recordEngineCost(k: TurnKit, connection: EngineConnection, conversation
   const { s } = k.wb;
   const workspace = s.workspace.workspace.value;
   const sessionId = s.conversation.engineSessions.value[conversationId];
-  if (!workspace || !sessionId) return;
-  void k.ports.engine.getSession(connection, sessionId, workspace).then((session) => {
-    const cost = (session as { cost?: unknown } | null)?.cost;
-    if (typeof cost === "number") {
-      s.conversation.sessionCosts.value = { ...s.conversation.sessionCosts.value, [conversationId]: cost };
-    }
-  });
+  // Known from its last turn or an earlier opening: only turns change it.
+  if (!workspace || !sessionId || conversationId in s.conversation.sessionCosts.value) return;
+  void recordSessionCost(k, connection, sessionId, workspace, conversationId);
+}
+
+/** The session's cost for the chip: the engine's figure, or its replies priced (session-cost). */
+export async function recordSessionCost(
+  k: TurnKit,
+  connection: EngineConnection,
+  sessionId: string,
+  workspace: string,
+  conversationId: string,
+): Promise<void> {
+  const { s, d } = k.wb;
+  const [session, messages] = await Promise.all([
+    k.ports.engine.getSession(connection, sessionId, workspace).catch(() => null),
+    k.ports.engine.listMessages(connection, sessionId, workspace).catch(() => []),
+  ]);
+  const own = (session as { cost?: unknown } | null)?.cost;
+  if (session === null) return;
+  const cost = engineSessionCost(typeof own === "number" ? own : 0, readMessages(messages), d.models.peek());
+  s.conversation.sessionCosts.value = { ...s.conversation.sessionCosts.value, [conversationId]: cost };
 }
 
 /** A turn still running goes on; it keeps writing into its own conversation's record. */

@@ -9,6 +9,7 @@ import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "
 import { watchStall } from "./stall";
 import { splitSteeredReplies } from "./steer";
 import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
+import { recordSessionCost } from "./conversations";
 import { promptTitle, randomId } from "../text";
 import { showFailure } from "../error-text";
 import { accountId, claimSession } from "../history/owned";
@@ -180,12 +181,7 @@ export async function runEngineTurn(
       void settleCalls(k, connection, sessionId, workspace, turn.conversationId, placeholderId, calls);
     applyTitle(s, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
 
-    void engine.getSession(connection, sessionId, workspace).then((session) => {
-      const cost = (session as { cost?: unknown } | null)?.cost;
-      if (typeof cost === "number") {
-        s.conversation.sessionCosts.value = { ...s.conversation.sessionCosts.value, [conversationId]: cost };
-      }
-    });
+    void recordSessionCost(k, connection, sessionId, workspace, conversationId);
   } finally {
     stall.stop();
     if (k.rt.stream === stream) closeCurrentStream(k);
