@@ -1,4 +1,5 @@
 import type { Workbench } from "./context";
+import { loadUsage } from "./usage";
 import type { SidePanel } from "./types";
 
 /** Header buttons toggle: pressing the button of the open panel closes it. */
@@ -10,7 +11,11 @@ export function toggleSidePanel(wb: Workbench, panel: SidePanel): void {
 
 export function openSidePanel(wb: Workbench, panel: SidePanel): void {
   wb.s.views.sidePanel.value = panel;
-  if (panel === "context") void loadProviderKeys(wb);
+  if (panel === "context") {
+    void loadProviderKeys(wb);
+    // The section shows the service's figures as they stand, not as they were at sign-in.
+    if (!wb.s.account.previewMode.peek()) void loadUsage(wb);
+  }
 }
 
 export function closeSidePanel(wb: Workbench): void {

@@ -45,11 +45,23 @@ export function installChatModelDefault(wb: Workbench): () => void {
 
 export function installUsageLoad(wb: Workbench): () => void {
   const { s, d } = wb;
-  return effect(() => {
+  const load = effect(() => {
     const due =
       s.account.signIn.value === "ready" && !s.account.previewMode.value && d.gatewayAvailable.value;
     // a new key re-runs the load
     void s.account.gatewayKey.value;
     if (due) untracked(() => void loadUsage(wb));
   });
+  // Each finished turn was metered: the section and the chip's 30-day line follow at once.
+  let wasBusy = false;
+  const afterTurns = effect(() => {
+    const busy = s.conversation.busy.value;
+    const ended = wasBusy && !busy;
+    wasBusy = busy;
+    if (ended && !s.account.previewMode.peek()) untracked(() => void loadUsage(wb));
+  });
+  return () => {
+    load();
+    afterTurns();
+  };
 }

@@ -51,6 +51,21 @@ describe("chip tooltip", () => {
         "近 30 天 tokens 182K · 近 30 天花费 ¥3.12",
       ],
     ],
+    [
+      "with the section's summary, its figures as the section writes them",
+      {
+        contextTokens: 5680,
+        percent: 4,
+        costUsd: 0.0134,
+        account: usd(0, 0),
+        summary: { total_tokens: 24_391, cost_micro_usd: 11_078 },
+      },
+      [
+        "本会话上下文 5,680 tokens · 已用 4%",
+        "本会话花费 $0.0134",
+        "近 30 天 tokens 24.4K · 近 30 天花费 $0.01",
+      ],
+    ],
   ])("%s", (_name, figures, lines) => {
     expect(chipTooltipLines(figures)).toEqual(lines);
   });

@@ -1,5 +1,6 @@
 // The usage chip of the header: the ring's arc, the chip's figures and its tooltip lines.
-import { formatCents, formatTokens, formatUsd } from "./format";
+import { formatCents, formatMicroUsd, formatTokens, formatUsd } from "./format";
+import type { UsageSummary } from "../gateway/types";
 import type { AccountSnapshot } from "./types";
 
 export const RING = { size: 18, center: 9, radius: 7.9, stroke: 2.2 } as const;
@@ -36,6 +37,16 @@ export interface ChipFigures {
   percent: number;
   costUsd: number;
   account: AccountSnapshot | null;
+  /** The Tallyscope section's summary, once loaded. */
+  summary?: UsageSummary | null;
+}
+
+/** The 30-day figures: the summary's, written as the Tallyscope section writes them (the
+ *  account's month cents are rounded to a cent), else the account's. */
+function recentLine(f: ChipFigures): string {
+  const tokens = f.summary?.total_tokens ?? f.account?.usage.month_tokens ?? 0;
+  const cost = f.summary ? formatMicroUsd(f.summary.cost_micro_usd) : recentCost(f.account);
+  return `近 30 天 tokens ${formatTokens(tokens)} · 近 30 天花费 ${cost}`;
 }
 
 /**
@@ -46,6 +57,6 @@ export function chipTooltipLines(f: ChipFigures): string[] {
   return [
     `本会话上下文 ${groupDigits(f.contextTokens)} tokens · 已用 ${f.percent}%`,
     `本会话花费 ${chipCost(f.costUsd)}`,
-    `近 30 天 tokens ${formatTokens(f.account?.usage.month_tokens ?? 0)} · 近 30 天花费 ${recentCost(f.account)}`,
+    recentLine(f),
   ];
 }

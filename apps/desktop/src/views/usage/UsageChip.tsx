@@ -13,6 +13,7 @@ export function UsageChip() {
     percent: d.contextPercentage.value,
     costUsd: d.sessionCost.value,
     account: s.account.account.value,
+    summary: s.account.usageSummary.value,
   };
   const open = s.views.sidePanel.value === "context";
   return (
