@@ -23,6 +23,20 @@ async function setWindowWidth(width: number): Promise<void> {
 
 const text = async (selector: string) => (await texts(app.driver, selector)).join("\n");
 
+/** Label → value of the figures under a selector (the inspector's rows or the section's cells). */
+function figures(rows: string, label: string, value: string): Promise<Record<string, string>> {
+  return app.driver.executeScript(
+    `return Object.fromEntries([...document.querySelectorAll(arguments[0])].map((r) =>
+       [r.querySelector(arguments[1]).textContent.trim(), r.querySelector(arguments[2]).textContent.trim()]));`,
+    rows,
+    label,
+    value,
+  );
+}
+
+// The chip's K and M, as the test reads the inspector's whole numbers.
+const inK = (n: number) => (n >= 1000 ? (Math.round(n / 100) / 10).toFixed(1) + "K" : String(n));
+
 beforeAll(async () => {
   service = await startLocalService();
   app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
@@ -50,10 +64,47 @@ it("the chip shows the conversation's context tokens and its tooltip the three l
   await app.driver.executeScript("document.activeElement.blur()");
 });
 
+it("the chip, the inspector and the Tallyscope section agree on the conversation's figures", async () => {
+  const chipCost = (await text("[data-testid=usage-chip]")).split("·")[1].trim();
+  // The engine is told no prices; the reply's counts are priced at the catalogue's rates.
+  expect(chipCost).toMatch(/^\$0\.0\d*[1-9]/);
+  await click(app.driver, "[data-testid=usage-chip]");
+  await until(app, async () => (await count(app, "[data-testid=inspector-stats]")) === 1, "the figures");
+  const stats = await figures("[data-testid=inspector-stats] .stat", "dt", "dd");
+  expect(stats["总成本"]).toBe(chipCost);
+  expect(stats["上下文限制"]).toBe("128K");
+  // One conversation of one account: the service metered what the inspector counts, and the
+  // section shows it without "刷新", as does the chip's 30-day line.
+  const total = Number(stats["词元总数"].replace(/,/g, ""));
+  await until(
+    app,
+    async () =>
+      (await figures("[data-testid=usage-grid] .usage-cell", ".usage-cell-label", ".usage-cell-value"))[
+        "总 tokens"
+      ] === inK(total),
+    "the section's figures",
+  );
+  const cells = await figures(
+    "[data-testid=usage-grid] .usage-cell",
+    ".usage-cell-label",
+    ".usage-cell-value",
+  );
+  const recent = (await texts(app.driver, "[data-testid=usage-chip-tooltip] > div"))[2];
+  expect(recent).toBe(`近 30 天 tokens ${inK(total)} · 近 30 天花费 ${cells["花费"]}`);
+  await app.screenshot("usage-figures");
+  await click(app.driver, "[data-testid=usage-chip]");
+});
+
 it("上下文 shows the Tallyscope section with the model's row, its speed and error columns", async () => {
   await click(app.driver, "[data-testid=usage-chip]");
   await until(app, async () => (await count(app, "[data-testid=tallyscope]")) === 1, "the section");
-  // The panel has two "刷新" buttons (the inspector's and this section's): press the section's.
+  // The panel has two "刷新" buttons (the inspector's and this section's): press the section's,
+  // once the load that opening the panel started is done.
+  await until(
+    app,
+    async () => (await texts(app.driver, "[data-testid=tallyscope] button")).some((t) => t.trim() === "刷新"),
+    "the section's load",
+  );
   await app.driver.executeScript(
     `[...document.querySelectorAll("[data-testid=tallyscope] button")].find((b) => b.textContent.trim() === "刷新").click();`,
   );
@@ -87,7 +138,7 @@ it("the home view shows both market cards from the service and the recent conver
       (await count(app, "[data-testid=token-market-card] [data-testid=market-row]")) > 0,
     "the market rows",
   );
-  expect(await text("[data-testid=ranking-card]")).toMatch(/¥\d/);
+  expect(await text("[data-testid=ranking-card]")).toMatch(/¥[\d.]+\/M/);
   expect(await text("[data-testid=token-market-card]")).toMatch(/占 [\d.]+%/);
   expect(await texts(app.driver, "[data-testid=recent-conversation] .recent-title")).toContain(PROMPT);
   // Let the rows be painted before the picture is taken.

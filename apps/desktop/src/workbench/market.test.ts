@@ -33,7 +33,7 @@ describe("market cards", () => {
   });
 
   it("ranking and market lines fall back to name, vendor and —", () => {
-    const [full, bare, named] = readMarketRows([
+    const [full, bare, named, priced] = readMarketRows([
       {
         rank: 2,
         model: "ds",
@@ -45,6 +45,7 @@ describe("market cards", () => {
       },
       {},
       { name: "Qwen", vendor: "通义千问", wow: "+2.0%", spark: [1, "x", 3] },
+      { model: "k", blend_usd: 0.454, wow: "new" },
     ]);
     expect(rankingLine(full, 7.2)).toEqual({
       rank: "2",
@@ -57,6 +58,9 @@ describe("market cards", () => {
     expect(marketLine(full, 7.2)).toMatchObject({ sub: "占 41.2%", falling: true, spark: null });
     expect(marketLine(named, 7.2)).toMatchObject({ name: "Qwen", sub: "通义千问", falling: false });
     expect(marketLine(named, 7.2).spark?.points).toBe("2.0,18.0 70.0,2.0");
+    // A price per million tokens says so; a model new this week says so in Chinese.
+    expect(rankingLine(priced, 7.2).price).toBe("¥3.27/M");
+    expect(marketLine(priced, 7.2)).toMatchObject({ price: "¥3.27/M", wow: "新上", falling: false });
   });
 });
 

@@ -31,6 +31,17 @@ export function marketPrice(blendUsd: Figure | undefined, fx: number): string {
   return "¥" + toFixedHalfUp(yuan, yuan < 0.01 ? 4 : 2);
 }
 
+/** The row's price with its unit: a price per million tokens, as the section's "单价" is. */
+function unitPrice(row: MarketRow, fx: number): string {
+  const price = marketPrice(row.blend_usd, fx);
+  return price === "—" ? price : price + "/M";
+}
+
+/** The service marks a model that has no week before as "new". */
+function wowText(wow: string): string {
+  return wow.trim().toLowerCase() === "new" ? "新上" : wow;
+}
+
 export function rowName(row: MarketRow): string {
   return row.model || row.name || "—";
 }
@@ -49,7 +60,7 @@ export function rankingLine(row: MarketRow, fx: number): RankingLine {
     name: rowName(row),
     vendor: row.vendor ?? "",
     tokens: row.tokens || "—",
-    price: marketPrice(row.blend_usd, fx),
+    price: unitPrice(row, fx),
   };
 }
 
@@ -69,9 +80,9 @@ export function marketLine(row: MarketRow, fx: number): MarketLine {
     name: rowName(row),
     sub: row.share ? "占 " + row.share : (row.vendor ?? ""),
     spark: sparkline(row.spark ?? []),
-    wow,
+    wow: wowText(wow),
     falling: wow.startsWith("-"),
-    price: marketPrice(row.blend_usd, fx),
+    price: unitPrice(row, fx),
   };
 }
 

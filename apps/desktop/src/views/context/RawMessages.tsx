@@ -1,6 +1,6 @@
 import { useState } from "preact/hooks";
 
-import { clockText } from "../../workbench/inspector/figures";
+import { stampText } from "../../workbench/inspector/figures";
 import type { ExportFormat } from "../../workbench/inspector/export-name";
 import { exportConversation, type InspectorKit, loadSnapshot } from "../../workbench/inspector/inspector";
 
@@ -55,7 +55,7 @@ export function RawMessages({ kit }: { kit: InspectorKit }) {
             <summary>
               <span class="raw-type">{entry.type}</span>
               <em class="raw-id">• {entry.id}</em>
-              <span class="raw-time">{clockText(entry.time)}</span>
+              <span class="raw-time">{entry.time ? stampText(entry.time) : ""}</span>
             </summary>
             <pre class="inspector-code">{entry.json}</pre>
           </details>

@@ -1,24 +1,19 @@
-// How the inspector writes its figures: Chinese digit grouping, the context limit in 万, cost,
-// usage rate and local times.
-import { toFixedHalfUp } from "../../gateway/decimal";
+// How the inspector writes its figures: Chinese digit grouping, the context limit abbreviated as
+// every other token figure of the panel is (K, M), usage rate and local times. The cost reads as
+// the usage chip's.
+import { formatTokens } from "../format";
 
 export const EMPTY = "—";
 
 const grouping = new Intl.NumberFormat("zh-CN");
-// One decimal keeps 128,000 readable as 12.8万 rather than rounding it to 13万.
-const compact = new Intl.NumberFormat("zh-CN", { notation: "compact", maximumFractionDigits: 1 });
 
 export function groupDigits(n: number): string {
   return grouping.format(n);
 }
 
+/** 128,000 → "128K", as the Tallyscope section below and the chip abbreviate. */
 export function compactLimit(tokens: number): string {
-  return tokens > 0 ? compact.format(tokens) : EMPTY;
-}
-
-/** "$" with 4 decimals above 0 and below 0.01, else 2. */
-export function costText(dollars: number): string {
-  return "$" + toFixedHalfUp(dollars, dollars > 0 && dollars < 0.01 ? 4 : 2);
+  return tokens > 0 ? formatTokens(tokens) : EMPTY;
 }
 
 /** Total over limit as a rounded percentage, at most 999; "—" without both. */
@@ -33,12 +28,5 @@ const two = (n: number) => String(n).padStart(2, "0");
 export function stampText(ms: number): string {
   if (!ms) return EMPTY;
   const d = new Date(ms);
-  return `${two(d.getMonth() + 1)}/${two(d.getDate())} ${clockText(ms)}`;
-}
-
-/** Local "HH:mm"; "" for 0. */
-export function clockText(ms: number): string {
-  if (!ms) return "";
-  const d = new Date(ms);
-  return `${two(d.getHours())}:${two(d.getMinutes())}`;
+  return `${two(d.getMonth() + 1)}/${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}`;
 }

@@ -24,7 +24,7 @@ describe("engine snapshot", () => {
     engineModel: "deepseek-v4-pro",
     systemPrompt: "",
     providers,
-    models: [{ id: "m-9", name: "", vendor: "", context: "32K" }],
+    models: [{ id: "m-9", name: "", vendor: "", context: "32.0K" }],
   };
 
   it("sums the messages' tokens when the session's are all 0, and reads names and limit from the providers", () => {
@@ -34,7 +34,7 @@ describe("engine snapshot", () => {
       消息数: "3",
       提供商: "Vantorix",
       模型: "DeepSeek V4 Pro",
-      上下文限制: "12.8万",
+      上下文限制: "128K",
       词元总数: "2,220",
       使用率: "2%",
       输入词元: "1,300",
@@ -71,14 +71,14 @@ describe("engine snapshot", () => {
     [
       "a provider id the listing lacks shows as the id; a model it lacks as its id, limit unknown",
       { ...session, model: { providerID: "acme", id: "m-9" } },
-      { 提供商: "acme", 模型: "m-9", 上下文限制: "3.2万" },
+      { 提供商: "acme", 模型: "m-9", 上下文限制: "32.0K" },
     ],
     [
       "a configured model known only by its id takes its name and window from the catalogue",
       { ...session, model: { providerID: "vantorix", id: "m-9" } },
-      { 模型: "M Nine", 上下文限制: "3.2万", 使用率: "7%" },
+      { 模型: "M Nine", 上下文限制: "32.0K", 使用率: "7%" },
       [{ id: "vantorix", name: "Vantorix", models: { "m-9": { name: "m-9", limit: { context: 0 } } } }],
-      [{ id: "m-9", name: "M Nine", vendor: "", context: "32K" }],
+      [{ id: "m-9", name: "M Nine", vendor: "", context: "32.0K" }],
     ],
     [
       "neither the providers nor the catalogue know the window",
@@ -123,7 +123,7 @@ describe("local snapshot", () => {
   ];
   const models: ModelEntry[] = [
     { id: "deepseek-v4-pro", name: "DeepSeek V4 Pro", vendor: "DeepSeek", context: "128K" },
-    { id: "qwen", name: "Qwen", vendor: "Qwen", context: "32K" },
+    { id: "qwen", name: "Qwen", vendor: "Qwen", context: "32.0K" },
   ];
   const input: LocalSnapshotInput = {
     conversationId: "local-1",
@@ -186,7 +186,7 @@ describe("local snapshot", () => {
     [
       "a bare number as context is shown compactly and counted",
       { models: [{ ...models[0], context: 128000 as unknown as string }] },
-      { 上下文限制: "12.8万", 使用率: "50%" },
+      { 上下文限制: "128K", 使用率: "50%" },
     ],
     [
       "no record, empty thread",

@@ -1,6 +1,7 @@
 // What the inspector shows of one conversation, loaded on demand: figures, the engine's system
 // prompt, the raw messages and what an export writes.
-import { costText, EMPTY, groupDigits, stampText, usageRate } from "./figures";
+import { chipCost } from "../usage-meter";
+import { EMPTY, groupDigits, stampText, usageRate } from "./figures";
 
 export interface StatRow {
   label: string;
@@ -100,7 +101,7 @@ export function statRows(f: Figures): StatRow[] {
     ["缓存词元（读/写）", groupDigits(f.tokens.cacheRead) + " / " + groupDigits(f.tokens.cacheWrite)],
     ["用户消息", groupDigits(f.users)],
     ["助手消息", groupDigits(f.assistants)],
-    ["总成本", costText(f.cost)],
+    ["总成本", chipCost(f.cost)],
     ["创建时间", stampText(f.created)],
     ["最后活动", stampText(f.last)],
   ];
