@@ -5,3 +5,4 @@ export { engineRequest, type EngineRequestOptions } from "./request";
 export * from "./operations";
 export * from "./prompt";
 export { openEventStream, type EventStreamHandle, type StreamCallbacks } from "./stream/event-stream";
+export * from "./questions";

@@ -5,6 +5,7 @@ import { type AnswerTiming, untilAnswered } from "./answered";
 import { newMessageId } from "./message-id";
 import { countTools, readError, readMessage } from "./message-reader";
 import { listPermissions } from "./operations";
+import { listQuestions, type QuestionRequest } from "./questions";
 import { engineRequest } from "./request";
 import { openEventStream, type EventStreamHandle } from "./stream/event-stream";
 import type { EngineMessage, PermissionRequest, SendResult } from "./types";
@@ -30,6 +31,10 @@ export interface PromptOptions {
   messageId?: string;
   timing?: AnswerTiming;
   files?: PromptFile[];
+  /** Receives the turn's pending questions with every poll, and an empty list once it has ended. */
+  onQuestions?: (questions: QuestionRequest[]) => void;
+  /** Sessions whose requests belong to this turn beside its own: the subagents it started. */
+  children?: () => ReadonlySet<string>;
 }
 
 /** Digest of the turn's last assistant message; its tools are that message's alone. */
@@ -58,9 +63,12 @@ export async function sendPrompt(
   effort: Effort = "default",
   onPermissions?: PermissionCallback,
   agent: AgentMode = "build",
-  { messageId, timing = {}, files = [] }: PromptOptions = {},
+  { messageId, timing = {}, files = [], onQuestions, children }: PromptOptions = {},
 ): Promise<SendResult> {
   let polling = onPermissions !== undefined;
+  const ours = (request: { sessionID?: unknown }) =>
+    request?.sessionID === sessionId ||
+    (typeof request?.sessionID === "string" && (children?.().has(request.sessionID) ?? false));
   let timer: ReturnType<typeof setInterval> | undefined;
   let announcements: EventStreamHandle | undefined;
   if (onPermissions) {
@@ -76,7 +84,7 @@ export async function sendPrompt(
     let standingIn = false;
     const listed = async () => {
       try {
-        const requests = await listPermissions(connection, directory, sessionId);
+        const requests = (await listPermissions(connection, directory)).filter(ours);
         standingIn = false;
         return requests;
       } catch {
@@ -91,8 +99,19 @@ export async function sendPrompt(
         // A callback that threw must not end the turn.
         .catch(() => undefined);
     };
+    // A failed list of questions waits for the next poll: no question is lost by it.
+    const pollQuestions = () => {
+      if (!onQuestions) return;
+      listQuestions(connection, directory)
+        .then((questions) => polling && onQuestions(questions.filter(ours)))
+        .catch(() => undefined);
+    };
     poll();
-    timer = setInterval(poll, PERMISSION_POLL_MS);
+    pollQuestions();
+    timer = setInterval(() => {
+      poll();
+      pollQuestions();
+    }, PERMISSION_POLL_MS);
   }
 
   // The message's id is ours: a prompt sent again is the same message, never a second one.
@@ -128,5 +147,6 @@ export async function sendPrompt(
     announcements?.close();
     polling = false;
     onPermissions?.([]);
+    onQuestions?.([]);
   }
 }

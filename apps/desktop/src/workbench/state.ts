@@ -1,4 +1,5 @@
 // The workbench's state: a few explicit stores of signals, created once per workbench.
+import type { QuestionRequest } from "../engine/questions";
 import { EMPTY_INSPECTOR, type InspectorState } from "./inspector/snapshot";
 import type { ProviderKey, UsageSummary } from "../gateway/types";
 import { EMPTY_LISTS, type ExtensionLists } from "./extensions/lists";
@@ -66,6 +67,12 @@ export interface ConversationStore {
   sessionCosts: Signal<Record<string, number>>;
   pendingPermissions: Signal<unknown[]>;
   answeringPermission: Signal<string>;
+  /** The engine's questions waiting for the user, by the engine session of their conversation. */
+  pendingQuestions: Signal<Record<string, QuestionRequest[]>>;
+  /** The question being answered now; "" when none. */
+  answeringQuestion: Signal<string>;
+  /** Questions of calls left from an engine that has gone, answered or skipped since: not asked again. */
+  settledQuestions: Signal<ReadonlySet<string>>;
   /** The rules "始终允许" saved, for every workspace. */
   savedRules: Signal<SavedRule[]>;
   activity: Signal<string | null>;
@@ -226,6 +233,9 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       sessionCosts: signal<Record<string, number>>({}),
       pendingPermissions: signal<unknown[]>([]),
       answeringPermission: signal(""),
+      pendingQuestions: signal<Record<string, QuestionRequest[]>>({}),
+      answeringQuestion: signal(""),
+      settledQuestions: signal<ReadonlySet<string>>(new Set()),
       savedRules: signal<SavedRule[]>([]),
       activity: signal<string | null>(null),
       waiting: signal<string | null>(null),

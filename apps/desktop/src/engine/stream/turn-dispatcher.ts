@@ -21,6 +21,10 @@ export interface StreamCallbacks {
   /** A permission request of the session, as the engine announces it, and its answer by id. */
   onPermissionAsked?: (request: PermissionRequest) => void;
   onPermissionReplied?: (requestId: string) => void;
+  /** A subagent's session the turn started, once, as soon as it is known. */
+  onChildSession?: (sessionId: string) => void;
+  /** Each update of a tool part in a subagent's session. */
+  onChildTool?: (sessionId: string, part: ToolItem) => void;
 }
 
 type Properties = Record<string, unknown>;
@@ -44,6 +48,8 @@ export class TurnDispatcher {
   private lastDeltaMessage: string | undefined;
   private lastDeltaPart: string | undefined;
   private lastDeltaReasoning = false;
+  /** Sessions of the subagents this turn started. */
+  private readonly children = new Set<string>();
 
   constructor(
     private readonly sessionId: string,
@@ -67,6 +73,12 @@ export class TurnDispatcher {
     const properties = record(record(event)?.properties);
     if (!properties) return;
     switch (type) {
+      case "session.created":
+      case "session.updated": {
+        const info = record(properties.info);
+        if (info?.parentID === this.sessionId && typeof info.id === "string") this.addChild(info.id);
+        return;
+      }
       case "message.updated":
         return this.messageUpdated(properties);
       case "message.part.updated":
@@ -76,13 +88,13 @@ export class TurnDispatcher {
       case "session.status":
         return this.statusChanged(properties);
       case "permission.asked":
-        if (properties.sessionID === this.sessionId && typeof properties.id === "string") {
+        if (this.ours(properties.sessionID) && typeof properties.id === "string") {
           this.flush();
           this.callbacks.onPermissionAsked?.(properties as PermissionRequest);
         }
         return;
       case "permission.replied":
-        if (properties.sessionID === this.sessionId && typeof properties.requestID === "string") {
+        if (this.ours(properties.sessionID) && typeof properties.requestID === "string") {
           this.flush();
           this.callbacks.onPermissionReplied?.(properties.requestID);
         }
@@ -94,6 +106,17 @@ export class TurnDispatcher {
         }
         return;
     }
+  }
+
+  private ours(session: unknown): boolean {
+    return session === this.sessionId || (typeof session === "string" && this.children.has(session));
+  }
+
+  private addChild(id: string): void {
+    if (this.children.has(id)) return;
+    this.children.add(id);
+    this.flush();
+    this.callbacks.onChildSession?.(id);
   }
 
   private statusChanged(properties: Properties): void {
@@ -118,7 +141,9 @@ export class TurnDispatcher {
   }
 
   private partUpdated(properties: Properties): void {
-    if (properties.sessionID !== this.sessionId) return;
+    const session = properties.sessionID;
+    if (typeof session === "string" && this.children.has(session)) return this.childPartUpdated(session, properties);
+    if (session !== this.sessionId) return;
     const part = readPart(properties.part);
     if (!part || !this.assistantMessages.has(part.messageId)) return;
     // Texts are kept by part id: one without is no part the deltas can reach.
@@ -131,9 +156,19 @@ export class TurnDispatcher {
       this.reasoning.set(part.id, part.text);
       this.reasoningChanged = true;
     } else if (part.kind === "tool") {
+      // A subagent's session is named on its call before the session says anything.
+      const child = part.tool === "task" ? part.metadata.sessionId : undefined;
+      if (typeof child === "string" && child) this.addChild(child);
       this.flush();
       this.callbacks.onTool?.(part);
     }
+  }
+
+  private childPartUpdated(session: string, properties: Properties): void {
+    const part = readPart(properties.part);
+    if (part?.kind !== "tool") return;
+    this.flush();
+    this.callbacks.onChildTool?.(session, part);
   }
 
   private partDelta(properties: Properties): void {

@@ -23,6 +23,7 @@ function ReplyBody({
   const reasoning = live?.reasoning ?? message.reasoning ?? "";
   const tools = live?.tools ?? message.tools ?? 0;
   const calls = live?.calls ?? message.calls ?? [];
+  const subcalls = live?.subcalls ?? message.subcalls;
   return (
     <>
       {reasoning ? (
@@ -32,7 +33,7 @@ function ReplyBody({
         </details>
       ) : null}
       {tools ? <div class="tool-count">使用了 {tools} 个工具</div> : null}
-      {calls.length ? <ToolRows calls={calls} /> : null}
+      {calls.length ? <ToolRows calls={calls} subcalls={subcalls} /> : null}
       {text ? (
         <ReplyText text={text} pieces={live?.pieces} caret={streaming} marks={streaming ? null : marks} />
       ) : null}

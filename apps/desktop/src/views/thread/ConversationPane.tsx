@@ -2,12 +2,14 @@
 import type { ActionContext } from "../../workbench/actions";
 import { retryRestore } from "../../workbench/history/restore";
 import { answerPermission } from "../../workbench/turns/permissions";
+import { answerQuestion, skipQuestion } from "../../workbench/turns/questions";
 import type { TurnKit } from "../../workbench/turns/runtime";
 import {
   editInQueue,
   moveInQueue,
   removeFromQueue,
   resumeOpenQueue,
+  runTurn,
   sendQueuedNow,
   submitComposer,
 } from "../../workbench/turns/queue-steps";
@@ -31,6 +33,8 @@ import { EngineFailedBar } from "../frame/EngineFailedBar";
 import { ErrorBar } from "../frame/ErrorBar";
 import { FindBar } from "./FindBar";
 import { PermissionCards } from "./PermissionCards";
+import { QuestionCards } from "./QuestionCards";
+import { TodoPill } from "./TodoPill";
 import { Thread } from "./Thread";
 
 export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContext }) {
@@ -61,10 +65,21 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
           cancel: () => cancelEdit(kit),
         }}
         onRestoreRewind={() => void restoreRewind(kit)}
+        after={
+          <QuestionCards
+            wb={wb}
+            on={{
+              answer: (question, answers) =>
+                void answerQuestion(kit, question, answers, (text) => runTurn(kit, text)),
+              skip: (question) => void skipQuestion(kit, question),
+            }}
+          />
+        }
       />
       <EngineFailedBar />
       <ErrorBar />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
+      <TodoPill wb={wb} live={kit.rt.live} />
       <QueueList
         wb={wb}
         on={{

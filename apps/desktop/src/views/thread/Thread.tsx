@@ -1,6 +1,7 @@
 // The thread: the welcome of an empty conversation, or every message (only those near the
 // viewport when the thread is long), the working line, following the end while the user has not
 // scrolled away, and the words of a search or of find marked and scrolled to.
+import type { ComponentChildren } from "preact";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 
 import type { Workbench } from "../../workbench/context";
@@ -200,9 +201,12 @@ export function Thread({
   onMessage,
   onEdit,
   onRestoreRewind,
+  after,
 }: {
   wb: Workbench;
   live: LiveReply;
+  /** Drawn after the messages and the working line: what the turn waits on. */
+  after?: ComponentChildren;
   onStarter(prompt: string): void;
   onRetry(conversationId: string): void;
   onUndoTurn(key: string): void;
@@ -500,6 +504,7 @@ export function Thread({
           {windowed ? <div class="thread-space" style={{ height: below + "px" }} /> : null}
           {rewindShown && rewindBefore === null ? rewindLine : null}
           <WorkingLine wb={wb} live={live} />
+          {after}
         </div>
       )}
     </div>

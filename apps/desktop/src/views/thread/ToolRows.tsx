@@ -19,12 +19,16 @@ import {
   type CallSummary,
   type ToolItem,
 } from "../../workbench/turns/tool-calls";
+import { readQuestionInfos } from "../../workbench/turns/questions";
+import { todosOf, type Todo, type TodoStatus } from "../../workbench/turns/todos";
 import { AppContext } from "../app-context";
 import { DiffView } from "../review/DiffView";
 
 interface BodyProps {
   call: ToolItem;
   summary: CallSummary;
+  /** The subagents' calls, by their session, for a task's own rows. */
+  subcalls?: Readonly<Record<string, readonly ToolItem[]>>;
 }
 
 function Output({ text }: { text: string }) {
@@ -102,6 +106,69 @@ function GenericBody({ call }: BodyProps) {
   );
 }
 
+const TODO_MARKS: Record<TodoStatus, string> = {
+  completed: "✓",
+  in_progress: "◐",
+  pending: "○",
+  cancelled: "✕",
+};
+const TODO_LABELS: Record<TodoStatus, string> = {
+  completed: "已完成",
+  in_progress: "进行中",
+  pending: "待办",
+  cancelled: "已取消",
+};
+
+export function TodoList({ todos }: { todos: readonly Todo[] }) {
+  return (
+    <ul class="todo-list">
+      {todos.map((todo, i) => (
+        <li key={i} class={"todo-item is-" + todo.status}>
+          <span class="todo-mark" role="img" aria-label={TODO_LABELS[todo.status]}>
+            {TODO_MARKS[todo.status]}
+          </span>
+          <span class="todo-content">{todo.content}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function TodoBody({ call }: BodyProps) {
+  const todos = todosOf(call);
+  return todos.length ? <TodoList todos={todos} /> : <div class="tool-row-note">没有待办</div>;
+}
+
+function TaskBody({ call, subcalls }: BodyProps) {
+  const session = typeof call.metadata.sessionId === "string" ? call.metadata.sessionId : "";
+  const own = (session && subcalls?.[session]) || [];
+  const prompt = typeof call.input.prompt === "string" ? call.input.prompt : "";
+  return (
+    <>
+      {prompt ? <pre class="tool-row-output">{prompt}</pre> : null}
+      {own.length ? <ToolRows calls={own} session={session} /> : null}
+    </>
+  );
+}
+
+function QuestionBody({ call }: BodyProps) {
+  const questions = readQuestionInfos(call.input.questions);
+  const answers = Array.isArray(call.metadata.answers) ? call.metadata.answers : [];
+  return (
+    <dl class="tool-row-answers">
+      {questions.map((q, i) => {
+        const answer = Array.isArray(answers[i]) ? (answers[i] as unknown[]).map(String).join("、") : "";
+        return (
+          <div key={i}>
+            <dt>{q.question}</dt>
+            <dd>{answer || (call.status === "completed" ? "—" : "等待回答")}</dd>
+          </div>
+        );
+      })}
+    </dl>
+  );
+}
+
 /** Which body an open row draws, by tool name. */
 export const TOOL_ROWS: Record<string, ComponentType<BodyProps>> = {
   read: ReadBody,
@@ -115,6 +182,9 @@ export const TOOL_ROWS: Record<string, ComponentType<BodyProps>> = {
   bash: BashBody,
   webfetch: GenericBody,
   websearch: GenericBody,
+  todowrite: TodoBody,
+  task: TaskBody,
+  question: QuestionBody,
 };
 
 /** The time now, once a second while `running`. */
@@ -156,9 +226,10 @@ interface RowProps {
   state: CallState;
   workspace: string;
   servers: readonly string[];
+  subcalls?: Readonly<Record<string, readonly ToolItem[]>>;
 }
 
-function ToolRow({ call, state, workspace, servers }: RowProps) {
+function ToolRow({ call, state, workspace, servers, subcalls }: RowProps) {
   const [open, setOpen] = useState(false);
   // Read again only when the call changes: a long thread redraws its replies for other reasons.
   const summary = useMemo(() => summarize(call, workspace, servers), [call, workspace, servers.join("\n")]);
@@ -183,19 +254,36 @@ function ToolRow({ call, state, workspace, servers }: RowProps) {
       ) : null}
       {open ? (
         <div class="tool-row-body">
-          <Body call={call} summary={summary} />
+          <Body call={call} summary={summary} subcalls={subcalls} />
         </div>
       ) : null}
     </div>
   );
 }
 
-export function ToolRows({ calls }: { calls: readonly ToolItem[] }) {
+/** `session`: the subagent's session the calls ran in; the conversation's own without it. */
+export function ToolRows({
+  calls,
+  subcalls,
+  session,
+}: {
+  calls: readonly ToolItem[];
+  subcalls?: Readonly<Record<string, readonly ToolItem[]>>;
+  session?: string;
+}) {
   const app = useContext(AppContext);
-  const workspace = app?.wb.s.workspace.workspace.value ?? "";
-  const pending = (app?.wb.s.conversation.pendingPermissions.value ?? []) as PermissionRequest[];
-  const servers = app?.wb.s.panels.extensions.value.mcp.map((server) => server.name) ?? [];
-  const waiting = new Set(pending.flatMap((request) => permissionCallId(request) ?? []));
+  const s = app?.wb.s;
+  const workspace = s?.workspace.workspace.value ?? "";
+  const pending = (s?.conversation.pendingPermissions.value ?? []) as PermissionRequest[];
+  const servers = s?.panels.extensions.value.mcp.map((server) => server.name) ?? [];
+  const openId = s?.conversation.openId.value;
+  // Call ids count within their session only: a subagent numbers its calls anew.
+  const own = session ?? (openId ? s?.conversation.engineSessions.value[openId] : undefined);
+  const waiting = new Set(
+    pending.flatMap((request) =>
+      own === undefined || request.sessionID === own ? (permissionCallId(request) ?? []) : [],
+    ),
+  );
   return (
     <div class="tool-rows">
       {calls.map((call) => (
@@ -205,6 +293,7 @@ export function ToolRows({ calls }: { calls: readonly ToolItem[] }) {
           state={callState(call, waiting)}
           workspace={workspace}
           servers={servers}
+          subcalls={subcalls}
         />
       ))}
     </div>

@@ -3,9 +3,11 @@
 import { effect, untracked } from "../signals";
 import { randomId } from "../text";
 import { nowSeconds, type TurnKit } from "../turns/runtime";
-import { addMessage, prependMessages } from "../turns/thread-ops";
+import { addMessage, patchMessage, prependMessages } from "../turns/thread-ops";
+import { readSubcalls } from "../turns/engine-path";
+import { childSessions, restoreQuestions } from "../turns/questions";
 import { readTurnFiles } from "../turns/turn-undo";
-import type { Conversation } from "../types";
+import type { Conversation, ThreadMessage } from "../types";
 import { accountId } from "./owned";
 import { threadFromEngine, searchableTexts } from "./rebuild";
 import { readSavedTabs, TABS_KEY, writeSavedTabs, type SavedTab } from "./saved-tabs";
@@ -59,6 +61,8 @@ export async function loadThread(k: TurnKit, id: string): Promise<void> {
     if (find()?.session !== session) return;
     const thread = threadFromEngine(messages, revertPoint(info));
     prependMessages(s, id, thread);
+    void restoreSubagents(k, id, thread, directory);
+    void restoreQuestions(k, session, directory, thread);
     // Tabs in the background read theirs when they are opened.
     if (id === s.conversation.openId.value) void readTurnFiles(k, id, directory);
     const updated = s.history.entries.value.find((e) => e.session === session)?.updated ?? 0;
@@ -90,6 +94,23 @@ export async function loadThread(k: TurnKit, id: string): Promise<void> {
       created_at: nowSeconds(k),
     });
     setRestoring(k, id, null);
+  }
+}
+
+/** The rows of the subagents the thread's task calls started, read from their own sessions. */
+async function restoreSubagents(
+  k: TurnKit,
+  id: string,
+  thread: readonly ThreadMessage[],
+  directory: string,
+): Promise<void> {
+  const connection = k.wb.s.engine.connection.value;
+  if (!connection) return;
+  for (const message of thread) {
+    const children = childSessions([message]);
+    if (children.size === 0) continue;
+    const subcalls = await readSubcalls(k, connection, directory, children);
+    if (Object.keys(subcalls).length) patchMessage(k.wb.s, id, message.id, { subcalls });
   }
 }
 

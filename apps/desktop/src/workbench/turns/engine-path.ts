@@ -4,7 +4,8 @@ import type { PromptFile } from "./ports";
 import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
 import { NO_TEXT_REPLY, retryNotice, toolActivityLabel } from "./labels";
 import { ModelReplyError } from "./failure";
-import { acceptPermissions, noteToolInput, noteToolLink } from "./permissions";
+import { acceptPermissions, callKey, noteToolInput, noteToolLink } from "./permissions";
+import { acceptQuestions } from "./questions";
 import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { watchStall } from "./stall";
 import { splitSteeredReplies } from "./steer";
@@ -66,6 +67,8 @@ export async function runEngineTurn(
   // Counted by part id, as the restored thread counts them: a part's updates are one call.
   const tools = new ToolTally();
   let calls: ToolItem[] = [];
+  // The subagents' own calls, by their session.
+  let subcalls: Record<string, ToolItem[]> = {};
   const stall = watchStall(k, live);
   // While the engine waits to try the model again, the working line says so; anything the engine
   // does next takes the notice away.
@@ -96,14 +99,28 @@ export async function runEngineTurn(
     onTool(part) {
       if (!live()) return;
       answering();
-      if (part.callId && part.linkPath) noteToolLink(k, turn, part.callId, part.linkPath);
-      if (part.callId) noteToolInput(k, turn, part.callId, part.input);
+      const key = callKey(sessionId, part.callId);
+      if (part.callId && part.linkPath) noteToolLink(k, turn, key, part.linkPath);
+      if (part.callId) noteToolInput(k, turn, key, part.input);
       if (part.status === "running" || part.status === "pending")
         s.conversation.activity.value = toolActivityLabel(part.tool);
       tools.add([part]);
       // Each update replaces its call's entry: the row changes in place.
       calls = withCall(calls, part);
       k.rt.live.update({ tools: tools.count, calls });
+    },
+    onChildSession(child) {
+      turn.children.add(child);
+    },
+    onChildTool(child, part) {
+      if (!live()) return;
+      answering();
+      turn.children.add(child);
+      const key = callKey(child, part.callId);
+      if (part.callId && part.linkPath) noteToolLink(k, turn, key, part.linkPath);
+      if (part.callId) noteToolInput(k, turn, key, part.input);
+      subcalls = { ...subcalls, [child]: withCall(subcalls[child] ?? [], part) };
+      k.rt.live.update({ subcalls });
     },
     onError(message) {
       // The engine reports its own model call's failure: a refusal there is the gateway's.
@@ -151,7 +168,12 @@ export async function runEngineTurn(
       s.engine.effort.value,
       (list) => acceptPermissions(k, turn, list),
       s.engine.agentMode.value,
-      { messageId: turn.messageId, files },
+      {
+        messageId: turn.messageId,
+        files,
+        onQuestions: (list) => acceptQuestions(k, turn, list),
+        children: () => turn.children,
+      },
     );
     // A prompt that came in as the turn ended may have started another run of the session.
     for (let waited = 0; waited < turn.steers.length;) {
@@ -172,6 +194,7 @@ export async function runEngineTurn(
       // The answer holds only the turn's last step; the stream saw every step's tools.
       tools: Math.max(result.tools, tools.count),
       ...(calls.length ? { calls } : {}),
+      ...(Object.keys(subcalls).length ? { subcalls } : {}),
       streaming: false,
     });
     k.rt.live.end();
@@ -179,6 +202,8 @@ export async function runEngineTurn(
     if (turn.steers.length) await splitSteeredReplies(k, turn, connection, sessionId, workspace);
     else if (calls.some((c) => c.status === "pending" || c.status === "running"))
       void settleCalls(k, connection, sessionId, workspace, turn.conversationId, placeholderId, calls);
+    if (Object.values(subcalls).some((list) => list.some(unfinished)))
+      void settleSubcalls(k, connection, workspace, turn.conversationId, placeholderId, Object.keys(subcalls));
     applyTitle(s, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
 
     void recordSessionCost(k, connection, sessionId, workspace, conversationId);
@@ -191,6 +216,37 @@ export async function runEngineTurn(
     // A stopped or failed turn may have changed files too.
     if (before !== null) await recordTurn(k, conversationId, workspace, turn.messageId, before);
   }
+}
+
+const unfinished = (c: ToolItem) => c.status === "pending" || c.status === "running";
+
+/** The subagents' calls as their sessions stored them: the stream may end before their last updates. */
+export async function readSubcalls(
+  k: TurnKit,
+  connection: EngineConnection,
+  workspace: string,
+  sessions: Iterable<string>,
+): Promise<Record<string, ToolItem[]>> {
+  const read: Record<string, ToolItem[]> = {};
+  await Promise.all(
+    [...sessions].map(async (child) => {
+      const messages = await k.ports.engine.listMessages(connection, child, workspace).catch(() => null);
+      if (messages) read[child] = callsOf(readMessages(messages).flatMap((m) => m.parts));
+    }),
+  );
+  return read;
+}
+
+async function settleSubcalls(
+  k: TurnKit,
+  connection: EngineConnection,
+  workspace: string,
+  conversationId: string | null,
+  messageId: string,
+  sessions: string[],
+): Promise<void> {
+  const read = await readSubcalls(k, connection, workspace, sessions);
+  if (Object.keys(read).length) patchMessage(k.wb.s, conversationId, messageId, { subcalls: read });
 }
 
 /**

@@ -14,6 +14,8 @@ export interface LiveContent {
   reasoning: string;
   tools: number;
   calls: ToolItem[];
+  /** Subagents' calls, by their session. */
+  subcalls?: Record<string, ToolItem[]>;
 }
 
 export interface LiveReply {

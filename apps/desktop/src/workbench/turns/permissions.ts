@@ -10,9 +10,20 @@ function sameIds(a: PermissionRequest[], b: PermissionRequest[]): boolean {
   return a.length === b.length && a.every((request, i) => request.id === b[i].id);
 }
 
+/** A call's key in the turn's maps: call ids are unique only within their session (a subagent's
+ * session numbers its own). */
+export function callKey(sessionId: string, callId: string): string {
+  return sessionId + " " + callId;
+}
+
+function requestKey(request: PermissionRequest): string | undefined {
+  const callId = permissionCallId(request);
+  return callId === undefined ? undefined : callKey(String(request.sessionID), callId);
+}
+
 // The request with what the stream told of its tool call: the link it was given, its arguments.
 function withCall(turn: RunningTurn, request: PermissionRequest): PermissionRequest {
-  const callId = permissionCallId(request);
+  const callId = requestKey(request);
   if (callId === undefined) return request;
   const link = turn.links.get(callId);
   const input = turn.inputs.get(callId);
@@ -68,7 +79,7 @@ function refreshCards(k: TurnKit, turn: RunningTurn, callId: string): void {
   if (k.rt.turn !== turn) return;
   const pending = k.wb.s.conversation.pendingPermissions;
   const before = pending.value as PermissionRequest[];
-  if (before.some((request) => permissionCallId(request) === callId)) {
+  if (before.some((request) => requestKey(request) === callId)) {
     pending.value = before.map((request) => withCall(turn, request));
   }
 }

@@ -4,6 +4,7 @@ import type { TextPieces } from "../../engine/stream/part-texts";
 import type { ToolItem } from "../../engine/message-reader";
 import type { EngineMessage, EngineSession, SessionStatus } from "../../engine/types";
 import type { PromptFile } from "../../engine/prompt";
+import type { QuestionRequest } from "../../engine/questions";
 import type { TurnChanges, TurnDirection } from "../../host/commands";
 import type { AgentMode, Effort, EngineConnection } from "../types";
 import type { PermissionRequest } from "./labels";
@@ -26,6 +27,8 @@ export interface StreamCallbacks {
   onTool?(part: ToolItem): void;
   onError?(message: string): void;
   onStatus?(status: SessionStatus): void;
+  onChildSession?(sessionId: string): void;
+  onChildTool?(sessionId: string, part: ToolItem): void;
 }
 
 export interface EventStreamHandle {
@@ -44,7 +47,12 @@ export interface EnginePort {
     effort: Effort,
     onPermissions: (list: PermissionRequest[]) => void,
     agent: AgentMode,
-    options: { messageId: string; files?: PromptFile[] },
+    options: {
+      messageId: string;
+      files?: PromptFile[];
+      onQuestions?: (list: QuestionRequest[]) => void;
+      children?: () => ReadonlySet<string>;
+    },
   ): Promise<SendResult>;
   openEventStream(
     c: EngineConnection,
@@ -59,6 +67,10 @@ export interface EnginePort {
     directory: string,
     reply: PermissionReply,
   ): Promise<void>;
+  /** The engine's pending questions over every session of the directory. */
+  listQuestions(c: EngineConnection, directory: string): Promise<QuestionRequest[]>;
+  replyQuestion(c: EngineConnection, requestId: string, directory: string, answers: string[][]): Promise<void>;
+  rejectQuestion(c: EngineConnection, requestId: string, directory: string): Promise<void>;
   summarizeSession(c: EngineConnection, sessionId: string, directory: string, modelId: string): Promise<void>;
   listMessages(c: EngineConnection, sessionId: string, directory: string): Promise<EngineMessage[]>;
   /** Root sessions of the workspace, newest first. */

@@ -29,6 +29,8 @@ export interface RunningTurn {
   links: Map<string, string>;
   /** Tool call id → its arguments, for the permission cards to show what the call would do. */
   inputs: Map<string, Record<string, unknown>>;
+  /** Sessions of the subagents the turn started: their requests are the turn's too. */
+  children: Set<string>;
   /** Prompts sent into this turn while it ran; the engine answers each at the turn's next step. */
   steers: Promise<unknown>[];
 }

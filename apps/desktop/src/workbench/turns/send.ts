@@ -79,6 +79,7 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
     answered: new Set(),
     links: new Map(),
     inputs: new Map(),
+    children: new Set(),
     steers: [],
     onEngine: false,
   };

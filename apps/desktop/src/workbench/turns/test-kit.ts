@@ -34,6 +34,8 @@ export function signedInAs(h: Harness, id: string): void {
   );
 }
 
+import type { QuestionRequest } from "../../engine/questions";
+
 export { deferred, settle } from "../testing/async";
 
 /** An engine whose prompt answers when the test says so; every call is recorded. */
@@ -41,6 +43,9 @@ export class ScriptedEngine implements EnginePort {
   calls: string[] = [];
   callbacks: StreamCallbacks = {};
   onPermissions: (list: PermissionRequest[]) => void = () => {};
+  onQuestions: (list: QuestionRequest[]) => void = () => {};
+  /** The engine's pending questions, as `listQuestions` answers. */
+  questions: QuestionRequest[] = [];
   prompt = deferred<SendResult>();
   replies = deferred<void>();
   sessionCost: unknown = { cost: 0.25 };
@@ -59,10 +64,15 @@ export class ScriptedEngine implements EnginePort {
     effort: string,
     onPermissions: (list: PermissionRequest[]) => void,
     agent: string,
+    options?: { onQuestions?: (list: QuestionRequest[]) => void },
   ) {
     this.calls.push(`sendPrompt ${id} ${text} ${model} ${effort} ${agent}`);
     this.onPermissions = onPermissions;
-    return this.prompt.promise.finally(() => onPermissions([]));
+    this.onQuestions = options?.onQuestions ?? (() => {});
+    return this.prompt.promise.finally(() => {
+      onPermissions([]);
+      this.onQuestions([]);
+    });
   }
   openEventStream(_c: EngineConnection, _d: string, id: string, callbacks: StreamCallbacks) {
     this.calls.push("openEventStream " + id);
@@ -76,6 +86,18 @@ export class ScriptedEngine implements EnginePort {
   replyPermission(_c: EngineConnection, id: string, _d: string, reply: string) {
     this.calls.push(`replyPermission ${id} ${reply}`);
     return this.replies.promise;
+  }
+  async listQuestions() {
+    this.calls.push("listQuestions");
+    return this.questions;
+  }
+  async replyQuestion(_c: EngineConnection, id: string, _d: string, answers: string[][]) {
+    this.calls.push(`replyQuestion ${id} ${JSON.stringify(answers)}`);
+    this.questions = this.questions.filter((q) => q.id !== id);
+  }
+  async rejectQuestion(_c: EngineConnection, id: string) {
+    this.calls.push(`rejectQuestion ${id}`);
+    this.questions = this.questions.filter((q) => q.id !== id);
   }
   async summarizeSession(_c: EngineConnection, id: string, _d: string, model: string) {
     this.calls.push(`summarizeSession ${id} ${model}`);

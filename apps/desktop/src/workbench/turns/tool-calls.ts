@@ -2,6 +2,8 @@
 // engine moves it from pending to its end, and each call's one-line summary, state and details.
 // The live turn, the rebuilt history and the inspector's export all read calls through here.
 import type { MessagePart, ToolItem } from "../../engine/message-reader";
+import { readQuestionInfos } from "../../engine/questions";
+import { todoFigure, todosOf } from "./todos";
 
 export type { ToolItem };
 
@@ -221,6 +223,24 @@ export function summarize(
     case "websearch": {
       summary.target = str(input.url) || str(input.query);
       if (call.status === "completed") summary.figure = sizeText(call.output.length);
+      break;
+    }
+    case "todowrite": {
+      const todos = todosOf(call);
+      summary.target = todos.find((t) => t.status === "in_progress")?.content ?? "";
+      if (todos.length) summary.figure = todoFigure(todos);
+      break;
+    }
+    case "task": {
+      const type = str(input.subagent_type);
+      summary.target = (type ? type + " · " : "") + (str(input.description) || call.title);
+      break;
+    }
+    case "question": {
+      const questions = readQuestionInfos(input.questions);
+      summary.target = questions.map((q) => q.header || q.question).join("，");
+      const answers = list(metadata.answers).map((a) => list(a).map(str).join("、"));
+      if (call.status === "completed") summary.figure = answers.some(Boolean) ? answers.join("；") : "已回答";
       break;
     }
     default:

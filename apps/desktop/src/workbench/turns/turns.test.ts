@@ -340,6 +340,7 @@ describe("permissions", () => {
     await settle();
     const request = (id: string, callID: string) => ({
       id,
+      sessionID: "ses_1",
       permission: "external_directory",
       metadata: { filepath: "/home/u/.bashrc" },
       tool: { messageID: "m", callID },
