@@ -69,7 +69,10 @@ export function readQuestion(raw: unknown): QuestionRequest | null {
 }
 
 /** Every question the engine waits on, over all sessions of the directory. */
-export async function listQuestions(connection: EngineConnection, directory: string): Promise<QuestionRequest[]> {
+export async function listQuestions(
+  connection: EngineConnection,
+  directory: string,
+): Promise<QuestionRequest[]> {
   const answer = await engineRequest<unknown>(connection, "/question" + directoryQuery(directory));
   if (!Array.isArray(answer)) return [];
   return answer.map(readQuestion).filter((q): q is QuestionRequest => q !== null);

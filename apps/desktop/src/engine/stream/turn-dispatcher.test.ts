@@ -46,6 +46,8 @@ function run(batches: unknown[]): string[] {
     onStatus: (s) => log.push("status:" + (s.type === "retry" ? `retry ${s.attempt} ${s.message}` : s.type)),
     onPermissionAsked: (r) => log.push("asked:" + r.id + ":" + r.permission),
     onPermissionReplied: (id) => log.push("replied:" + id),
+    onChildSession: (id) => log.push("child:" + id),
+    onChildTool: (session, p) => log.push(["child-tool", session, p.tool, p.status].join(":")),
   });
   for (const batch of batches) {
     for (const event of Array.isArray(batch) ? batch : [batch]) dispatcher.dispatch(event);
@@ -260,5 +262,49 @@ describe("TurnDispatcher", () => {
 
   it("ignores session errors of other sessions", () => {
     expect(run([sessionError("x", "other")])).toEqual([]);
+  });
+
+  it.each<[string, unknown[], string[]]>([
+    [
+      "a task names its subagent's session, whose calls and requests are the turn's",
+      [
+        assistant("m"),
+        part("m", {
+          id: "t",
+          type: "tool",
+          tool: "task",
+          state: { status: "running", metadata: { sessionId: "ses_c" } },
+        }),
+        {
+          type: "message.updated",
+          properties: { sessionID: "ses_c", info: { id: "cm", role: "assistant" } },
+        },
+        part(
+          "cm",
+          { id: "ct", type: "tool", tool: "read", callID: "call_1", state: { status: "completed" } },
+          "ses_c",
+        ),
+        { type: "permission.asked", properties: { id: "per_c", sessionID: "ses_c", permission: "bash" } },
+        // The child's text is its own answer to the task, not the reply's.
+        text("cm", "cp", "child text", "ses_c"),
+      ],
+      ["child:ses_c", "tool:task:running", "child-tool:ses_c:read:completed", "asked:per_c:bash"],
+    ],
+    [
+      "a session created under this one is a subagent's, other sessions stay out",
+      [
+        { type: "session.created", properties: { info: { id: "ses_c", parentID: S } } },
+        { type: "session.created", properties: { info: { id: "ses_x", parentID: "ses_other" } } },
+        {
+          type: "message.updated",
+          properties: { sessionID: "ses_x", info: { id: "xm", role: "assistant" } },
+        },
+        part("xm", { id: "xt", type: "tool", tool: "read", state: { status: "running" } }, "ses_x"),
+        { type: "permission.asked", properties: { id: "per_x", sessionID: "ses_x", permission: "bash" } },
+      ],
+      ["child:ses_c"],
+    ],
+  ])("subagents: %s", (_name, events, log) => {
+    expect(run([events])).toEqual(log);
   });
 });

@@ -142,7 +142,8 @@ export class TurnDispatcher {
 
   private partUpdated(properties: Properties): void {
     const session = properties.sessionID;
-    if (typeof session === "string" && this.children.has(session)) return this.childPartUpdated(session, properties);
+    if (typeof session === "string" && this.children.has(session))
+      return this.childPartUpdated(session, properties);
     if (session !== this.sessionId) return;
     const part = readPart(properties.part);
     if (!part || !this.assistantMessages.has(part.messageId)) return;

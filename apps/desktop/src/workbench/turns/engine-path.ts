@@ -203,7 +203,14 @@ export async function runEngineTurn(
     else if (calls.some((c) => c.status === "pending" || c.status === "running"))
       void settleCalls(k, connection, sessionId, workspace, turn.conversationId, placeholderId, calls);
     if (Object.values(subcalls).some((list) => list.some(unfinished)))
-      void settleSubcalls(k, connection, workspace, turn.conversationId, placeholderId, Object.keys(subcalls));
+      void settleSubcalls(
+        k,
+        connection,
+        workspace,
+        turn.conversationId,
+        placeholderId,
+        Object.keys(subcalls),
+      );
     applyTitle(s, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
 
     void recordSessionCost(k, connection, sessionId, workspace, conversationId);

@@ -69,7 +69,12 @@ export interface EnginePort {
   ): Promise<void>;
   /** The engine's pending questions over every session of the directory. */
   listQuestions(c: EngineConnection, directory: string): Promise<QuestionRequest[]>;
-  replyQuestion(c: EngineConnection, requestId: string, directory: string, answers: string[][]): Promise<void>;
+  replyQuestion(
+    c: EngineConnection,
+    requestId: string,
+    directory: string,
+    answers: string[][],
+  ): Promise<void>;
   rejectQuestion(c: EngineConnection, requestId: string, directory: string): Promise<void>;
   summarizeSession(c: EngineConnection, sessionId: string, directory: string, modelId: string): Promise<void>;
   listMessages(c: EngineConnection, sessionId: string, directory: string): Promise<EngineMessage[]>;

@@ -37,7 +37,12 @@ export function emptyDraft(questions: readonly QuestionInfo[]): QuestionDraft {
 }
 
 /** Picks `label` of question `index`: the one choice, or one more of several. */
-export function choose(draft: QuestionDraft, question: QuestionInfo, index: number, label: string): QuestionDraft {
+export function choose(
+  draft: QuestionDraft,
+  question: QuestionInfo,
+  index: number,
+  label: string,
+): QuestionDraft {
   const now = draft.chosen[index] ?? [];
   const next = question.multiple
     ? now.includes(label)
@@ -80,7 +85,11 @@ function setPending(s: WorkbenchState, sessionId: string, list: QuestionRequest[
   s.conversation.pendingQuestions.value = next;
 }
 
-function noticeNew(wb: Workbench, before: readonly QuestionRequest[], after: readonly QuestionRequest[]): void {
+function noticeNew(
+  wb: Workbench,
+  before: readonly QuestionRequest[],
+  after: readonly QuestionRequest[],
+): void {
   const fresh = after.find((q) => !before.some((seen) => seen.id === q.id));
   if (!fresh) return;
   const first = fresh.questions[0];
@@ -155,7 +164,13 @@ export function shownQuestions(s: WorkbenchState): ShownQuestion[] {
       if (!call.callId || asked.has(call.callId) || settled.has(call.callId)) continue;
       const questions = readQuestionInfos(call.input.questions);
       if (questions.length)
-        shown.push({ id: "call:" + call.callId, sessionId: session, callId: call.callId, questions, stale: true });
+        shown.push({
+          id: "call:" + call.callId,
+          sessionId: session,
+          callId: call.callId,
+          questions,
+          stale: true,
+        });
     }
   return shown;
 }
@@ -170,7 +185,10 @@ function settle(s: WorkbenchState, question: ShownQuestion): void {
     );
   // Kept by call id: the thread's call stays as it was, and it must not ask again.
   if (question.callId)
-    s.conversation.settledQuestions.value = new Set([...s.conversation.settledQuestions.value, question.callId]);
+    s.conversation.settledQuestions.value = new Set([
+      ...s.conversation.settledQuestions.value,
+      question.callId,
+    ]);
 }
 
 /**
@@ -207,7 +225,10 @@ export async function skipQuestion(k: TurnKit, question: ShownQuestion): Promise
 async function replying(
   k: TurnKit,
   question: ShownQuestion,
-  reply: (connection: NonNullable<WorkbenchState["engine"]["connection"]["value"]>, directory: string) => Promise<void>,
+  reply: (
+    connection: NonNullable<WorkbenchState["engine"]["connection"]["value"]>,
+    directory: string,
+  ) => Promise<void>,
 ): Promise<void> {
   const { s } = k.wb;
   const connection = s.engine.connection.value;

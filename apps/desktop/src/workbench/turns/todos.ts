@@ -32,7 +32,10 @@ export function todoFigure(todos: readonly Todo[]): string {
 }
 
 /** The latest list the thread's replies set, the streaming reply's calls last; null without one. */
-export function latestTodos(thread: readonly ThreadMessage[], liveCalls: readonly ToolItem[] = []): Todo[] | null {
+export function latestTodos(
+  thread: readonly ThreadMessage[],
+  liveCalls: readonly ToolItem[] = [],
+): Todo[] | null {
   const lists = [...thread.map((m) => m.calls ?? []), liveCalls];
   for (let i = lists.length - 1; i >= 0; i--) {
     const calls = lists[i];

@@ -148,6 +148,81 @@ describe("a reply's tool calls", () => {
       { target: "https://example.org/", figure: "2.0 KB" },
     ],
     [
+      "a todo list while the model still sends it",
+      tool({
+        tool: "todowrite",
+        status: "pending",
+        input: {
+          todos: [
+            { content: "读", status: "in_progress" },
+            { content: "写", status: "pending" },
+          ],
+        },
+      }),
+      new Set(),
+      "running",
+      { target: "读", figure: "0/2" },
+    ],
+    [
+      "a todo list as the engine kept it, a cancelled entry counting as neither",
+      tool({
+        tool: "todowrite",
+        input: { todos: [] },
+        metadata: {
+          todos: [
+            { content: "读", status: "completed" },
+            { content: "写", status: "completed" },
+            { content: "删", status: "cancelled" },
+            { content: "测", status: "pending" },
+          ],
+        },
+      }),
+      new Set(),
+      "done",
+      { target: "", figure: "2/3" },
+    ],
+    [
+      "a subagent at work",
+      tool({
+        tool: "task",
+        status: "running",
+        input: { description: "读一个文件", prompt: "read: a.txt", subagent_type: "general" },
+        metadata: { sessionId: "ses_child" },
+      }),
+      new Set(),
+      "running",
+      { target: "general · 读一个文件" },
+    ],
+    [
+      "a question waiting for its answer",
+      tool({
+        tool: "question",
+        status: "running",
+        input: { questions: [{ header: "颜色", question: "选哪个？", options: [{ label: "红" }] }] },
+      }),
+      new Set(),
+      "running",
+      { target: "颜色", figure: "" },
+    ],
+    [
+      "a question answered with two choices",
+      tool({
+        tool: "question",
+        input: { questions: [{ header: "", question: "选哪些？", options: [], multiple: true }] },
+        metadata: { answers: [["红", "蓝"]] },
+      }),
+      new Set(),
+      "done",
+      { target: "选哪些？", figure: "红、蓝" },
+    ],
+    [
+      "a skipped question",
+      tool({ tool: "question", status: "error", error: "The user dismissed this question" }),
+      new Set(),
+      "rejected",
+      {},
+    ],
+    [
       "a tool of no row of its own",
       tool({ tool: "skill", title: "Loaded skill" }),
       new Set(),
