@@ -30,6 +30,13 @@ export function sandboxUnavailableText(status: SandboxStatus | null): string | n
   return "沙箱不可用：" + (status.reason || "未知原因");
 }
 
+/** A command row's sandbox: the workspace's mode, or why there is none. */
+export function sandboxNote(status: SandboxStatus): string {
+  return status.available
+    ? "沙箱：" + SANDBOX_MODE_LABELS[status.mode]
+    : (sandboxUnavailableText(status) ?? "");
+}
+
 /** The shell mode's hint: its commands go through the engine, and so through the sandbox. */
 export function shellModeHint(status: SandboxStatus | null): string {
   if (status && !status.available) return "经内核运行（" + sandboxUnavailableText(status) + "）";

@@ -19,8 +19,10 @@ import {
   type CallSummary,
   type ToolItem,
 } from "../../workbench/turns/tool-calls";
-import { readQuestionInfos } from "../../workbench/turns/questions";
+import { readQuestionInfos, shownQuestions } from "../../workbench/turns/questions";
 import { todosOf, type Todo, type TodoStatus } from "../../workbench/turns/todos";
+import { openReplyLink } from "../../workbench/markdown/open-link";
+import { sandboxNote } from "../../workbench/sandbox";
 import { AppContext } from "../app-context";
 import { DiffView } from "../review/DiffView";
 
@@ -61,14 +63,29 @@ function MatchesBody({ call, summary }: BodyProps) {
 }
 
 function DiffBody({ call, summary }: BodyProps) {
+  const app = useContext(AppContext);
   const files = summary.files.filter((f) => f.diff);
   if (!files.length) return <GenericBody call={call} summary={summary} />;
   return (
     <>
       {files.map((file) => (
-        <div class="tool-row-diff" key={file.path}>
-          {files.length > 1 ? <div class="tool-row-note">{file.path}</div> : null}
-          <DiffView text={file.diff} style="unified" />
+        <div class="tool-row-file" key={file.path}>
+          <div class="tool-row-file-head">
+            {files.length > 1 ? <span class="tool-row-note">{file.path}</span> : null}
+            {/* Only a file inside the workspace is the review panel's to show. */}
+            {app && file.path && !file.path.startsWith("/") ? (
+              <button
+                type="button"
+                class="ghost-button small tool-row-open"
+                onClick={() => openReplyLink(app.wb, { kind: "file", path: file.path })}
+              >
+                在审查面板中打开
+              </button>
+            ) : null}
+          </div>
+          <div class="tool-row-diff">
+            <DiffView text={file.diff} style="unified" />
+          </div>
         </div>
       ))}
     </>
@@ -76,10 +93,13 @@ function DiffBody({ call, summary }: BodyProps) {
 }
 
 function BashBody({ call, summary }: BodyProps) {
+  const app = useContext(AppContext);
   const output = call.output || (typeof call.metadata.output === "string" ? call.metadata.output : "");
+  const sandbox = app?.wb.s.workspace.sandbox.value;
   return (
     <>
       {summary.folder ? <div class="tool-row-note">目录：{summary.folder}</div> : null}
+      {sandbox ? <div class="tool-row-note">{sandboxNote(sandbox)}</div> : null}
       <pre class="tool-row-output">{"$ " + summary.target}</pre>
       <Output text={output} />
     </>
@@ -279,11 +299,12 @@ export function ToolRows({
   const openId = s?.conversation.openId.value;
   // Call ids count within their session only: a subagent numbers its calls anew.
   const own = session ?? (openId ? s?.conversation.engineSessions.value[openId] : undefined);
-  const waiting = new Set(
-    pending.flatMap((request) =>
-      own === undefined || request.sessionID === own ? (permissionCallId(request) ?? []) : [],
-    ),
-  );
+  const mine = (session: string) => own === undefined || session === own;
+  // A call waits on the user while its permission card or its question is open.
+  const waiting = new Set([
+    ...pending.flatMap((request) => (mine(request.sessionID ?? "") ? (permissionCallId(request) ?? []) : [])),
+    ...(s ? shownQuestions(s).flatMap((q) => (mine(q.sessionId) && q.callId ? [q.callId] : [])) : []),
+  ]);
   return (
     <div class="tool-rows">
       {calls.map((call) => (
