@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import type { TurnChanges } from "../host/commands";
+import { readSnapshotTree, readTurnChanges } from "../host/replies";
 import { engineBinary, missingBinaries, serviceBinary } from "../testing/binaries";
 import { startEngine, type EngineProcess } from "../testing/engine-process";
 import { invokeBinary, invokeHost } from "../testing/host-invoke";
@@ -73,7 +73,7 @@ describe.skipIf(missing)("a turn undone and redone" + (missing ? " — " + missi
       const read = (file: string) =>
         existsSync(path.join(dir, file)) ? readFileSync(path.join(dir, file), "latin1") : null;
 
-      const before = ((await host("turn_snapshot", {})) as { tree: string }).tree;
+      const before = readSnapshotTree(await host("turn_snapshot", {}));
       const sessionId = await createSession(connection, dir);
       const answered = new Set<string>();
       const result = await sendPrompt(
@@ -94,10 +94,10 @@ describe.skipIf(missing)("a turn undone and redone" + (missing ? " — " + missi
       const turned = { "edited.txt": read("edited.txt"), "a.txt": read("a.txt"), "b.txt": read("b.txt") };
       expect(turned).toEqual({ "edited.txt": "one\r\ntwo\nthree\r\n", "a.txt": "alpha", "b.txt": "b\n" });
 
-      const after = ((await host("turn_snapshot", {})) as { tree: string }).tree;
+      const after = readSnapshotTree(await host("turn_snapshot", {}));
       const key = (await listMessages(connection, sessionId, dir))[0].info?.id ?? "";
       await host("turn_record", { key, before, after });
-      const changes = (await host("turn_changes", { key, direction: "undo" })) as TurnChanges;
+      const changes = readTurnChanges(await host("turn_changes", { key, direction: "undo" }));
       expect(changes.files.map((f) => [f.path, f.status, f.added, f.removed, f.changed_since])).toEqual([
         ["a.txt", "added", 1, 0, false],
         ["b.txt", "added", 1, 0, false],

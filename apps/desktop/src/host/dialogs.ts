@@ -1,8 +1,9 @@
 // The system's folder and file pickers (desktop mode). A cancelled picker gives null.
 import { invokeRaw } from "./invoke";
 
-function pick(title: string, directory: boolean): Promise<string | null> {
-  return invokeRaw("shell:dialog_open", { title, directory }) as Promise<string | null>;
+async function pick(title: string, directory: boolean): Promise<string | null> {
+  const path = await invokeRaw("shell:dialog_open", { title, directory });
+  return typeof path === "string" ? path : null;
 }
 
 export function pickFolder(title: string): Promise<string | null> {

@@ -3,6 +3,7 @@
 // cancel the request, cancel the body. The host applies its URL scope and follows redirects.
 import { base64ToBytes, bytesToBase64 } from "./bytes";
 import type { CommandArgs, ShellCommand } from "./command-names";
+import { looseRecord } from "./json-reply";
 
 export type ShellInvoke = <N extends ShellCommand>(name: N, args: CommandArgs<N>) => Promise<unknown>;
 
@@ -12,6 +13,28 @@ interface ResponseHead {
   url: string;
   headers: [string, string][];
   rid: number;
+}
+
+// The step replies, read where they enter. A request or body id the host did not send reads as
+// -1, which no request has, so the steps after fail as for a request the host forgot.
+function readId(value: unknown): number {
+  return typeof value === "number" && Number.isInteger(value) ? value : -1;
+}
+
+function readHead(value: unknown): ResponseHead {
+  const r = looseRecord(value) ?? {};
+  const pairs = Array.isArray(r.headers) ? r.headers : [];
+  return {
+    status: typeof r.status === "number" ? r.status : 0,
+    statusText: typeof r.statusText === "string" ? r.statusText : "",
+    url: typeof r.url === "string" ? r.url : "",
+    headers: pairs.flatMap((pair: unknown): [string, string][] =>
+      Array.isArray(pair) && typeof pair[0] === "string" && typeof pair[1] === "string"
+        ? [[pair[0], pair[1]]]
+        : [],
+    ),
+    rid: readId(r.rid),
+  };
 }
 
 const NULL_BODY_STATUSES = new Set([204, 205, 304]);
@@ -33,14 +56,16 @@ export function createHostFetch(invoke: ShellInvoke): typeof fetch {
 
     const hasBody = request.method !== "GET" && request.method !== "HEAD";
     const body = hasBody ? new Uint8Array(await request.arrayBuffer()) : null;
-    const rid = (await invoke("shell:http_open", {
-      method: request.method,
-      url: request.url,
-      headers: [...request.headers.entries()],
-      body: body && body.length > 0 ? bytesToBase64(body) : hasBody ? "" : null,
-    }).catch((error) => {
-      throw networkError(error);
-    })) as number;
+    const rid = readId(
+      await invoke("shell:http_open", {
+        method: request.method,
+        url: request.url,
+        headers: [...request.headers.entries()],
+        body: body && body.length > 0 ? bytesToBase64(body) : hasBody ? "" : null,
+      }).catch((error) => {
+        throw networkError(error);
+      }),
+    );
 
     let onAbort = (): void => {
       void invoke("shell:http_cancel", { rid });
@@ -53,7 +78,7 @@ export function createHostFetch(invoke: ShellInvoke): typeof fetch {
         reject(abortError(signal!));
       };
       invoke("shell:http_send", { rid }).then(
-        (value) => resolve(value as ResponseHead),
+        (value) => resolve(readHead(value)),
         (error) => reject(networkError(error)),
       );
     });
@@ -74,7 +99,8 @@ export function createHostFetch(invoke: ShellInvoke): typeof fetch {
           async pull(controller) {
             let framed: Uint8Array;
             try {
-              framed = base64ToBytes((await invoke("shell:http_read", { rid: bodyId })) as string);
+              const chunk = await invoke("shell:http_read", { rid: bodyId });
+              framed = base64ToBytes(typeof chunk === "string" ? chunk : "");
             } catch (error) {
               controller.error(networkError(error));
               return;

@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as engineClient from "../../engine";
 import { SKILL_EXISTS } from "../../host/commands";
+import { readText } from "../../host/replies";
 import { engineBinary, missingBinaries } from "../../testing/binaries";
 import { startEngine, type EngineProcess } from "../../testing/engine-process";
 import { startFakeModelGateway, type FakeModelGateway } from "../../testing/fake-model-gateway";
@@ -69,7 +70,7 @@ describe.skipIf(missing)(
         readConfigFile: () => engineClient.readConfigFile(configFile),
         writePlugins: (plugins) => engineClient.writePlugins(plugins, configFile),
         installSkill: async (name, content, replace) =>
-          (await invokeHost(env, "install_skill", { name, content, replace })) as string,
+          readText(await invokeHost(env, "install_skill", { name, content, replace })),
       };
       const world = fakeWorld();
       s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));

@@ -5,22 +5,23 @@ import { join } from "node:path";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { readPathInfo, readWorkspacePaths } from "../../host/replies";
 import { missingBinaries } from "../../testing/binaries";
 import { invokeBinary, invokeHost } from "../../testing/host-invoke";
 import { signal } from "../signals";
 import { mentionParts } from "./mentions";
 import { FinderModel } from "./model";
-import type { FinderPort, PathInfo, WorkspacePaths } from "./port";
+import type { FinderPort } from "./port";
 
 const missing = missingBinaries(invokeBinary);
 
 describe.skipIf(missing)("the @ finder" + (missing ? " — " + missing : ""), () => {
   let dir = "";
   const port: FinderPort = {
-    paths: (workspace) =>
-      invokeHost({ HOME: dir }, "workspace_paths", { path: workspace }) as Promise<WorkspacePaths>,
-    pathInfo: (workspace, path) =>
-      invokeHost({ HOME: dir }, "workspace_path_info", { workspace, path }) as Promise<PathInfo>,
+    paths: async (workspace) =>
+      readWorkspacePaths(await invokeHost({ HOME: dir }, "workspace_paths", { path: workspace })),
+    pathInfo: async (workspace, path) =>
+      readPathInfo(await invokeHost({ HOME: dir }, "workspace_path_info", { workspace, path })),
   };
 
   beforeAll(() => {
