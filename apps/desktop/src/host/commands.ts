@@ -318,18 +318,15 @@ export async function googleLogin(apiBase: string): Promise<string> {
   return readText(await call("google_login", { apiBase }));
 }
 
-/** Browser-based Alipay sign-in; kept for the command table, the scan route replaces it. */
-export async function alipayLogin(apiBase: string): Promise<string> {
-  return readText(await call("alipay_login", { apiBase }));
-}
-
 /** SVG markup of a QR code for the text, drawn by the host. */
 export async function qrSvg(data: string): Promise<string> {
   if (!isDesktop) return desktopOnly("二维码只在桌面端可用");
   return readText(await call("qr_svg", { data }));
 }
 
-// Secrets: the vault (KeychainStore's backing) and the OS credential store.
+// Secrets: the vault, KeychainStore's backing. The host's OS credential-store commands
+// (keychain_*) and its browser Alipay sign-in (alipay_login) have no caller here: the vault holds
+// every secret, and sign-in by Alipay goes through the scan route.
 
 export async function vaultGet(account: string): Promise<string | null> {
   return readTextOrNull(await call("vault_get", { account }));
@@ -341,18 +338,6 @@ export async function vaultSet(account: string, value: string): Promise<void> {
 
 export async function vaultDelete(account: string): Promise<void> {
   await call("vault_delete", { account });
-}
-
-export async function keychainGet(service: string, account: string): Promise<string | null> {
-  return readTextOrNull(await call("keychain_get", { service, account }));
-}
-
-export async function keychainSet(service: string, account: string, value: string): Promise<void> {
-  await call("keychain_set", { service, account, value });
-}
-
-export async function keychainDelete(service: string, account: string): Promise<void> {
-  await call("keychain_delete", { service, account });
 }
 
 const WORKTREE_DESKTOP_ONLY = "工作树需要桌面端";
