@@ -110,12 +110,12 @@ export function mergeEngineConfig(patch: unknown, remove: string[][] = []): Prom
 /** The workspace's mode; the host records a workspace it has not seen with the default mode. */
 export async function sandboxStatus(workspace: string): Promise<SandboxStatus | null> {
   if (!isDesktop) return null;
-  return readSandboxStatus(await call("sandbox_status", { workspace }));
+  return readSandboxStatus(await call("sandbox_status", { path: workspace }));
 }
 
 export async function setSandboxMode(workspace: string, mode: SandboxMode): Promise<SandboxStatus | null> {
   if (!isDesktop) return null;
-  return readSandboxStatus(await call("sandbox_set_mode", { workspace, mode }));
+  return readSandboxStatus(await call("sandbox_set_mode", { path: workspace, mode }));
 }
 
 // A workspace's own engine configuration and the user's trust in it.
@@ -123,7 +123,7 @@ export async function setSandboxMode(workspace: string, mode: SandboxMode): Prom
 /** What the workspace's engine configuration holds and whether the user trusts it; null without a host. */
 export async function engineConfigStatus(workspace: string): Promise<EngineConfigStatus | null> {
   if (!isDesktop) return null;
-  return readEngineConfigStatus(await call("engine_config_status", { workspace }));
+  return readEngineConfigStatus(await call("engine_config_status", { path: workspace }));
 }
 
 /** Keeps the choice for the files of `digest`; rejects when they changed since. */
@@ -133,7 +133,7 @@ export async function trustEngineConfig(
   trusted: boolean,
 ): Promise<EngineConfigStatus | null> {
   if (!isDesktop) return null;
-  return readEngineConfigStatus(await call("engine_config_trust", { workspace, digest, trusted }));
+  return readEngineConfigStatus(await call("engine_config_trust", { path: workspace, digest, trusted }));
 }
 
 // Workspace.
@@ -155,7 +155,7 @@ export async function workspaceReview(path: string): Promise<WorkspaceReview> {
 /** The changed files' names and states without their line counts, which take most of the time. */
 export async function workspaceChanges(path: string): Promise<WorkspaceReview> {
   if (!isDesktop) return { is_git: false, branch: "", files: [], counted: false };
-  return readWorkspaceReview(await call("workspace_review", { path, names_only: true }));
+  return readWorkspaceReview(await call("workspace_review", { path, namesOnly: true }));
 }
 
 export async function workspaceDiff(path: string, file: string): Promise<string> {
@@ -177,7 +177,7 @@ export async function workspacePaths(path: string): Promise<WorkspacePaths> {
 /** `path` is relative to the workspace; only a path inside it is looked at. */
 export async function workspacePathInfo(workspace: string, path: string): Promise<PathInfo> {
   if (!isDesktop) return { folder: false, size: 0, binary: false };
-  return readPathInfo(await call("workspace_path_info", { workspace, path }));
+  return readPathInfo(await call("workspace_path_info", { path: workspace, file: path }));
 }
 
 export async function workspaceInitGit(path: string): Promise<void> {

@@ -51,18 +51,18 @@ describe.skipIf(missing)("replies of the real host" + (missing ? " — " + missi
 
   it.each<[string, string, () => unknown, (reply: unknown) => unknown]>([
     ["workspace_review", "", () => ({ path: repo }), readWorkspaceReview],
-    ["workspace_review", "names only", () => ({ path: repo, names_only: true }), readWorkspaceReview],
+    ["workspace_review", "names only", () => ({ path: repo, namesOnly: true }), readWorkspaceReview],
     ["workspace_paths", "", () => ({ path: repo }), readWorkspacePaths],
-    ["workspace_path_info", "", () => ({ workspace: repo, path: "kept.txt" }), readPathInfo],
+    ["workspace_path_info", "", () => ({ path: repo, file: "kept.txt" }), readPathInfo],
     ["run_command", "", () => ({ path: repo, command: "echo out; echo err >&2; exit 3" }), readCommandOutput],
-    ["sandbox_status", "", () => ({ workspace: repo }), readSandboxStatus],
+    ["sandbox_status", "", () => ({ path: repo }), readSandboxStatus],
   ])("%s %s keeps every field", async (name, _label, args, read) => {
     const reply = await host(name, args());
     expect(read(reply)).toEqual(reply);
   });
 
   it("engine_config_status keeps every field, other_settings as otherSettings", async () => {
-    const reply = (await host("engine_config_status", { workspace: repo })) as Record<string, unknown>;
+    const reply = (await host("engine_config_status", { path: repo })) as Record<string, unknown>;
     const { other_settings: otherSettings, ...rest } = reply;
     expect(readEngineConfigStatus(reply)).toEqual({ ...rest, otherSettings });
   });

@@ -69,7 +69,7 @@ TEST_P(HeldInGit, DoesNotHoldASynchronousCall) {
             order.emplace_back("slow");
             slow_done.set_value();
         });
-        dispatcher.call("sandbox_status", {{"workspace", ws}}, [&](CommandReply reply) {
+        dispatcher.call("sandbox_status", {{"path", ws}}, [&](CommandReply reply) {
             EXPECT_TRUE(reply.ok) << reply.value;
             std::lock_guard lock(mutex);
             order.emplace_back("quick");

@@ -99,7 +99,7 @@ TEST(EngineTrust, AChoiceHoldsForTheFilesItWasMadeForOnly) {
     Fixture f;
     AgentState agent;
     HostContext ctx{agent, {f.root / "home", f.root / "data/com.vantorix.corvane", "", ""}, "", ""};
-    auto status = [&] { return bridge::invoke_now(ctx, "engine_config_status", {{"workspace", f.workspace}}).value; };
+    auto status = [&] { return bridge::invoke_now(ctx, "engine_config_status", {{"path", f.workspace}}).value; };
     const Json first = status();
     EXPECT_TRUE(first["holds"]);
     EXPECT_FALSE(first["decided"]);
@@ -107,7 +107,7 @@ TEST(EngineTrust, AChoiceHoldsForTheFilesItWasMadeForOnly) {
     const std::string digest = first["digest"];
 
     auto trusted = bridge::invoke_now(ctx, "engine_config_trust",
-                                      {{"workspace", f.workspace}, {"digest", digest}, {"trusted", true}});
+                                      {{"path", f.workspace}, {"digest", digest}, {"trusted", true}});
     ASSERT_TRUE(trusted.ok) << trusted.value;
     EXPECT_TRUE(status()["decided"]);
     EXPECT_TRUE(status()["trusted"]);
@@ -116,18 +116,18 @@ TEST(EngineTrust, AChoiceHoldsForTheFilesItWasMadeForOnly) {
     EXPECT_FALSE(status()["decided"]) << "a change asks again";
     EXPECT_FALSE(status()["trusted"]);
     auto stale = bridge::invoke_now(ctx, "engine_config_trust",
-                                    {{"workspace", f.workspace}, {"digest", digest}, {"trusted", true}});
+                                    {{"path", f.workspace}, {"digest", digest}, {"trusted", true}});
     EXPECT_FALSE(stale.ok);
     EXPECT_EQ(stale.value, kEngineConfigChanged);
 
     auto declined = bridge::invoke_now(
-        ctx, "engine_config_trust", {{"workspace", f.workspace}, {"digest", status()["digest"]}, {"trusted", false}});
+        ctx, "engine_config_trust", {{"path", f.workspace}, {"digest", status()["digest"]}, {"trusted", false}});
     ASSERT_TRUE(declined.ok) << declined.value;
     EXPECT_TRUE(status()["decided"]);
     EXPECT_FALSE(status()["trusted"]);
 
     TempFolder bare;
-    const Json none = bridge::invoke_now(ctx, "engine_config_status", {{"workspace", bare / ""}}).value;
+    const Json none = bridge::invoke_now(ctx, "engine_config_status", {{"path", bare / ""}}).value;
     EXPECT_FALSE(none["holds"]);
     EXPECT_TRUE(none["decided"]) << "nothing to ask about";
 }

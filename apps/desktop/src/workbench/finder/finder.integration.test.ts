@@ -21,7 +21,7 @@ describe.skipIf(missing)("the @ finder" + (missing ? " — " + missing : ""), ()
     paths: async (workspace) =>
       readWorkspacePaths(await invokeHost({ HOME: dir }, "workspace_paths", { path: workspace })),
     pathInfo: async (workspace, path) =>
-      readPathInfo(await invokeHost({ HOME: dir }, "workspace_path_info", { workspace, path })),
+      readPathInfo(await invokeHost({ HOME: dir }, "workspace_path_info", { path: workspace, file: path })),
   };
 
   beforeAll(() => {

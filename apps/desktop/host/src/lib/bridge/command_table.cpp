@@ -36,35 +36,35 @@ const std::vector<CommandSpec>& table() {
          [](H& h, const A& a) { return engine::opencode_merge_config(h, a.json("patch"), a.key_paths("remove")); }},
 
         {"sandbox_status",
-         {{"workspace", S}},
+         {{"path", S}},
          Runs::Sync,
-         [](H& h, const A& a) { return engine::sandbox_status(h, a.str("workspace")); }},
+         [](H& h, const A& a) { return engine::sandbox_status(h, a.str("path")); }},
         {"sandbox_set_mode",
-         {{"workspace", S}, {"mode", S}},
+         {{"path", S}, {"mode", S}},
          Runs::Sync,
-         [](H& h, const A& a) { return engine::sandbox_set_mode(h, a.str("workspace"), a.str("mode")); }},
+         [](H& h, const A& a) { return engine::sandbox_set_mode(h, a.str("path"), a.str("mode")); }},
 
         // Reads the workspace's folders: off the command thread; the choice is written in order.
         {"engine_config_status",
-         {{"workspace", S}},
+         {{"path", S}},
          Runs::Async,
-         [](H& h, const A& a) { return engine::engine_config_status(h, a.str("workspace")); }},
+         [](H& h, const A& a) { return engine::engine_config_status(h, a.str("path")); }},
         {"engine_config_trust",
-         {{"workspace", S}, {"digest", S}, {"trusted", ArgType::OptionalBool}},
+         {{"path", S}, {"digest", S}, {"trusted", ArgType::OptionalBool}},
          Runs::Workspace,
          [](H& h, const A& a) {
-             return engine::engine_config_trust(h, a.str("workspace"), a.str("digest"), a.flag("trusted"));
+             return engine::engine_config_trust(h, a.str("path"), a.str("digest"), a.flag("trusted"));
          }},
 
         // Off the command thread, so a slow git run or a huge file holds no other call: reads of
         // the workspace on workers of their own, changes to it and to its snapshots one at a
         // time in arrival order on the workspace thread.
         {"workspace_review",
-         {{"path", S}, {"names_only", ArgType::OptionalBool}},
+         {{"path", S}, {"namesOnly", ArgType::OptionalBool}},
          Runs::Async,
          [](H& h, const A& a) {
              return workspace::workspace_review(
-                 h, a.str("path"), a.flag("names_only") ? workspace::ReviewDepth::NamesOnly : workspace::ReviewDepth::Counted);
+                 h, a.str("path"), a.flag("namesOnly") ? workspace::ReviewDepth::NamesOnly : workspace::ReviewDepth::Counted);
          }},
         {"workspace_diff",
          {{"path", S}, {"file", S}},
@@ -83,9 +83,9 @@ const std::vector<CommandSpec>& table() {
          Runs::Async,
          [](H& h, const A& a) { return workspace::workspace_paths(h, a.str("path")); }},
         {"workspace_path_info",
-         {{"workspace", S}, {"path", S}},
+         {{"path", S}, {"file", S}},
          Runs::Async,
-         [](H& h, const A& a) { return workspace::workspace_path_info(h, a.str("workspace"), a.str("path")); }},
+         [](H& h, const A& a) { return workspace::workspace_path_info(h, a.str("path"), a.str("file")); }},
         {"read_text_file",
          {{"workspace", S}, {"path", S}},
          Runs::Async,
