@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/workspace/file_walk.hpp"
 #include "lib/workspace/review.hpp"
 #include "lib/workspace/turn_snapshots.hpp"
-#include "lib/workspace/workspace_commands.hpp"
 #include "platform/process.hpp"
 
 namespace {

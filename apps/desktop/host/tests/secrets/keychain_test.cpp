@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/secrets/secrets_commands.hpp"
+#include "lib/secrets/keychain_commands.hpp"
+#include "lib/secrets/vault_commands.hpp"
 #include "secrets/secrets_test_support.hpp"
 
 namespace corvane::secrets {

@@ -2,7 +2,7 @@
 // the previous file stays whole, its values still readable.
 #include <gtest/gtest.h>
 
-#include "lib/secrets/secrets_commands.hpp"
+#include "lib/secrets/vault_commands.hpp"
 #include "secrets/secrets_test_support.hpp"
 #include "support/small_disk.hpp"
 

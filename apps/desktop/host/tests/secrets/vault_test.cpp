@@ -5,7 +5,7 @@
 #include <regex>
 #include <vector>
 
-#include "lib/secrets/secrets_commands.hpp"
+#include "lib/secrets/vault_commands.hpp"
 #include "platform/process.hpp"
 #include "secrets/secrets_test_support.hpp"
 #include "support/file_access.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/desktop_handoff.hpp"
 #include "platform/fake_opener.hpp"
 #include "workspace/workspace_fixture.hpp"
 

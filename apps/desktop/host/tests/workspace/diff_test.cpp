@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/diff.hpp"
+#include "lib/workspace/init_git.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/file_walk.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {

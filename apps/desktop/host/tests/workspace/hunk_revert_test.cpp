@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/workspace/workspace_commands.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {

@@ -12,9 +12,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "lib/workspace/diff.hpp"
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/review.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/text_preview.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "lib/workspace/diff.hpp"
 #include "lib/workspace/hunk_revert.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/revert.hpp"
+#include "lib/workspace/review.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/text_preview.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {

@@ -6,7 +6,8 @@
 #include <sstream>
 
 #include "lib/workspace/hunk_revert.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/revert.hpp"
+#include "lib/workspace/review.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "lib/workspace/diff.hpp"
 #include "lib/workspace/git_runner.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/revert.hpp"
+#include "lib/workspace/review.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "lib/workspace/file_names.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/user_files.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {

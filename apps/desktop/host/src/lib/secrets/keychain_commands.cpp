@@ -1,6 +1,6 @@
 // keychain_get, keychain_set and keychain_delete over the system credential store.
 #include "lib/core/utf8.hpp"
-#include "lib/secrets/secrets_commands.hpp"
+#include "lib/secrets/keychain_commands.hpp"
 #include "lib/secrets/vault_key.hpp"
 #include "platform/credential_store.hpp"
 

@@ -2,7 +2,7 @@
 // synchronous command; the bridge runs those one after another, so no file lock is taken.
 #include <map>
 
-#include "lib/secrets/secrets_commands.hpp"
+#include "lib/secrets/vault_commands.hpp"
 #include "lib/secrets/vault_file.hpp"
 #include "lib/secrets/vault_key.hpp"
 

@@ -7,8 +7,6 @@
 #include <qrcodegen/qrcodegen.hpp>
 #include <vector>
 
-#include "lib/signin/signin_commands.hpp"
-
 namespace corvane::signin {
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Bodies of the browser sign-in and QR commands.
+// Bodies of the browser sign-in commands.
 #include <string>
 
 #include "lib/core/host_context.hpp"
@@ -11,6 +11,5 @@ namespace corvane::signin {
 /// Browser sign-in; `api_base` must be the configured service origin (trailing "/" aside).
 Result<Json> google_login(HostContext& ctx, const std::string& api_base);
 Result<Json> alipay_login(HostContext& ctx, const std::string& api_base);
-Result<Json> qr_svg(HostContext& ctx, const std::string& data);
 
 }  // namespace corvane::signin

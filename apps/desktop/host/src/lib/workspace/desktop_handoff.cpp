@@ -4,7 +4,7 @@
 #include "lib/core/file_path.hpp"
 #include "lib/core/web_address.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/desktop_handoff.hpp"
 #include "platform/desktop.hpp"
 
 namespace corvane::workspace {

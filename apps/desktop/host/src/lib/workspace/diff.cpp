@@ -9,7 +9,7 @@
 #include "lib/workspace/path_containment.hpp"
 #include "lib/workspace/repository_search.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/diff.hpp"
 
 namespace corvane::workspace {
 

@@ -5,7 +5,7 @@
 #include "lib/core/file_path.hpp"
 #include "lib/workspace/skipped_names.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/file_walk.hpp"
 
 namespace corvane::workspace {
 namespace {

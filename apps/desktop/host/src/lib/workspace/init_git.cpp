@@ -1,6 +1,6 @@
 // workspace_init_git: turns a plain folder into a repository.
 #include "lib/workspace/git_runner.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/init_git.hpp"
 
 namespace corvane::workspace {
 

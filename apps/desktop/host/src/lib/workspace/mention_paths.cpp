@@ -12,7 +12,7 @@
 #include "lib/workspace/repository_search.hpp"
 #include "lib/workspace/skipped_names.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/mention_paths.hpp"
 #include "platform/os_error.hpp"
 
 namespace corvane::workspace {
@@ -106,8 +106,8 @@ Result<Json> workspace_paths(HostContext&, const std::string& path) {
                 {"truncated", truncated}};
 }
 
-Result<Json> workspace_path_info(HostContext&, const std::string& workspace, const std::string& named) {
-    const std::string path = join_path(workspace, named);
+Result<Json> workspace_path_info(HostContext&, const std::string& workspace, const std::string& file) {
+    const std::string path = join_path(workspace, file);
     if (!resolves_inside(utf8_path(path), utf8_path(workspace))) return fail("无法读取文件：文件不在工作区内");
     std::error_code error;
     fs::file_status status = fs::status(utf8_path(path), error);

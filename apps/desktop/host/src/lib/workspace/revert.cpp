@@ -11,7 +11,7 @@
 #include "lib/workspace/repository_search.hpp"
 #include "lib/workspace/status_lines.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/revert.hpp"
 #include "platform/trash.hpp"
 
 namespace corvane::workspace {

@@ -9,7 +9,6 @@
 #include "lib/workspace/repository_search.hpp"
 #include "lib/workspace/status_lines.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "lib/workspace/workspace_commands.hpp"
 
 namespace corvane::workspace {
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/host_context.hpp"
 #include "lib/core/json.hpp"
 #include "lib/core/result.hpp"
 #include "lib/workspace/change_counts.hpp"
@@ -38,5 +39,10 @@ Result<WorkspaceReview> list_workspace_changes(const std::string& folder);
 
 /// The record with its keys in the order the front end reads them.
 Json review_to_json(const WorkspaceReview& review);
+
+/// Names only: the changed files without their line counts, which take most of a review's time.
+enum class ReviewDepth { Counted, NamesOnly };
+/// The body of workspace_review.
+Result<Json> workspace_review(HostContext& ctx, const std::string& path, ReviewDepth depth = ReviewDepth::Counted);
 
 }  // namespace corvane::workspace

@@ -3,7 +3,7 @@
 
 #include "lib/workspace/running_commands.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/shell_command.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::workspace {

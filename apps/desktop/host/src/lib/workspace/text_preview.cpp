@@ -6,7 +6,7 @@
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/path_containment.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/text_preview.hpp"
 #include "platform/os_error.hpp"
 
 namespace corvane::workspace {

@@ -7,7 +7,7 @@
 #include "lib/core/file_path.hpp"
 #include "lib/workspace/file_names.hpp"
 #include "lib/workspace/path_containment.hpp"
-#include "lib/workspace/workspace_commands.hpp"
+#include "lib/workspace/user_files.hpp"
 #include "platform/new_file.hpp"
 #include "platform/os_error.hpp"
 

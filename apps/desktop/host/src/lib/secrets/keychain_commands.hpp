@@ -1,5 +1,5 @@
 #pragma once
-// Bodies of the vault and credential-store commands.
+// Bodies of the credential-store commands.
 #include <string>
 
 #include "lib/core/host_context.hpp"
@@ -8,9 +8,6 @@
 
 namespace corvane::secrets {
 
-Result<Json> vault_get(HostContext& ctx, const std::string& account);
-Result<Json> vault_set(HostContext& ctx, const std::string& account, const std::string& value);
-Result<Json> vault_delete(HostContext& ctx, const std::string& account);
 Result<Json> keychain_get(HostContext& ctx, const std::string& service, const std::string& account);
 Result<Json> keychain_set(HostContext& ctx, const std::string& service, const std::string& account,
                           const std::string& value);
