@@ -7,7 +7,7 @@ import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
-import { click, clickText, texts } from "../workbench/page";
+import { click, texts } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
 import { count, idle, newConversation, send, signIn, typeInComposer, until } from "../turns/turn-page";
 
@@ -136,7 +136,7 @@ it("exports the conversation as JSON twice within a minute into two files, and a
 it("/export writes the open conversation, also with the panel closed after showing another one", async () => {
   const folder = dirname(exports[0]);
   const existing = new Set(readdirSync(folder));
-  await clickText(app.driver, "关闭");
+  await click(app.driver, "[data-testid=side-panel] [aria-label='关闭']");
   await newConversation(app);
   await send(app, "second conversation");
   await until(app, () => idle(app), "the end of the turn", 120_000);

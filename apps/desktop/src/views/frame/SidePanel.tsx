@@ -1,3 +1,4 @@
+import { X } from "lucide-preact";
 import { useEffect, useRef } from "preact/hooks";
 
 import { closeSidePanel } from "../../workbench/panels";
@@ -21,8 +22,14 @@ export function SidePanel() {
     <aside class={"side-panel" + (panel === "review" ? " is-review" : "")} data-testid="side-panel">
       <div class="side-panel-head">
         <h2>{TITLES[panel]}</h2>
-        <button type="button" class="ghost-button small" onClick={() => closeSidePanel(wb)}>
-          关闭
+        <button
+          type="button"
+          class="icon-button"
+          title="关闭"
+          aria-label="关闭"
+          onClick={() => closeSidePanel(wb)}
+        >
+          <X size={15} />
         </button>
       </div>
       <div class="side-panel-body" ref={body}>

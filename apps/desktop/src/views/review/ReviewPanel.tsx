@@ -60,8 +60,9 @@ export function ReviewPanel() {
         ))}
       </nav>
       <div class="review-main">
-        <div class="side-panel-head">
-          <h2>{current.label}</h2>
+        {/* The rail already shows the current tab's label: the heading is for screen readers. */}
+        <div class="side-panel-head is-bare">
+          <h2 class="sr-only">{current.label}</h2>
           <button
             type="button"
             class="icon-button"
