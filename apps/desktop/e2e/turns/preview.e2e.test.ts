@@ -1,11 +1,12 @@
 // The preview ("稍后登录") through the real app: a prompt gets the canned reply after its short
-// pause, with neither the engine nor the service involved in the answer.
+// pause, with neither the engine nor the service involved in the answer; its banner's "登录"
+// goes back to the sign-in screen.
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { type AppSession, launchApp, waitForPage } from "../support/harness";
-import { clickText, waitForTestId } from "../workbench/page";
+import { click, clickText, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
-import { idle, lastReply, send, until } from "./turn-page";
+import { count, idle, lastReply, send, until } from "./turn-page";
 
 let service: LocalService;
 let app: AppSession;
@@ -34,4 +35,15 @@ it("answers a prompt with the canned reply", async () => {
   );
   expect(await lastReply(app)).toMatch(/三段整理/);
   await until(app, () => idle(app), "the end of the preview turn", 10_000);
+});
+
+it("says it is a preview, and its 登录 returns to the sign-in screen", async () => {
+  expect(await texts(app.driver, "[data-testid=preview-banner]")).toEqual(["离线预览：回复为示例登录"]);
+  await app.screenshot("preview-banner");
+  await click(app.driver, "[data-testid=preview-banner] button");
+  await waitForTestId(app.driver, "signin-screen");
+  expect(await count(app, "[data-testid=preview-banner]")).toBe(0);
+  // and back again, as often as wanted
+  await clickText(app.driver, "稍后登录");
+  await waitForTestId(app.driver, "preview-banner");
 });

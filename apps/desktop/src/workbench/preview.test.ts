@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import type { Workbench } from "./context";
 import { createDerived } from "./derived";
-import { cannedReply, cannedReplyText, enterPreview } from "./preview";
+import { cannedReply, cannedReplyText, enterPreview, leavePreview } from "./preview";
 import { readInitialSettings } from "./settings";
 import { createWorkbenchState } from "./state";
 import { fakeWorld } from "./testing/fakes";
@@ -65,5 +65,32 @@ describe("enterPreview", () => {
       "gemini-3-flash",
     ]);
     expect(wb.d.gatewayAvailable.value).toBe(false);
+  });
+});
+
+describe("leavePreview", () => {
+  it("returns to the sign-in screen without the demo, and does nothing outside the preview", () => {
+    const world = fakeWorld();
+    const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
+    const wb: Workbench = { s, d: createDerived(s), deps: world.deps };
+    s.account.signIn.value = "ready";
+    leavePreview(wb);
+    expect(s.account.signIn.value).toBe("ready");
+
+    enterPreview(wb, 2_000_000);
+    s.conversation.composerText.value = "draft";
+    s.views.sidePanel.value = "context";
+    leavePreview(wb);
+    expect([s.account.signIn.value, s.account.previewMode.value, s.account.account.value]).toEqual([
+      "anon",
+      false,
+      null,
+    ]);
+    expect([
+      s.conversation.conversations.value,
+      s.conversation.openId.value,
+      s.conversation.thread.value,
+    ]).toEqual([[], null, []]);
+    expect([s.conversation.composerText.value, s.views.sidePanel.value]).toEqual(["", null]);
   });
 });

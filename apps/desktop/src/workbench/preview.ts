@@ -73,3 +73,21 @@ export function enterPreview(wb: Workbench, loadedAtSeconds: number): void {
     s.account.gatewayKey.value = "";
   });
 }
+
+/** "登录" of the preview's banner: back to the sign-in screen, the demo left behind unstored. */
+export function leavePreview(wb: Workbench): void {
+  const { s } = wb;
+  if (!s.account.previewMode.peek()) return;
+  batch(() => {
+    s.account.account.value = null;
+    s.conversation.conversations.value = [];
+    s.conversation.openId.value = null;
+    s.conversation.thread.value = [];
+    s.conversation.composerText.value = "";
+    s.views.sidePanel.value = null;
+    s.views.home.value = false;
+    s.views.errorBar.value = null;
+    s.account.previewMode.value = false;
+    s.account.signIn.value = "anon";
+  });
+}

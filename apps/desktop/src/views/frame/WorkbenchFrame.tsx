@@ -6,6 +6,7 @@ import { SearchPalette } from "../dialogs/SearchPalette";
 import { ErrorBar } from "./ErrorBar";
 import { Header } from "./Header";
 import { LiveRegions } from "./LiveRegions";
+import { PreviewBanner } from "./PreviewBanner";
 import { SidePanel } from "./SidePanel";
 import { TabStrip } from "./TabStrip";
 import { ThreadPlaceholder } from "./ThreadPlaceholder";
@@ -27,6 +28,7 @@ export function WorkbenchFrame() {
       <LiveRegions />
       <TabStrip />
       <Header />
+      <PreviewBanner />
       <div class="workbench-body">
         <main class="main-column">
           {views.home.value && Home && <Home />}
