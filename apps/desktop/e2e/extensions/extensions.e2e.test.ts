@@ -42,7 +42,12 @@ afterAll(async () => {
 it("adds a mistyped MCP server, shows its failure with 重试, and removes it after confirming", async () => {
   const tabs = await texts(app.driver, ".extension-tabs [role=tab]");
   expect(tabs.map((label) => label.replace(/\d+$/, ""))).toEqual(["MCP", "插件", "技能"]);
-  await addButton("添加 MCP");
+  // The empty list says what the kind is for, and its 添加 opens the form.
+  expect(await rowText("[data-testid=extension-empty]")).toMatch(
+    /^未配置 MCP 服务器MCP 服务器把外部工具.+。\s*添加$/,
+  );
+  await app.screenshot("extensions-empty");
+  await click(app.driver, "[data-testid=extension-empty] button");
   await fill(app.driver, '.extension-form input[aria-label="名称"]', "broken");
   await fill(app.driver, '.extension-form input[aria-label="地址"]', "http://127.0.0.1:9/mcp");
   await clickWhenEnabled(app.driver, ".extension-form button[type=submit]");

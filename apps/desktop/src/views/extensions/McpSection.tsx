@@ -12,7 +12,7 @@ export function McpSection({ panel }: { panel: ExtensionsPanel }) {
       <SectionHead panel={panel} form="mcp" heading="MCP" count={rows.length} addTitle="添加 MCP" />
       {panel.form.value === "mcp" && <McpForm panel={panel} />}
       {rows.length === 0 ? (
-        <EmptyLine empty="未配置 MCP 服务器" />
+        <EmptyLine panel={panel} form="mcp" empty="未配置 MCP 服务器" />
       ) : (
         <ul class="extension-list">
           {rows.map((row) => (

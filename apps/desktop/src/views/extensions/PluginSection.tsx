@@ -35,7 +35,7 @@ export function PluginSection({ panel }: { panel: ExtensionsPanel }) {
         </form>
       )}
       {rows.length === 0 ? (
-        <EmptyLine empty="未配置插件" />
+        <EmptyLine panel={panel} form="plugin" empty="未配置插件" />
       ) : (
         <ul class="extension-list">
           {rows.map((row, i) => (

@@ -14,7 +14,7 @@ export function SkillSection({ panel }: { panel: ExtensionsPanel }) {
       </p>
       {panel.form.value === "skill" && <SkillForm panel={panel} />}
       {rows.length === 0 ? (
-        <EmptyLine empty="未配置技能" loading="读取中…（内核首次扫描技能较慢）" />
+        <EmptyLine panel={panel} form="skill" empty="未配置技能" loading="读取中…（内核首次扫描技能较慢）" />
       ) : (
         <ul class="extension-list">
           {rows.map((row, i) => (
