@@ -6,14 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { idle, lastReply, until } from "../turns/turn-page";
 import { checkAccessibility } from "../support/axe";
-import {
-  type AppSession,
-  desktopTheme,
-  launchApp,
-  pageTheme,
-  screenshotBothWidths,
-  waitForPage,
-} from "../support/harness";
+import { type AppSession, desktopTheme, launchApp, pageTheme, waitForPage } from "../support/harness";
 import { focused, press, tabTo, type } from "../support/keyboard";
 import { click, clickText, hasTestId, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
@@ -37,10 +30,25 @@ function withApp(): void {
   afterAll(async () => app?.quit());
 }
 
-/** Checks the screen as it stands and leaves screenshots of it at both widths. */
+/**
+ * Checks the screen as it stands, and again in the smallest window (900 × 620), where a side
+ * panel leaves the column narrow; leaves screenshots of it at 1180 × 800 and 900 × 620.
+ */
 async function expectAccessible(screen: string): Promise<void> {
   expect(await checkAccessibility(app.driver, screen), screen).toEqual([]);
-  await screenshotBothWidths(app, "a11y-" + screen);
+  const window = app.driver.manage().window();
+  const before = await window.getRect();
+  await window.setRect({ width: 1180, height: 800 });
+  await app.screenshot(`a11y-${screen}-1180`);
+  await window.setRect({ width: 900, height: 620 });
+  await until(
+    app,
+    async () => (await app.driver.executeScript<number>("return innerHeight")) <= 620,
+    "resize",
+  );
+  expect(await checkAccessibility(app.driver, screen + " at 900 × 620"), screen).toEqual([]);
+  await app.screenshot(`a11y-${screen}-900`);
+  await window.setRect(before);
 }
 
 const shown = (testId: string) => () => hasTestId(app.driver, testId);

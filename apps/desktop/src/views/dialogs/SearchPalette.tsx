@@ -105,7 +105,9 @@ export function SearchPalette() {
           }}
           onKeyDown={onKeyDown}
         />
-        <div class="palette-groups">
+        {/* Focusable: in a low window the rows scroll, and arrows in the field only move the
+            highlight. */}
+        <div class="palette-groups" tabIndex={0}>
           {s.history.error.value ? <div class="history-error">{s.history.error.value}</div> : null}
           {s.history.loading.value && s.history.entries.value.length === 0 ? (
             <div class="history-empty">正在读取最近会话…</div>
