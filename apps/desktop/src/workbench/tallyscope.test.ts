@@ -79,7 +79,7 @@ describe("usage grid", () => {
 
   it.each<[string, string | null]>([
     ["loading without a summary", "读取中…"],
-    ["idle without a summary", "登录后显示 Tallyscope指标"],
+    ["idle without a summary", "登录后显示 Tallyscope 指标"],
   ])("%s", (name, line) => {
     expect(summaryLine(null, name.startsWith("loading"))).toBe(line);
   });

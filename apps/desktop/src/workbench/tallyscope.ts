@@ -7,7 +7,7 @@ import { keyStateLine } from "./picker/keys";
 
 export type { UsageSummary };
 
-export const TALLYSCOPE_NOTE = "由 Tallyscope按网关实际用量统计，缓存与推理 tokens 单独计量。";
+export const TALLYSCOPE_NOTE = "由 Tallyscope 按网关实际用量统计，缓存与推理 tokens 单独计量。";
 export const MODEL_TABLE_ROWS = 6;
 
 function shown(value: Figure | undefined, format: (n: number) => string): string {
@@ -118,5 +118,5 @@ export function accountRows(account: AccountSnapshot | null, engineBase: string)
 /** What stands in the section's body: the grid, or one of two lines without a summary. */
 export function summaryLine(summary: UsageSummary | null, loading: boolean): string | null {
   if (summary) return null;
-  return loading ? "读取中…" : "登录后显示 Tallyscope指标";
+  return loading ? "读取中…" : "登录后显示 Tallyscope 指标";
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { folderName, promptTitle, relativeTime } from "./text";
+import { folderName, promptTitle, relativeTime, tabAvatar } from "./text";
 
 describe("folder name", () => {
   it.each([
@@ -42,4 +42,14 @@ describe("prompt title", () => {
     ],
     ["**", "**"],
   ])("%j → %j", (prompt, title) => expect(promptTitle(prompt)).toBe(title));
+});
+
+describe("tab avatar", () => {
+  it.each([
+    ["say: hello", "S"],
+    ["  构建结果", "构"],
+    ["", "新"],
+    ["   ", "新"],
+    ["😀 smile", "😀"],
+  ])("%j shows %s", (title, avatar) => expect(tabAvatar(title)).toBe(avatar));
 });

@@ -56,3 +56,10 @@ export function promptTitle(prompt: string): string {
   const title = plain || prompt.replace(/\s+/g, " ").trim();
   return title.slice(0, TITLE_LENGTH);
 }
+
+/** A tab's avatar: the title's first character, a Latin letter in capitals ("s" read as a
+ *  fault beside "Corvane"); "新" for an empty title. */
+export function tabAvatar(title: string): string {
+  const first = Array.from(title.trim())[0];
+  return first ? first.toUpperCase() : "新";
+}

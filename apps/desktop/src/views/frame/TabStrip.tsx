@@ -2,13 +2,9 @@ import { House, Plus, Search } from "lucide-preact";
 
 import { ariaShortcutOf, openPalette } from "../../workbench/actions";
 import { rovingMove } from "../../workbench/roving";
+import { tabAvatar } from "../../workbench/text";
 import { useApp } from "../app-context";
 import { dragRegion } from "./drag-region";
-
-function avatarOf(title: string): string {
-  const trimmed = title.trim();
-  return trimmed ? Array.from(trimmed)[0] : "新";
-}
 
 export function TabStrip() {
   const { wb, conversations } = useApp();
@@ -75,7 +71,7 @@ export function TabStrip() {
               onKeyDown={(e) => onTabKey(e, i, c.id)}
             >
               <span class="tab-avatar" aria-hidden="true">
-                {avatarOf(c.title)}
+                {tabAvatar(c.title)}
               </span>
               <span class="tab-title">{title}</span>
               {/* A pointer target only: a control inside a tab is not reachable as such, so the

@@ -95,8 +95,8 @@ export function ConnectView({ p }: { p: PickerSession }) {
           </>
         )}
         <p class="form-note">
-          密钥加密保存在你的账号中，不会写入本机。选中模型后，请求会自动经 Vantorix 网关转发，并在
-          Tallyscope中统一记录用量与花费。
+          密钥加密保存在你的账号中，不会写入本机。选中模型后，请求会自动经 Vantorix 网关转发，并在 Tallyscope
+          中统一记录用量与花费。
         </p>
         {f.error.value ? (
           <p class="picker-error" role="alert" data-testid="connect-error">

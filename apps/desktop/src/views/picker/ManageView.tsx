@@ -93,7 +93,7 @@ export function ManageView({ p }: { p: PickerSession }) {
           </div>
           <div class="picker-box">
             <strong>Vantorix</strong>
-            <p>所有模型调用都经此网关转发，并按 Tallyscope计量扣费。</p>
+            <p>所有模型调用都经此网关转发，并按 Tallyscope 计量扣费。</p>
           </div>
         </section>
       </div>

@@ -34,7 +34,11 @@ export function SignInScreen() {
         <button type="button" class="link-button signin-later" onClick={() => m.later()}>
           稍后登录
         </button>
-        <p class="signin-note">桌面端只保存登录令牌，不保存密码。忘记密码可直接用邮箱验证码登录。</p>
+        {/* Each sentence wraps as a whole: a lone "录。" on the second line read as a fault. */}
+        <p class="signin-note">
+          <span>桌面端只保存登录令牌，不保存密码。</span>
+          <span>忘记密码可直接用邮箱验证码登录。</span>
+        </p>
       </div>
       {m.overlay.value && <ScanOverlay m={m} />}
     </main>

@@ -29,7 +29,7 @@ export const BUILTIN_PROVIDERS: readonly ProviderMeta[] = [
   row("anthropic", "Anthropic", "Claude 系列模型", "#d97757", "A"),
   row("google", "Google", "Gemini 系列模型", "#4285f4", "G"),
   row("openrouter", "OpenRouter", "一个密钥访问多家模型", "#6467f2", "R"),
-  row("moonshot", "Moonshot", "Kimi 系列模型", "#111827", "K"),
+  row("moonshot", "Moonshot", "Kimi 系列模型", "#111827", "M"),
   row("zhipu", "智谱", "GLM 系列模型", "#2f6bff", "智"),
   row("qwen", "通义千问", "Qwen 系列模型", "#615ced", "Q"),
   row("xai", "xAI", "Grok 系列模型", "#111111", "X"),
