@@ -41,6 +41,8 @@ describe("prompt title", () => {
       "一二三四五六七八九十一二三四五六七八九十一二三四五六七八",
     ],
     ["**", "**"],
+    ["表：\n| 目录 | 用途 |\n|---|:--:|\n| src | 代码 |", "表： 目录 用途 src 代码"],
+    ["a | b 不是表格", "a | b 不是表格"],
   ])("%j → %j", (prompt, title) => expect(promptTitle(prompt)).toBe(title));
 });
 

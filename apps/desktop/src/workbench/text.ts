@@ -46,7 +46,10 @@ export function promptTitle(prompt: string): string {
   const lines = prompt
     .replace(/^[ \t]*>+[ \t]?/gm, "")
     .replace(/^[ \t]*(?:[-*+]|\d+[.)])[ \t]+/gm, "")
-    .replace(/(^|\s)#{1,6}(?=\s)/g, "$1");
+    .replace(/(^|\s)#{1,6}(?=\s)/g, "$1")
+    // A table: its delimiter row goes, its cells stay as words.
+    .replace(/^[ \t]*\|?(?:[ \t]*:?-+:?[ \t]*\|)+[ \t]*(?::?-+:?[ \t]*)?$/gm, "")
+    .replace(/^[ \t]*\|(.*?)\|?[ \t]*$/gm, (_, cells: string) => cells.replace(/\|/g, " "));
   const plain = lines
     .split(/`+/)
     .map((piece, i) => (i % 2 === 0 ? plainInline(piece) : piece))
