@@ -258,11 +258,12 @@ TEST_F(Gateway, PassesImagesOnlyToModelsThatTakeThem) {
     auto answered = body_of(post(request("gpt-5.2")));
     EXPECT_EQ(answered["choices"][0]["message"]["content"], "收到 1 张图片：image/gif，42 字节，1×1");
 
-    auto models = body_of(c.Get("/api/app/models", bearer(session)))["models"];
-    std::map<std::string, json> by_id;
-    for (const auto& m : models) by_id[m["id"]] = m["input_modalities"];
+    std::map<std::string, json> by_id, priced;
+    for (const auto& m : body_of(c.Get("/api/app/models", bearer(session)))["models"]) by_id[m["id"]] = m["modalities"];
+    for (const auto& m : body_of(c.Get("/pricing.json"))["models"]) priced[m["match"]] = m["modalities"];
     EXPECT_EQ(by_id["gpt-5.2"], json({"text", "image"}));
     EXPECT_EQ(by_id["deepseek-v4-pro"], json({"text"}));
+    EXPECT_EQ(priced, by_id);
 }
 
 }  // namespace

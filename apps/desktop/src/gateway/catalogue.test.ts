@@ -65,6 +65,15 @@ describe("parseCatalogue", () => {
   ])("reads context %j as %j", (context, expected) => {
     expect(parseCatalogue({ models: [model("m", 1, { context })] })[0].context).toBe(expected);
   });
+
+  it.each<[unknown, boolean | undefined]>([
+    [["text", "image"], true],
+    [["text"], undefined],
+    ["image", undefined],
+    [undefined, undefined],
+  ])("reads modalities %j as images %j", (modalities, expected) => {
+    expect(parseCatalogue({ models: [model("m", 1, { modalities })] })[0].images).toBe(expected);
+  });
 });
 
 describe("loadPricingCatalogue", () => {

@@ -26,6 +26,7 @@ export function parseCatalogue(reply: unknown): ModelEntry[] {
       output_usd_per_mtok: item.output,
     };
     // A bare number is kept as its digits so that views and the context-limit parser read it alike.
+    if (Array.isArray(item.modalities) && item.modalities.includes("image")) entry.images = true;
     if (typeof item.context === "string") entry.context = item.context;
     else if (typeof item.context === "number" && Number.isFinite(item.context))
       entry.context = String(item.context);

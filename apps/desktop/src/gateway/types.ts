@@ -16,6 +16,8 @@ export type ModelEntry = {
   recommended?: boolean;
   badge?: string;
   free?: boolean;
+  /** Takes images as input beside text. */
+  images?: boolean;
 };
 
 export type SessionReply = {

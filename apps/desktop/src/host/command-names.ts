@@ -8,7 +8,13 @@ type ArgSpec = ArgType | `${ArgType}?`;
 type ArgSpecs = Readonly<Record<string, ArgSpec>>;
 
 export const HOST_COMMANDS = {
-  opencode_start: { apiKey: "string", baseUrl: "string", model: "string", models: "strings" },
+  opencode_start: {
+    apiKey: "string",
+    baseUrl: "string",
+    model: "string",
+    models: "strings",
+    imageModels: "strings?",
+  },
   opencode_stop: {},
   opencode_forget: {},
   opencode_merge_config: { patch: "json", remove: "keyPaths?" },

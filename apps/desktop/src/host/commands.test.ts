@@ -31,7 +31,7 @@ describe("host commands in browser mode", () => {
   it.each<[string, () => Promise<unknown>, string]>([
     [
       "startEngine",
-      () => host.startEngine({ apiKey: "k", baseUrl: "b", model: "m", models: [] }),
+      () => host.startEngine({ apiKey: "k", baseUrl: "b", model: "m", models: [], imageModels: [] }),
       "OpenCode 内核只在桌面端运行",
     ],
     ["saveSessionFile", () => host.saveSessionFile("a.md", "x"), "导出会话需要桌面端"],

@@ -62,6 +62,8 @@ export interface EngineStartArgs {
   baseUrl: string;
   model: string;
   models: string[];
+  /** The models of `models` that take images. */
+  imageModels: string[];
 }
 
 export const ENGINE_DESKTOP_ONLY = "OpenCode 内核只在桌面端运行";

@@ -23,6 +23,11 @@ export function engineModelEntry(
   return models.find((m) => m.id === engineModel) ?? selected;
 }
 
+/** The models of the list that take images, for the engine's configuration. */
+export function imageModelList(models: ModelEntry[]): string[] {
+  return models.filter((m) => m.images && m.id !== "").map((m) => m.id);
+}
+
 export function engineModelList(models: ModelEntry[], engineModel: string): string[] {
   const ids = models.map((m) => m.id).filter((id) => id !== "");
   if (engineModel !== "" && !ids.includes(engineModel)) ids.push(engineModel);
@@ -90,6 +95,7 @@ export interface Derived {
   selectedChatModel: ReadonlySignal<ModelEntry | null>;
   engineModelEntry: ReadonlySignal<ModelEntry | null>;
   engineModelList: ReadonlySignal<string[]>;
+  imageModelList: ReadonlySignal<string[]>;
   gatewayBase: ReadonlySignal<string>;
   gatewayAvailable: ReadonlySignal<boolean>;
   turnPath: ReadonlySignal<TurnPath>;
@@ -110,6 +116,7 @@ export function createDerived(s: WorkbenchState): Derived {
     selectedChatModel: selected,
     engineModelEntry: entry,
     engineModelList: computed(() => engineModelList(models.value, s.engine.engineModel.value)),
+    imageModelList: computed(() => imageModelList(models.value)),
     gatewayBase: computed(() => gatewayBase(s.account.account.value, s.account.gatewayAddress.value)),
     gatewayAvailable: gatewayUp,
     turnPath: computed(() =>

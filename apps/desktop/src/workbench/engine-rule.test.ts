@@ -37,6 +37,7 @@ describe("engine rule", () => {
       baseUrl: "http://service.test/v1",
       model: "a",
       models: ["a", "b"],
+      imageModels: [],
     });
     world.host.starts[0].answer.resolve(conn(1));
     await settle();
@@ -58,6 +59,11 @@ describe("engine rule", () => {
     [
       "a new catalogue",
       (wb: Workbench) => (wb.s.engine.catalogue.value = [model("c")]),
+      ["start", "stop", "start"],
+    ],
+    [
+      "a model that now takes images",
+      (wb: Workbench) => (wb.s.engine.catalogue.value = [model("a"), { ...model("b"), images: true }]),
       ["start", "stop", "start"],
     ],
     [

@@ -20,6 +20,7 @@ export function engineStartArgs(wb: Workbench): EngineStartArgs {
     baseUrl: wb.d.gatewayBase.peek(),
     model: wb.s.engine.engineModel.peek(),
     models: wb.d.engineModelList.peek(),
+    imageModels: wb.d.imageModelList.peek(),
   };
 }
 
@@ -43,6 +44,7 @@ export function installEngineRule(wb: Workbench): () => void {
       d.gatewayBase.value,
       s.account.gatewayKey.value,
       d.engineModelList.value.join("\n"),
+      d.imageModelList.value.join("\n"),
     ]);
     const busy = s.conversation.busy.value;
     if (inputs === lastInputs) {

@@ -8,6 +8,8 @@ import type { InitialSettings } from "./settings";
 import type { EngineConfigStatus, SandboxStatus } from "./deps";
 import { signal, type Signal } from "./signals";
 import type { Queues } from "./composer/queue";
+import type { DraftImage } from "./composer/images";
+import type { PromptFile } from "../engine/prompt";
 import type {
   AccountSnapshot,
   AgentMode,
@@ -59,6 +61,10 @@ export interface ConversationStore {
   openId: Signal<string | null>;
   thread: Signal<ThreadMessage[]>;
   composerText: Signal<string>;
+  /** Images waiting in the composer for the next message. */
+  composerImages: Signal<DraftImage[]>;
+  /** Why the composer left something out or will not send; cleared by the next change. */
+  composerNotice: Signal<string | null>;
   composerMode: Signal<ComposerMode>;
   busy: Signal<boolean>;
   /** Conversation id → engine session id. */
@@ -144,6 +150,8 @@ export interface ViewStore {
   filePreviewRequest: Signal<{ path: string } | null>;
   /** The open confirm dialog of a turn's undo. */
   turnUndo: Signal<TurnUndoAsk | null>;
+  /** The image a message's thumbnail opened larger. */
+  imagePreview: Signal<PromptFile | null>;
   /** The open question whether to trust the workspace's own engine configuration. */
   engineTrust: Signal<EngineTrustAsk | null>;
   /** The turn whose changes are being restored ("rewind" for a rewind's 恢复). */
@@ -227,6 +235,8 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       openId: signal<string | null>(null),
       thread: signal<ThreadMessage[]>([]),
       composerText: signal(""),
+      composerImages: signal<DraftImage[]>([]),
+      composerNotice: signal<string | null>(null),
       composerMode: signal<ComposerMode>("normal"),
       busy: signal(false),
       engineSessions: signal<Record<string, string>>({}),
@@ -286,6 +296,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       appearance: signal<Appearance>(initial.appearance),
       filePreviewRequest: signal<{ path: string } | null>(null),
       turnUndo: signal<TurnUndoAsk | null>(null),
+      imagePreview: signal<PromptFile | null>(null),
       engineTrust: signal<EngineTrustAsk | null>(null),
       turnRestoring: signal<string | null>(null),
       editing: signal<MessageEdit | null>(null),

@@ -60,6 +60,8 @@ export interface ThreadMessage {
   changedFiles?: number;
   /** Part of a turn whose changes were undone; the model no longer sees it. */
   undone?: boolean;
+  /** A user message's images, as sent. */
+  images?: PromptFile[];
 }
 
 export interface Conversation {

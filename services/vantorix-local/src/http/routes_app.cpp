@@ -33,7 +33,7 @@ json models_json() {
                         {"context", m.context},
                         {"input_usd_per_mtok", m.input_usd},
                         {"output_usd_per_mtok", m.output_usd},
-                        {"input_modalities", m.images ? json{"text", "image"} : json{"text"}}});
+                        {"modalities", m.images ? json{"text", "image"} : json{"text"}}});
     return list;
 }
 

@@ -44,7 +44,8 @@ void register_usage_routes(httplib::Server& server, ServiceContext& ctx) {
                               {"vendor", m.vendor},
                               {"context", m.context},
                               {"input", m.input_usd},
-                              {"output", m.output_usd}});
+                              {"output", m.output_usd},
+                              {"modalities", m.images ? json{"text", "image"} : json{"text"}}});
         send_json(res, 200, {{"currency", "USD"}, {"unit", "per_million_tokens"}, {"models", models}});
     });
 

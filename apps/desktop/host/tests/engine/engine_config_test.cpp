@@ -20,7 +20,8 @@ constexpr const char* kKeyFile = "/run/user/1000/com.vantorix.corvane/gateway-ke
 
 TEST(EngineConfig, AFirstStartWritesExactlyTheHostMembersWithoutTheKey) {
     TempFolder dir;
-    ASSERT_TRUE(build_engine_config(dir / "opencode.json", {"secret-key", kBase, "m1", {"m1"}}, kKeyFile).ok());
+    ASSERT_TRUE(
+        build_engine_config(dir / "opencode.json", {"secret-key", kBase, "m1", {"m1", "m2"}, {"m2"}}, kKeyFile).ok());
     EXPECT_EQ(read_file(dir / "opencode.json"), R"({
   "$schema": "https://opencode.ai/config.json",
   "model": "vantorix/m1",
@@ -34,7 +35,35 @@ TEST(EngineConfig, AFirstStartWritesExactlyTheHostMembersWithoutTheKey) {
     "vantorix": {
       "models": {
         "m1": {
+          "modalities": {
+            "input": [
+              "text"
+            ],
+            "output": [
+              "text"
+            ]
+          },
           "name": "m1",
+          "variants": {
+            "high": {
+              "reasoningEffort": "high"
+            },
+            "low": {
+              "reasoningEffort": "low"
+            }
+          }
+        },
+        "m2": {
+          "modalities": {
+            "input": [
+              "text",
+              "image"
+            ],
+            "output": [
+              "text"
+            ]
+          },
+          "name": "m2",
           "variants": {
             "high": {
               "reasoningEffort": "high"
@@ -87,6 +116,7 @@ Json host_members(const std::string& model, const std::vector<std::string>& ids)
     Json models = Json::object();
     for (const auto& id : ids) {
         models[id] = {{"name", id},
+                      {"modalities", {{"input", {"text"}}, {"output", {"text"}}}},
                       {"variants", {{"high", {{"reasoningEffort", "high"}}}, {"low", {{"reasoningEffort", "low"}}}}}};
     }
     return {{"$schema", kConfigSchema},

@@ -5,6 +5,7 @@ export interface AttachHandlers {
   command(): void;
   mention(): void;
   shell(): void;
+  image(): void;
   close(): void;
 }
 
@@ -33,9 +34,8 @@ export function AttachMenu({ on }: { on: AttachHandlers }) {
           <SquareTerminal size={14} /> <span class="menu-text">Shell 命令</span>
           <kbd>!</kbd>
         </button>
-        <button type="button" class="menu-row" disabled>
+        <button type="button" class="menu-row" onClick={row(on.image)}>
           <Image size={14} /> <span class="menu-text">图片与截图</span>
-          <span class="menu-mark">即将支持</span>
         </button>
       </div>
     </>

@@ -18,7 +18,10 @@ import {
 import { finderOf } from "../../workbench/finder/open";
 import { shellModeHint } from "../../workbench/sandbox";
 import type { BusyEnter } from "../../workbench/state";
+import { addImages, composerImageBlock, removeImage } from "../../workbench/composer/image-steps";
+import { IMAGE_ACCEPT } from "../../workbench/composer/images";
 import { AttachMenu } from "./AttachMenu";
+import { ImageThumbs } from "./ImageThumbs";
 import { EffortChip } from "./EffortChip";
 import { MentionChips } from "./MentionChips";
 import { FINDER_LIST_ID, finderOptionId, MentionFinder } from "./MentionFinder";
@@ -42,9 +45,14 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
   const { wb } = ctx;
   const { s, d } = wb;
   const area = useRef<HTMLTextAreaElement>(null);
+  const imagePicker = useRef<HTMLInputElement>(null);
+  const images = s.conversation.composerImages.value;
+  const notice = s.conversation.composerNotice.value;
+  const imageBlock = composerImageBlock(wb);
   const text = s.conversation.composerText.value;
   const mode = s.conversation.composerMode.value;
   const busy = s.conversation.busy.value;
+  const cannotSend = text.trim() === "" || imageBlock !== null;
   const query = slashQuery(text, mode);
   const matches = query === null ? [] : slashMatches(query);
   const activeSlash = matches[Math.min(s.views.slashHighlight.value, matches.length - 1)];
@@ -95,11 +103,30 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
     }
   };
 
+  // A pasted or dropped file is an image for the composer; pasted text stays the textarea's.
+  const onPaste = (event: ClipboardEvent) => {
+    const files = [...(event.clipboardData?.files ?? [])];
+    if (files.length === 0) return;
+    event.preventDefault();
+    void addImages(wb, files);
+  };
+  const onDragOver = (event: DragEvent) => {
+    if (!event.dataTransfer?.types.includes("Files")) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = "copy";
+  };
+  const onDrop = (event: DragEvent) => {
+    const files = [...(event.dataTransfer?.files ?? [])];
+    if (files.length === 0) return;
+    event.preventDefault();
+    void addImages(wb, files);
+  };
+
   const welcome = s.conversation.thread.value.length === 0 && !busy;
   const attachOpen = s.views.attachMenu;
   return (
     <div class={welcome ? "composer-strip on-welcome" : "composer-strip"}>
-      <div class="composer-box">
+      <div class="composer-box" onDragOver={onDragOver} onDrop={onDrop} data-testid="composer-box">
         {query !== null ? (
           <SlashMenu
             matches={matches}
@@ -118,6 +145,25 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
           />
         ) : null}
         <MentionChips mentions={finder.mentions.value} onRemove={(m) => finder.remove(m)} />
+        <ImageThumbs images={images} onRemove={(id) => removeImage(wb, id)} />
+        {notice || imageBlock ? (
+          <div class="composer-notice" role="status" data-testid="composer-notice">
+            {imageBlock ?? notice}
+          </div>
+        ) : null}
+        <input
+          ref={imagePicker}
+          type="file"
+          accept={IMAGE_ACCEPT}
+          multiple
+          hidden
+          data-testid="image-picker"
+          onChange={(event) => {
+            const input = event.currentTarget;
+            void addImages(wb, [...(input.files ?? [])]);
+            input.value = "";
+          }}
+        />
         <textarea
           ref={setArea}
           class="composer-input"
@@ -149,6 +195,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
             if (el.value !== s.conversation.composerText.value) el.value = s.conversation.composerText.value;
           }}
           onKeyDown={onKeyDown}
+          onPaste={onPaste}
         />
         <div class="composer-bar">
           <div class="composer-left">
@@ -194,6 +241,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                         ctx.focusComposer();
                       },
                       shell: () => actionById("shell-mode").perform(ctx),
+                      image: () => imagePicker.current?.click(),
                     }}
                   />
                 ) : null}
@@ -243,7 +291,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                 title="发送"
                 aria-label="发送"
                 data-testid="send-button"
-                disabled={text.trim() === ""}
+                disabled={cannotSend}
                 onClick={() => send()}
               >
                 <ArrowUp size={16} />

@@ -1,4 +1,4 @@
-import { Check, ChevronDown, Star } from "lucide-preact";
+import { Check, ChevronDown, Image, Star } from "lucide-preact";
 
 import { effortLabel } from "../../workbench/composer/composer";
 import { priceText } from "../../workbench/picker/price";
@@ -52,6 +52,17 @@ export function ModelRow(props: {
         <strong>{model.name || model.id}</strong>
         {props.subtitle ? <span class="model-sub">{props.subtitle}</span> : null}
       </span>
+      {model.images ? (
+        <span
+          class="model-images"
+          role="gridcell"
+          title="支持图片"
+          aria-label="支持图片"
+          data-testid="model-images"
+        >
+          <Image size={12} aria-hidden="true" />
+        </span>
+      ) : null}
       {price ? (
         <span class="model-price" role="gridcell">
           {price}

@@ -27,6 +27,7 @@ import {
 import { forkConversation } from "../../workbench/turns/fork";
 import { retryReply } from "../../workbench/turns/retry";
 import { TurnUndoDialog } from "../dialogs/TurnUndoDialog";
+import { ImageDialog } from "../dialogs/ImageDialog";
 import { Composer } from "../composer/Composer";
 import { QueueList } from "../composer/QueueList";
 import { EngineFailedBar } from "../frame/EngineFailedBar";
@@ -96,6 +97,12 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
         stop={() => stopTurn(kit)}
         pickFile={(title) => kit.ports.pickFile(title)}
       />
+      {wb.s.views.imagePreview.value ? (
+        <ImageDialog
+          image={wb.s.views.imagePreview.value}
+          onClose={() => (wb.s.views.imagePreview.value = null)}
+        />
+      ) : null}
       {wb.s.views.turnUndo.value ? (
         <TurnUndoDialog
           ask={wb.s.views.turnUndo.value}

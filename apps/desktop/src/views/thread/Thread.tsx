@@ -25,6 +25,7 @@ import {
 import type { LiveReply } from "../../workbench/turns/live-reply";
 import { turnRows } from "../../workbench/turns/undo-offers";
 import type { MessageEdit, Rewind, ThreadMessage } from "../../workbench/types";
+import type { PromptFile } from "../../workbench/composer/images";
 import { FailureDetail } from "../frame/FailureDetail";
 import { Marked } from "../history/Marked";
 import { errorBarDetail } from "../../workbench/error-text";
@@ -46,6 +47,25 @@ function MarkedText({ text, marks }: { text: string; marks: TextMarks | null }) 
   return marks ? <Marked pieces={markPieces(text, marks.query)} current={marks.current} /> : <>{text}</>;
 }
 
+function MessageImages({ images, onOpen }: { images: PromptFile[]; onOpen(image: PromptFile): void }) {
+  return (
+    <div class="message-images" data-testid="message-images">
+      {images.map((image, i) => (
+        <button
+          type="button"
+          key={i}
+          class="message-image"
+          title="查看大图"
+          aria-label={"查看大图 " + (image.filename || "")}
+          onClick={() => onOpen(image)}
+        >
+          <img src={image.url} alt={image.filename || "图片"} />
+        </button>
+      ))}
+    </div>
+  );
+}
+
 function MessageView({
   message,
   live,
@@ -54,7 +74,9 @@ function MessageView({
   onFailure,
   menu,
   edit,
+  onOpenImage,
 }: {
+  onOpenImage(image: PromptFile): void;
   message: ThreadMessage;
   live: LiveReply;
   marks: TextMarks | null;
@@ -77,6 +99,7 @@ function MessageView({
     if (edit) return <EditBox edit={edit.edit} busy={edit.busy} on={edit.on} />;
     return (
       <div class="message user">
+        {message.images ? <MessageImages images={message.images} onOpen={onOpenImage} /> : null}
         <div class="user-bubble">
           <MarkedText text={message.text} marks={marks} />
         </div>
@@ -482,6 +505,7 @@ export function Thread({
             <div key={message.id} class={slotClass(message, message.id === hitId)} data-mid={message.id}>
               {rewindShown && message.id === rewindBefore ? rewindLine : null}
               <MessageView
+                onOpenImage={(image) => (s.views.imagePreview.value = image)}
                 message={message}
                 live={live}
                 marks={marksFor(message)}

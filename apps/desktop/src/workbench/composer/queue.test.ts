@@ -64,6 +64,20 @@ describe("stored queues", () => {
     expect(writeQueues({ c2: empty })).toBe("");
   });
 
+  it("keeps a message's mentions and images", () => {
+    const files = [
+      { type: "file" as const, mime: "text/plain", url: "file:///w/a.md", filename: "a.md" },
+      { type: "file" as const, mime: "image/png", url: "data:image/png;base64,iVBO", filename: "s.png" },
+    ];
+    const queue = { items: [{ id: "m", text: "看 @a.md", files }], paused: true };
+    expect(readQueues(writeQueues({ c: queue }))).toEqual({ c: queue });
+    // A stored part missing a field is left out; the message keeps the rest.
+    const broken = writeQueues({
+      c: { items: [{ id: "m", text: "t", files: [{ mime: "image/png" }] as never }], paused: false },
+    });
+    expect(readQueues(broken)).toEqual({ c: { items: [{ id: "m", text: "t" }], paused: false } });
+  });
+
   it.each(["", "{", "[]", '{"format":9,"queues":{}}', '{"format":1,"queues":{"c":{"items":[{"id":1}]}}}'])(
     "unreadable %j reads as none",
     (text) => expect(readQueues(text)).toEqual({}),

@@ -1,9 +1,12 @@
 // Messages written while a turn runs wait in the conversation's queue. These are its steps as
 // plain values: what a turn's end does to the queue, and the user's edits of it.
+import type { PromptFile } from "../../engine/prompt";
 
 export interface QueuedMessage {
   id: string;
   text: string;
+  /** The mentions' and images' parts, as they were when the message was queued. */
+  files?: PromptFile[];
 }
 
 export interface MessageQueue {
@@ -71,6 +74,15 @@ export function moveQueued(queue: MessageQueue, id: string, delta: number): Mess
 
 const FORMAT = 1;
 
+function readFiles(value: unknown): PromptFile[] {
+  return (Array.isArray(value) ? value : []).flatMap((f: unknown): PromptFile[] => {
+    const r = f !== null && typeof f === "object" ? (f as Record<string, unknown>) : {};
+    return typeof r.mime === "string" && typeof r.url === "string" && typeof r.filename === "string"
+      ? [{ type: "file", mime: r.mime, url: r.url, filename: r.filename }]
+      : [];
+  });
+}
+
 /** The stored queues; anything unreadable reads as none. */
 export function readQueues(text: string): Queues {
   let value: unknown;
@@ -85,13 +97,12 @@ export function readQueues(text: string): Queues {
   const queues: Queues = {};
   for (const [conversation, raw] of Object.entries(stored as Record<string, unknown>)) {
     const q = raw !== null && typeof raw === "object" ? (raw as Record<string, unknown>) : {};
-    const items = (Array.isArray(q.items) ? q.items : []).filter(
-      (m): m is QueuedMessage =>
-        m !== null &&
-        typeof m === "object" &&
-        typeof (m as QueuedMessage).id === "string" &&
-        typeof (m as QueuedMessage).text === "string",
-    );
+    const items = (Array.isArray(q.items) ? q.items : []).flatMap((m: unknown): QueuedMessage[] => {
+      const r = m !== null && typeof m === "object" ? (m as Record<string, unknown>) : {};
+      if (typeof r.id !== "string" || typeof r.text !== "string") return [];
+      const files = readFiles(r.files);
+      return [files.length ? { id: r.id, text: r.text, files } : { id: r.id, text: r.text }];
+    });
     if (items.length) queues[conversation] = { items, paused: q.paused === true };
   }
   return queues;

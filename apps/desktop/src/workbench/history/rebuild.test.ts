@@ -29,6 +29,34 @@ const tool = (name: string, status: string, state: object = {}) => ({
 describe("thread rebuilt from engine messages", () => {
   it.each<[string, EngineMessage[], object[]]>([
     [
+      "a user message's images, and not its other files",
+      [
+        {
+          info: { id: "msg_u", role: "user", time: { created: T } },
+          parts: [
+            { id: "p1", type: "text", text: "看图" },
+            {
+              id: "p2",
+              type: "file",
+              mime: "image/png",
+              url: "data:image/png;base64,iVBO",
+              filename: "s.png",
+            },
+            { id: "p3", type: "file", mime: "text/plain", url: "file:///w/a.md", filename: "a.md" },
+          ],
+        } as EngineMessage,
+      ],
+      [
+        {
+          id: "u-msg_u",
+          role: "user",
+          text: "看图",
+          created_at: T / 1000,
+          images: [{ type: "file", mime: "image/png", url: "data:image/png;base64,iVBO", filename: "s.png" }],
+        },
+      ],
+    ],
+    [
       "text parts joined, step parts ignored",
       [
         user("msg_u", "你好 world"),

@@ -9,6 +9,7 @@ import {
 } from "../../engine/message-reader";
 import type { EngineMessage } from "../../engine/types";
 import { callsOf } from "../turns/tool-calls";
+import { isImagePart } from "../composer/images";
 import { NO_TEXT_REPLY, STOPPED_REPLY } from "../turns/labels";
 import type { ShellResult, ThreadMessage } from "../types";
 
@@ -84,7 +85,19 @@ export function threadFromEngine(
       const text = texts(parts, "text").join("\n");
       // The engine's shell runs are announced by a user message of synthetic text only.
       shellTurn = text === "" && parts.some((p) => p.kind === "text");
-      if (text) thread.push({ id: "u-" + message.id, role: "user", text, created_at: seconds(message) });
+      const images = parts.flatMap((p) =>
+        p.kind === "file" && isImagePart(p)
+          ? [{ type: "file" as const, mime: p.mime, url: p.url, filename: p.filename }]
+          : [],
+      );
+      if (text)
+        thread.push({
+          id: "u-" + message.id,
+          role: "user",
+          text,
+          created_at: seconds(message),
+          ...(images.length ? { images } : {}),
+        });
       continue;
     }
     const shell = shellTurn ? shellOf(parts) : null;

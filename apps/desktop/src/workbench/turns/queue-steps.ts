@@ -12,10 +12,15 @@ import {
   resumeQueue,
   writeQueues,
   type MessageQueue,
+  type QueuedMessage,
   type Queues,
   type TurnEvent,
 } from "../composer/queue";
 import { finderOf } from "../finder/open";
+import { mentionParts } from "../finder/mentions";
+import { composerImageBlock } from "../composer/image-steps";
+import { imageParts } from "../composer/images";
+import type { TurnRequest } from "../types";
 import { effect } from "../signals";
 import type { BusyEnter } from "../state";
 import { randomId } from "../text";
@@ -44,7 +49,7 @@ function changeOpenQueue(wb: Workbench, change: (queue: MessageQueue) => Message
 }
 
 /** Runs a turn in the open conversation and hands its end to the conversation's queue. */
-export async function runTurn(k: TurnKit, text?: string): Promise<void> {
+export async function runTurn(k: TurnKit, text?: string | TurnRequest): Promise<void> {
   const conversationId = k.wb.s.conversation.openId.value;
   const outcome = await send(k, text);
   if (outcome !== "none" && conversationId) afterTurnIn(k, conversationId, outcome);
@@ -56,8 +61,10 @@ function afterTurnIn(k: TurnKit, conversationId: string, event: TurnEvent): void
   if (event === "end" && conversationId !== s.conversation.openId.value) return;
   const step = afterTurn(queueOf(k.wb, conversationId), event);
   setQueue(k.wb, conversationId, step.queue);
-  if (step.send) void runTurn(k, step.send.text);
+  if (step.send) void runTurn(k, requestOf(step.send));
 }
+
+const requestOf = (m: QueuedMessage): TurnRequest => ({ prompt: m.text, files: m.files ?? [] });
 
 /** Enter and the send button: a turn when none runs, else what the setting picks. */
 export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
@@ -65,25 +72,39 @@ export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
   if (!c.busy.value || c.composerMode.value === "shell") return void runTurn(k);
   const text = c.composerText.value.trim();
   if (!text || !c.openId.value) return;
+  const blocked = composerImageBlock(k.wb);
+  if (blocked) {
+    c.composerNotice.value = blocked;
+    return;
+  }
+  const finder = finderOf(k.wb);
+  const files = [
+    ...mentionParts(k.wb.s.workspace.workspace.value, text, finder.mentions.value),
+    ...imageParts(c.composerImages.value),
+  ];
   c.composerText.value = "";
-  finderOf(k.wb).clear();
-  if ((choice ?? c.busyEnter.value) === "queue")
-    changeOpenQueue(k.wb, (q) => enqueue(q, { id: randomId("q-", 8), text }));
-  else void sendNow(k, text);
+  c.composerImages.value = [];
+  c.composerNotice.value = null;
+  finder.clear();
+  const message: QueuedMessage = files.length
+    ? { id: randomId("q-", 8), text, files }
+    : { id: randomId("q-", 8), text };
+  if ((choice ?? c.busyEnter.value) === "queue") changeOpenQueue(k.wb, (q) => enqueue(q, message));
+  else void sendNow(k, message);
 }
 
 /** "立即发送": into the running turn where the engine takes it, else after stopping the turn. */
-export async function sendNow(k: TurnKit, text: string): Promise<void> {
-  if (steerRunningTurn(k, text)) return;
+export async function sendNow(k: TurnKit, message: QueuedMessage): Promise<void> {
+  if (steerRunningTurn(k, message.text, message.files)) return;
   if (k.wb.s.conversation.busy.value) await stopForMessage(k);
-  await runTurn(k, text);
+  await runTurn(k, requestOf(message));
 }
 
 export function sendQueuedNow(k: TurnKit, id: string): void {
   const item = queueOf(k.wb, k.wb.s.conversation.openId.value).items.find((m) => m.id === id);
   if (!item) return;
   changeOpenQueue(k.wb, (q) => removeQueued(q, id));
-  void sendNow(k, item.text);
+  void sendNow(k, item);
 }
 
 /** "继续发送". */
@@ -93,7 +114,7 @@ export function resumeOpenQueue(k: TurnKit): void {
   if (!id || s.conversation.busy.value) return;
   const step = resumeQueue(queueOf(k.wb, id));
   setQueue(k.wb, id, step.queue);
-  if (step.send) void runTurn(k, step.send.text);
+  if (step.send) void runTurn(k, requestOf(step.send));
 }
 
 export const removeFromQueue = (wb: Workbench, id: string) => changeOpenQueue(wb, (q) => removeQueued(q, id));

@@ -7,6 +7,8 @@ import { newMessageId } from "../../engine/message-id";
 import { batch } from "../signals";
 import { finderOf } from "../finder/open";
 import { mentionParts } from "../finder/mentions";
+import { composerImageBlock } from "../composer/image-steps";
+import { imageParts, isImagePart } from "../composer/images";
 import { runDirectTurn } from "./direct-path";
 import { runEngineTurn } from "./engine-path";
 import { endTurnAsStopped, endTurnWithFailure, ModelReplyError } from "./failure";
@@ -43,8 +45,19 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
     return "none";
   }
   const finder = finderOf(k.wb);
-  // A queued message goes as its text: the composer's chips belong to what is typed there now.
-  const files = given?.files ?? mentionParts(s.workspace.workspace.value, prompt, finder.mentions.value);
+  if (given === undefined) {
+    // Images are never left behind: a model or path that takes none stops the send.
+    const blocked = composerImageBlock(k.wb);
+    if (blocked) {
+      s.conversation.composerNotice.value = blocked;
+      return "none";
+    }
+  }
+  const files = given?.files ?? [
+    ...mentionParts(s.workspace.workspace.value, prompt, finder.mentions.value),
+    ...imageParts(s.conversation.composerImages.value),
+  ];
+  const images = files.filter(isImagePart);
 
   // The engine takes this id for the prompt: the turn's snapshots and its undo are kept under it.
   const messageId = newMessageId();
@@ -55,9 +68,17 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
       s.conversation.conversations.value = [created, ...s.conversation.conversations.value];
       s.conversation.openId.value = created.id;
     }
-    addMessage(s, null, { id: "u-" + messageId, role: "user", text: prompt, created_at: nowSeconds(k) });
+    addMessage(s, null, {
+      id: "u-" + messageId,
+      role: "user",
+      text: prompt,
+      created_at: nowSeconds(k),
+      ...(images.length ? { images } : {}),
+    });
     if (given === undefined) {
       s.conversation.composerText.value = "";
+      s.conversation.composerImages.value = [];
+      s.conversation.composerNotice.value = null;
       finder.clear();
     }
     s.conversation.busy.value = true;

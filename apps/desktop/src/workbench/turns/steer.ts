@@ -1,6 +1,7 @@
 // "立即发送" while a turn runs. The engine keeps a prompt sent to a busy session and answers it
 // at the running turn's next step, in the same turn; elsewhere the turn is stopped and the
 // message sent after it.
+import { isImagePart, type PromptFile } from "../composer/images";
 import { newMessageId } from "../../engine/message-id";
 import { threadFromEngine } from "../history/rebuild";
 import { showFailure } from "../error-text";
@@ -10,7 +11,7 @@ import { stopTurn } from "./stop";
 import { addMessage, updateMessages } from "./thread-ops";
 
 /** Whether `text` joined the running turn; false when there was none the engine could take it into. */
-export function steerRunningTurn(k: TurnKit, text: string): boolean {
+export function steerRunningTurn(k: TurnKit, text: string, files: PromptFile[] = []): boolean {
   const { s } = k.wb;
   const turn = k.rt.turn;
   const connection = s.engine.connection.value;
@@ -23,6 +24,7 @@ export function steerRunningTurn(k: TurnKit, text: string): boolean {
     role: "user",
     text,
     created_at: nowSeconds(k),
+    ...(files.some(isImagePart) ? { images: files.filter(isImagePart) } : {}),
   });
   const sent = k.ports.engine
     .sendPrompt(
@@ -35,7 +37,7 @@ export function steerRunningTurn(k: TurnKit, text: string): boolean {
       // The running turn's own poll shows the session's permission requests.
       () => {},
       s.engine.agentMode.value,
-      { messageId },
+      { messageId, files },
     )
     .catch((error: unknown) => {
       if (!turn.stopped) showFailure(s.views, error, { source: "engine" });

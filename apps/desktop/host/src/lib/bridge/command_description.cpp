@@ -10,6 +10,7 @@ const char* type_name(ArgType type) {
         case ArgType::OptionalString:
             return "string";
         case ArgType::StringList:
+        case ArgType::OptionalStringList:
             return "strings";
         case ArgType::AnyJson:
             return "json";

@@ -34,10 +34,15 @@ constexpr ArgType S = ArgType::String;
 const std::vector<CommandSpec>& table() {
     static const std::vector<CommandSpec> commands = {
         {"opencode_start",
-         {{"apiKey", S}, {"baseUrl", S}, {"model", S}, {"models", ArgType::StringList}},
+         {{"apiKey", S},
+          {"baseUrl", S},
+          {"model", S},
+          {"models", ArgType::StringList},
+          {"imageModels", ArgType::OptionalStringList}},
          Runs::Sync,
          [](H& h, const A& a) {
-             return engine::opencode_start(h, a.str("apiKey"), a.str("baseUrl"), a.str("model"), a.strings("models"));
+             return engine::opencode_start(h, a.str("apiKey"), a.str("baseUrl"), a.str("model"), a.strings("models"),
+                                           a.strings("imageModels"));
          }},
         {"opencode_stop", {}, Runs::Sync, [](H& h, const A&) { return engine::opencode_stop(h); }},
         {"opencode_forget", {}, Runs::Sync, [](H& h, const A&) { return engine::opencode_forget(h); }},

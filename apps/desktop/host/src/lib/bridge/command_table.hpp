@@ -35,6 +35,8 @@ enum class ArgType {
     OptionalString,
     /// [["key", "key", ...], ...]: paths of object members; absent or null is none.
     OptionalKeyPaths,
+    /// Absent or null is the empty list.
+    OptionalStringList,
 };
 
 /// Whether an absent key (or null) reads as the type's empty value instead of failing the call.

@@ -135,6 +135,9 @@ Result<ArgValue> decode_value(ArgType type, const Json& value) {
             return widen(decode_optional_string(value));
         case ArgType::OptionalKeyPaths:
             return widen(decode_key_paths(value));
+        case ArgType::OptionalStringList:
+            if (value.is_null()) return ArgValue(std::vector<std::string>{});
+            return widen(decode_string_list(value));
     }
     return fail("unknown argument type");
 }
@@ -143,7 +146,7 @@ Result<ArgValue> decode_value(ArgType type, const Json& value) {
 
 bool is_optional(ArgType type) {
     return type == ArgType::OptionalBase64 || type == ArgType::OptionalBool || type == ArgType::OptionalString ||
-           type == ArgType::OptionalKeyPaths;
+           type == ArgType::OptionalKeyPaths || type == ArgType::OptionalStringList;
 }
 
 const std::string& DecodedArgs::str(const std::string& key) const { return std::get<std::string>(values_.at(key)); }

@@ -9,8 +9,9 @@
 namespace corvane::engine {
 
 Result<Json> opencode_start(HostContext& ctx, const std::string& api_key, const std::string& base_url,
-                            const std::string& model, const std::vector<std::string>& models) {
-    EngineStart start{api_key, base_url, model, models};
+                            const std::string& model, const std::vector<std::string>& models,
+                            const std::vector<std::string>& image_models) {
+    EngineStart start{api_key, base_url, model, models, image_models};
     if (ctx.keeper) return ctx.keeper->start(start);
     return start_engine(ctx, start, packaged_engine_candidates(ctx));
 }

@@ -10,7 +10,8 @@
 namespace corvane::engine {
 
 Result<Json> opencode_start(HostContext& ctx, const std::string& api_key, const std::string& base_url,
-                            const std::string& model, const std::vector<std::string>& models);
+                            const std::string& model, const std::vector<std::string>& models,
+                            const std::vector<std::string>& image_models = {});
 Result<Json> opencode_stop(HostContext& ctx);
 Result<Json> opencode_forget(HostContext& ctx);
 Result<Json> opencode_merge_config(HostContext& ctx, const Json& patch,

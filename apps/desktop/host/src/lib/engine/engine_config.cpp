@@ -1,5 +1,6 @@
 #include "lib/engine/engine_config.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "lib/engine/json_file.hpp"
@@ -8,18 +9,23 @@
 namespace corvane::engine {
 namespace {
 
-Json model_entry(const std::string& id) {
+Json model_entry(const std::string& id, bool images) {
     static const Json variants = {{"high", {{"reasoningEffort", "high"}}}, {"low", {{"reasoningEffort", "low"}}}};
-    return {{"name", id}, {"variants", variants}};
+    // The engine hands a model only the inputs it names; a model without images gets a note instead.
+    Json input = images ? Json{"text", "image"} : Json{"text"};
+    return {{"name", id}, {"variants", variants}, {"modalities", {{"input", input}, {"output", {"text"}}}}};
 }
 
 Json models_object(const EngineStart& start) {
+    auto images = [&](const std::string& id) {
+        return std::find(start.image_models.begin(), start.image_models.end(), id) != start.image_models.end();
+    };
     Json models = Json::object();
     for (const auto& id : start.models) {
         // Ids keep their spaces as given; only blank ones are dropped.
-        if (!is_blank(id)) models[id] = model_entry(id);
+        if (!is_blank(id)) models[id] = model_entry(id, images(id));
     }
-    if (!models.contains(start.model)) models[start.model] = model_entry(start.model);
+    if (!models.contains(start.model)) models[start.model] = model_entry(start.model, images(start.model));
     return models;
 }
 

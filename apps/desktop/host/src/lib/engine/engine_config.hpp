@@ -14,6 +14,8 @@ struct EngineStart {
     std::string base_url;
     std::string model;
     std::vector<std::string> models;
+    /// The models of `models` that take images; the engine passes images only to these.
+    std::vector<std::string> image_models;
 };
 
 inline constexpr const char* kConfigSchema = "https://opencode.ai/config.json";

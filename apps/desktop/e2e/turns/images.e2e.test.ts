@@ -1,0 +1,149 @@
+// Images through the real desktop app and the real engine: a PNG pasted and a JPEG dropped on the
+// composer reach the local service's built-in model, which names each one's bytes and pixels as
+// its own header reader found them; a model without image input refuses to send. The images are
+// made by the web view's own encoders (a canvas), so they are real files of their formats.
+import { afterAll, beforeAll, expect, it } from "vitest";
+
+import { checkAccessibility } from "../support/axe";
+import { type AppSession, launchApp, screenshotBothWidths, waitForPage } from "../support/harness";
+import { click, texts } from "../workbench/page";
+import { type LocalService, startLocalService } from "../workbench/service";
+import { count, idle, lastReply, newConversation, signIn, typeInComposer, until } from "./turn-page";
+
+let service: LocalService;
+let app: AppSession;
+
+beforeAll(async () => {
+  service = await startLocalService();
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+  await waitForPage(app.driver);
+  await signIn(app, service, "images@example.com");
+});
+
+afterAll(async () => {
+  await app?.quit();
+  service?.stop();
+});
+
+async function chooseModel(id: string): Promise<void> {
+  await click(app.driver, "button[title='选择模型']");
+  await until(
+    app,
+    async () => (await count(app, `.model-row[data-model-id='${id}']`)) === 1,
+    "the model's row",
+  );
+  await click(app.driver, `.model-row[data-model-id='${id}']`);
+  await until(app, async () => (await count(app, ".picker")) === 0, "the picker to close");
+}
+
+/**
+ * Draws a picture of `width`×`height` into a canvas, encodes it as `type` and hands it to the
+ * composer as a paste into the text area or a drop on the box. Returns the file's byte size.
+ */
+function offerImage(how: "paste" | "drop", type: string, name: string, width: number, height: number) {
+  return app.driver.executeAsyncScript<number>(
+    `const [how, type, name, width, height, done] = arguments;
+     const canvas = document.createElement("canvas");
+     canvas.width = width;
+     canvas.height = height;
+     const g = canvas.getContext("2d");
+     g.fillStyle = "#3b6ea5";
+     g.fillRect(0, 0, width, height);
+     g.fillStyle = "#f2c14e";
+     g.beginPath();
+     g.arc(width / 2, height / 2, Math.min(width, height) / 3, 0, Math.PI * 2);
+     g.fill();
+     canvas.toBlob((blob) => {
+       const file = new File([blob], name, { type });
+       const data = new DataTransfer();
+       data.items.add(file);
+       if (how === "paste") {
+         const area = document.querySelector("[data-testid=composer-input]");
+         area.focus();
+         area.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+       } else {
+         const box = document.querySelector("[data-testid=composer-box]");
+         box.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true }));
+         box.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+       }
+       done(file.size);
+     }, type, 0.9);`,
+    how,
+    type,
+    name,
+    width,
+    height,
+  );
+}
+
+const thumbs = () => count(app, "[data-testid=image-thumbs] img");
+const notice = async () => (await texts(app.driver, "[data-testid=composer-notice]"))[0] ?? "";
+const sendDisabled = () =>
+  app.driver.executeScript<boolean>("return document.querySelector('[data-testid=send-button]').disabled");
+
+it("sends a pasted PNG and a dropped JPEG, and the model names their bytes and pixels", async () => {
+  await chooseModel("gpt-5.2");
+  await newConversation(app);
+  await typeInComposer(app, "看看这两张图");
+  const png = await offerImage("paste", "image/png", "screenshot.png", 640, 480);
+  const jpeg = await offerImage("drop", "image/jpeg", "photo.jpg", 320, 200);
+  await until(app, async () => (await thumbs()) === 2, "two thumbnails");
+  // Text pasted beside them stays text; the pasted image did not land in the text area.
+  expect(
+    await app.driver.executeScript<string>(
+      "return document.querySelector('[data-testid=composer-input]').value",
+    ),
+  ).toBe("看看这两张图");
+  expect(await checkAccessibility(app.driver, "image thumbnails")).toEqual([]);
+  for (const theme of ["light", "dark"]) {
+    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
+    await screenshotBothWidths(app, "images-thumbnails-" + theme);
+  }
+  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
+
+  // A file of another type is refused by name, and the two images stay.
+  await app.driver.executeScript(
+    `const data = new DataTransfer();
+     data.items.add(new File(["<svg/>"], "drawing.svg", { type: "image/svg+xml" }));
+     document.querySelector("[data-testid=composer-input]").dispatchEvent(
+       new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));`,
+  );
+  await until(app, async () => (await notice()) !== "", "the refusal");
+  expect(await notice()).toBe("只能添加 PNG、JPEG、GIF 或 WebP 图片：drawing.svg");
+  expect(await thumbs()).toBe(2);
+
+  await click(app.driver, "[data-testid=send-button]");
+  await until(app, () => idle(app), "the reply", 90_000);
+  expect(await lastReply(app)).toContain(
+    `收到 2 张图片：image/png，${png} 字节，640×480；image/jpeg，${jpeg} 字节，320×200`,
+  );
+  expect(await thumbs()).toBe(0);
+  expect(await count(app, "[data-testid=message-images] img")).toBe(2);
+
+  await click(app.driver, "[data-testid=message-images] button");
+  await until(app, async () => (await count(app, "[data-testid=image-dialog] img")) === 1, "the dialog");
+  expect(await checkAccessibility(app.driver, "image dialog")).toEqual([]);
+  for (const theme of ["light", "dark"]) {
+    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
+    await screenshotBothWidths(app, "images-dialog-" + theme);
+  }
+  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
+  await click(app.driver, '[data-testid=image-dialog] [aria-label="关闭"]');
+  await until(app, async () => (await count(app, "[data-testid=image-dialog]")) === 0, "the dialog to close");
+}, 240_000);
+
+it("with a model that takes no images the composer says so and does not send", async () => {
+  await chooseModel("deepseek-v4-pro");
+  await newConversation(app);
+  await typeInComposer(app, "这张呢");
+  await offerImage("paste", "image/png", "shot.png", 64, 48);
+  await until(app, async () => (await thumbs()) === 1, "the thumbnail");
+  expect(await notice()).toBe("当前模型不支持图片");
+  expect(await sendDisabled()).toBe(true);
+  await typeInComposer(app, "", "Enter");
+  expect(await count(app, ".message.user")).toBe(0);
+  expect(await thumbs()).toBe(1);
+  // Taking the image out lets the text go.
+  await click(app.driver, "[data-testid=image-thumbs] button");
+  expect(await sendDisabled()).toBe(false);
+}, 120_000);
