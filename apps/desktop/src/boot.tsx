@@ -29,6 +29,8 @@ import { compactConversation } from "./workbench/turns/compaction";
 import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
 import { installTurnEndOnEngineExit } from "./workbench/turns/engine-exit";
 import { installQueue } from "./workbench/turns/queue-steps";
+import { installDrafts } from "./workbench/composer/drafts";
+import { pageDraftStore } from "./workbench/composer/draft-store";
 import { createTurnKit } from "./workbench/turns/runtime";
 import { createWorkbench } from "./workbench/workbench";
 
@@ -42,6 +44,7 @@ export function boot(root: HTMLElement): void {
   const uninstallInspector = installInspectorReload(inspector);
   const uninstallHistory = installHistory(kit);
   const uninstallQueue = installQueue(wb);
+  const uninstallDrafts = installDrafts(wb, pageDraftStore);
   const extensions = createExtensionSteps(wb, createExtensionPorts());
   const uninstallExtensions = extensions.install();
   const endTurnsOnEngineExit = installTurnEndOnEngineExit(kit);
@@ -90,6 +93,7 @@ export function boot(root: HTMLElement): void {
     uninstallInspector();
     uninstallHistory();
     uninstallQueue();
+    uninstallDrafts();
     uninstallExtensions();
     endTurnsOnEngineExit();
     wb.dispose();
