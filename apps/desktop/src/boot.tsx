@@ -33,6 +33,7 @@ import { installDrafts } from "./workbench/composer/drafts";
 import { pageDraftStore } from "./workbench/composer/draft-store";
 import { createTurnKit } from "./workbench/turns/runtime";
 import { createWorkbench } from "./workbench/workbench";
+import { newWorktreeConversation, openWorktree } from "./workbench/worktrees/steps";
 
 /** After the workbench's chunk is in: late enough to leave the first screen alone. */
 const PANEL_PRELOAD_MS = 1500;
@@ -66,6 +67,10 @@ export function boot(root: HTMLElement): void {
       rename: (session, title) => void renameHistoryEntry(kit, session, title),
       remove: (session) => void deleteHistoryEntry(kit, session),
       prepareSearch: () => void loadHistory(kit).then(() => loadSearchTexts(kit)),
+    },
+    worktrees: {
+      startNew: () => void newWorktreeConversation(kit),
+      open: (entry) => openWorktree(kit, entry),
     },
     actions: {
       wb,

@@ -6,11 +6,20 @@ import { useContext } from "preact/hooks";
 
 import type { ActionContext } from "../workbench/actions";
 import type { RunningWorkbench } from "../workbench/workbench";
+import type { WorktreeEntry } from "../workbench/worktrees/port";
 
 export interface ConversationSteps {
   open(id: string): void;
   create(): void;
   close(id: string): void;
+}
+
+/** Conversations in worktrees of their own, where a step needs the turn machinery. */
+export interface WorktreeSteps {
+  /** "在新工作树中" of the new-conversation menu. */
+  startNew(): void;
+  /** A worktree of the project menu: its conversation, or a new one in it. */
+  open(entry: WorktreeEntry): void;
 }
 
 /** The engine's session history: the list, its rows' actions, and search in message texts. */
@@ -39,6 +48,7 @@ export interface AppModel {
   wb: RunningWorkbench;
   conversations: ConversationSteps;
   history: HistorySteps;
+  worktrees: WorktreeSteps;
   actions: ActionContext;
   slots: AppSlots;
 }

@@ -19,6 +19,7 @@ import type { ExtensionPorts } from "./extensions/ports";
 import { realClock, realTimers } from "./deps";
 import { browserStorage, createSettings } from "./settings";
 import type { TurnPorts } from "./turns/ports";
+import { hostWorktreePort } from "./worktrees/port";
 
 export function createAppDeps(): WorkbenchDeps {
   const gateway = new GatewayClient({ fetchImpl: hostFetch });
@@ -51,6 +52,7 @@ export function createAppDeps(): WorkbenchDeps {
       poll: (state) => pollAlipayScan(gateway.baseUrl, state, hostFetch),
     },
     keychain: new KeychainStore(),
+    worktrees: hostWorktreePort,
     settings: createSettings(browserStorage),
     loadCatalogue: (address) => loadPricingCatalogue(address, hostFetch),
     loadMarket: (address) => loadMarketRanking(address, hostFetch),

@@ -18,6 +18,7 @@ import type { EngineConfigStatus, EngineStartArgs, SandboxMode, SandboxStatus } 
 import type { DesktopNotice } from "../host/window";
 import type { EngineEvent } from "../host/events";
 import type { Settings } from "./settings";
+import type { WorktreePort } from "./worktrees/port";
 import type { Appearance, EngineConnection, ModelEntry } from "./types";
 
 export type { DesktopNotice, EngineConfigStatus, EngineEvent, EngineStartArgs, SandboxMode, SandboxStatus };
@@ -119,6 +120,7 @@ export interface WorkbenchDeps {
   gateway: GatewayPort;
   alipay: AlipayScanPort;
   keychain: KeychainPort;
+  worktrees: WorktreePort;
   settings: Settings;
   loadCatalogue(address: string): Promise<ModelEntry[]>;
   /** Today's market ranking from the gateway address; rejects on any unusable reply. */

@@ -4,6 +4,7 @@ import { engineGatewayBase } from "../gateway/gateway-base";
 import { folderName } from "./text";
 import { computed, type ReadonlySignal } from "./signals";
 import type { WorkbenchState } from "./state";
+import { workspaceOf } from "./worktrees/workspace-of";
 import type { AccountSnapshot, EngineConnection, ModelEntry, ProjectEntry, ThreadMessage } from "./types";
 
 export function modelsList(catalogue: ModelEntry[], account: AccountSnapshot | null): ModelEntry[] {
@@ -103,6 +104,8 @@ export interface Derived {
   sessionCost: ReadonlySignal<number>;
   contextPercentage: ReadonlySignal<number>;
   projectName: ReadonlySignal<string>;
+  /** The open conversation's folder: its worktree, or the project's. */
+  activeWorkspace: ReadonlySignal<string>;
 }
 
 export function createDerived(s: WorkbenchState): Derived {
@@ -132,5 +135,6 @@ export function createDerived(s: WorkbenchState): Derived {
     ),
     contextPercentage: computed(() => contextPercentage(tokens.value, entry.value)),
     projectName: computed(() => projectName(s.workspace.workspace.value, s.workspace.projects.value)),
+    activeWorkspace: computed(() => workspaceOf(s, s.conversation.openId.value)),
   };
 }

@@ -76,6 +76,10 @@ export async function chooseSandboxMode(wb: Workbench, mode: SandboxMode): Promi
   try {
     const status = await deps.host.setSandboxMode(workspace, mode);
     if (s.workspace.workspace.peek() === workspace) s.workspace.sandbox.value = status;
+    // The project's worktrees run in its mode.
+    for (const worktree of s.workspace.worktrees.peek()?.worktrees ?? []) {
+      if (!worktree.missing) await deps.host.setSandboxMode(worktree.path, mode).catch(() => undefined);
+    }
   } catch (failure) {
     s.views.errorBar.value = errorText(failure);
   }

@@ -10,6 +10,7 @@ import { signal, type Signal } from "./signals";
 import type { Queues } from "./composer/queue";
 import type { DraftImage } from "./composer/images";
 import type { PromptFile } from "../engine/prompt";
+import type { WorktreeListing } from "../host/commands";
 import type {
   AccountSnapshot,
   AgentMode,
@@ -91,6 +92,26 @@ export interface ConversationStore {
   queues: Signal<Queues>;
   /** What Enter does while a turn runs. */
   busyEnter: Signal<BusyEnter>;
+  /** The composer's "在新工作树中" before a conversation's first message. */
+  composerWorktree: Signal<boolean>;
+}
+
+/** The confirm dialog of "删除工作树" for a worktree holding work found nowhere else. */
+export interface WorktreeRemoveAsk {
+  conversationId: string;
+  branch: string;
+  uncommitted: number;
+  unmerged: number;
+  busy: boolean;
+  error: string | null;
+}
+
+/** A merge back that stopped at conflicts, left in the base checkout until it is aborted. */
+export interface WorktreeConflicts {
+  conversationId: string;
+  base: string;
+  files: string[];
+  busy: boolean;
 }
 
 export type BusyEnter = "queue" | "steer";
@@ -119,6 +140,8 @@ export interface WorkspaceStore {
   sandbox: Signal<SandboxStatus | null>;
   /** The current workspace's own engine configuration and the user's trust in it; null until read. */
   engineConfig: Signal<EngineConfigStatus | null>;
+  /** The project's worktrees and whether it can have them; null until the host answered. */
+  worktrees: Signal<WorktreeListing | null>;
 }
 
 export interface ViewStore {
@@ -158,6 +181,14 @@ export interface ViewStore {
   turnRestoring: Signal<string | null>;
   /** The user message being edited in place. */
   editing: Signal<MessageEdit | null>;
+  /** The menu beside "新建对话". */
+  newMenu: Signal<boolean>;
+  /** The actions menu of the open conversation's worktree. */
+  worktreeMenu: Signal<boolean>;
+  /** A worktree is being made, merged or removed. */
+  worktreeBusy: Signal<boolean>;
+  worktreeRemove: Signal<WorktreeRemoveAsk | null>;
+  worktreeConflicts: Signal<WorktreeConflicts | null>;
 }
 
 export interface PanelStore {
@@ -252,6 +283,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       waitingDetail: signal<FailureText | null>(null),
       queues: signal<Queues>({}),
       busyEnter: signal<BusyEnter>("queue"),
+      composerWorktree: signal(false),
     },
     engine: {
       catalogue: signal<ModelEntry[]>([]),
@@ -271,6 +303,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       projects: signal<ProjectEntry[]>(initial.projects),
       sandbox: signal<SandboxStatus | null>(null),
       engineConfig: signal<EngineConfigStatus | null>(null),
+      worktrees: signal<WorktreeListing | null>(null),
     },
     views: {
       errorBar: signal<string | null>(null),
@@ -300,6 +333,11 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       engineTrust: signal<EngineTrustAsk | null>(null),
       turnRestoring: signal<string | null>(null),
       editing: signal<MessageEdit | null>(null),
+      newMenu: signal(false),
+      worktreeMenu: signal(false),
+      worktreeBusy: signal(false),
+      worktreeRemove: signal<WorktreeRemoveAsk | null>(null),
+      worktreeConflicts: signal<WorktreeConflicts | null>(null),
     },
     panels: {
       inspector: signal<InspectorState>(EMPTY_INSPECTOR),

@@ -4,7 +4,7 @@ import type { ModelEntry } from "../gateway/types";
 import type { ToolItem } from "../engine/message-reader";
 import type { FailureKind } from "./error-text";
 import type { PromptFile } from "../engine/prompt";
-import type { TurnChanges } from "../host/commands";
+import type { TurnChanges, WorktreeRef } from "../host/commands";
 
 export type { EngineConnection, ModelEntry };
 
@@ -74,6 +74,8 @@ export interface Conversation {
    * session map is emptied so that the tab still finds its messages after a restart. */
   session?: string;
   workspace?: string;
+  /** The worktree the conversation works in instead of the project's folder. */
+  worktree?: ConversationWorktree;
   /** Set after an edited message was sent in place of later ones, until the next message. */
   rewind?: Rewind;
 }
@@ -95,6 +97,11 @@ export interface MessageEdit {
   conversationId: string;
   messageId: string;
   text: string;
+}
+
+/** A conversation's own worktree; `removed` once the user deleted it. */
+export interface ConversationWorktree extends WorktreeRef {
+  removed?: boolean;
 }
 
 export interface ProjectEntry {

@@ -15,6 +15,7 @@ import { installSandboxRule } from "./sandbox";
 import { createWorkbenchState } from "./state";
 import { loadSavedRules } from "./turns/saved-rules";
 import { installDefaultWorkspaceRule, installProjectsRule } from "./workspace";
+import { installWorktreeList } from "./worktrees/list";
 
 export interface RunningWorkbench extends Workbench {
   /** Seconds since the epoch when the front end was loaded (the preview counts back from it). */
@@ -37,6 +38,7 @@ export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
     installEngineRule(wb),
     installEngineWatch(wb),
     installSandboxRule(wb),
+    installWorktreeList(wb),
     installEngineTrustRule(wb),
     installNotifications(wb),
     installAppearance(wb),

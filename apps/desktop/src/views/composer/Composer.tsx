@@ -26,6 +26,7 @@ import { EffortChip } from "./EffortChip";
 import { MentionChips } from "./MentionChips";
 import { FINDER_LIST_ID, finderOptionId, MentionFinder } from "./MentionFinder";
 import { SandboxChip } from "./SandboxChip";
+import { WorktreeOption } from "./WorktreeOption";
 import { SendMenu } from "./SendMenu";
 import { registerComposerArea } from "./focus";
 import { SLASH_LIST_ID, SlashMenu, slashOptionId } from "./SlashMenu";
@@ -245,6 +246,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                     }}
                   />
                 ) : null}
+                <WorktreeOption wb={wb} />
               </div>
             )}
           </div>

@@ -7,6 +7,7 @@ import { dragRegion } from "./drag-region";
 import { EngineDot } from "./EngineDot";
 import { ProjectMenu } from "./ProjectMenu";
 import { UsageChipSlot } from "./UsageChipSlot";
+import { WorktreeChip } from "./WorktreeChip";
 
 export function Header() {
   const { wb, slots } = useApp();
@@ -34,6 +35,7 @@ export function Header() {
         </button>
         {s.views.projectMenu.value && <ProjectMenu />}
       </div>
+      <WorktreeChip />
       <button
         type="button"
         class="icon-button"

@@ -22,7 +22,7 @@ export function LiveRegions() {
         {reply}
       </div>
       <div role="alert" data-testid="permission-announcer">
-        {permissionAnnouncement(pending, wb.s.workspace.workspace.value)}
+        {permissionAnnouncement(pending, wb.d.activeWorkspace.value)}
       </div>
     </div>
   );

@@ -1,4 +1,4 @@
-import { Check, ChevronRight, Folder, FolderOpen, Pencil } from "lucide-preact";
+import { Check, ChevronRight, Folder, FolderOpen, GitBranch, Pencil } from "lucide-preact";
 
 import { folderName } from "../../workbench/text";
 import {
@@ -8,11 +8,13 @@ import {
   selectWorkspace,
   takeDefaultWorkspace,
 } from "../../workbench/workspace";
+import { pruneWorktrees } from "../../workbench/worktrees/steps";
 import { useApp } from "../app-context";
 
 export function ProjectMenu() {
-  const { wb } = useApp();
+  const { wb, worktrees } = useApp();
   const { s, d } = wb;
+  const listed = s.workspace.worktrees.value?.worktrees ?? [];
   const workspace = s.workspace.workspace.value;
   const fallback = s.workspace.defaultWorkspace.value;
   const listOpen = s.views.projectDirList.value;
@@ -60,6 +62,40 @@ export function ProjectMenu() {
             <button type="button" class="menu-row" onClick={() => void pickWorkspace(wb)}>
               <span class="menu-label dim">选择其他目录…</span>
             </button>
+          </div>
+        )}
+        {listed.length > 0 && (
+          <div class="worktree-list" role="group" aria-label="工作树" data-testid="project-worktrees">
+            <div class="menu-subhead">工作树</div>
+            {listed.map((w) =>
+              w.missing ? (
+                <div key={w.path} class="menu-row is-missing" title={w.path} data-testid="worktree-missing">
+                  <GitBranch size={14} />
+                  <span class="menu-label">{w.branch}</span>
+                  <span class="menu-hint">文件夹已不存在</span>
+                  <button
+                    type="button"
+                    class="ghost-button small"
+                    title="git worktree prune：忘掉文件夹已不存在的工作树，分支保留"
+                    onClick={() => void pruneWorktrees(wb)}
+                  >
+                    清理
+                  </button>
+                </div>
+              ) : (
+                <button
+                  key={w.path}
+                  type="button"
+                  class="menu-row"
+                  title={w.path}
+                  onClick={() => worktrees.open(w)}
+                >
+                  <GitBranch size={14} />
+                  <span class="menu-label">{w.branch}</span>
+                  <span class="menu-hint">{w.base ? "来自 " + w.base : ""}</span>
+                </button>
+              ),
+            )}
           </div>
         )}
         <div class="menu-separator" />

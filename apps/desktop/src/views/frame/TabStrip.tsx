@@ -5,6 +5,7 @@ import { rovingMove } from "../../workbench/roving";
 import { tabAvatar } from "../../workbench/text";
 import { useApp } from "../app-context";
 import { dragRegion } from "./drag-region";
+import { NewConversationMenu } from "./NewConversationMenu";
 
 export function TabStrip() {
   const { wb, conversations } = useApp();
@@ -100,6 +101,7 @@ export function TabStrip() {
       >
         <Plus size={16} />
       </button>
+      <NewConversationMenu />
     </nav>
   );
 }

@@ -3,6 +3,7 @@ import { EngineTrustDialog } from "../dialogs/EngineTrustDialog";
 import { GatewaySettingsDialog } from "../dialogs/GatewaySettingsDialog";
 import { ProjectDialog } from "../dialogs/ProjectDialog";
 import { SearchPalette } from "../dialogs/SearchPalette";
+import { WorktreeRemoveDialog } from "../dialogs/WorktreeRemoveDialog";
 import { ErrorBar } from "./ErrorBar";
 import { Header } from "./Header";
 import { LiveRegions } from "./LiveRegions";
@@ -41,6 +42,7 @@ export function WorkbenchFrame() {
       {views.gatewaySettings.value && <GatewaySettingsDialog />}
       {views.palette.value && <SearchPalette />}
       {views.engineTrust.value && <EngineTrustDialog />}
+      {views.worktreeRemove.value && <WorktreeRemoveDialog />}
       {views.modelPicker.value && ModelPicker && <ModelPicker />}
     </div>
   );

@@ -75,7 +75,7 @@ export function ReviewPanel() {
         </div>
         {tab === "review" && <ReviewTab model={model} />}
         {tab === "files" && <FilesTab model={model} />}
-        {tab === "terminal" && <TerminalTab model={model} workspace={wb.s.workspace.workspace.value} />}
+        {tab === "terminal" && <TerminalTab model={model} workspace={wb.d.activeWorkspace.value} />}
       </div>
     </aside>
   );

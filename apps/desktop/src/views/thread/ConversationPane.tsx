@@ -33,6 +33,7 @@ import { QueueList } from "../composer/QueueList";
 import { EngineFailedBar } from "../frame/EngineFailedBar";
 import { ErrorBar } from "../frame/ErrorBar";
 import { FindBar } from "./FindBar";
+import { MergeConflicts } from "./MergeConflicts";
 import { PermissionCards } from "./PermissionCards";
 import { QuestionCards } from "./QuestionCards";
 import { TodoPill } from "./TodoPill";
@@ -79,6 +80,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
       />
       <EngineFailedBar />
       <ErrorBar />
+      <MergeConflicts wb={wb} />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
       <TodoPill wb={wb} live={kit.rt.live} />
       <QueueList

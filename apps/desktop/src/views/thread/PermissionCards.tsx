@@ -47,7 +47,7 @@ export function PermissionCards({
   }, [focusRequests]);
   if (pending.length === 0) return null;
   const disabled = wb.s.conversation.answeringPermission.value !== "";
-  const workspace = wb.s.workspace.workspace.value;
+  const workspace = wb.d.activeWorkspace.value;
   return (
     <div class="permission-cards" ref={cards}>
       {pending.map((request) => {

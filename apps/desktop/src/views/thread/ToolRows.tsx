@@ -293,7 +293,7 @@ export function ToolRows({
 }) {
   const app = useContext(AppContext);
   const s = app?.wb.s;
-  const workspace = s?.workspace.workspace.value ?? "";
+  const workspace = app?.wb.d.activeWorkspace.value ?? "";
   const pending = (s?.conversation.pendingPermissions.value ?? []) as PermissionRequest[];
   const servers = s?.panels.extensions.value.mcp.map((server) => server.name) ?? [];
   const openId = s?.conversation.openId.value;

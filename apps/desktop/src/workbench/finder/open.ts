@@ -10,7 +10,7 @@ export function finderOf(wb: Workbench): FinderModel {
   if (!model) {
     model = new FinderModel({
       port: hostFinderPort,
-      workspace: wb.s.workspace.workspace,
+      workspace: wb.d.activeWorkspace,
       text: wb.s.conversation.composerText,
       now: () => wb.deps.clock.now(),
     });

@@ -36,6 +36,7 @@ function savedTabsOf(k: TurnKit): string {
     effort: s.engine.effort.value,
     agent: s.engine.agentMode.value,
     ...(c.rewind ? { rewind: c.rewind } : {}),
+    ...(c.worktree ? { worktree: c.worktree } : {}),
   }));
   return writeSavedTabs({ account: accountId(s), open: s.conversation.openId.value, tabs });
 }
@@ -149,6 +150,7 @@ export function restoreTabs(k: TurnKit): void {
       messages: [],
       ...(t.session ? { session: t.session, workspace: t.workspace || workspace } : {}),
       ...(t.rewind && t.session ? { rewind: t.rewind } : {}),
+      ...(t.worktree ? { worktree: t.worktree, workspace: t.worktree.path } : {}),
     }));
   const sessions = { ...s.conversation.engineSessions.value };
   const restoring = { ...s.history.restoring.value };
@@ -156,7 +158,8 @@ export function restoreTabs(k: TurnKit): void {
     if (!c.session) continue;
     restoring[c.id] = "loading";
     // A session lives in its own workspace; turns in another one start a new session.
-    if (c.workspace === workspace) sessions[c.id] = c.session;
+    if (c.workspace === workspace || (c.worktree && c.workspace === c.worktree.path))
+      sessions[c.id] = c.session;
   }
   s.conversation.conversations.value = [...s.conversation.conversations.value, ...restored];
   s.conversation.engineSessions.value = sessions;

@@ -1,7 +1,7 @@
 // The open tabs, kept in local storage so that they come back after a restart. Only what finds
 // a conversation again is kept; its messages stay in the engine. The list names the account it
 // belongs to: no other account gets it back.
-import type { AgentMode, Effort, Rewind } from "../types";
+import type { AgentMode, ConversationWorktree, Effort, Rewind } from "../types";
 
 export const TABS_KEY = "corvane.tabs";
 const FORMAT = 1;
@@ -19,6 +19,8 @@ export interface SavedTab {
   agent: AgentMode;
   /** An edit's rewind that "恢复" can still take back. */
   rewind?: Rewind;
+  /** The conversation's own worktree; `workspace` is then its folder. */
+  worktree?: ConversationWorktree;
 }
 
 export interface SavedTabs {
@@ -46,6 +48,24 @@ function tabOf(value: unknown): SavedTab | null {
     effort: r.effort === "low" || r.effort === "high" ? r.effort : "default",
     agent: r.agent === "plan" ? "plan" : "build",
     ...rewindOf(r.rewind),
+    ...worktreeOf(r.worktree),
+  };
+}
+
+function worktreeOf(value: unknown): { worktree?: ConversationWorktree } {
+  if (value === null || typeof value !== "object") return {};
+  const r = value as Record<string, unknown>;
+  const path = str(r.path);
+  const branch = str(r.branch);
+  if (!path || !branch) return {};
+  return {
+    worktree: {
+      path,
+      branch,
+      base: str(r.base) ?? "",
+      repository: str(r.repository) ?? "",
+      ...(r.removed === true ? { removed: true } : {}),
+    },
   };
 }
 

@@ -7,7 +7,7 @@ export function openReviewPanel(wb: Workbench): ReviewPanelModel {
   return new ReviewPanelModel({
     port: hostReviewPort,
     timers: wb.deps.timers,
-    workspace: wb.s.workspace.workspace,
+    workspace: wb.d.activeWorkspace,
     // The frame after next: the one that shows the rows has been drawn by then.
     afterPaint: (fn) => requestAnimationFrame(() => requestAnimationFrame(fn)),
   });

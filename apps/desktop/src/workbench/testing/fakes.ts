@@ -26,6 +26,13 @@ import type {
   WorkbenchDeps,
 } from "../deps";
 import { realTimers } from "../deps";
+import type {
+  WorktreeListing,
+  WorktreeMerge,
+  WorktreePort,
+  WorktreeRef,
+  WorktreeStatus,
+} from "../worktrees/port";
 import { deferred, type Deferred } from "./async";
 import type { Appearance, EngineConnection, ModelEntry } from "../types";
 
@@ -263,14 +270,69 @@ export interface FakeWorld {
   gateway: FakeGateway;
   keychain: MemoryKeychain;
   store: ReturnType<typeof memoryStore>;
+  worktrees: FakeWorktrees;
   now: { ms: number };
   catalogue: Deferred<ModelEntry[]>[];
   /** Market requests in order, each with its gateway address; the test answers them. */
   market: { address: string; answer: Deferred<MarketRanking> }[];
 }
 
+/** A scripted worktree host: each call is logged and answered from what the test set. */
+export class FakeWorktrees implements WorktreePort {
+  log: string[] = [];
+  listing: WorktreeListing = { available: true, reason: "", repository: "/repo", worktrees: [] };
+  made = 0;
+  statusAnswer: WorktreeStatus = { branch: "", base: "main", uncommitted: 0, unmerged: 0 };
+  mergeAnswer: WorktreeMerge | Error = { merged: true, commit: "abc1234def" };
+  async create(path: string): Promise<WorktreeRef> {
+    this.log.push("create " + path);
+    const ref = {
+      path: "/wt/t" + ++this.made,
+      branch: "corvane/t" + this.made,
+      base: "main",
+      repository: path,
+    };
+    this.listing = {
+      ...this.listing,
+      worktrees: [
+        ...this.listing.worktrees,
+        { path: ref.path, branch: ref.branch, base: "main", missing: false },
+      ],
+    };
+    return ref;
+  }
+  async list(path: string) {
+    this.log.push("list " + path);
+    return this.listing;
+  }
+  async status(worktree: string) {
+    this.log.push("status " + worktree);
+    return this.statusAnswer;
+  }
+  async merge(worktree: string) {
+    this.log.push("merge " + worktree);
+    if (this.mergeAnswer instanceof Error) throw this.mergeAnswer;
+    return this.mergeAnswer;
+  }
+  async abortMerge(worktree: string) {
+    this.log.push("abort " + worktree);
+  }
+  async remove(worktree: string) {
+    this.log.push("remove " + worktree);
+    this.listing = { ...this.listing, worktrees: this.listing.worktrees.filter((w) => w.path !== worktree) };
+  }
+  async prune(path: string) {
+    this.log.push("prune " + path);
+    this.listing = { ...this.listing, worktrees: this.listing.worktrees.filter((w) => !w.missing) };
+  }
+  async openFolder(path: string) {
+    this.log.push("open " + path);
+  }
+}
+
 export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
   const host = new RecordedHost();
+  const worktrees = new FakeWorktrees();
   const gateway = new FakeGateway();
   const keychain = new MemoryKeychain();
   const store = memoryStore(stored);
@@ -281,6 +343,7 @@ export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
     host,
     gateway,
     keychain,
+    worktrees,
     store,
     now,
     catalogue,
@@ -295,6 +358,7 @@ export function fakeWorld(stored: Record<string, string> = {}): FakeWorld {
         poll: async () => ({}),
       },
       keychain,
+      worktrees,
       settings: createSettings(() => store),
       loadCatalogue: () => {
         const answer = deferred<ModelEntry[]>();

@@ -1,6 +1,7 @@
 // The compact command: the engine summarises the open conversation's session.
 import { showFailure } from "../error-text";
 import type { TurnKit } from "./runtime";
+import { workspaceOf } from "../worktrees/workspace-of";
 
 export const NOTHING_TO_COMPACT = "先在当前会话里发一条消息，再压缩上下文。";
 
@@ -17,7 +18,7 @@ export async function compactConversation(k: TurnKit): Promise<void> {
     await k.ports.engine.summarizeSession(
       connection,
       sessionId,
-      s.workspace.workspace.value,
+      workspaceOf(s, openId),
       s.engine.engineModel.value,
     );
   } catch (error) {

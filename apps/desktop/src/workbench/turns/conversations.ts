@@ -6,10 +6,11 @@ import { batch } from "../signals";
 import { makeConversation, saveOpenThread } from "./thread-ops";
 import { closeCurrentStream, nowSeconds, type TurnKit } from "./runtime";
 import { readTurnFiles } from "./turn-undo";
+import { workspaceOf } from "../worktrees/workspace-of";
 
 function recordEngineCost(k: TurnKit, connection: EngineConnection, conversationId: string): void {
   const { s } = k.wb;
-  const workspace = s.workspace.workspace.value;
+  const workspace = workspaceOf(s, conversationId);
   const sessionId = s.conversation.engineSessions.value[conversationId];
   // Known from its last turn or an earlier opening: only turns change it.
   if (!workspace || !sessionId || conversationId in s.conversation.sessionCosts.value) return;

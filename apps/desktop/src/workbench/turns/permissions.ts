@@ -5,6 +5,7 @@ import { permissionCallId, type PermissionRequest } from "./labels";
 import type { PermissionReply } from "./ports";
 import type { RunningTurn, TurnKit } from "./runtime";
 import { coveredBy, rulesOf, saveRules } from "./saved-rules";
+import { workspaceOf } from "../worktrees/workspace-of";
 
 function sameIds(a: PermissionRequest[], b: PermissionRequest[]): boolean {
   return a.length === b.length && a.every((request, i) => request.id === b[i].id);
@@ -39,7 +40,7 @@ export function acceptPermissions(k: TurnKit, turn: RunningTurn, list: Permissio
   const unanswered = list.filter((request) => !turn.answered.has(request.id));
   // A request a saved rule covers is answered without a card; one about a link always asks.
   const rules = k.wb.s.conversation.savedRules.value;
-  const workspace = k.wb.s.workspace.workspace.value;
+  const workspace = workspaceOf(k.wb.s, turn.conversationId);
   const fresh: PermissionRequest[] = [];
   for (const request of unanswered.map((r) => withCall(turn, r))) {
     if (!request.link && coveredBy(rules, workspace, request)) answerBySavedRule(k, turn, request);
@@ -89,7 +90,7 @@ function answerBySavedRule(k: TurnKit, turn: RunningTurn, request: PermissionReq
   if (!connection) return;
   turn.answered.add(request.id);
   k.ports.engine
-    .replyPermission(connection, request.id, k.wb.s.workspace.workspace.value, "once")
+    .replyPermission(connection, request.id, workspaceOf(k.wb.s, turn.conversationId), "once")
     .catch((error: unknown) => showFailure(k.wb.s.views, error, { source: "engine" }));
 }
 
@@ -109,7 +110,7 @@ export async function answerPermission(
   const turn = k.rt.turn;
   turn?.answered.add(request.id);
   s.conversation.pendingPermissions.value = pendingRequests(k).filter((p) => p.id !== request.id);
-  const workspace = s.workspace.workspace.value;
+  const workspace = workspaceOf(s, turn?.conversationId ?? s.conversation.openId.value);
   // The app keeps "always" itself (the engine would forget it and cannot list it): the engine
   // hears "once", and the cards the new rule covers are answered with it.
   if (reply === "always") {

@@ -18,6 +18,8 @@ import { endRewind } from "./rewind-record";
 import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import type { TurnRequest } from "../types";
+import { workspaceOf } from "../worktrees/workspace-of";
+import { worktreeBeforeFirstTurn } from "../worktrees/steps";
 
 // Back-off and the engine's own start-up, with room for a busy machine.
 const ENGINE_RESTART_WAIT_MS = 90_000;
@@ -53,8 +55,10 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
       return "none";
     }
   }
+  // The composer's "在新工作树中": the conversation gets its worktree before its first turn.
+  if (s.conversation.composerWorktree.peek() && !(await worktreeBeforeFirstTurn(k))) return "none";
   const files = given?.files ?? [
-    ...mentionParts(s.workspace.workspace.value, prompt, finder.mentions.value),
+    ...mentionParts(d.activeWorkspace.value, prompt, finder.mentions.value),
     ...imageParts(s.conversation.composerImages.value),
   ];
   const images = files.filter(isImagePart);
@@ -114,7 +118,7 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
       // A prompt sent while the engine is being started again waits for it.
       const connection = await awaitRunningEngine(k.wb, ENGINE_RESTART_WAIT_MS, turn.abort.signal);
       turn.onEngine = true;
-      await runEngineTurn(k, turn, connection, s.workspace.workspace.value, prompt, rename, files);
+      await runEngineTurn(k, turn, connection, workspaceOf(s, conversationId), prompt, rename, files);
     } else if (path === "direct" && model) {
       turn.direct = true;
       await runDirectTurn(k, turn, model, prompt, rename);

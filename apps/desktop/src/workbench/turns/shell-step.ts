@@ -4,6 +4,7 @@ import { randomId } from "../text";
 import { endTurnWithFailure } from "./failure";
 import { addMessage, applyTitle, isUntitled, saveOpenThread } from "./thread-ops";
 import { nowSeconds, type TurnKit } from "./runtime";
+import { workspaceOf } from "../worktrees/workspace-of";
 
 export const NO_FOLDER_FOR_SHELL = "先选择一个工作区，Shell 命令会在工作区里执行";
 export const NO_OUTPUT = "（无输出）";
@@ -18,7 +19,7 @@ export async function runShellStep(k: TurnKit, command: string): Promise<void> {
     s.views.errorBar.value = null;
   });
   try {
-    const folder = s.workspace.workspace.value || s.workspace.defaultWorkspace.value;
+    const folder = workspaceOf(s, conversationId) || s.workspace.defaultWorkspace.value;
     if (!folder) throw new Error(NO_FOLDER_FOR_SHELL);
     const output = await k.ports.runCommand(folder, command);
     addMessage(s, conversationId, {

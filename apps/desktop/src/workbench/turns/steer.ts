@@ -9,6 +9,7 @@ import type { EngineConnection } from "../types";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { stopTurn } from "./stop";
 import { addMessage, updateMessages } from "./thread-ops";
+import { workspaceOf } from "../worktrees/workspace-of";
 
 /** Whether `text` joined the running turn; false when there was none the engine could take it into. */
 export function steerRunningTurn(k: TurnKit, text: string, files: PromptFile[] = []): boolean {
@@ -30,7 +31,7 @@ export function steerRunningTurn(k: TurnKit, text: string, files: PromptFile[] =
     .sendPrompt(
       connection,
       session,
-      s.workspace.workspace.value,
+      workspaceOf(s, turn.conversationId),
       text,
       s.engine.engineModel.value,
       s.engine.effort.value,

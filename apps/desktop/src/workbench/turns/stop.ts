@@ -3,6 +3,7 @@ import { showFailure } from "../error-text";
 import { batch } from "../signals";
 import { endTurnAsStopped } from "./failure";
 import { closeCurrentStream, type TurnKit } from "./runtime";
+import { workspaceOf } from "../worktrees/workspace-of";
 
 /**
  * Ends the running turn as stopped with what had streamed. The engine is told to abort the
@@ -25,7 +26,7 @@ export function stopTurn(k: TurnKit): void {
   const connection = s.engine.connection.value;
   if (connection && turn.engineSession) {
     k.ports.engine
-      .abortSession(connection, turn.engineSession, s.workspace.workspace.value)
+      .abortSession(connection, turn.engineSession, workspaceOf(s, turn.conversationId))
       .catch((error: unknown) => {
         showFailure(s.views, error, { source: "engine" });
       });

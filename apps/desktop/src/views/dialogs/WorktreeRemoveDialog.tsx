@@ -1,0 +1,35 @@
+import { useApp } from "../app-context";
+import { confirmRemoveWorktree, removalWarning } from "../../workbench/worktrees/steps";
+import { Modal } from "./Modal";
+
+// Asked before a worktree that holds work found nowhere else is removed with its branch.
+export function WorktreeRemoveDialog() {
+  const { wb } = useApp();
+  const ask = wb.s.views.worktreeRemove.value;
+  if (!ask) return null;
+  const close = () => (wb.s.views.worktreeRemove.value = null);
+  return (
+    <Modal title={"删除工作树 " + ask.branch + "？"} onClose={close} testId="worktree-remove-dialog">
+      <p class="form-note is-warning">{removalWarning(ask.uncommitted, ask.unmerged)}</p>
+      {ask.error ? (
+        <p class="form-note is-error" role="alert">
+          {ask.error}
+        </p>
+      ) : null}
+      <div class="dialog-actions">
+        <button type="button" class="ghost-button" disabled={ask.busy} onClick={close}>
+          取消
+        </button>
+        <button
+          type="button"
+          class="ghost-button danger"
+          disabled={ask.busy}
+          data-testid="worktree-remove-confirm"
+          onClick={() => void confirmRemoveWorktree(wb)}
+        >
+          删除工作树
+        </button>
+      </div>
+    </Modal>
+  );
+}
