@@ -163,9 +163,13 @@ Result<std::string> snapshot_commit(const PinnedRepository& worktree, const std:
     const fs::path index = utf8_path(worktree.git_dir) / "corvane-merge-index";
     std::error_code error;
     fs::remove(index, error);
-    // Starting from the worktree's own index keeps its cached file stats: only changed files are read.
-    if (fs::is_regular_file(utf8_path(worktree.git_dir) / "index", error)) {
-        fs::copy_file(utf8_path(worktree.git_dir) / "index", index, error);
+    // Starting from the worktree's own index keeps its cached file stats: only changed files are
+    // read. The copy keeps the index's time too, by which git tells a file changed in the same
+    // moment as the index was written ("racily clean") from one that was not.
+    const fs::path own = utf8_path(worktree.git_dir) / "index";
+    if (fs::is_regular_file(own, error)) {
+        fs::copy_file(own, index, error);
+        if (!error) fs::last_write_time(index, fs::last_write_time(own, error), error);
     }
     auto tree = [&]() -> Result<std::string> {
         CORVANE_TRY_VOID(run_git_with_index(worktree, index.string(), {"add", "-A"}));
