@@ -148,6 +148,9 @@ it("aborting a conflicting merge leaves both sides as they were", async () => {
 
 it("removing a worktree with unmerged work asks first, naming it", async () => {
   const worktree = await worktreePath();
+  // A commit of the worktree's own that no other branch holds, and a file not committed.
+  git(worktree, "commit", "-qam", "worktree side");
+  writeFileSync(join(worktree, "scratch.txt"), "draft\n");
   await openWorktreeMenu();
   await click(app.driver, "[data-testid=worktree-remove]");
   await until(
@@ -157,6 +160,7 @@ it("removing a worktree with unmerged work asks first, naming it", async () => {
   );
   const asked = (await texts(app.driver, "[data-testid=worktree-remove-dialog]"))[0];
   expect(asked).toContain("1 个文件有未提交的更改");
+  expect(asked).toContain("1 个提交没有合并到任何分支");
   expect(existsSync(worktree)).toBe(true);
   await screenshotBothWidths(app, "worktree-remove-ask");
   expect(await checkAccessibility(app.driver, "worktree removal question")).toEqual([]);

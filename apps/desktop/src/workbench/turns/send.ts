@@ -19,7 +19,7 @@ import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thre
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import type { TurnRequest } from "../types";
 import { workspaceOf } from "../worktrees/workspace-of";
-import { worktreeBeforeFirstTurn } from "../worktrees/steps";
+import { WORKTREE_REMOVED, worktreeBeforeFirstTurn, worktreeRemoved } from "../worktrees/steps";
 
 // Back-off and the engine's own start-up, with room for a busy machine.
 const ENGINE_RESTART_WAIT_MS = 90_000;
@@ -57,6 +57,10 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
   }
   // The composer's "在新工作树中": the conversation gets its worktree before its first turn.
   if (s.conversation.composerWorktree.peek() && !(await worktreeBeforeFirstTurn(k))) return "none";
+  if (worktreeRemoved(k.wb)) {
+    s.views.errorBar.value = WORKTREE_REMOVED;
+    return "none";
+  }
   const files = given?.files ?? [
     ...mentionParts(d.activeWorkspace.value, prompt, finder.mentions.value),
     ...imageParts(s.conversation.composerImages.value),

@@ -11,6 +11,7 @@ import {
   mergeWorktree,
   abortWorktreeMerge,
   removalWarning,
+  WORKTREE_REMOVED,
 } from "./steps";
 
 function world(): { h: Harness; worktrees: FakeWorktrees; modes: string[] } {
@@ -121,6 +122,10 @@ describe("worktree conversations", () => {
       if (ask) await confirmRemoveWorktree(h.k.wb);
       expect(worktrees.log).toContain("remove /wt/t1");
       expect(s.conversation.conversations.value.find((c) => c.id === id)?.worktree?.removed).toBe(true);
+      // Its folder is gone: the conversation takes no more turns.
+      s.conversation.composerText.value = "more";
+      expect(await send(h.k)).toBe("none");
+      expect(s.views.errorBar.value).toBe(WORKTREE_REMOVED);
     },
   );
 });

@@ -13,6 +13,14 @@ import type { WorktreeEntry } from "./port";
 
 export const IN_NEW_WORKTREE = "在新工作树中";
 export const CREATING_WORKTREE = "正在新建工作树…";
+export const WORKTREE_REMOVED = "这个对话的工作树已删除，请新建对话继续";
+
+/** The open conversation worked in a worktree that has since been removed: it takes no more turns. */
+export function worktreeRemoved(wb: Workbench): boolean {
+  const { s } = wb;
+  return !!s.conversation.conversations.peek().find((c) => c.id === s.conversation.openId.peek())?.worktree
+    ?.removed;
+}
 
 function setWorktree(wb: Workbench, conversationId: string, worktree: ConversationWorktree): void {
   const { s } = wb;
