@@ -45,6 +45,8 @@ export interface ThreadMessage {
   tools?: number;
   /** A reply's tool calls, in the order the engine made them, each as last reported. */
   calls?: ToolItem[];
+  /** Where each call was made in `text`, by the call's part id: the length of the text before it. */
+  callPlaces?: Record<string, number>;
   /** The calls of the subagents a reply's task calls started, by the subagent's session. */
   subcalls?: Record<string, ToolItem[]>;
   reasoning?: string;

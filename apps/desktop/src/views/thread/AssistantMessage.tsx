@@ -8,6 +8,48 @@ import { MessageMenu, type MessageHandlers } from "./MessageMenu";
 import type { MessageOffers } from "../../workbench/turns/message-offers";
 import { ReplyText, type TextMarks } from "./ReplyText";
 import { ToolRows } from "./ToolRows";
+import { callKeyOf, replyPieces, type CallPlaces, type ToolItem } from "../../workbench/turns/tool-calls";
+
+/** The text and the rows in the order the reply made them. */
+function ReplyPieces({
+  text,
+  calls,
+  places,
+  subcalls,
+  streaming,
+  live,
+}: {
+  text: string;
+  calls: readonly ToolItem[];
+  places?: CallPlaces;
+  subcalls?: ThreadMessage["subcalls"];
+  streaming: boolean;
+  live: LiveContent | null;
+}) {
+  const pieces = calls.length ? replyPieces(text, calls, places) : [{ kind: "text" as const, text }];
+  const last = pieces.length - 1;
+  // Keyed by the calls they hold or follow: an open row stays open while text arrives around it.
+  let after = "";
+  return (
+    <>
+      {pieces.map((piece, i) => {
+        if (piece.kind === "calls") {
+          after = callKeyOf(piece.calls[0]);
+          return <ToolRows key={"calls " + after} calls={piece.calls} subcalls={subcalls} />;
+        }
+        return piece.text ? (
+          <ReplyText
+            key={"text " + after}
+            text={piece.text}
+            // The stream's pieces are those of the whole text.
+            pieces={piece.text === text ? live?.pieces : undefined}
+            caret={streaming && i === last}
+          />
+        ) : null;
+      })}
+    </>
+  );
+}
 
 function ReplyBody({
   message,
@@ -33,10 +75,22 @@ function ReplyBody({
         </details>
       ) : null}
       {tools ? <div class="tool-count">使用了 {tools} 个工具</div> : null}
-      {calls.length ? <ToolRows calls={calls} subcalls={subcalls} /> : null}
-      {text ? (
-        <ReplyText text={text} pieces={live?.pieces} caret={streaming} marks={streaming ? null : marks} />
-      ) : null}
+      {marks && !streaming ? (
+        // Find counts its hits over the whole text: the rows stay above it while it marks them.
+        <>
+          {calls.length ? <ToolRows calls={calls} subcalls={subcalls} /> : null}
+          {text ? <ReplyText text={text} caret={false} marks={marks} /> : null}
+        </>
+      ) : (
+        <ReplyPieces
+          text={text}
+          calls={calls}
+          places={live?.places ?? message.callPlaces}
+          subcalls={subcalls}
+          streaming={streaming}
+          live={live}
+        />
+      )}
       {streaming && !text ? <div class="thinking">正在思考…</div> : null}
     </>
   );

@@ -8,7 +8,7 @@ import {
   type ReadMessage,
 } from "../../engine/message-reader";
 import type { EngineMessage } from "../../engine/types";
-import { callsOf } from "../turns/tool-calls";
+import { callsOf, placesOf } from "../turns/tool-calls";
 import { isImagePart } from "../composer/images";
 import { NO_TEXT_REPLY, STOPPED_REPLY } from "../turns/labels";
 import type { ShellResult, ThreadMessage } from "../types";
@@ -57,7 +57,10 @@ function finishReply(reply: Reply): ThreadMessage {
     tokens: reply.tokens,
   };
   const calls = callsOf(reply.parts);
-  if (calls.length) message.calls = calls;
+  if (calls.length) {
+    message.calls = calls;
+    message.callPlaces = placesOf(reply.parts, "\n\n");
+  }
   if (reply.model) message.model = "OpenCode · " + reply.model;
   if (error && !error.aborted) message.error = true;
   return message;

@@ -15,7 +15,7 @@ import { promptTitle, randomId } from "../text";
 import { showFailure } from "../error-text";
 import { accountId, claimSession } from "../history/owned";
 import { readMessages, ToolTally, type ToolItem } from "../../engine/message-reader";
-import { callsOf, withCall } from "./tool-calls";
+import { callKeyOf, callsOf, withCall } from "./tool-calls";
 
 export async function runEngineTurn(
   k: TurnKit,
@@ -67,6 +67,8 @@ export async function runEngineTurn(
   // Counted by part id, as the restored thread counts them: a part's updates are one call.
   const tools = new ToolTally();
   let calls: ToolItem[] = [];
+  // Each call's place in the streamed text: the length of the text when it was first seen.
+  let places: Record<string, number> = {};
   // The subagents' own calls, by their session.
   let subcalls: Record<string, ToolItem[]> = {};
   const stall = watchStall(k, live);
@@ -107,7 +109,9 @@ export async function runEngineTurn(
       tools.add([part]);
       // Each update replaces its call's entry: the row changes in place.
       calls = withCall(calls, part);
-      k.rt.live.update({ tools: tools.count, calls });
+      const key2 = callKeyOf(part);
+      if (key2 && !(key2 in places)) places = { ...places, [key2]: turn.streamedText.length };
+      k.rt.live.update({ tools: tools.count, calls, places });
     },
     onChildSession(child) {
       turn.children.add(child);
@@ -187,13 +191,14 @@ export async function runEngineTurn(
 
     const streamed = k.rt.live.current();
     for (const part of result.calls ?? []) calls = withCall(calls, part);
+    const text = result.text || turn.streamedText || NO_TEXT_REPLY;
     patchMessage(s, turn.conversationId, placeholderId, {
-      text: result.text || turn.streamedText || NO_TEXT_REPLY,
+      text,
       reasoning: streamed?.reasoning ?? "",
       tokens: result.tokens,
       // The answer holds only the turn's last step; the stream saw every step's tools.
       tools: Math.max(result.tools, tools.count),
-      ...(calls.length ? { calls } : {}),
+      ...(calls.length ? { calls, callPlaces: finalPlaces(places, turn.streamedText, text) } : {}),
       ...(Object.keys(subcalls).length ? { subcalls } : {}),
       streaming: false,
     });
@@ -223,6 +228,16 @@ export async function runEngineTurn(
     // A stopped or failed turn may have changed files too.
     if (before !== null) await recordTurn(k, conversationId, workspace, turn.messageId, before);
   }
+}
+
+/**
+ * The places in the final text: the answer holds the last step's text only, the end of what
+ * streamed; a call made before it comes first.
+ */
+function finalPlaces(places: Record<string, number>, streamed: string, text: string): Record<string, number> {
+  if (text === streamed) return places;
+  const shift = streamed.endsWith(text) ? streamed.length - text.length : streamed.length;
+  return Object.fromEntries(Object.entries(places).map(([k, at]) => [k, Math.max(0, at - shift)]));
 }
 
 const unfinished = (c: ToolItem) => c.status === "pending" || c.status === "running";

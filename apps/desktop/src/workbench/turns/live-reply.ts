@@ -14,6 +14,8 @@ export interface LiveContent {
   reasoning: string;
   tools: number;
   calls: ToolItem[];
+  /** Where each call was made in `text`. */
+  places?: Record<string, number>;
   /** Subagents' calls, by their session. */
   subcalls?: Record<string, ToolItem[]>;
 }

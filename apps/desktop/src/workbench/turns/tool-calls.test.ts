@@ -4,7 +4,7 @@ import recorded from "../../engine/fixtures/recorded-turns.json";
 import { readPart, type ToolItem } from "../../engine/message-reader";
 import type { EngineMessage } from "../../engine/types";
 import { threadFromEngine } from "../history/rebuild";
-import { callState, summarize, withCall, type CallState } from "./tool-calls";
+import { callState, placesOf, replyPieces, summarize, withCall, type CallState } from "./tool-calls";
 
 const WORKSPACE = "/tmp/corvane-engine/workspace";
 type Turn = { events: { type: string; properties: { part?: unknown } }[]; messages: unknown[] };
@@ -236,5 +236,62 @@ describe("a reply's tool calls", () => {
 
   it("names an MCP tool by its server", () => {
     expect(summarize(tool({ tool: "docs_search" }), WORKSPACE, ["docs"]).name).toBe("docs · search");
+  });
+
+  const text = (id: string, value: string) => ({
+    id,
+    messageId: "m",
+    kind: "text" as const,
+    text: value,
+    synthetic: false,
+  });
+  const shape = (pieces: ReturnType<typeof replyPieces>) =>
+    pieces.map((p) => (p.kind === "text" ? p.text : p.calls.map((c) => c.id)));
+
+  it.each<[string, Parameters<typeof placesOf>[0], string, (string | string[])[]]>([
+    [
+      "text, a call, more text",
+      [text("t1", "Reading."), tool({ id: "a" }), text("t2", "Done.")],
+      "Reading.\n\nDone.",
+      ["Reading.", ["a"], "\n\nDone."],
+    ],
+    [
+      "calls before any text sit above it",
+      [tool({ id: "a" }), tool({ id: "b" }), text("t", "Done.")],
+      "Done.",
+      [["a", "b"], "Done."],
+    ],
+    [
+      "a call's updates keep its first place",
+      [tool({ id: "a" }), text("t", "x"), tool({ id: "a", status: "completed" })],
+      "x",
+      [["a"], "x"],
+    ],
+    [
+      "the engine's own text counts for nothing",
+      [{ ...text("s", "reminder"), synthetic: true }, tool({ id: "a" }), text("t", "y")],
+      "y",
+      [["a"], "y"],
+    ],
+    [
+      "calls at the end follow the text",
+      [text("t", "Let me check."), tool({ id: "a" })],
+      "Let me check.",
+      ["Let me check.", ["a"]],
+    ],
+  ])("places: %s", (_, parts, joined, pieces) => {
+    const calls = [...parts]
+      .flatMap((p) => (p.kind === "tool" ? [p] : []))
+      .filter((c, i, all) => all.findIndex((d) => d.id === c.id) === i);
+    expect(shape(replyPieces(joined, calls, placesOf(parts, "\n\n")))).toEqual(pieces);
+  });
+
+  it("a call of no known place, or past the text's end, is clamped into it", () => {
+    expect(shape(replyPieces("abc", [tool({ id: "a" }), tool({ id: "b" })], { b: 99 }))).toEqual([
+      ["a"],
+      "abc",
+      ["b"],
+    ]);
+    expect(shape(replyPieces("", [], {}))).toEqual([""]);
   });
 });

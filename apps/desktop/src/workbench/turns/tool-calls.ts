@@ -278,3 +278,50 @@ export function elapsed(call: ToolItem, now: number): number | undefined {
   if (call.start === undefined) return undefined;
   return (call.end ?? now) - call.start;
 }
+
+/** A call's place in its reply's text, by the call's key: the length of the text before it. */
+export type CallPlaces = Readonly<Record<string, number>>;
+
+export const callKeyOf = key;
+
+/** A stretch of a reply: its text between calls, or the calls made at one place. */
+export type ReplyPiece = { kind: "text"; text: string } | { kind: "calls"; calls: ToolItem[] };
+
+/**
+ * The reply's text cut where its calls were made, in order. A call of no known place comes first,
+ * as the rows sat above the text before places were kept.
+ */
+export function replyPieces(text: string, calls: readonly ToolItem[], places?: CallPlaces): ReplyPiece[] {
+  const placed = calls
+    .map((call, order) => ({ call, order, at: Math.min(Math.max(places?.[key(call)] ?? 0, 0), text.length) }))
+    .sort((a, b) => a.at - b.at || a.order - b.order);
+  const pieces: ReplyPiece[] = [];
+  let from = 0;
+  for (const { call, at } of placed) {
+    const before = text.slice(from, at);
+    if (before.trim()) pieces.push({ kind: "text", text: before });
+    from = at;
+    const last = pieces[pieces.length - 1];
+    if (last?.kind === "calls" && !before.trim()) last.calls.push(call);
+    else pieces.push({ kind: "calls", calls: [call] });
+  }
+  const rest = text.slice(from);
+  if (rest.trim() || pieces.length === 0) pieces.push({ kind: "text", text: rest });
+  return pieces;
+}
+
+/** The places of the calls among `parts`, over the texts they follow joined by `separator`. */
+export function placesOf(parts: Iterable<MessagePart>, separator: string): Record<string, number> {
+  const places: Record<string, number> = {};
+  let length = 0;
+  let texts = 0;
+  for (const part of parts) {
+    if (part.kind === "text" && part.text !== "" && !part.synthetic) {
+      length += (texts++ ? separator.length : 0) + part.text.length;
+    } else if (part.kind === "tool") {
+      const k = key(part);
+      if (k && !(k in places)) places[k] = length;
+    }
+  }
+  return places;
+}
