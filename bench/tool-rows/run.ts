@@ -31,16 +31,27 @@ const began = Date.now();
 const log = (text: string) =>
   console.log(`[${((Date.now() - began) / 1000).toFixed(1)} s] ${text}`);
 
-// Frame gaps from a requestAnimationFrame loop.
+// Frame gaps from a requestAnimationFrame loop, and the page's own work in each other frame
+// callback (the live reply's flush and the redraw it queued, with its layout forced to time it).
 const RECORDER = `
+  window.__work = [];
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (cb) => raf((t) => {
+    const t0 = performance.now();
+    cb(t);
+    queueMicrotask(() => queueMicrotask(() => {
+      void document.body.offsetHeight;
+      window.__work.push(performance.now() - t0);
+    }));
+  });
   window.__frames = { gaps: [], last: 0, on: true };
   const step = (t) => {
     const f = window.__frames;
     if (f.last) f.gaps.push(t - f.last);
     f.last = t;
-    if (f.on) requestAnimationFrame(step);
+    if (f.on) raf(step);
   };
-  requestAnimationFrame(step);`;
+  raf(step);`;
 const TAKE_FRAMES =
   "const g = window.__frames.gaps; window.__frames.gaps = []; return g;";
 
@@ -123,6 +134,7 @@ try {
   const idleGaps = await app.driver.executeScript<number[]>(TAKE_FRAMES);
 
   let streaming: number[] = [];
+  let work: number[] = [];
   for (let turn = 0; turn < turns; turn++) {
     const started = Date.now();
     await send(app, prompt(turn, perTurn));
@@ -130,6 +142,7 @@ try {
     const shown = await app.driver.executeScript<number>(
       "return [...document.querySelectorAll('[data-testid=assistant-message]')].pop().querySelectorAll('[data-testid=tool-row]').length",
     );
+    if (turn === 0) work = await app.driver.executeScript<number[]>(TAKE_WORK);
     const gaps = await app.driver.executeScript<number[]>(TAKE_FRAMES);
     if (turn === 0) streaming = gaps;
     log(
@@ -195,6 +208,11 @@ try {
   );
   console.log(
     `BENCH\ttool rows: longest frame while a turn of ${perTurn} calls streams\t${streamF.longestMs}\t\tms`,
+  );
+  // Long frames with little work of the page's own are the engine's calls sharing the machine.
+  const workF = figures(work);
+  console.log(
+    `BENCH\ttool rows: the page's own work per redraw while a turn of ${perTurn} calls streams (mean; longest ${workF.longestMs} ms)\t${workF.meanMs}\t\tms`,
   );
   console.log(
     `BENCH\ttool rows: mean frame scrolling ${rows} restored rows (floor: plain markup)\t${scrollF.meanMs}\t${floorF.meanMs}\tms`,

@@ -71,7 +71,7 @@ async function allowUntilIdle(a: AppSession): Promise<number> {
 /** The top-level rows of the last reply (a subagent's rows sit inside its task's row). */
 async function topRows(a: AppSession): Promise<ShownRow[]> {
   return a.driver.executeScript<ShownRow[]>(
-    `const m = [...document.querySelectorAll('[data-testid=assistant-message]')].pop();
+    `const m = [...document.querySelectorAll('[data-testid=assistant-message]')].filter((r) => r.querySelector(':scope > .tool-rows')).pop();
      return [...m.querySelectorAll(':scope > .tool-rows > [data-testid=tool-row]')].map((r) => ({
        tool: r.dataset.tool, state: r.dataset.state,
        open: r.querySelector('button').getAttribute('aria-expanded') === 'true',
@@ -81,7 +81,7 @@ async function topRows(a: AppSession): Promise<ShownRow[]> {
 
 async function toggleTop(a: AppSession, tool: string): Promise<void> {
   await a.driver.executeScript(
-    `const m = [...document.querySelectorAll('[data-testid=assistant-message]')].pop();
+    `const m = [...document.querySelectorAll('[data-testid=assistant-message]')].filter((r) => r.querySelector(':scope > .tool-rows')).pop();
      m.querySelector(':scope > .tool-rows > [data-tool=' + arguments[0] + '] > button').click();`,
     tool,
   );
@@ -276,6 +276,18 @@ it("shows each call of a turn as a row, a subagent's inside its task, the same a
   await screenshotThemes(a, "agent-todo-pill");
   await a.driver.executeScript("document.querySelector('[data-testid=todo-pill]').click()");
 
+  // A question still open when the app quits is asked again after the restart.
+  const later = {
+    questions: [{ header: "收尾", question: "还要做什么？", options: [{ label: "提交", description: "" }] }],
+  };
+  await send(a, "call: question " + JSON.stringify(later));
+  await until(
+    a,
+    async () => (await count(a, "[data-testid=question-card]")) === 1,
+    "the open question",
+    120_000,
+  );
+
   // After a restart the rows come back from the engine as they were shown.
   const home = a.home;
   const stored = await localStorageOf(a.driver);
@@ -300,4 +312,25 @@ it("shows each call of a turn as a row, a subagent's inside its task, the same a
   );
   expect(await texts(a.driver, "[data-testid=todo-pill]")).toEqual(["待办 1/3"]);
   await a.screenshot("agent-rows-restored");
+
+  // The engine that asked has gone with the app: the answer, written in, goes out as the next
+  // message and the conversation goes on.
+  await until(
+    a,
+    async () => (await count(a, "[data-testid=question-card]")) === 1,
+    "the question again",
+    30_000,
+  );
+  expect((await texts(a.driver, "[data-testid=question-card]"))[0]).toContain("还要做什么？");
+  await a.driver.executeScript(
+    `const el = document.querySelector(".question-input");
+     el.value = "写文档";
+     el.dispatchEvent(new InputEvent("input", { bubbles: true }));`,
+  );
+  await a.driver.executeScript(
+    `[...document.querySelectorAll("[data-testid=question-card] button")].find((b) => b.textContent.trim() === "回答").click();`,
+  );
+  await until(a, async () => (await lastReply(a)).includes("写文档"), "the reply to the answer", 120_000);
+  await until(a, () => idle(a), "the end of the answer's turn", 120_000);
+  expect(await count(a, "[data-testid=question-card]")).toBe(0);
 }, 900_000);

@@ -1,7 +1,7 @@
 // A reply's tool calls, one row each: collapsed to one line, opened with a click or Enter. The
 // table below says which body a tool's open row draws; a tool not in it gets the generic one.
 import { ChevronRight } from "lucide-preact";
-import type { ComponentType } from "preact";
+import { Component, type ComponentType } from "preact";
 import { useContext, useEffect, useMemo, useState } from "preact/hooks";
 
 import { permissionCallId, type PermissionRequest } from "../../workbench/turns/labels";
@@ -207,14 +207,33 @@ export const TOOL_ROWS: Record<string, ComponentType<BodyProps>> = {
   question: QuestionBody,
 };
 
+// One clock for every running row: a turn of many calls would otherwise keep a timer per row,
+// each redrawing at its own moment of the second.
+const ticking = new Set<(now: number) => void>();
+let ticker: ReturnType<typeof setInterval> | undefined;
+
+function watchClock(listener: (now: number) => void): () => void {
+  ticking.add(listener);
+  ticker ??= setInterval(() => {
+    const now = Date.now();
+    for (const each of ticking) each(now);
+  }, 1000);
+  return () => {
+    ticking.delete(listener);
+    if (ticking.size === 0 && ticker !== undefined) {
+      clearInterval(ticker);
+      ticker = undefined;
+    }
+  };
+}
+
 /** The time now, once a second while `running`. */
 function useNow(running: boolean): number {
   const [now, setNow] = useState(Date.now);
   useEffect(() => {
     if (!running) return;
     setNow(Date.now());
-    const timer = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(timer);
+    return watchClock(setNow);
   }, [running]);
   return now;
 }
@@ -247,6 +266,27 @@ interface RowProps {
   workspace: string;
   servers: readonly string[];
   subcalls?: Readonly<Record<string, readonly ToolItem[]>>;
+}
+
+/**
+ * Draws a row again only when what it shows changed: while a turn makes many calls, each update
+ * changes one call, and the rows of the others stay as they are.
+ */
+class Row extends Component<RowProps> {
+  shouldComponentUpdate(next: RowProps): boolean {
+    const now = this.props;
+    return (
+      next.call !== now.call ||
+      next.state !== now.state ||
+      next.workspace !== now.workspace ||
+      next.servers !== now.servers ||
+      next.subcalls !== now.subcalls
+    );
+  }
+
+  render() {
+    return <ToolRow {...this.props} />;
+  }
 }
 
 function ToolRow({ call, state, workspace, servers, subcalls }: RowProps) {
@@ -295,7 +335,9 @@ export function ToolRows({
   const s = app?.wb.s;
   const workspace = app?.wb.d.activeWorkspace.value ?? "";
   const pending = (s?.conversation.pendingPermissions.value ?? []) as PermissionRequest[];
-  const servers = s?.panels.extensions.value.mcp.map((server) => server.name) ?? [];
+  const serverList = s?.panels.extensions.value.mcp.map((server) => server.name) ?? [];
+  // The same names as the same list: the rows compare it by identity.
+  const servers = useMemo(() => serverList, [serverList.join("\n")]);
   const openId = s?.conversation.openId.value;
   // Call ids count within their session only: a subagent numbers its calls anew.
   const own = session ?? (openId ? s?.conversation.engineSessions.value[openId] : undefined);
@@ -308,7 +350,7 @@ export function ToolRows({
   return (
     <div class="tool-rows">
       {calls.map((call) => (
-        <ToolRow
+        <Row
           key={call.id || call.callId}
           call={call}
           state={callState(call, waiting)}
