@@ -53,7 +53,8 @@ const RECORDER = `
   };
   raf(step);`;
 const TAKE_FRAMES =
-  "const g = window.__frames.gaps; window.__frames.gaps = []; return g;";
+  "const g = window.__frames.gaps; window.__frames.gaps = []; window.__work = []; return g;";
+const TAKE_WORK = "const w = window.__work; window.__work = []; return w;";
 
 // Scrolls the element from the bottom to the top and back, 300 px a frame, as a wheel would.
 const SCROLL = `

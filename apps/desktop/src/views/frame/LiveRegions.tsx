@@ -1,8 +1,10 @@
-// Screen-reader announcements of the workbench: permission requests at once, replies when done.
+// Screen-reader announcements of the workbench: permission requests and questions at once,
+// replies when done.
 import { useEffect, useRef, useState } from "preact/hooks";
 
 import { finishedReplyAnnouncement, permissionAnnouncement, streamingIds } from "../../workbench/announce";
 import type { PermissionRequest } from "../../workbench/turns/labels";
+import { questionAnnouncement, shownQuestions } from "../../workbench/turns/questions";
 import { useApp } from "../app-context";
 
 export function LiveRegions() {
@@ -23,6 +25,9 @@ export function LiveRegions() {
       </div>
       <div role="alert" data-testid="permission-announcer">
         {permissionAnnouncement(pending, wb.d.activeWorkspace.value)}
+      </div>
+      <div role="alert" data-testid="question-announcer">
+        {questionAnnouncement(shownQuestions(wb.s))}
       </div>
     </div>
   );

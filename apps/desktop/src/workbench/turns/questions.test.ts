@@ -7,6 +7,7 @@ import { readQuestion } from "../../engine/questions";
 import { send } from "./send";
 import {
   answerQuestion,
+  questionAnnouncement,
   answersOf,
   choose,
   emptyDraft,
@@ -103,6 +104,7 @@ describe("questions of a turn", () => {
     h.engine.onQuestions([asked("que_1"), asked("que_child", "ses_child")]);
     expect(shownQuestions(h.k.wb.s).map((q) => q.id)).toEqual(["que_1", "que_child"]);
     expect(notices).toEqual([{ title: "Corvane 需要你的回答", body: "颜色", tag: "question" }]);
+    expect(questionAnnouncement(shownQuestions(h.k.wb.s))).toBe("Corvane 需要你的回答：颜色 选哪个？");
 
     const [question] = shownQuestions(h.k.wb.s);
     await answerQuestion(h.k, question, [["蓝"]], async () => {});

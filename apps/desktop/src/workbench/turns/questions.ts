@@ -175,6 +175,12 @@ export function shownQuestions(s: WorkbenchState): ShownQuestion[] {
   return shown;
 }
 
+/** What a screen reader says of the newest question: "Corvane 需要你的回答：" and its text. */
+export function questionAnnouncement(questions: readonly ShownQuestion[]): string {
+  const first = questions[questions.length - 1]?.questions[0];
+  return first ? QUESTION_NOTICE_TITLE + "：" + [first.header, first.question].filter(Boolean).join(" ") : "";
+}
+
 function settle(s: WorkbenchState, question: ShownQuestion): void {
   const pending = s.conversation.pendingQuestions.value[question.sessionId] ?? [];
   if (pending.some((q) => q.id === question.id))
