@@ -68,10 +68,11 @@ async function allowUntilIdle(a: AppSession): Promise<number> {
   return allowed;
 }
 
-/** The top-level rows of the last reply (a subagent's rows sit inside its task's row). */
+/** The top-level rows of the reply with the most (a subagent's rows sit inside its task's row). */
 async function topRows(a: AppSession): Promise<ShownRow[]> {
   return a.driver.executeScript<ShownRow[]>(
-    `const m = [...document.querySelectorAll('[data-testid=assistant-message]')].filter((r) => r.querySelector(':scope > .tool-rows')).pop();
+    `const rowsOf = (r) => r.querySelectorAll(':scope > .tool-rows > [data-testid=tool-row]').length;
+     const m = [...document.querySelectorAll('[data-testid=assistant-message]')].reduce((a, b) => (rowsOf(b) >= rowsOf(a) ? b : a));
      return [...m.querySelectorAll(':scope > .tool-rows > [data-testid=tool-row]')].map((r) => ({
        tool: r.dataset.tool, state: r.dataset.state,
        open: r.querySelector('button').getAttribute('aria-expanded') === 'true',
@@ -81,7 +82,8 @@ async function topRows(a: AppSession): Promise<ShownRow[]> {
 
 async function toggleTop(a: AppSession, tool: string): Promise<void> {
   await a.driver.executeScript(
-    `const m = [...document.querySelectorAll('[data-testid=assistant-message]')].filter((r) => r.querySelector(':scope > .tool-rows')).pop();
+    `const rowsOf = (r) => r.querySelectorAll(':scope > .tool-rows > [data-testid=tool-row]').length;
+     const m = [...document.querySelectorAll('[data-testid=assistant-message]')].reduce((a, b) => (rowsOf(b) >= rowsOf(a) ? b : a));
      m.querySelector(':scope > .tool-rows > [data-tool=' + arguments[0] + '] > button').click();`,
     tool,
   );
