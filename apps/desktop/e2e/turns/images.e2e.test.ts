@@ -2,9 +2,13 @@
 // composer reach the local service's built-in model, which names each one's bytes and pixels as
 // its own header reader found them; a model without image input refuses to send. The images are
 // made by the web view's own encoders (a canvas), so they are real files of their formats.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { checkAccessibility } from "../support/axe";
+import { engineMessageParts, engineOf, engineSessionIds } from "../support/engine-probe";
 import { type AppSession, launchApp, screenshotBothWidths, waitForPage } from "../support/harness";
 import { click, texts } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
@@ -12,10 +16,12 @@ import { count, idle, lastReply, newConversation, signIn, typeInComposer, until 
 
 let service: LocalService;
 let app: AppSession;
+let workspace = "";
 
 beforeAll(async () => {
   service = await startLocalService();
   app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+  workspace = join(app.home, "Documents/Corvane");
   await waitForPage(app.driver);
   await signIn(app, service, "images@example.com");
 });
@@ -147,3 +153,64 @@ it("with a model that takes no images the composer says so and does not send", a
   await click(app.driver, "[data-testid=image-thumbs] button");
   expect(await sendDisabled()).toBe(false);
 }, 120_000);
+
+/** Drops files as a file manager does: File objects, and a URI list naming where they are. */
+function dropFiles(files: { path: string; text: string }[]) {
+  return app.driver.executeScript(
+    `const data = new DataTransfer();
+     for (const f of arguments[0]) data.items.add(new File([f.text], f.path.split("/").pop(), { type: "text/plain" }));
+     data.setData("text/uri-list", arguments[0].map((f) => "file://" + encodeURI(f.path)).join("\\r\\n"));
+     const box = document.querySelector("[data-testid=composer-box]");
+     box.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true }));
+     box.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));`,
+    files,
+  );
+}
+
+it("a file dropped from inside the workspace becomes a mention; one from outside asks first", async () => {
+  await chooseModel("gpt-5.2");
+  await newConversation(app);
+  mkdirSync(join(workspace, "dropped"), { recursive: true });
+  writeFileSync(join(workspace, "dropped/inside.md"), "inside-content-51a\n");
+  const outsidePath = join(app.home, "outside-notes.txt");
+  writeFileSync(outsidePath, "outside-content-51b\n");
+  await typeInComposer(app, "读一下");
+  await dropFiles([{ path: join(workspace, "dropped/inside.md"), text: "inside-content-51a\n" }]);
+  await until(app, async () => (await count(app, "[data-testid=mention-chip]")) === 1, "the mention");
+  expect(await count(app, "[data-testid=drop-ask]")).toBe(0);
+
+  // From outside: nothing joins the message until the user says so.
+  await dropFiles([{ path: outsidePath, text: "outside-content-51b\n" }]);
+  await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question");
+  expect(await texts(app.driver, ".drop-ask-files li")).toEqual(["outside-notes.txt"]);
+  expect(await count(app, "[data-testid=attached-file]")).toBe(0);
+  expect(await checkAccessibility(app.driver, "drop question")).toEqual([]);
+  await screenshotBothWidths(app, "images-drop-ask");
+  await click(app.driver, "[data-testid=drop-ask] .ghost-button");
+  await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 0, "取消");
+  expect(await count(app, "[data-testid=attached-file]")).toBe(0);
+  await dropFiles([{ path: outsidePath, text: "outside-content-51b\n" }]);
+  await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question again");
+  await click(app.driver, "[data-testid=drop-attach]");
+  await until(app, async () => (await count(app, "[data-testid=attached-file]")) === 1, "the attachment");
+  await screenshotBothWidths(app, "images-attached-file");
+  expect(
+    await app.driver.executeScript<string>(
+      "return document.querySelector('[data-testid=composer-input]').value",
+    ),
+  ).toBe("读一下 @dropped/inside.md ");
+  await click(app.driver, "[data-testid=send-button]");
+  await until(app, () => idle(app), "the reply", 90_000);
+
+  const engine = engineOf(app.pid);
+  expect(engine).not.toBeNull();
+  const parts = [];
+  for (const session of await engineSessionIds(engine!, workspace))
+    parts.push(...(await engineMessageParts(engine!, session, workspace)));
+  const userText = parts
+    .filter((p) => p.role === "user")
+    .map((p) => p.text ?? "")
+    .join("\n");
+  expect(userText).toContain("inside-content-51a");
+  expect(userText).toContain("outside-content-51b");
+}, 180_000);

@@ -9,6 +9,7 @@ import type { EngineConfigStatus, SandboxStatus } from "./deps";
 import { signal, type Signal } from "./signals";
 import type { Queues } from "./composer/queue";
 import type { DraftImage } from "./composer/images";
+import type { ImageSource } from "./composer/image-steps";
 import type { PromptFile } from "../engine/prompt";
 import type { WorktreeListing } from "../host/commands";
 import type {
@@ -173,6 +174,8 @@ export interface ViewStore {
   filePreviewRequest: Signal<{ path: string } | null>;
   /** The open confirm dialog of a turn's undo. */
   turnUndo: Signal<TurnUndoAsk | null>;
+  /** Files dropped from outside the workspace, waiting for the user to attach them or not. */
+  dropAsk: Signal<{ files: ImageSource[] } | null>;
   /** The image a message's thumbnail opened larger. */
   imagePreview: Signal<PromptFile | null>;
   /** The open question whether to trust the workspace's own engine configuration. */
@@ -330,6 +333,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       filePreviewRequest: signal<{ path: string } | null>(null),
       turnUndo: signal<TurnUndoAsk | null>(null),
       imagePreview: signal<PromptFile | null>(null),
+      dropAsk: signal<{ files: ImageSource[] } | null>(null),
       engineTrust: signal<EngineTrustAsk | null>(null),
       turnRestoring: signal<string | null>(null),
       editing: signal<MessageEdit | null>(null),

@@ -20,6 +20,7 @@ import { shellModeHint } from "../../workbench/sandbox";
 import type { BusyEnter } from "../../workbench/state";
 import { addImages, composerImageBlock, removeImage } from "../../workbench/composer/image-steps";
 import { IMAGE_ACCEPT } from "../../workbench/composer/images";
+import { droppedPaths, dropOnComposer } from "../../workbench/composer/drop";
 import { AttachMenu } from "./AttachMenu";
 import { ImageThumbs } from "./ImageThumbs";
 import { EffortChip } from "./EffortChip";
@@ -112,15 +113,22 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
     void addImages(wb, files);
   };
   const onDragOver = (event: DragEvent) => {
-    if (!event.dataTransfer?.types.includes("Files")) return;
+    const data = event.dataTransfer;
+    if (!data || (!data.types.includes("Files") && !data.types.includes("text/uri-list"))) return;
     event.preventDefault();
-    event.dataTransfer.dropEffect = "copy";
+    data.dropEffect = "copy";
   };
   const onDrop = (event: DragEvent) => {
-    const files = [...(event.dataTransfer?.files ?? [])];
-    if (files.length === 0) return;
+    const data = event.dataTransfer;
+    if (!data) return;
+    const dropped = {
+      files: [...data.files],
+      uriList: data.getData("text/uri-list"),
+      html: data.getData("text/html"),
+    };
+    if (dropped.files.length === 0 && droppedPaths(dropped.uriList, dropped.html).length === 0) return;
     event.preventDefault();
-    void addImages(wb, files);
+    void dropOnComposer(wb, dropped);
   };
 
   const welcome = s.conversation.thread.value.length === 0 && !busy;

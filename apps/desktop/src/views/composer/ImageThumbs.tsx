@@ -1,19 +1,31 @@
 // The composer's images, each a thumbnail with "×" to take it out.
-import { X } from "lucide-preact";
+import { FileText, X } from "lucide-preact";
 
-import { formatImageSize, type DraftImage } from "../../workbench/composer/images";
+import { formatImageSize, IMAGE_TYPES, type DraftImage } from "../../workbench/composer/images";
 
 export function ImageThumbs({ images, onRemove }: { images: DraftImage[]; onRemove(id: string): void }) {
   if (images.length === 0) return null;
   return (
-    <ul class="image-thumbs" aria-label="图片" data-testid="image-thumbs">
+    <ul class="image-thumbs" aria-label="图片与附件" data-testid="image-thumbs">
       {images.map((image) => (
-        <li key={image.id} class="image-thumb" title={image.name + " · " + formatImageSize(image.size)}>
-          <img src={image.url} alt={image.name || "图片"} />
+        <li
+          key={image.id}
+          class={IMAGE_TYPES.includes(image.mime) ? "image-thumb" : "image-thumb is-file"}
+          title={image.name + " · " + formatImageSize(image.size)}
+          data-testid={IMAGE_TYPES.includes(image.mime) ? "image-thumb" : "attached-file"}
+        >
+          {IMAGE_TYPES.includes(image.mime) ? (
+            <img src={image.url} alt={image.name || "图片"} />
+          ) : (
+            <span class="attached-file">
+              <FileText size={16} aria-hidden="true" />
+              <span class="attached-file-name">{image.name}</span>
+            </span>
+          )}
           <button
             type="button"
             class="image-thumb-remove"
-            aria-label={"移除图片 " + (image.name || "")}
+            aria-label={"移除 " + (image.name || "图片")}
             title="移除"
             onClick={() => onRemove(image.id)}
           >

@@ -28,6 +28,8 @@ import { forkConversation } from "../../workbench/turns/fork";
 import { retryReply } from "../../workbench/turns/retry";
 import { TurnUndoDialog } from "../dialogs/TurnUndoDialog";
 import { ImageDialog } from "../dialogs/ImageDialog";
+import { DropAskDialog } from "../dialogs/DropAskDialog";
+import { attachDropped, cancelDropped } from "../../workbench/composer/drop";
 import { Composer } from "../composer/Composer";
 import { QueueList } from "../composer/QueueList";
 import { EngineFailedBar } from "../frame/EngineFailedBar";
@@ -99,6 +101,13 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
         stop={() => stopTurn(kit)}
         pickFile={(title) => kit.ports.pickFile(title)}
       />
+      {wb.s.views.dropAsk.value ? (
+        <DropAskDialog
+          names={wb.s.views.dropAsk.value.files.map((f) => f.name)}
+          onAttach={() => void attachDropped(wb)}
+          onCancel={() => cancelDropped(wb)}
+        />
+      ) : null}
       {wb.s.views.imagePreview.value ? (
         <ImageDialog
           image={wb.s.views.imagePreview.value}

@@ -2,7 +2,7 @@
 // into data: URLs and kept until the message is sent or the user takes them out.
 import type { Workbench } from "../context";
 import { randomId } from "../text";
-import { admitImages, imageBlock, IMAGES_PER_MESSAGE, type DraftImage } from "./images";
+import { admitImages, IMAGE_TYPES, imageBlock, IMAGES_PER_MESSAGE, type DraftImage } from "./images";
 
 /** A file as the page hands it over: its name, type and size, and its bytes on request. */
 export interface ImageSource {
@@ -24,7 +24,8 @@ export function dataUrl(mime: string, bytes: Uint8Array): string {
 /** Adds what the limits allow; the notice names every file left out and why. */
 export async function addImages(wb: Workbench, files: readonly ImageSource[]): Promise<void> {
   const c = wb.s.conversation;
-  const { taken, refusals } = admitImages(c.composerImages.value.length, files);
+  const held = () => c.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length;
+  const { taken, refusals } = admitImages(held(), files);
   c.composerNotice.value = refusals.length ? refusals.join("；") : null;
   const read = await Promise.all(
     taken.map(async (index): Promise<DraftImage | null> => {
@@ -50,7 +51,7 @@ export async function addImages(wb: Workbench, files: readonly ImageSource[]): P
       .join("；");
   const images = read.filter((image): image is DraftImage => image !== null);
   // Images read while others were added still keep to the count.
-  const room = Math.max(0, IMAGES_PER_MESSAGE - c.composerImages.value.length);
+  const room = Math.max(0, IMAGES_PER_MESSAGE - held());
   c.composerImages.value = [...c.composerImages.value, ...images.slice(0, room)];
 }
 
@@ -65,7 +66,7 @@ export function composerImageBlock(wb: Workbench): string | null {
   const { s, d } = wb;
   const onEngine = d.turnPath.value === "engine" && s.engine.connection.value !== null;
   return imageBlock(
-    s.conversation.composerImages.value.length,
+    s.conversation.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length,
     d.engineModelEntry.value?.images === true,
     onEngine,
   );

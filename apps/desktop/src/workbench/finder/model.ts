@@ -7,6 +7,7 @@ import {
   insertMention,
   liveMentions,
   MENTION_SIZE_LIMIT,
+  mentionToken,
   type Edit,
   type Mention,
 } from "./mentions";
@@ -153,6 +154,24 @@ export class FinderModel {
     );
     this.mentions.value = [...this.mentions.value.filter((m) => m.path !== entry.path), mention];
     this.apply(edit);
+  }
+
+  /** The host's word on a workspace path: folder, size, binary. */
+  pathInfo(path: string) {
+    return this.deps.port.pathInfo(this.deps.workspace.value, path);
+  }
+
+  /** Mentions put at the end of the text (files dropped on the composer), each once. */
+  addMentions(list: Mention[]): void {
+    let text = this.deps.text.value;
+    const kept = [...this.mentions.value];
+    for (const mention of list) {
+      if (kept.some((m) => m.path === mention.path)) continue;
+      text = (text === "" || /\s$/.test(text) ? text : text + " ") + mentionToken(mention) + " ";
+      kept.push(mention);
+    }
+    this.mentions.value = kept;
+    this.apply({ text, caret: text.length });
   }
 
   /** Takes a chip out of the text. */

@@ -1,0 +1,116 @@
+// Files dropped on the composer: images join the message's images, files and folders inside the
+// workspace become mentions, and anything from outside waits for the user's word before it goes
+// along as an attachment.
+import type { Workbench } from "../context";
+import { MENTION_SIZE_LIMIT, type Mention } from "../finder/mentions";
+import { finderOf } from "../finder/open";
+import { addImages, dataUrl, type ImageSource } from "./image-steps";
+import { IMAGE_TYPES } from "./images";
+import { randomId } from "../text";
+
+/** What a drop hands the page: its File objects, and the URI list or HTML naming their places. */
+export interface DroppedData {
+  files: ImageSource[];
+  uriList: string;
+  html: string;
+}
+
+/** The local paths a drop names: its URI list, or else the file links of its HTML. */
+export function droppedPaths(uriList: string, html: string): string[] {
+  const uris = uriList
+    .split(/\r?\n/)
+    .map((line) => line.trim())
+    .filter((line) => line !== "" && !line.startsWith("#"));
+  const named = uris.length
+    ? uris
+    : [...html.matchAll(/href\s*=\s*["'](file:[^"']+)["']/gi)].map((m) => m[1]);
+  return named.flatMap((uri) => {
+    // Only this machine's files: an authority other than localhost names another host.
+    const match = /^file:\/\/(localhost)?(\/[^?#]*)$/i.exec(uri);
+    if (!match) return [];
+    try {
+      return [decodeURIComponent(match[2])];
+    } catch {
+      return [];
+    }
+  });
+}
+
+/** The path relative to the workspace, or null when it lies outside (by its spelling). */
+export function insideWorkspace(workspace: string, path: string): string | null {
+  const root = workspace.replace(/\/+$/, "");
+  if (root === "" || !path.startsWith(root + "/")) return null;
+  const relative = path.slice(root.length + 1).replace(/\/+$/, "");
+  return relative === "" || relative.split("/").includes("..") ? null : relative;
+}
+
+const baseName = (path: string) => path.replace(/\/+$/, "").split("/").pop() ?? path;
+
+export async function dropOnComposer(wb: Workbench, data: DroppedData): Promise<void> {
+  const workspace = wb.s.workspace.workspace.value;
+  const finder = finderOf(wb);
+  const images = data.files.filter((f) => IMAGE_TYPES.includes(f.type));
+  const others = data.files.filter((f) => !IMAGE_TYPES.includes(f.type));
+  if (images.length) await addImages(wb, images);
+
+  const mentions: Mention[] = [];
+  const outside: ImageSource[] = [];
+  const unread: string[] = [];
+  const claimed = new Set<ImageSource>();
+  for (const path of droppedPaths(data.uriList, data.html)) {
+    const name = baseName(path);
+    const file = others.find((f) => f.name === name && !claimed.has(f));
+    if (images.some((f) => f.name === name)) continue;
+    if (file) claimed.add(file);
+    const relative = insideWorkspace(workspace, path);
+    // The host checks the real place: a link inside that points out is outside.
+    const info = relative === null ? null : await finder.pathInfo(relative).catch(() => null);
+    if (relative !== null && info) {
+      const mention: Mention = { path: relative, folder: info.folder };
+      if (!info.folder && info.binary) mention.note = "binary";
+      else if (!info.folder && info.size > MENTION_SIZE_LIMIT) mention.note = "large";
+      mentions.push(mention);
+    } else if (file) outside.push(file);
+    else unread.push(name);
+  }
+  // Files whose place the drop did not name are treated as outside: nothing says they are in.
+  for (const file of others) if (!claimed.has(file)) outside.push(file);
+  if (mentions.length) finder.addMentions(mentions);
+  if (unread.length) wb.s.conversation.composerNotice.value = "无法读取拖入的文件：" + unread.join("、");
+  if (outside.length) wb.s.views.dropAsk.value = { files: outside };
+}
+
+/** "作为附件添加": the files go with the message as text, within the mention's limits. */
+export async function attachDropped(wb: Workbench): Promise<void> {
+  const ask = wb.s.views.dropAsk.value;
+  wb.s.views.dropAsk.value = null;
+  if (!ask) return;
+  const c = wb.s.conversation;
+  const refused: string[] = [];
+  for (const file of ask.files) {
+    if (file.size > MENTION_SIZE_LIMIT) {
+      refused.push("文件超过 256 KB：" + file.name);
+      continue;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer().catch(() => new ArrayBuffer(0)));
+    if (bytes.subarray(0, 8000).includes(0)) {
+      refused.push("不能附加二进制文件：" + file.name);
+      continue;
+    }
+    c.composerImages.value = [
+      ...c.composerImages.value,
+      {
+        id: randomId("att-", 8),
+        mime: "text/plain",
+        name: file.name,
+        size: bytes.length,
+        url: dataUrl("text/plain", bytes),
+      },
+    ];
+  }
+  c.composerNotice.value = refused.length ? refused.join("；") : null;
+}
+
+export function cancelDropped(wb: Workbench): void {
+  wb.s.views.dropAsk.value = null;
+}
