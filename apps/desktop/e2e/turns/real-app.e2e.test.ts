@@ -349,7 +349,7 @@ it("finds a file with @, keeps it as a chip, and the engine gets its content as 
   );
 }, 240_000);
 
-const userTexts = () => texts(app.driver, ".message.user");
+const userTexts = () => texts(app.driver, ".message.user .user-bubble");
 const replyTexts = () => texts(app.driver, "[data-testid=assistant-message]");
 const queued = () => count(app, "[data-testid=queue-item]");
 
