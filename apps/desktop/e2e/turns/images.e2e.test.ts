@@ -125,6 +125,16 @@ it("sends a pasted PNG and a dropped JPEG, and the model names their bytes and p
   );
   expect(await thumbs()).toBe(0);
   expect(await count(app, "[data-testid=message-images] img")).toBe(2);
+  // The engine keeps them whole with the message, so its history shows them after a restart.
+  const engine = engineOf(app.pid);
+  const stored = [];
+  for (const session of await engineSessionIds(engine!, workspace))
+    stored.push(...(await engineMessageParts(engine!, session, workspace)));
+  const images = stored.filter((p) => p.role === "user" && p.type === "file");
+  expect(images.map((p) => [p.mime, p.filename, p.url?.startsWith("data:" + p.mime + ";base64,")])).toEqual([
+    ["image/png", "screenshot.png", true],
+    ["image/jpeg", "photo.jpg", true],
+  ]);
 
   await click(app.driver, "[data-testid=message-images] button");
   await until(app, async () => (await count(app, "[data-testid=image-dialog] img")) === 1, "the dialog");
