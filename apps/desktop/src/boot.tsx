@@ -26,7 +26,13 @@ import {
 import { installHistory } from "./workbench/history/restore";
 import { loadSearchTexts } from "./workbench/history/search-texts";
 import { compactConversation } from "./workbench/turns/compaction";
-import { closeConversation, newConversation, openConversation } from "./workbench/turns/conversations";
+import {
+  cancelClose,
+  confirmClose,
+  newConversation,
+  openConversation,
+  requestClose,
+} from "./workbench/turns/conversations";
 import { installTurnEndOnEngineExit } from "./workbench/turns/engine-exit";
 import { installQueue } from "./workbench/turns/queue-steps";
 import { installDrafts } from "./workbench/composer/drafts";
@@ -34,6 +40,7 @@ import { pageDraftStore } from "./workbench/composer/draft-store";
 import { createTurnKit } from "./workbench/turns/runtime";
 import { createWorkbench } from "./workbench/workbench";
 import { newWorktreeConversation, openWorktree } from "./workbench/worktrees/steps";
+import { installNotificationClicks } from "./workbench/notify";
 
 /** After the workbench's chunk is in: late enough to leave the first screen alone. */
 const PANEL_PRELOAD_MS = 1500;
@@ -49,12 +56,15 @@ export function boot(root: HTMLElement): void {
   const extensions = createExtensionSteps(wb, createExtensionPorts());
   const uninstallExtensions = extensions.install();
   const endTurnsOnEngineExit = installTurnEndOnEngineExit(kit);
+  const stopNotificationClicks = installNotificationClicks(wb, (id) => openConversation(kit, id));
   const app: AppModel = {
     wb,
     conversations: {
       open: (id) => openConversation(kit, id),
       create: () => newConversation(kit),
-      close: (id) => closeConversation(kit, id),
+      close: (id) => requestClose(kit, id),
+      confirmClose: () => confirmClose(kit),
+      cancelClose: () => cancelClose(kit),
     },
     history: {
       load: () => void loadHistory(kit),
@@ -101,6 +111,7 @@ export function boot(root: HTMLElement): void {
     uninstallDrafts();
     uninstallExtensions();
     endTurnsOnEngineExit();
+    stopNotificationClicks();
     wb.dispose();
   });
 

@@ -11,7 +11,11 @@ import type { WorktreeEntry } from "../workbench/worktrees/port";
 export interface ConversationSteps {
   open(id: string): void;
   create(): void;
+  /** Closes the tab; one whose turn runs asks first. */
   close(id: string): void;
+  /** The running tab's close, confirmed or not: "停止并关闭" stops the turn and closes. */
+  confirmClose(): void;
+  cancelClose(): void;
 }
 
 /** Conversations in worktrees of their own, where a step needs the turn machinery. */

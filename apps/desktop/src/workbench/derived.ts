@@ -5,6 +5,7 @@ import { folderName } from "./text";
 import { computed, type ReadonlySignal } from "./signals";
 import type { WorkbenchState } from "./state";
 import { workspaceOf } from "./worktrees/workspace-of";
+import { turnView, type TurnView } from "./turn-state";
 import type { AccountSnapshot, EngineConnection, ModelEntry, ProjectEntry, ThreadMessage } from "./types";
 
 export function modelsList(catalogue: ModelEntry[], account: AccountSnapshot | null): ModelEntry[] {
@@ -106,6 +107,8 @@ export interface Derived {
   projectName: ReadonlySignal<string>;
   /** The open conversation's folder: its worktree, or the project's. */
   activeWorkspace: ReadonlySignal<string>;
+  /** The open conversation's turn. */
+  openTurn: ReadonlySignal<TurnView>;
 }
 
 export function createDerived(s: WorkbenchState): Derived {
@@ -136,5 +139,6 @@ export function createDerived(s: WorkbenchState): Derived {
     contextPercentage: computed(() => contextPercentage(tokens.value, entry.value)),
     projectName: computed(() => projectName(s.workspace.workspace.value, s.workspace.projects.value)),
     activeWorkspace: computed(() => workspaceOf(s, s.conversation.openId.value)),
+    openTurn: computed(() => turnView(s, s.conversation.openId.value)),
   };
 }

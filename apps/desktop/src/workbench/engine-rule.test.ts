@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 
+import { turnStateOf } from "./turn-state";
 import { createDerived } from "./derived";
 import { awaitRunningEngine } from "./engine-health";
 import { ENGINE_SWITCHING, installEngineRule, restartEngine } from "./engine-rule";
@@ -169,7 +170,7 @@ describe("engine rule during a turn", () => {
     wb.s.account.gatewayKey.value = "vx-1";
     world.host.starts[0].answer.resolve(conn(1));
     await settle();
-    wb.s.conversation.busy.value = true;
+    turnStateOf(wb.s, "c1").busy.value = true;
     return { world, wb };
   }
 
@@ -213,7 +214,7 @@ describe("engine rule during a turn", () => {
       change(wb);
       expect(world.host.log).toEqual(during);
       expect(wb.s.engine.switchPending.value).toBe(pending);
-      wb.s.conversation.busy.value = false;
+      turnStateOf(wb.s, "c1").busy.value = false;
       expect(world.host.log).toEqual(after);
       expect(wb.s.engine.switchPending.value).toBe(false);
       if (after.length === 3) expect(world.host.starts[1].args.models).toEqual(wb.d.engineModelList.value);
@@ -227,14 +228,14 @@ describe("restartEngine", () => {
     wb.s.account.gatewayKey.value = "vx-1";
     world.host.starts[0].answer.resolve(conn(1));
     await settle();
-    wb.s.conversation.busy.value = true;
+    turnStateOf(wb.s, "c1").busy.value = true;
     const done = restartEngine(wb);
     await settle();
     expect(world.host.log).toEqual(["start"]);
     expect(wb.s.engine.restarting.value).toBe(true);
     // a second press while it waits does not queue another restart
     await restartEngine(wb);
-    wb.s.conversation.busy.value = false;
+    turnStateOf(wb.s, "c1").busy.value = false;
     await settle();
     expect(world.host.log).toEqual(["start", "stop", "start"]);
     world.host.starts[1].answer.resolve(conn(2));

@@ -2,6 +2,7 @@
 // superseded is abandoned (its late answer dropped) and stopped before the next start is sent;
 // both are synchronous host commands, so the host handles them in the order sent. A restart never
 // happens under a running turn: it waits until the turn ends, and the composer says so.
+import { anyTurnBusy } from "./turn-state";
 import type { Workbench } from "./context";
 import type { EngineStartArgs } from "./deps";
 import { errorText, showFailure } from "./error-text";
@@ -46,7 +47,7 @@ export function installEngineRule(wb: Workbench): () => void {
       d.engineModelList.value.join("\n"),
       d.imageModelList.value.join("\n"),
     ]);
-    const busy = s.conversation.busy.value;
+    const busy = anyTurnBusy(s);
     if (inputs === lastInputs) {
       untracked(() => (s.engine.switchPending.value = false));
       return;
@@ -91,9 +92,9 @@ export function installEngineRule(wb: Workbench): () => void {
   };
 }
 
-/** Resolves once no turn runs. */
+/** Resolves once no conversation's turn runs. */
 export async function whenIdle(wb: Workbench): Promise<void> {
-  await whenState(() => (wb.s.conversation.busy.value ? undefined : true)).promise;
+  await whenState(() => (anyTurnBusy(wb.s) ? undefined : true)).promise;
 }
 
 /**

@@ -1,10 +1,12 @@
 // Desktop notifications for what the user must not miss while the window is in the background:
 // a permission request (the turn waits for it) and, unless turned off, a finished turn. The host
-// raises them only when the window lacks the user's attention; a click brings the window forward.
+// raises them only when the window lacks the user's attention; a click brings the window forward
+// and opens the conversation the notice names.
 import type { Workbench } from "./context";
 import type { PermissionRequest } from "./turns/labels";
 import { cardContent } from "./turns/permission-card";
 import { effect } from "./signals";
+import { turnView } from "./turn-state";
 
 export const PERMISSION_NOTICE_TITLE = "Corvane 需要你的确认";
 export const TURN_DONE_NOTICE_TITLE = "Corvane 已完成本轮对话";
@@ -15,24 +17,41 @@ function firstLine(text: string): string {
   return text.split("\n", 1)[0].trim();
 }
 
-/** One notice for the requests that were not shown before, naming the first one's command. */
+function titleOf(wb: Workbench, conversationId: string | null): string {
+  return wb.s.conversation.conversations.peek().find((c) => c.id === conversationId)?.title ?? "";
+}
+
+const PERMISSION_TAG = "permission:";
+const TURN_TAG = "turn:";
+
+/**
+ * One notice for the requests of `conversationId` that were not shown before, naming the
+ * conversation and the first one's command. Each conversation's notice replaces only its own.
+ */
 export function noticeNewPermissions(
   wb: Workbench,
+  conversationId: string | null,
   before: PermissionRequest[],
   after: PermissionRequest[],
 ): void {
   const fresh = after.find((request) => !before.some((seen) => seen.id === request.id));
   if (!fresh) return;
+  const title = titleOf(wb, conversationId);
+  const target = firstLine(cardContent(fresh, wb.s.workspace.workspace.peek()).target);
   void wb.deps.host.notify({
     title: PERMISSION_NOTICE_TITLE,
-    body: firstLine(cardContent(fresh, wb.s.workspace.workspace.peek()).target),
-    tag: "permission",
+    body: title ? title + "：" + target : target,
+    tag: PERMISSION_TAG + (conversationId ?? ""),
   });
 }
 
-export function noticeTurnDone(wb: Workbench, conversationTitle: string): void {
+export function noticeTurnDone(wb: Workbench, conversationId: string | null): void {
   if (!wb.s.views.notifyTurnDone.peek()) return;
-  void wb.deps.host.notify({ title: TURN_DONE_NOTICE_TITLE, body: conversationTitle, tag: "turn" });
+  void wb.deps.host.notify({
+    title: TURN_DONE_NOTICE_TITLE,
+    body: titleOf(wb, conversationId),
+    tag: TURN_TAG + (conversationId ?? ""),
+  });
 }
 
 export function setNotifyTurnDone(wb: Workbench, on: boolean): void {
@@ -40,19 +59,36 @@ export function setNotifyTurnDone(wb: Workbench, on: boolean): void {
   wb.deps.settings.write(TURN_DONE_SETTING, on ? "" : "off");
 }
 
-/** Reads the setting and answers clicks: one on a permission notice asks the cards to take focus. */
+/** Reads the setting. */
 export function installNotifications(wb: Workbench): () => void {
   const { s, deps } = wb;
   s.views.notifyTurnDone.value = deps.settings.read(TURN_DONE_SETTING) !== "off";
-  const stopClicks = deps.host.onNotificationClick((tag) => {
-    if (tag === "permission") s.views.permissionFocus.value += 1;
-  });
   // A card answered or gone leaves nothing to focus: the request is dropped.
-  const stopReset = effect(() => {
-    if (s.conversation.pendingPermissions.value.length === 0) s.views.permissionFocus.value = 0;
+  return effect(() => {
+    if (turnView(s, s.conversation.openId.value).pendingPermissions.value.length === 0)
+      s.views.permissionFocus.value = 0;
   });
-  return () => {
-    stopClicks();
-    stopReset();
-  };
+}
+
+/**
+ * Answers clicks: a notice opens its conversation's tab, and one of a permission request asks the
+ * cards there to take focus.
+ */
+export function installNotificationClicks(wb: Workbench, open: (conversationId: string) => void): () => void {
+  const { s } = wb;
+  return wb.deps.host.onNotificationClick((tag) => {
+    const permission = tag.startsWith(PERMISSION_TAG);
+    const id = permission
+      ? tag.slice(PERMISSION_TAG.length)
+      : tag.startsWith(TURN_TAG)
+        ? tag.slice(TURN_TAG.length)
+        : null;
+    if (
+      id &&
+      s.conversation.conversations.peek().some((c) => c.id === id) &&
+      s.conversation.openId.peek() !== id
+    )
+      open(id);
+    if (permission) s.views.permissionFocus.value += 1;
+  });
 }

@@ -1,5 +1,6 @@
 // The automatic steps of the workbench after its settings are read: catalogue, default chat
 // model, usage. Each drops an answer that arrives after its inputs changed or the workbench went.
+import { busyConversations } from "./turn-state";
 import type { Workbench } from "./context";
 import { showFailure } from "./error-text";
 import { effect, untracked } from "./signals";
@@ -53,10 +54,10 @@ export function installUsageLoad(wb: Workbench): () => void {
     if (due) untracked(() => void loadUsage(wb));
   });
   // Each finished turn was metered: the section and the chip's 30-day line follow at once.
-  let wasBusy = false;
+  let wasBusy = 0;
   const afterTurns = effect(() => {
-    const busy = s.conversation.busy.value;
-    const ended = wasBusy && !busy;
+    const busy = busyConversations(s).length;
+    const ended = busy < wasBusy;
     wasBusy = busy;
     if (ended && !s.account.previewMode.peek()) untracked(() => void loadUsage(wb));
   });

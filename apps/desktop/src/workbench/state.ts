@@ -12,6 +12,7 @@ import type { DraftImage } from "./composer/images";
 import type { ImageSource } from "./composer/image-steps";
 import type { PromptFile } from "../engine/prompt";
 import type { WorktreeListing } from "../host/commands";
+import type { LiveContent } from "./turns/live-reply";
 import type {
   AccountSnapshot,
   AgentMode,
@@ -46,6 +47,26 @@ export interface SavedRule {
   pattern: string;
 }
 
+/** One conversation's turn as the user sees it; each conversation has its own (turn-state.ts). */
+export interface TurnState {
+  busy: Signal<boolean>;
+  activity: Signal<string | null>;
+  /** Why the running turn is held up (a silent model, a request the engine retries); shown even
+   *  below text already streamed. */
+  waiting: Signal<string | null>;
+  /** The engine's own words behind the waiting text, while that text is the one shown. */
+  waitingDetail: Signal<FailureText | null>;
+  pendingPermissions: Signal<unknown[]>;
+  answeringPermission: Signal<string>;
+  /** The turn's own failures, shown in the error bar while the conversation is open. */
+  errorBar: Signal<string | null>;
+  errorBarDetail: Signal<FailureText | null>;
+  /** The streaming reply as drawn: changes at most once per frame. */
+  live: Signal<LiveContent | null>;
+  /** A one-line word about this conversation's turn (another turn works in the same folder). */
+  notice: Signal<string | null>;
+}
+
 export interface AccountStore {
   signIn: Signal<SignInState>;
   previewMode: Signal<boolean>;
@@ -68,13 +89,12 @@ export interface ConversationStore {
   /** Why the composer left something out or will not send; cleared by the next change. */
   composerNotice: Signal<string | null>;
   composerMode: Signal<ComposerMode>;
-  busy: Signal<boolean>;
+  /** Conversation id → its turn's state; see turn-state.ts. */
+  turns: Signal<Record<string, TurnState>>;
   /** Conversation id → engine session id. */
   engineSessions: Signal<Record<string, string>>;
   /** Conversation id → cost in US dollars reported by the engine. */
   sessionCosts: Signal<Record<string, number>>;
-  pendingPermissions: Signal<unknown[]>;
-  answeringPermission: Signal<string>;
   /** The engine's questions waiting for the user, by the engine session of their conversation. */
   pendingQuestions: Signal<Record<string, QuestionRequest[]>>;
   /** The question being answered now; "" when none. */
@@ -83,12 +103,6 @@ export interface ConversationStore {
   settledQuestions: Signal<ReadonlySet<string>>;
   /** The rules "始终允许" saved, for every workspace. */
   savedRules: Signal<SavedRule[]>;
-  activity: Signal<string | null>;
-  /** Why the running turn is held up (a silent model, a request the engine retries); shown even
-   *  below text already streamed. */
-  waiting: Signal<string | null>;
-  /** The engine's own words behind the waiting text, while that text is the one shown. */
-  waitingDetail: Signal<FailureText | null>;
   /** Messages waiting for the running turn, by conversation id. */
   queues: Signal<Queues>;
   /** What Enter does while a turn runs. */
@@ -172,6 +186,8 @@ export interface ViewStore {
   appearance: Signal<Appearance>;
   /** A workspace file a reply's link asks the review panel to preview. */
   filePreviewRequest: Signal<{ path: string } | null>;
+  /** The conversation whose running tab the user asked to close: the dialog asks first. */
+  closeAsk: Signal<string | null>;
   /** The open confirm dialog of a turn's undo. */
   turnUndo: Signal<TurnUndoAsk | null>;
   /** Files dropped from outside the workspace, waiting for the user to attach them or not. */
@@ -272,18 +288,13 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       composerImages: signal<DraftImage[]>([]),
       composerNotice: signal<string | null>(null),
       composerMode: signal<ComposerMode>("normal"),
-      busy: signal(false),
+      turns: signal<Record<string, TurnState>>({}),
       engineSessions: signal<Record<string, string>>({}),
       sessionCosts: signal<Record<string, number>>({}),
-      pendingPermissions: signal<unknown[]>([]),
-      answeringPermission: signal(""),
       pendingQuestions: signal<Record<string, QuestionRequest[]>>({}),
       answeringQuestion: signal(""),
       settledQuestions: signal<ReadonlySet<string>>(new Set()),
       savedRules: signal<SavedRule[]>([]),
-      activity: signal<string | null>(null),
-      waiting: signal<string | null>(null),
-      waitingDetail: signal<FailureText | null>(null),
       queues: signal<Queues>({}),
       busyEnter: signal<BusyEnter>("queue"),
       composerWorktree: signal(false),
@@ -331,6 +342,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       replyFormat: signal<ReplyFormat>(initial.replyFormat),
       appearance: signal<Appearance>(initial.appearance),
       filePreviewRequest: signal<{ path: string } | null>(null),
+      closeAsk: signal<string | null>(null),
       turnUndo: signal<TurnUndoAsk | null>(null),
       imagePreview: signal<PromptFile | null>(null),
       dropAsk: signal<{ files: ImageSource[] } | null>(null),

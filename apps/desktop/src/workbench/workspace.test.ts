@@ -53,12 +53,10 @@ describe("workspace steps", () => {
     wb.s.conversation.engineSessions.value = { c: "ses" };
     wb.s.views.projectMenu.value = true;
     wb.s.views.errorBar.value = "x";
-    wb.s.conversation.pendingPermissions.value = [{ id: "per" }];
     selectWorkspace(wb, "/home/u/site");
     expect(world.store.data.get("corvane.workspace")).toBe("/home/u/site");
     expect(wb.s.conversation.engineSessions.value).toEqual({});
     expect([wb.s.views.projectMenu.value, wb.s.views.errorBar.value]).toEqual([false, null]);
-    expect(wb.s.conversation.pendingPermissions.value).toEqual([]);
     expect(stored(world)).toEqual([{ path: "/home/u/site", name: "" }]);
   });
 

@@ -17,7 +17,6 @@ export function selectWorkspace(wb: Workbench, path: string): void {
     s.views.errorBar.value = null;
     s.views.projectMenu.value = false;
     s.views.projectDirList.value = false;
-    s.conversation.pendingPermissions.value = [];
   });
 }
 

@@ -53,7 +53,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
   const imageBlock = composerImageBlock(wb);
   const text = s.conversation.composerText.value;
   const mode = s.conversation.composerMode.value;
-  const busy = s.conversation.busy.value;
+  const busy = wb.d.openTurn.value.busy.value;
   const cannotSend = text.trim() === "" || imageBlock !== null;
   const query = slashQuery(text, mode);
   const matches = query === null ? [] : slashMatches(query);

@@ -1,12 +1,12 @@
 import { errorBarDetail, shownKind } from "../../workbench/error-text";
+import { dismissError, shownError } from "../../workbench/turn-state";
 import { useApp } from "../app-context";
 import { FailureDetail } from "./FailureDetail";
 
 export function ErrorBar() {
   const { wb } = useApp();
-  const text = wb.s.views.errorBar.value;
+  const { text, detail: described } = shownError(wb.s);
   if (!text) return null;
-  const described = wb.s.views.errorBarDetail.value;
   return (
     <div class="error-bar" role="alert">
       <span>
@@ -23,7 +23,7 @@ export function ErrorBar() {
           打开设置
         </button>
       ) : null}
-      <button type="button" aria-label="关闭" title="关闭" onClick={() => (wb.s.views.errorBar.value = null)}>
+      <button type="button" aria-label="关闭" title="关闭" onClick={() => dismissError(wb.s)}>
         ×
       </button>
     </div>

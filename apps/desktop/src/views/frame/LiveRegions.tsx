@@ -10,7 +10,7 @@ import { useApp } from "../app-context";
 export function LiveRegions() {
   const { wb } = useApp();
   const thread = wb.s.conversation.thread.value;
-  const pending = wb.s.conversation.pendingPermissions.value as PermissionRequest[];
+  const pending = wb.d.openTurn.value.pendingPermissions.value as PermissionRequest[];
   const streaming = useRef(streamingIds(thread));
   const [reply, setReply] = useState("");
   useEffect(() => {

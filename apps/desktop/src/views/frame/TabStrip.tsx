@@ -1,11 +1,14 @@
 import { House, Plus, Search } from "lucide-preact";
 
 import { ariaShortcutOf, openPalette } from "../../workbench/actions";
+import { turnView, waitsForUser } from "../../workbench/turn-state";
 import { rovingMove } from "../../workbench/roving";
 import { tabAvatar } from "../../workbench/text";
 import { useApp } from "../app-context";
 import { dragRegion } from "./drag-region";
 import { NewConversationMenu } from "./NewConversationMenu";
+
+const TAB_STATE_TEXT = { running: "正在运行", waiting: "等待你的确认" } as const;
 
 export function TabStrip() {
   const { wb, conversations } = useApp();
@@ -59,6 +62,8 @@ export function TabStrip() {
         {list.map((c, i) => {
           const title = c.title || "新的对话";
           const isOpen = c.id === openId;
+          // Waiting for the user outranks running: the turn runs on only once answered.
+          const state = waitsForUser(s, c.id) ? "waiting" : turnView(s, c.id).busy.value ? "running" : null;
           return (
             <div
               key={c.id}
@@ -66,8 +71,9 @@ export function TabStrip() {
               aria-selected={isOpen}
               tabIndex={i === tabStop ? 0 : -1}
               class={"tab" + (isOpen ? " is-open" : "")}
-              title={title}
+              title={state ? title + "（" + TAB_STATE_TEXT[state] + "）" : title}
               data-testid="tab"
+              data-state={state ?? undefined}
               onClick={() => conversations.open(c.id)}
               onKeyDown={(e) => onTabKey(e, i, c.id)}
             >
@@ -75,6 +81,9 @@ export function TabStrip() {
                 {tabAvatar(c.title)}
               </span>
               <span class="tab-title">{title}</span>
+              {state === "running" ? <span class="spinner tab-spinner" aria-hidden="true" /> : null}
+              {state === "waiting" ? <span class="tab-badge" aria-hidden="true" /> : null}
+              {state ? <span class="sr-only">{"（" + TAB_STATE_TEXT[state] + "）"}</span> : null}
               {/* A pointer target only: a control inside a tab is not reachable as such, so the
                   keyboard closes the focused tab with Delete instead. */}
               <span

@@ -2,6 +2,7 @@ import { useApp } from "../app-context";
 import { EngineTrustDialog } from "../dialogs/EngineTrustDialog";
 import { GatewaySettingsDialog } from "../dialogs/GatewaySettingsDialog";
 import { ProjectDialog } from "../dialogs/ProjectDialog";
+import { CloseRunningDialog } from "../dialogs/CloseRunningDialog";
 import { SearchPalette } from "../dialogs/SearchPalette";
 import { WorktreeRemoveDialog } from "../dialogs/WorktreeRemoveDialog";
 import { ErrorBar } from "./ErrorBar";
@@ -43,6 +44,7 @@ export function WorkbenchFrame() {
       {views.palette.value && <SearchPalette />}
       {views.engineTrust.value && <EngineTrustDialog />}
       {views.worktreeRemove.value && <WorktreeRemoveDialog />}
+      {views.closeAsk.value && <CloseRunningDialog />}
       {views.modelPicker.value && ModelPicker && <ModelPicker />}
     </div>
   );

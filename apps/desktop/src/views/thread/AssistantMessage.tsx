@@ -1,5 +1,5 @@
 // An assistant reply: reasoning, tool count and rows, text, and while streaming the live content.
-import type { LiveContent, LiveReply } from "../../workbench/turns/live-reply";
+import type { LiveContent, LiveSignal } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
 import { FailureDetail } from "../frame/FailureDetail";
 import type { FailureOffers } from "../../workbench/turns/retry";
@@ -101,8 +101,8 @@ function ReplyBody({
  * same component draws the finished reply, so finishing changes the text in place instead of
  * building the whole reply again.
  */
-function ReplyContent({ message, live }: { message: ThreadMessage; live: LiveReply | null }) {
-  const shown = live ? live.shown.value : null;
+function ReplyContent({ message, live }: { message: ThreadMessage; live: LiveSignal | null }) {
+  const shown = live ? live.value : null;
   return <ReplyBody message={message} live={shown && shown.id === message.id ? shown : null} />;
 }
 
@@ -115,7 +115,7 @@ export function AssistantMessage({
   menu,
 }: {
   message: ThreadMessage;
-  live: LiveReply;
+  live: LiveSignal;
   marks?: TextMarks | null;
   offers?: FailureOffers;
   onFailure?: FailureHandlers;

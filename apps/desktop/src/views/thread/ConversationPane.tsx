@@ -32,6 +32,8 @@ import { DropAskDialog } from "../dialogs/DropAskDialog";
 import { attachDropped, cancelDropped } from "../../workbench/composer/drop";
 import { Composer } from "../composer/Composer";
 import { QueueList } from "../composer/QueueList";
+import { TurnNotice } from "../composer/TurnNotice";
+import { dismissNotice } from "../../workbench/turns/shared-folder";
 import { EngineFailedBar } from "../frame/EngineFailedBar";
 import { ErrorBar } from "../frame/ErrorBar";
 import { FindBar } from "./FindBar";
@@ -52,7 +54,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
       <FindBar wb={wb} />
       <Thread
         wb={wb}
-        live={kit.rt.live}
+        live={wb.d.openTurn.value.live}
         onStarter={onStarter}
         onRetry={(id) => retryRestore(kit, id)}
         onUndoTurn={(key) => void askTurnUndo(kit, key)}
@@ -83,8 +85,9 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
       <EngineFailedBar />
       <ErrorBar />
       <MergeConflicts wb={wb} />
+      <TurnNotice wb={wb} onDismiss={() => dismissNotice(kit, wb.s.conversation.openId.value)} />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
-      <TodoPill wb={wb} live={kit.rt.live} />
+      <TodoPill wb={wb} live={wb.d.openTurn.value.live} />
       <QueueList
         wb={wb}
         on={{

@@ -31,7 +31,7 @@ export function PermissionCards({
   wb: Workbench;
   onAnswer(request: PermissionRequest, reply: PermissionReply): void;
 }) {
-  const pending = wb.s.conversation.pendingPermissions.value as PermissionRequest[];
+  const pending = wb.d.openTurn.value.pendingPermissions.value as PermissionRequest[];
   const focusRequests = wb.s.views.permissionFocus.value;
   const cards = useRef<HTMLDivElement>(null);
   // The card whose "始终允许" would allow everything of its kind and waits for a second yes.
@@ -46,7 +46,7 @@ export function PermissionCards({
     button?.focus();
   }, [focusRequests]);
   if (pending.length === 0) return null;
-  const disabled = wb.s.conversation.answeringPermission.value !== "";
+  const disabled = wb.d.openTurn.value.answeringPermission.value !== "";
   const workspace = wb.d.activeWorkspace.value;
   return (
     <div class="permission-cards" ref={cards}>

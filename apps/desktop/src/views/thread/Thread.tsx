@@ -22,7 +22,7 @@ import {
   isScrollKey,
   USER_INPUT_MS,
 } from "../../workbench/thread-follow";
-import type { LiveReply } from "../../workbench/turns/live-reply";
+import type { LiveSignal } from "../../workbench/turns/live-reply";
 import { turnRows } from "../../workbench/turns/undo-offers";
 import type { MessageEdit, Rewind, ThreadMessage } from "../../workbench/types";
 import type { PromptFile } from "../../workbench/composer/images";
@@ -78,7 +78,7 @@ function MessageView({
 }: {
   onOpenImage(image: PromptFile): void;
   message: ThreadMessage;
-  live: LiveReply;
+  live: LiveSignal;
   marks: TextMarks | null;
   offers: FailureOffers;
   onFailure: FailureHandlers | undefined;
@@ -139,24 +139,24 @@ function slotClass(message: ThreadMessage, hit: boolean): string {
 }
 
 function workingLabel(wb: Workbench): string {
-  return wb.s.conversation.activity.value ?? (wb.d.turnPath.value === "engine" ? "工作中" : "正在回复");
+  return wb.d.openTurn.value.activity.value ?? (wb.d.turnPath.value === "engine" ? "工作中" : "正在回复");
 }
 
 /** The working line shows while busy and no streaming reply has text yet, or the turn is held up. */
-function WorkingLine({ wb, live }: { wb: Workbench; live: LiveReply }) {
+function WorkingLine({ wb, live }: { wb: Workbench; live: LiveSignal }) {
   const { s } = wb;
-  if (!s.conversation.busy.value) return null;
-  const shown = live.shown.value;
+  if (!wb.d.openTurn.value.busy.value) return null;
+  const shown = live.value;
   const streamingHasText = s.conversation.thread.value.some(
     (m) => m.streaming && (m.text !== "" || (shown !== null && shown.id === m.id && shown.text !== "")),
   );
-  const waiting = s.conversation.waiting.value;
+  const waiting = wb.d.openTurn.value.waiting.value;
   if (streamingHasText && waiting === null) return null;
   return (
     <div class="working-line" data-testid="working-line">
       <span class="spinner" aria-hidden="true" />
       {waiting ?? workingLabel(wb)}
-      <FailureDetail detail={errorBarDetail(waiting, s.conversation.waitingDetail.value)} />
+      <FailureDetail detail={errorBarDetail(waiting, wb.d.openTurn.value.waitingDetail.value)} />
     </div>
   );
 }
@@ -227,7 +227,7 @@ export function Thread({
   after,
 }: {
   wb: Workbench;
-  live: LiveReply;
+  live: LiveSignal;
   /** Drawn after the messages and the working line: what the turn waits on. */
   after?: ComponentChildren;
   onStarter(prompt: string): void;
@@ -287,10 +287,10 @@ export function Thread({
       effect(() => {
         // Everything that adds height at the end: follow it when following is on.
         void s.conversation.thread.value;
-        void s.conversation.busy.value;
-        void s.conversation.activity.value;
-        void s.conversation.waiting.value;
-        void live.shown.value;
+        void wb.d.openTurn.value.busy.value;
+        void wb.d.openTurn.value.activity.value;
+        void wb.d.openTurn.value.waiting.value;
+        void live.value;
         contentChangedAt.current = performance.now();
         if (!following.current) return;
         requestAnimationFrame(() => {
@@ -347,14 +347,14 @@ export function Thread({
   const thread = s.conversation.thread.value;
   const rows = useMemo(() => turnRows(thread), [thread]);
   const restoringTurn = s.views.turnRestoring.value;
-  const turnsLocked = s.conversation.busy.value || restoringTurn !== null;
+  const turnsLocked = wb.d.openTurn.value.busy.value || restoringTurn !== null;
   const marks = activeMarks(s);
   const focus = s.history.focus.value;
   const openId = s.conversation.openId.value;
   const hitId = focus && focus.conversationId === openId ? focus.messageId : null;
   const restoring = openId !== null && s.history.restoring.value[openId] !== undefined;
-  const empty = thread.length === 0 && !s.conversation.busy.value && !restoring;
-  const busy = s.conversation.busy.value;
+  const empty = thread.length === 0 && !wb.d.openTurn.value.busy.value && !restoring;
+  const busy = wb.d.openTurn.value.busy.value;
   const record = s.conversation.conversations.value.find((c) => c.id === openId);
   const linked = Boolean(openId && (s.conversation.engineSessions.value[openId] ?? record?.session));
   const rewind = record?.rewind ?? null;

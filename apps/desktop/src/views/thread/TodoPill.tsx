@@ -2,13 +2,13 @@
 import { useState } from "preact/hooks";
 
 import type { Workbench } from "../../workbench/context";
-import type { LiveReply } from "../../workbench/turns/live-reply";
+import type { LiveSignal } from "../../workbench/turns/live-reply";
 import { latestTodos, todoFigure } from "../../workbench/turns/todos";
 import { TodoList } from "./ToolRows";
 
-export function TodoPill({ wb, live }: { wb: Workbench; live: LiveReply }) {
+export function TodoPill({ wb, live }: { wb: Workbench; live: LiveSignal }) {
   const [open, setOpen] = useState(false);
-  const todos = latestTodos(wb.s.conversation.thread.value, live.shown.value?.calls ?? []);
+  const todos = latestTodos(wb.s.conversation.thread.value, live.value?.calls ?? []);
   if (!todos?.length) return null;
   return (
     <div class="todo-strip">

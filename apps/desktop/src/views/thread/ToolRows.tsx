@@ -334,7 +334,7 @@ export function ToolRows({
   const app = useContext(AppContext);
   const s = app?.wb.s;
   const workspace = app?.wb.d.activeWorkspace.value ?? "";
-  const pending = (s?.conversation.pendingPermissions.value ?? []) as PermissionRequest[];
+  const pending = (app?.wb.d.openTurn.value.pendingPermissions.value ?? []) as PermissionRequest[];
   const serverList = s?.panels.extensions.value.mcp.map((server) => server.name) ?? [];
   // The same names as the same list: the rows compare it by identity.
   const servers = useMemo(() => serverList, [serverList.join("\n")]);

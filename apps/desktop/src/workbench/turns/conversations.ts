@@ -4,7 +4,9 @@ import { engineSessionCost } from "../session-cost";
 import type { EngineConnection } from "../types";
 import { batch } from "../signals";
 import { makeConversation, saveOpenThread } from "./thread-ops";
-import { closeCurrentStream, nowSeconds, type TurnKit } from "./runtime";
+import { nowSeconds, type TurnKit } from "./runtime";
+import { stopTurn } from "./stop";
+import { dropTurnState, turnView } from "../turn-state";
 import { readTurnFiles } from "./turn-undo";
 import { workspaceOf } from "../worktrees/workspace-of";
 
@@ -36,10 +38,9 @@ export async function recordSessionCost(
   s.conversation.sessionCosts.value = { ...s.conversation.sessionCosts.value, [conversationId]: cost };
 }
 
-/** A turn still running goes on; it keeps writing into its own conversation's record. */
+/** A turn still running goes on, streaming as before; it keeps writing into its own conversation. */
 export function openConversation(k: TurnKit, id: string): void {
   const { s } = k.wb;
-  closeCurrentStream(k);
   batch(() => {
     saveOpenThread(s);
     s.conversation.openId.value = id;
@@ -56,7 +57,6 @@ export function openConversation(k: TurnKit, id: string): void {
 
 export function newConversation(k: TurnKit): void {
   const { s } = k.wb;
-  closeCurrentStream(k);
   batch(() => {
     saveOpenThread(s);
     s.views.errorBar.value = null;
@@ -68,10 +68,15 @@ export function newConversation(k: TurnKit): void {
   });
 }
 
-/** The engine session of a closed conversation is left in the engine. */
+/**
+ * The engine session of a closed conversation is left in the engine; its running turn is stopped
+ * (the tab strip asks first).
+ */
 export function closeConversation(k: TurnKit, id: string): void {
   const { s } = k.wb;
+  stopTurn(k, id);
   batch(() => {
+    dropTurnState(s, id);
     const remaining = s.conversation.conversations.value.filter((c) => c.id !== id);
     s.conversation.conversations.value = remaining;
     if (s.conversation.openId.value !== id) return;
@@ -79,4 +84,21 @@ export function closeConversation(k: TurnKit, id: string): void {
     s.conversation.openId.value = next?.id ?? null;
     s.conversation.thread.value = next?.messages ?? [];
   });
+}
+
+/** The tab strip's close: a tab whose turn runs asks first ("停止并关闭"). */
+export function requestClose(k: TurnKit, id: string): void {
+  const { s } = k.wb;
+  if (turnView(s, id).busy.value) s.views.closeAsk.value = id;
+  else closeConversation(k, id);
+}
+
+export function confirmClose(k: TurnKit): void {
+  const id = k.wb.s.views.closeAsk.value;
+  k.wb.s.views.closeAsk.value = null;
+  if (id) closeConversation(k, id);
+}
+
+export function cancelClose(k: TurnKit): void {
+  k.wb.s.views.closeAsk.value = null;
 }

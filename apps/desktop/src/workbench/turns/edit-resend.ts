@@ -3,6 +3,7 @@
 // files go back through turn undo, and the edited text is sent. A copy of the session taken just
 // before keeps the rewound messages, so "恢复" can bring them and their files back until the
 // next message is sent.
+import { turnView } from "../turn-state";
 import { errorText } from "../error-text";
 import { threadFromEngine } from "../history/rebuild";
 import { batch } from "../signals";
@@ -22,7 +23,7 @@ export function startEdit(k: TurnKit, messageId: string): void {
   const { s } = k.wb;
   const id = s.conversation.openId.value;
   const thread = s.conversation.thread.value;
-  if (id === null || s.conversation.busy.value || !sessionOf(k, id)) return;
+  if (id === null || turnView(s, s.conversation.openId.value).busy.value || !sessionOf(k, id)) return;
   if (!rewindPlan(thread, messageId)) return;
   const text = thread.find((m) => m.id === messageId)?.text ?? "";
   s.views.editing.value = { conversationId: id, messageId, text };
@@ -31,7 +32,7 @@ export function startEdit(k: TurnKit, messageId: string): void {
 /** Up in an empty composer: edits the last message, when it can be edited. */
 export function editLastMessage(k: TurnKit): boolean {
   const { s } = k.wb;
-  const last = lastEditable(s.conversation.thread.value, s.conversation.busy.value);
+  const last = lastEditable(s.conversation.thread.value, turnView(s, s.conversation.openId.value).busy.value);
   if (!last) return false;
   startEdit(k, last);
   return s.views.editing.value?.messageId === last;
@@ -53,7 +54,7 @@ export function cancelEdit(k: TurnKit): void {
 export async function submitEdit(k: TurnKit): Promise<void> {
   const { s } = k.wb;
   const edit = s.views.editing.value;
-  if (!edit || !edit.text.trim() || s.conversation.busy.value) return;
+  if (!edit || !edit.text.trim() || turnView(s, s.conversation.openId.value).busy.value) return;
   if (edit.conversationId !== s.conversation.openId.value) return;
   const plan = rewindPlan(s.conversation.thread.value, edit.messageId);
   const place = sessionOf(k, edit.conversationId);
@@ -145,7 +146,7 @@ export async function restoreRewind(k: TurnKit): Promise<void> {
   const rewind = id === null ? undefined : recordOf(s, id)?.rewind;
   const place = id === null ? null : sessionOf(k, id);
   if (id === null || !rewind || !place || !connection) return;
-  if (s.conversation.busy.value || s.views.turnRestoring.value) return;
+  if (turnView(s, s.conversation.openId.value).busy.value || s.views.turnRestoring.value) return;
   s.views.turnRestoring.value = "rewind";
   const trashed: string[] = [];
   try {

@@ -4,7 +4,7 @@ import { applyEngineEvent, ENGINE_RESTARTING } from "../engine-health";
 import { installTurnEndOnEngineExit } from "./engine-exit";
 import { send } from "./send";
 import { STALLED } from "./stall";
-import { CONNECTION, deferred, harness, settle, type Harness } from "./test-kit";
+import { CONNECTION, deferred, harness, settle, type Harness, openTurn } from "./test-kit";
 
 const RESTARTED = { url: "http://127.0.0.1:3", password: "q".repeat(48) };
 
@@ -46,11 +46,11 @@ describe("a turn when the engine ends by itself", () => {
     const { done } = await prompt(h, "hello");
     if (streamed) h.engine.callbacks.onText?.(streamed);
     h.engine.onPermissions([{ id: "per_1", permission: "bash" }]);
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toHaveLength(1);
+    expect(openTurn(h).pendingPermissions.value).toHaveLength(1);
 
     applyEngineEvent(h.k.wb, { kind: "exited", code: 137, signal: 9 });
     expect(h.engine.calls).toContain("close");
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([]);
+    expect(openTurn(h).pendingPermissions.value).toEqual([]);
     expect(thread(h).slice(1)).toMatchObject(ending);
 
     // The prompt request then fails as the connection drops: nothing more changes.
@@ -58,7 +58,7 @@ describe("a turn when the engine ends by itself", () => {
     await done;
     expect(thread(h).slice(1)).toMatchObject(ending);
     expect(thread(h)).toHaveLength(1 + ending.length);
-    expect(h.k.wb.s.conversation.busy.value).toBe(false);
+    expect(openTurn(h).busy.value).toBe(false);
   });
 
   it.each([
@@ -116,7 +116,7 @@ describe("a turn when the engine ends by itself", () => {
       error: true,
     });
     expect(h.engine.calls).toEqual([]);
-    expect(h.k.wb.s.conversation.busy.value).toBe(false);
+    expect(openTurn(h).busy.value).toBe(false);
   });
 });
 
@@ -126,9 +126,9 @@ describe("a model that stops answering mid-turn", () => {
     const { done } = await prompt(h, "hello");
     h.engine.callbacks.onText?.("par");
     h.fireTimers();
-    expect(h.k.wb.s.conversation.waiting.value).toBe(STALLED);
+    expect(openTurn(h).waiting.value).toBe(STALLED);
     h.engine.callbacks.onText?.("partial");
-    expect(h.k.wb.s.conversation.waiting.value).toBeNull();
+    expect(openTurn(h).waiting.value).toBeNull();
 
     // The engine's own time-out ends the turn: the partial reply stays, the error follows it.
     h.fireTimers();
@@ -148,6 +148,6 @@ describe("a model that stops answering mid-turn", () => {
         error: true,
       },
     ]);
-    expect(h.k.wb.s.conversation.waiting.value).toBeNull();
+    expect(openTurn(h).waiting.value).toBeNull();
   });
 });

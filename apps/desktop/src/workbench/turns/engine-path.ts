@@ -6,7 +6,7 @@ import { NO_TEXT_REPLY, retryNotice, toolActivityLabel } from "./labels";
 import { ModelReplyError } from "./failure";
 import { acceptPermissions, callKey, noteToolInput, noteToolLink } from "./permissions";
 import { acceptQuestions } from "./questions";
-import { closeCurrentStream, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+import { closeTurnStream, isCurrent, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { watchStall } from "./stall";
 import { splitSteeredReplies } from "./steer";
 import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
@@ -61,9 +61,10 @@ export async function runEngineTurn(
     model: "OpenCode · " + s.engine.engineModel.value,
   });
   turn.placeholderId = placeholderId;
-  k.rt.live.start(placeholderId);
+  turn.live.start(placeholderId);
+  const state = turn.state;
 
-  const live = () => !turn.stopped && k.rt.turn === turn;
+  const live = () => !turn.stopped && isCurrent(k, turn);
   // Counted by part id, as the restored thread counts them: a part's updates are one call.
   const tools = new ToolTally();
   let calls: ToolItem[] = [];
@@ -71,7 +72,7 @@ export async function runEngineTurn(
   let places: Record<string, number> = {};
   // The subagents' own calls, by their session.
   let subcalls: Record<string, ToolItem[]> = {};
-  const stall = watchStall(k, live);
+  const stall = watchStall(k, turn, live);
   // While the engine waits to try the model again, the working line says so; anything the engine
   // does next takes the notice away.
   let retrying = false;
@@ -79,7 +80,7 @@ export async function runEngineTurn(
     stall.poke();
     if (!retrying) return;
     retrying = false;
-    s.conversation.waiting.value = null;
+    state.waiting.value = null;
   };
   // The model answered: the gateway is reachable again.
   const answering = () => {
@@ -91,12 +92,12 @@ export async function runEngineTurn(
       if (!live()) return;
       answering();
       turn.streamedText = text;
-      k.rt.live.update({ text, pieces });
+      turn.live.update({ text, pieces });
     },
     onReasoning(reasoning) {
       if (!live()) return;
       answering();
-      k.rt.live.update({ reasoning });
+      turn.live.update({ reasoning });
     },
     onTool(part) {
       if (!live()) return;
@@ -105,13 +106,13 @@ export async function runEngineTurn(
       if (part.callId && part.linkPath) noteToolLink(k, turn, key, part.linkPath);
       if (part.callId) noteToolInput(k, turn, key, part.input);
       if (part.status === "running" || part.status === "pending")
-        s.conversation.activity.value = toolActivityLabel(part.tool);
+        state.activity.value = toolActivityLabel(part.tool);
       tools.add([part]);
       // Each update replaces its call's entry: the row changes in place.
       calls = withCall(calls, part);
       const key2 = callKeyOf(part);
       if (key2 && !(key2 in places)) places = { ...places, [key2]: turn.streamedText.length };
-      k.rt.live.update({ tools: tools.count, calls, places });
+      turn.live.update({ tools: tools.count, calls, places });
     },
     onChildSession(child) {
       turn.children.add(child);
@@ -124,14 +125,14 @@ export async function runEngineTurn(
       if (part.callId && part.linkPath) noteToolLink(k, turn, key, part.linkPath);
       if (part.callId) noteToolInput(k, turn, key, part.input);
       subcalls = { ...subcalls, [child]: withCall(subcalls[child] ?? [], part) };
-      k.rt.live.update({ subcalls });
+      turn.live.update({ subcalls });
     },
     onError(message) {
       // The engine reports its own model call's failure: a refusal there is the gateway's.
       if (
         message &&
         live() &&
-        showFailure(s.views, message, { source: "gateway" }).kind === "gateway-unreachable"
+        showFailure(state, message, { source: "gateway" }).kind === "gateway-unreachable"
       )
         s.engine.gatewayUnreachable.value = true;
     },
@@ -143,12 +144,12 @@ export async function runEngineTurn(
       retrying = true;
       const notice = retryNotice(status.attempt, status.message);
       if (notice.kind === "gateway-unreachable") s.engine.gatewayUnreachable.value = true;
-      s.conversation.waitingDetail.value = notice;
-      s.conversation.waiting.value = notice.text;
+      state.waitingDetail.value = notice;
+      state.waiting.value = notice.text;
     },
   });
-  closeCurrentStream(k);
-  k.rt.stream = stream;
+  closeTurnStream(turn);
+  turn.stream = stream;
 
   // The workspace as the turn found it; with what it left, the turn can be undone.
   let before: string | null = null;
@@ -156,7 +157,7 @@ export async function runEngineTurn(
     // A failure to open is already in the error bar; a stream closed before it opened must not
     // hold the turn either.
     await new Promise<void>((resolve) => {
-      k.rt.releaseStreamWait = resolve;
+      turn.releaseStreamWait = resolve;
       stream.opened.then(resolve, resolve);
     });
     if (turn.stopped) return;
@@ -189,7 +190,7 @@ export async function runEngineTurn(
     if (result.error !== undefined) throw new ModelReplyError(result.error, result.errorStatus);
     s.engine.gatewayUnreachable.value = false;
 
-    const streamed = k.rt.live.current();
+    const streamed = turn.live.current();
     for (const part of result.calls ?? []) calls = withCall(calls, part);
     const text = result.text || turn.streamedText || NO_TEXT_REPLY;
     patchMessage(s, turn.conversationId, placeholderId, {
@@ -202,7 +203,7 @@ export async function runEngineTurn(
       ...(Object.keys(subcalls).length ? { subcalls } : {}),
       streaming: false,
     });
-    k.rt.live.end();
+    turn.live.end();
     // Replies rebuilt after steering come with their calls as stored.
     if (turn.steers.length) await splitSteeredReplies(k, turn, connection, sessionId, workspace);
     else if (calls.some((c) => c.status === "pending" || c.status === "running"))
@@ -221,10 +222,10 @@ export async function runEngineTurn(
     void recordSessionCost(k, connection, sessionId, workspace, conversationId);
   } finally {
     stall.stop();
-    if (k.rt.stream === stream) closeCurrentStream(k);
+    if (turn.stream === stream) closeTurnStream(turn);
     else stream.close();
-    s.conversation.activity.value = null;
-    s.conversation.waiting.value = null;
+    state.activity.value = null;
+    state.waiting.value = null;
     // A stopped or failed turn may have changed files too.
     if (before !== null) await recordTurn(k, conversationId, workspace, turn.messageId, before);
   }

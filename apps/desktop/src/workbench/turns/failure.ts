@@ -47,7 +47,7 @@ export function endTurnWithFailure(
   if (turn?.placeholderId && turn.streamedText) {
     endTurnAsStopped(k, turn);
   } else if (turn?.placeholderId) {
-    const streamed = k.rt.live.current();
+    const streamed = turn.live.current();
     patchMessage(s, conversationId, turn.placeholderId, {
       text,
       ...extra,
@@ -57,7 +57,7 @@ export function endTurnWithFailure(
         ? { reasoning: streamed.reasoning, tools: streamed.tools, calls: streamed.calls }
         : {}),
     });
-    k.rt.live.end();
+    turn.live.end();
     turn.placeholderId = null;
     return;
   }
@@ -74,7 +74,7 @@ export function endTurnWithFailure(
 /** A stopped turn keeps what had streamed, as a finished reply. */
 export function endTurnAsStopped(k: TurnKit, turn: RunningTurn): void {
   if (!turn.placeholderId) return;
-  const streamed = k.rt.live.current();
+  const streamed = turn.live.current();
   const own = streamed && streamed.id === turn.placeholderId ? streamed : null;
   patchMessage(k.wb.s, turn.conversationId, turn.placeholderId, {
     text: turn.streamedText || STOPPED_REPLY,
@@ -83,6 +83,6 @@ export function endTurnAsStopped(k: TurnKit, turn: RunningTurn): void {
     ...(own?.calls.length ? { calls: own.calls } : {}),
     streaming: false,
   });
-  k.rt.live.end();
+  turn.live.end();
   turn.placeholderId = null;
 }

@@ -1,5 +1,6 @@
 // "从这里分支": a new tab holding the conversation up to and including a message, in an engine
 // session forked from the conversation's at that point, in the same workspace.
+import { turnView } from "../turn-state";
 import { errorText } from "../error-text";
 import { threadFromEngine } from "../history/rebuild";
 import { batch } from "../signals";
@@ -40,7 +41,7 @@ export async function forkConversation(k: TurnKit, messageId: string): Promise<v
   const id = s.conversation.openId.value;
   const connection = s.engine.connection.value;
   const place = id === null ? null : sessionOf(k, id);
-  if (id === null || !place || !connection || s.conversation.busy.value) return;
+  if (id === null || !place || !connection || turnView(s, s.conversation.openId.value).busy.value) return;
   const engine = k.ports.engine;
   try {
     const messages = await engine.listMessages(connection, place.session, place.workspace);

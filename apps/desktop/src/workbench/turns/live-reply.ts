@@ -2,7 +2,7 @@
 // long reply arriving as thousands of deltas redraws only its own message, once per frame.
 import type { ToolItem } from "../../engine/message-reader";
 import type { TextPieces } from "../../engine/stream/part-texts";
-import { signal, type Signal } from "../signals";
+import { signal, type ReadonlySignal, type Signal } from "../signals";
 
 export type { TextPieces };
 
@@ -20,6 +20,9 @@ export interface LiveContent {
   subcalls?: Record<string, ToolItem[]>;
 }
 
+/** The streaming reply as views read it. */
+export type LiveSignal = ReadonlySignal<LiveContent | null>;
+
 export interface LiveReply {
   /** What the streaming message shows; changes at most once per frame. */
   readonly shown: Signal<LiveContent | null>;
@@ -31,8 +34,11 @@ export interface LiveReply {
   end(): void;
 }
 
-export function createLiveReply(onNextFrame: (fn: () => void) => () => void): LiveReply {
-  const shown = signal<LiveContent | null>(null);
+/** `shown` is where the reply is drawn from: the turn state of its conversation. */
+export function createLiveReply(
+  onNextFrame: (fn: () => void) => () => void,
+  shown: Signal<LiveContent | null> = signal<LiveContent | null>(null),
+): LiveReply {
   let latest: LiveContent | null = null;
   let cancelFrame: (() => void) | null = null;
 

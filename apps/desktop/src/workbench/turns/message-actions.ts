@@ -1,4 +1,5 @@
 // The message menu's actions on the open thread's last message, for the palette and shortcuts.
+import { turnView } from "../turn-state";
 import type { MessageActions } from "../actions";
 import { copyText } from "../clipboard";
 import { editLastMessage } from "./edit-resend";
@@ -14,7 +15,10 @@ function last(k: TurnKit) {
   const id = s.conversation.openId.value;
   const linked = Boolean(id && s.conversation.engineSessions.value[id]);
   return message
-    ? { message, offers: messageOffers(thread, message, s.conversation.busy.value, linked) }
+    ? {
+        message,
+        offers: messageOffers(thread, message, turnView(s, s.conversation.openId.value).busy.value, linked),
+      }
     : null;
 }
 

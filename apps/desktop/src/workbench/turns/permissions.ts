@@ -3,7 +3,8 @@ import { showFailure } from "../error-text";
 import { noticeNewPermissions } from "../notify";
 import { permissionCallId, type PermissionRequest } from "./labels";
 import type { PermissionReply } from "./ports";
-import type { RunningTurn, TurnKit } from "./runtime";
+import { isCurrent, runningTurn, type RunningTurn, type TurnKit } from "./runtime";
+import { turnStateOf, turnView } from "../turn-state";
 import { coveredBy, rulesOf, saveRules } from "./saved-rules";
 import { workspaceOf } from "../worktrees/workspace-of";
 
@@ -36,21 +37,21 @@ function withCall(turn: RunningTurn, request: PermissionRequest): PermissionRequ
 /** A list delivered by the prompt's polling: shown unless it names the same requests in the same order. */
 export function acceptPermissions(k: TurnKit, turn: RunningTurn, list: PermissionRequest[]): void {
   // A stopped or finished turn's requests disappear with it.
-  if (turn.stopped || k.rt.turn !== turn) return;
+  if (turn.stopped || !isCurrent(k, turn)) return;
   const unanswered = list.filter((request) => !turn.answered.has(request.id));
   // A request a saved rule covers is answered without a card; one about a link always asks.
   const rules = k.wb.s.conversation.savedRules.value;
-  const workspace = workspaceOf(k.wb.s, turn.conversationId);
+  const workspace = turn.workspace;
   const fresh: PermissionRequest[] = [];
   for (const request of unanswered.map((r) => withCall(turn, r))) {
     if (!request.link && coveredBy(rules, workspace, request)) answerBySavedRule(k, turn, request);
     else fresh.push(request);
   }
-  const pending = k.wb.s.conversation.pendingPermissions;
+  const pending = turn.state.pendingPermissions;
   const before = pending.value as PermissionRequest[];
   if (sameIds(before, fresh)) return;
   pending.value = fresh;
-  noticeNewPermissions(k.wb, before, fresh);
+  noticeNewPermissions(k.wb, turn.conversationId, before, fresh);
 }
 
 /**
@@ -77,8 +78,8 @@ export function noteToolInput(
 }
 
 function refreshCards(k: TurnKit, turn: RunningTurn, callId: string): void {
-  if (k.rt.turn !== turn) return;
-  const pending = k.wb.s.conversation.pendingPermissions;
+  if (!isCurrent(k, turn)) return;
+  const pending = turn.state.pendingPermissions;
   const before = pending.value as PermissionRequest[];
   if (before.some((request) => requestKey(request) === callId)) {
     pending.value = before.map((request) => withCall(turn, request));
@@ -90,37 +91,47 @@ function answerBySavedRule(k: TurnKit, turn: RunningTurn, request: PermissionReq
   if (!connection) return;
   turn.answered.add(request.id);
   k.ports.engine
-    .replyPermission(connection, request.id, workspaceOf(k.wb.s, turn.conversationId), "once")
-    .catch((error: unknown) => showFailure(k.wb.s.views, error, { source: "engine" }));
+    .replyPermission(connection, request.id, turn.workspace, "once")
+    .catch((error: unknown) => showFailure(turn.state, error, { source: "engine" }));
 }
 
-export function pendingRequests(k: TurnKit): PermissionRequest[] {
-  return k.wb.s.conversation.pendingPermissions.value as PermissionRequest[];
+/** The requests shown to `conversationId` (the open conversation by default). */
+export function pendingRequests(
+  k: TurnKit,
+  conversationId: string | null = k.wb.s.conversation.openId.value,
+): PermissionRequest[] {
+  return turnView(k.wb.s, conversationId).pendingPermissions.value as PermissionRequest[];
 }
 
+/**
+ * Answers a card of `conversationId` (the open conversation by default). One answer at a time
+ * per conversation: another conversation's cards stay open to answer.
+ */
 export async function answerPermission(
   k: TurnKit,
   request: PermissionRequest,
   reply: PermissionReply,
+  conversationId: string | null = k.wb.s.conversation.openId.value,
 ): Promise<void> {
   const { s } = k.wb;
   const connection = s.engine.connection.value;
-  if (!connection || s.conversation.answeringPermission.value !== "") return;
-  s.conversation.answeringPermission.value = request.id;
-  const turn = k.rt.turn;
+  const state = turnStateOf(s, conversationId);
+  if (!connection || state.answeringPermission.value !== "") return;
+  state.answeringPermission.value = request.id;
+  const turn = runningTurn(k, conversationId);
   turn?.answered.add(request.id);
-  s.conversation.pendingPermissions.value = pendingRequests(k).filter((p) => p.id !== request.id);
-  const workspace = workspaceOf(s, turn?.conversationId ?? s.conversation.openId.value);
+  state.pendingPermissions.value = pendingRequests(k, conversationId).filter((p) => p.id !== request.id);
+  const workspace = turn?.workspace ?? workspaceOf(s, conversationId);
   // The app keeps "always" itself (the engine would forget it and cannot list it): the engine
   // hears "once", and the cards the new rule covers are answered with it.
   if (reply === "always") {
     saveRules(k.wb, rulesOf(request, workspace));
-    const left = pendingRequests(k);
+    const left = pendingRequests(k, conversationId);
     const covered = turn
       ? left.filter((p) => !p.link && coveredBy(s.conversation.savedRules.value, workspace, p))
       : [];
     if (covered.length > 0 && turn) {
-      s.conversation.pendingPermissions.value = left.filter((p) => !covered.includes(p));
+      state.pendingPermissions.value = left.filter((p) => !covered.includes(p));
       for (const p of covered) answerBySavedRule(k, turn, p);
     }
   }
@@ -132,8 +143,8 @@ export async function answerPermission(
       reply === "always" ? "once" : reply,
     );
   } catch (error) {
-    showFailure(s.views, error, { source: "engine" });
+    showFailure(state, error, { source: "engine" });
   } finally {
-    s.conversation.answeringPermission.value = "";
+    state.answeringPermission.value = "";
   }
 }

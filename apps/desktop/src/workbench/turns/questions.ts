@@ -7,7 +7,8 @@ import type { Workbench } from "../context";
 import { showFailure } from "../error-text";
 import type { WorkbenchState } from "../state";
 import type { ThreadMessage } from "../types";
-import type { RunningTurn, TurnKit } from "./runtime";
+import { isCurrent, type RunningTurn, type TurnKit } from "./runtime";
+import { turnView } from "../turn-state";
 
 export type { QuestionInfo, QuestionRequest };
 export { readQuestionInfos };
@@ -103,7 +104,7 @@ function noticeNew(
 /** A list delivered by the turn's polling: its session's questions from now on. */
 export function acceptQuestions(k: TurnKit, turn: RunningTurn, list: QuestionRequest[]): void {
   const session = turn.engineSession;
-  if (!session || (list.length > 0 && (turn.stopped || k.rt.turn !== turn))) return;
+  if (!session || (list.length > 0 && (turn.stopped || !isCurrent(k, turn)))) return;
   const { s } = k.wb;
   const before = s.conversation.pendingQuestions.value[session] ?? [];
   // A question answered a moment ago can still be listed once.
@@ -155,7 +156,7 @@ export function shownQuestions(s: WorkbenchState): ShownQuestion[] {
   const live = s.conversation.pendingQuestions.value[session] ?? [];
   const shown: ShownQuestion[] = live.map((q) => ({ ...q, sessionId: q.sessionID, stale: false }));
   // While a turn runs its questions come from the engine; an unfinished call then is one asking.
-  if (s.conversation.busy.value) return shown;
+  if (turnView(s, openId).busy.value) return shown;
   const asked = new Set(live.map((q) => q.callId));
   const settled = s.conversation.settledQuestions.value;
   for (const message of s.conversation.thread.value)

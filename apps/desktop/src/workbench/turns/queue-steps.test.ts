@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { BUSY_ENTER_KEY, installQueue, queueOf, setBusyEnter, submitComposer } from "./queue-steps";
 import { harness } from "./test-kit";
+import { turnStateOf } from "../turn-state";
 
 describe("the queue across a restart", () => {
   it("comes back paused, per conversation, with the choice of what Enter does", () => {
@@ -9,7 +10,7 @@ describe("the queue across a restart", () => {
     const { s } = before.k.wb;
     const uninstall = installQueue(before.k.wb);
     s.conversation.openId.value = "c1";
-    s.conversation.busy.value = true;
+    turnStateOf(s, "c1").busy.value = true;
     for (const text of ["one", "two"]) {
       s.conversation.composerText.value = text;
       submitComposer(before.k);

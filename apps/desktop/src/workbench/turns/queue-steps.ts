@@ -24,6 +24,7 @@ import type { TurnRequest } from "../types";
 import { effect } from "../signals";
 import type { BusyEnter } from "../state";
 import { randomId } from "../text";
+import { turnView } from "../turn-state";
 import type { TurnKit } from "./runtime";
 import { send } from "./send";
 import { steerRunningTurn, stopForMessage } from "./steer";
@@ -48,20 +49,27 @@ function changeOpenQueue(wb: Workbench, change: (queue: MessageQueue) => Message
   if (id) setQueue(wb, id, change(queueOf(wb, id)));
 }
 
-/** Runs a turn in the open conversation and hands its end to the conversation's queue. */
-export async function runTurn(k: TurnKit, text?: string | TurnRequest): Promise<void> {
-  const conversationId = k.wb.s.conversation.openId.value;
-  const outcome = await send(k, text);
-  if (outcome !== "none" && conversationId) afterTurnIn(k, conversationId, outcome);
+/**
+ * Runs a turn in `conversationId` (the open conversation by default) and hands its end to that
+ * conversation's queue, which sends on whether its tab is open or not.
+ */
+export async function runTurn(
+  k: TurnKit,
+  text?: string | TurnRequest,
+  conversationId: string | null = k.wb.s.conversation.openId.value,
+): Promise<void> {
+  const outcome = await send(k, text, conversationId);
+  // A first message without a tab made one: its queue is that tab's.
+  const id = conversationId ?? (outcome === "none" ? null : k.wb.s.conversation.openId.value);
+  if (outcome !== "none" && id) afterTurnIn(k, id, outcome);
 }
 
 function afterTurnIn(k: TurnKit, conversationId: string, event: TurnEvent): void {
-  const { s } = k.wb;
-  // Messages are sent into the open conversation only; another one's queue waits to be opened.
-  if (event === "end" && conversationId !== s.conversation.openId.value) return;
+  // A closed conversation's queue went with it.
+  if (!k.wb.s.conversation.conversations.value.some((c) => c.id === conversationId)) return;
   const step = afterTurn(queueOf(k.wb, conversationId), event);
   setQueue(k.wb, conversationId, step.queue);
-  if (step.send) void runTurn(k, requestOf(step.send));
+  if (step.send) void runTurn(k, requestOf(step.send), conversationId);
 }
 
 const requestOf = (m: QueuedMessage): TurnRequest => ({ prompt: m.text, files: m.files ?? [] });
@@ -69,7 +77,8 @@ const requestOf = (m: QueuedMessage): TurnRequest => ({ prompt: m.text, files: m
 /** Enter and the send button: a turn when none runs, else what the setting picks. */
 export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
   const c = k.wb.s.conversation;
-  if (!c.busy.value || c.composerMode.value === "shell") return void runTurn(k);
+  if (!turnView(k.wb.s, c.openId.value).busy.value || c.composerMode.value === "shell")
+    return void runTurn(k);
   const text = c.composerText.value.trim();
   if (!text || !c.openId.value) return;
   const blocked = composerImageBlock(k.wb);
@@ -94,10 +103,14 @@ export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
 }
 
 /** "立即发送": into the running turn where the engine takes it, else after stopping the turn. */
-export async function sendNow(k: TurnKit, message: QueuedMessage): Promise<void> {
-  if (steerRunningTurn(k, message.text, message.files)) return;
-  if (k.wb.s.conversation.busy.value) await stopForMessage(k);
-  await runTurn(k, requestOf(message));
+export async function sendNow(
+  k: TurnKit,
+  message: QueuedMessage,
+  conversationId: string | null = k.wb.s.conversation.openId.value,
+): Promise<void> {
+  if (steerRunningTurn(k, message.text, message.files, conversationId)) return;
+  if (turnView(k.wb.s, conversationId).busy.value) await stopForMessage(k, conversationId);
+  await runTurn(k, requestOf(message), conversationId);
 }
 
 export function sendQueuedNow(k: TurnKit, id: string): void {
@@ -111,10 +124,10 @@ export function sendQueuedNow(k: TurnKit, id: string): void {
 export function resumeOpenQueue(k: TurnKit): void {
   const { s } = k.wb;
   const id = s.conversation.openId.value;
-  if (!id || s.conversation.busy.value) return;
+  if (!id || turnView(s, id).busy.value) return;
   const step = resumeQueue(queueOf(k.wb, id));
   setQueue(k.wb, id, step.queue);
-  if (step.send) void runTurn(k, requestOf(step.send));
+  if (step.send) void runTurn(k, requestOf(step.send), id);
 }
 
 export const removeFromQueue = (wb: Workbench, id: string) => changeOpenQueue(wb, (q) => removeQueued(q, id));

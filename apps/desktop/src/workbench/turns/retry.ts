@@ -1,5 +1,6 @@
 // The ways on from a failed turn: send its prompt again, and for a gateway that cannot be
 // reached, the gateway settings.
+import { turnView } from "../turn-state";
 import type { ThreadMessage } from "../types";
 import type { TurnKit } from "./runtime";
 import { send } from "./send";
@@ -21,8 +22,8 @@ export function failureOffers(message: ThreadMessage, last: boolean, busy: boole
 export async function retryTurn(k: TurnKit, messageId: string): Promise<void> {
   const thread = k.wb.s.conversation.thread.value;
   const message = thread.find((m) => m.id === messageId);
-  if (!message || !failureOffers(message, thread.at(-1) === message, k.wb.s.conversation.busy.value).retry)
-    return;
+  const busy = turnView(k.wb.s, k.wb.s.conversation.openId.value).busy.value;
+  if (!message || !failureOffers(message, thread.at(-1) === message, busy).retry) return;
   await send(k, message.retry);
 }
 

@@ -1,11 +1,18 @@
-// The turn machinery's own state: the running turn, the current event stream and the live reply.
+// The turn machinery's own state: the turn running in each conversation, with its event stream and
+// live reply.
 import type { Workbench } from "../context";
+import type { TurnState } from "../state";
+import { turnStateOf } from "../turn-state";
 import type { TurnRequest } from "../types";
 import { createLiveReply, type LiveReply } from "./live-reply";
 import type { EventStreamHandle, TurnPorts } from "./ports";
 
 export interface RunningTurn {
   conversationId: string | null;
+  /** What the conversation shows of its turn. */
+  state: TurnState;
+  /** The folder the turn works in. */
+  workspace: string;
   /** The prompt as sent. */
   request: TurnRequest;
   /** The engine's id for the turn's user message, chosen here; the turn's snapshots are kept under it. */
@@ -14,6 +21,12 @@ export interface RunningTurn {
   placeholderId: string | null;
   /** The last text the stream delivered. */
   streamedText: string;
+  /** The streaming reply, drawn from `state.live`. */
+  live: LiveReply;
+  /** The turn's event stream while it is open. */
+  stream: EventStreamHandle | null;
+  /** Settles the wait for the stream when it is closed before it opened. */
+  releaseStreamWait: (() => void) | null;
   stopped: boolean;
   /** Cancels the direct request and the preview's wait. */
   abort: AbortController;
@@ -33,14 +46,13 @@ export interface RunningTurn {
   children: Set<string>;
   /** Prompts sent into this turn while it ran; the engine answers each at the turn's next step. */
   steers: Promise<unknown>[];
+  /** When the turn started, in milliseconds (the workbench clock). */
+  startedAt: number;
 }
 
 export interface TurnRuntime {
-  live: LiveReply;
-  turn: RunningTurn | null;
-  stream: EventStreamHandle | null;
-  /** Settles the wait for the current stream when it is closed before it opened. */
-  releaseStreamWait: (() => void) | null;
+  /** The running turn of each conversation, by conversation id ("" for none open). */
+  turns: Map<string, RunningTurn>;
   /** The last of the host's snapshot steps, which run one after another. */
   turnFiles: Promise<unknown>;
 }
@@ -53,28 +65,64 @@ export interface TurnKit {
 }
 
 export function createTurnKit(wb: Workbench, ports: TurnPorts): TurnKit {
-  return {
-    wb,
-    ports,
-    rt: {
-      live: createLiveReply(ports.onNextFrame),
-      turn: null,
-      stream: null,
-      releaseStreamWait: null,
-      turnFiles: Promise.resolve(),
-    },
-  };
+  return { wb, ports, rt: { turns: new Map(), turnFiles: Promise.resolve() } };
 }
 
 export function nowSeconds(k: TurnKit): number {
   return Math.floor(k.wb.deps.clock.now() / 1000);
 }
 
-/** Closes the current event stream (if any) and forgets it. */
-export function closeCurrentStream(k: TurnKit): void {
-  const stream = k.rt.stream;
-  k.rt.stream = null;
+const keyOf = (conversationId: string | null) => conversationId ?? "";
+
+/** The turn running in `conversationId`, if one is. */
+export function runningTurn(k: TurnKit, conversationId: string | null): RunningTurn | null {
+  return k.rt.turns.get(keyOf(conversationId)) ?? null;
+}
+
+/** Whether `turn` is still its conversation's running turn. */
+export function isCurrent(k: TurnKit, turn: RunningTurn): boolean {
+  return k.rt.turns.get(keyOf(turn.conversationId)) === turn;
+}
+
+/** A new turn of `conversationId`, made its conversation's running turn. */
+export function beginTurn(
+  k: TurnKit,
+  fields: Pick<RunningTurn, "conversationId" | "workspace" | "request" | "messageId">,
+): RunningTurn {
+  const state = turnStateOf(k.wb.s, fields.conversationId);
+  const turn: RunningTurn = {
+    ...fields,
+    state,
+    placeholderId: null,
+    streamedText: "",
+    live: createLiveReply(k.ports.onNextFrame, state.live),
+    stream: null,
+    releaseStreamWait: null,
+    stopped: false,
+    abort: new AbortController(),
+    engineSession: null,
+    answered: new Set(),
+    links: new Map(),
+    inputs: new Map(),
+    children: new Set(),
+    steers: [],
+    onEngine: false,
+    startedAt: k.wb.deps.clock.now(),
+  };
+  k.rt.turns.set(keyOf(fields.conversationId), turn);
+  return turn;
+}
+
+/** Forgets `turn` as its conversation's running turn, if it still is. */
+export function endTurn(k: TurnKit, turn: RunningTurn): void {
+  if (isCurrent(k, turn)) k.rt.turns.delete(keyOf(turn.conversationId));
+}
+
+/** Closes the turn's event stream (if open) and forgets it. */
+export function closeTurnStream(turn: RunningTurn): void {
+  const stream = turn.stream;
+  turn.stream = null;
   stream?.close();
-  k.rt.releaseStreamWait?.();
-  k.rt.releaseStreamWait = null;
+  turn.releaseStreamWait?.();
+  turn.releaseStreamWait = null;
 }

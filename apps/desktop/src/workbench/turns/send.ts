@@ -16,7 +16,9 @@ import { runPreviewTurn } from "./preview-path";
 import { runShellStep } from "./shell-step";
 import { endRewind } from "./rewind-record";
 import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thread-ops";
-import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+import { beginTurn, endTurn, nowSeconds, type TurnKit } from "./runtime";
+import { noteSharedFolder } from "./shared-folder";
+import { turnView } from "../turn-state";
 import type { TurnRequest } from "../types";
 import { workspaceOf } from "../worktrees/workspace-of";
 import { WORKTREE_REMOVED, worktreeBeforeFirstTurn, worktreeRemoved } from "../worktrees/steps";
@@ -35,13 +37,18 @@ export type TurnOutcome = "end" | "failure" | "stop" | "none";
 
 /**
  * Sends `text` (a queued message, or a failed turn's request sent again), or else the composer's
- * text (which is then cleared), as a turn.
+ * text (which is then cleared), as a turn of `conversationId` (the open conversation by default).
+ * Turns of different conversations run side by side.
  */
-export async function send(k: TurnKit, text?: string | TurnRequest): Promise<TurnOutcome> {
+export async function send(
+  k: TurnKit,
+  text?: string | TurnRequest,
+  conversationId: string | null = k.wb.s.conversation.openId.value,
+): Promise<TurnOutcome> {
   const { s, d } = k.wb;
   const given = typeof text === "string" ? { prompt: text, files: [] } : text;
   const prompt = (given?.prompt ?? s.conversation.composerText.value).trim();
-  if (!prompt || s.conversation.busy.value) return "none";
+  if (!prompt || turnView(s, conversationId).busy.value) return "none";
   if (given === undefined && s.conversation.composerMode.value === "shell") {
     await runShellStep(k, prompt);
     return "none";
@@ -69,14 +76,17 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
 
   // The engine takes this id for the prompt: the turn's snapshots and its undo are kept under it.
   const messageId = newMessageId();
-  endRewind(k, s.conversation.openId.value);
+  // A worktree made for the first turn opened its conversation just now.
+  let id = conversationId ?? s.conversation.openId.value;
+  endRewind(k, id);
   batch(() => {
-    if (s.conversation.openId.value === null) {
+    if (id === null) {
       const created = makeConversation(nowSeconds(k));
       s.conversation.conversations.value = [created, ...s.conversation.conversations.value];
       s.conversation.openId.value = created.id;
+      id = created.id;
     }
-    addMessage(s, null, {
+    addMessage(s, id, {
       id: "u-" + messageId,
       role: "user",
       text: prompt,
@@ -89,30 +99,21 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
       s.conversation.composerNotice.value = null;
       finder.clear();
     }
-    s.conversation.busy.value = true;
-    s.views.errorBar.value = null;
   });
 
-  const conversationId = s.conversation.openId.value;
   // Only a conversation whose record holds no turn yet is named after this prompt.
-  const rename = isUntitled(s, conversationId);
-  const turn: RunningTurn = {
-    conversationId,
+  const rename = isUntitled(s, id);
+  const turn = beginTurn(k, {
+    conversationId: id,
+    workspace: workspaceOf(s, id),
     request: { prompt, files },
     messageId,
-    placeholderId: null,
-    streamedText: "",
-    stopped: false,
-    abort: new AbortController(),
-    engineSession: null,
-    answered: new Set(),
-    links: new Map(),
-    inputs: new Map(),
-    children: new Set(),
-    steers: [],
-    onEngine: false,
-  };
-  k.rt.turn = turn;
+  });
+  batch(() => {
+    turn.state.busy.value = true;
+    turn.state.errorBar.value = null;
+    turn.state.errorBarDetail.value = null;
+  });
 
   const path = chooseTurnPath(k);
   const model = d.selectedChatModel.value;
@@ -122,7 +123,8 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
       // A prompt sent while the engine is being started again waits for it.
       const connection = await awaitRunningEngine(k.wb, ENGINE_RESTART_WAIT_MS, turn.abort.signal);
       turn.onEngine = true;
-      await runEngineTurn(k, turn, connection, workspaceOf(s, conversationId), prompt, rename, files);
+      noteSharedFolder(k, turn);
+      await runEngineTurn(k, turn, connection, turn.workspace, prompt, rename, files);
     } else if (path === "direct" && model) {
       turn.direct = true;
       await runDirectTurn(k, turn, model, prompt, rename);
@@ -132,11 +134,7 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
     if (turn.stopped) {
       outcome = "stop";
       endTurnAsStopped(k, turn);
-    } else
-      noticeTurnDone(
-        k.wb,
-        s.conversation.conversations.value.find((c) => c.id === conversationId)?.title ?? "",
-      );
+    } else noticeTurnDone(k.wb, id);
   } catch (error) {
     // A request cut off by the engine's own end fails a moment before the host reports that end;
     // the turn then ends as the engine's exit rather than as a broken connection.
@@ -144,15 +142,15 @@ export async function send(k: TurnKit, text?: string | TurnRequest): Promise<Tur
       await engineStopsWithin(k.wb, EXIT_REPORT_WAIT_MS);
     outcome = turn.stopped ? "stop" : "failure";
     if (turn.stopped) endTurnAsStopped(k, turn);
-    else endTurnWithFailure(k, turn, conversationId, error);
+    else endTurnWithFailure(k, turn, id, error);
   } finally {
-    if (k.rt.turn === turn) k.rt.turn = null;
+    endTurn(k, turn);
     batch(() => {
-      if (conversationId === s.conversation.openId.value) saveOpenThread(s);
-      s.conversation.pendingPermissions.value = [];
-      s.conversation.busy.value = false;
-      s.conversation.activity.value = null;
-      s.conversation.waiting.value = null;
+      if (id === s.conversation.openId.value) saveOpenThread(s);
+      turn.state.pendingPermissions.value = [];
+      turn.state.busy.value = false;
+      turn.state.activity.value = null;
+      turn.state.waiting.value = null;
     });
   }
   return outcome;

@@ -1,5 +1,6 @@
 // A shell command typed into the composer, run in the workspace without a model call.
 import { batch } from "../signals";
+import { turnStateOf } from "../turn-state";
 import { randomId } from "../text";
 import { endTurnWithFailure } from "./failure";
 import { addMessage, applyTitle, isUntitled, saveOpenThread } from "./thread-ops";
@@ -13,10 +14,11 @@ export async function runShellStep(k: TurnKit, command: string): Promise<void> {
   const { s } = k.wb;
   const conversationId = s.conversation.openId.value;
   const rename = isUntitled(s, conversationId);
+  const state = turnStateOf(s, conversationId);
   batch(() => {
     s.conversation.composerText.value = "";
-    s.conversation.busy.value = true;
-    s.views.errorBar.value = null;
+    state.busy.value = true;
+    state.errorBar.value = null;
   });
   try {
     const folder = workspaceOf(s, conversationId) || s.workspace.defaultWorkspace.value;
@@ -35,6 +37,6 @@ export async function runShellStep(k: TurnKit, command: string): Promise<void> {
     endTurnWithFailure(k, null, conversationId, error);
   } finally {
     if (conversationId === s.conversation.openId.value) saveOpenThread(s);
-    s.conversation.busy.value = false;
+    state.busy.value = false;
   }
 }

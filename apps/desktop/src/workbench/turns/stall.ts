@@ -1,6 +1,6 @@
 // A turn whose stream has been silent for long says so, instead of looking frozen; the next event
 // takes the notice away again.
-import type { TurnKit } from "./runtime";
+import type { RunningTurn, TurnKit } from "./runtime";
 
 export const STALLED = "仍在等待模型响应…";
 /** Models think silently for a while; past this the user deserves a word. */
@@ -12,20 +12,21 @@ export interface StallWatch {
   stop(): void;
 }
 
-export function watchStall(k: TurnKit, live: () => boolean): StallWatch {
-  const { s, deps } = k.wb;
+export function watchStall(k: TurnKit, turn: RunningTurn, live: () => boolean): StallWatch {
+  const { deps } = k.wb;
+  const { waiting } = turn.state;
   let timer: unknown = null;
   const arm = () => {
     if (timer !== null) deps.timers.clearTimeout(timer);
     timer = deps.timers.setTimeout(() => {
       timer = null;
-      if (live()) s.conversation.waiting.value = STALLED;
+      if (live()) waiting.value = STALLED;
     }, STALL_AFTER_MS);
   };
   arm();
   return {
     poke() {
-      if (timer === null && s.conversation.waiting.value === STALLED) s.conversation.waiting.value = null;
+      if (timer === null && waiting.value === STALLED) waiting.value = null;
       arm();
     },
     stop() {

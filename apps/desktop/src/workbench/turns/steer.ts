@@ -6,19 +6,23 @@ import { newMessageId } from "../../engine/message-id";
 import { threadFromEngine } from "../history/rebuild";
 import { showFailure } from "../error-text";
 import type { EngineConnection } from "../types";
-import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
+import { nowSeconds, runningTurn, type RunningTurn, type TurnKit } from "./runtime";
+import { turnStateOf } from "../turn-state";
 import { stopTurn } from "./stop";
 import { addMessage, updateMessages } from "./thread-ops";
-import { workspaceOf } from "../worktrees/workspace-of";
 
 /** Whether `text` joined the running turn; false when there was none the engine could take it into. */
-export function steerRunningTurn(k: TurnKit, text: string, files: PromptFile[] = []): boolean {
+export function steerRunningTurn(
+  k: TurnKit,
+  text: string,
+  files: PromptFile[] = [],
+  conversationId: string | null = k.wb.s.conversation.openId.value,
+): boolean {
   const { s } = k.wb;
-  const turn = k.rt.turn;
+  const turn = runningTurn(k, conversationId);
   const connection = s.engine.connection.value;
   const session = turn?.engineSession;
   if (!turn || turn.stopped || !turn.onEngine || !session || !connection) return false;
-  if (turn.conversationId !== s.conversation.openId.value) return false;
   const messageId = newMessageId();
   addMessage(s, turn.conversationId, {
     id: "u-" + messageId,
@@ -31,7 +35,7 @@ export function steerRunningTurn(k: TurnKit, text: string, files: PromptFile[] =
     .sendPrompt(
       connection,
       session,
-      workspaceOf(s, turn.conversationId),
+      turn.workspace,
       text,
       s.engine.engineModel.value,
       s.engine.effort.value,
@@ -41,7 +45,7 @@ export function steerRunningTurn(k: TurnKit, text: string, files: PromptFile[] =
       { messageId, files },
     )
     .catch((error: unknown) => {
-      if (!turn.stopped) showFailure(s.views, error, { source: "engine" });
+      if (!turn.stopped) showFailure(turn.state, error, { source: "engine" });
     });
   turn.steers.push(sent);
   return true;
@@ -51,9 +55,12 @@ export function steerRunningTurn(k: TurnKit, text: string, files: PromptFile[] =
  * Stops a turn the engine cannot take the message into and resolves once it has ended, so the
  * caller can send the message as the next turn.
  */
-export async function stopForMessage(k: TurnKit): Promise<void> {
-  stopTurn(k);
-  const { busy } = k.wb.s.conversation;
+export async function stopForMessage(
+  k: TurnKit,
+  conversationId: string | null = k.wb.s.conversation.openId.value,
+): Promise<void> {
+  stopTurn(k, conversationId);
+  const { busy } = turnStateOf(k.wb.s, conversationId);
   if (!busy.peek()) return;
   await new Promise<void>((resolve) => {
     const stop = busy.subscribe((value) => {

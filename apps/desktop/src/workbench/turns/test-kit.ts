@@ -2,7 +2,8 @@
 import { buildAccountSnapshot } from "../account";
 import { createDerived } from "../derived";
 import type { WorkbenchDeps } from "../deps";
-import { createWorkbenchState } from "../state";
+import { createWorkbenchState, type TurnState } from "../state";
+import { turnStateOf } from "../turn-state";
 import type { EngineMessage, EngineSession } from "../../engine/types";
 import type { EngineConnection } from "../types";
 import type { PermissionRequest } from "./labels";
@@ -51,9 +52,26 @@ export class ScriptedEngine implements EnginePort {
   sessionCost: unknown = { cost: 0.25 };
   summarizeError: unknown = null;
 
+  /** Sessions the next creations answer, in order; "ses_1" after them. */
+  nextSessions: string[] = [];
+  /** Per session: its own prompt answer (else `prompt`), stream callbacks and permission callback. */
+  turns = new Map<
+    string,
+    {
+      prompt?: Deferred<SendResult>;
+      callbacks?: StreamCallbacks;
+      onPermissions?: (list: PermissionRequest[]) => void;
+    }
+  >();
+
   async createSession(_c: EngineConnection, directory: string) {
     this.calls.push("createSession " + directory);
-    return "ses_1";
+    return this.nextSessions.shift() ?? "ses_1";
+  }
+  private turnOf(id: string) {
+    let known = this.turns.get(id);
+    if (!known) this.turns.set(id, (known = {}));
+    return known;
   }
   sendPrompt(
     _c: EngineConnection,
@@ -69,7 +87,9 @@ export class ScriptedEngine implements EnginePort {
     this.calls.push(`sendPrompt ${id} ${text} ${model} ${effort} ${agent}`);
     this.onPermissions = onPermissions;
     this.onQuestions = options?.onQuestions ?? (() => {});
-    return this.prompt.promise.finally(() => {
+    const own = this.turnOf(id);
+    own.onPermissions = onPermissions;
+    return (own.prompt ?? this.prompt).promise.finally(() => {
       onPermissions([]);
       this.onQuestions([]);
     });
@@ -77,6 +97,7 @@ export class ScriptedEngine implements EnginePort {
   openEventStream(_c: EngineConnection, _d: string, id: string, callbacks: StreamCallbacks) {
     this.calls.push("openEventStream " + id);
     this.callbacks = callbacks;
+    this.turnOf(id).callbacks = callbacks;
     return { opened: Promise.resolve(), close: () => this.calls.push("close") };
   }
   async getSession(_c: EngineConnection, id: string) {
@@ -133,7 +154,12 @@ export class ScriptedEngine implements EnginePort {
   }
   async abortSession(_c: EngineConnection, id: string) {
     this.calls.push("abortSession " + id);
-    this.prompt.resolve({ text: "", tools: 0, tokens: 0, error: "The operation was aborted." });
+    (this.turns.get(id)?.prompt ?? this.prompt).resolve({
+      text: "",
+      tools: 0,
+      tokens: 0,
+      error: "The operation was aborted.",
+    });
   }
   async revertSession(_c: EngineConnection, id: string, _d: string, messageId: string) {
     this.calls.push(`revertSession ${id} ${messageId}`);
@@ -282,4 +308,9 @@ export function harness(): Harness {
   };
   h.k = createTurnKit({ s, d: createDerived(s), deps }, ports);
   return h;
+}
+
+/** The open conversation's turn state (that of no conversation while none is open). */
+export function openTurn(h: Harness): TurnState {
+  return turnStateOf(h.k.wb.s, h.k.wb.s.conversation.openId.value);
 }

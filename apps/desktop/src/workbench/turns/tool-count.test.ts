@@ -8,7 +8,7 @@ import { TurnDispatcher } from "../../engine/stream/turn-dispatcher";
 import type { EngineMessage } from "../../engine/types";
 import { threadFromEngine } from "../history/rebuild";
 import { send } from "./send";
-import { CONNECTION, harness, settle } from "./test-kit";
+import { CONNECTION, harness, settle, openTurn } from "./test-kit";
 
 type Turn = (typeof recorded)[keyof typeof recorded];
 
@@ -30,7 +30,7 @@ describe("the tool count of a turn", () => {
     for (const event of turn.events) dispatcher.dispatch(event);
     dispatcher.flush();
     h.paint();
-    const live = h.k.rt.live.shown.value?.tools;
+    const live = openTurn(h).live.value?.tools;
 
     const messages = turn.messages as EngineMessage[];
     h.engine.prompt.resolve(summarizeAnswer(messages[messages.length - 1]));

@@ -10,6 +10,7 @@ import type { ThreadMessage, TurnUndoAsk } from "../types";
 import { addMessage, messagesOf, updateMessages } from "./thread-ops";
 import { nowSeconds, type TurnKit } from "./runtime";
 import { turnRows } from "./undo-offers";
+import { turnView } from "../turn-state";
 
 /** How many of a restored conversation's latest turns read their file counts. */
 export const RESTORED_TURNS = 20;
@@ -138,7 +139,7 @@ async function readCounts(k: TurnKit, conversationId: string, workspace: string)
 export async function askTurnUndo(k: TurnKit, key: string): Promise<void> {
   const { s } = k.wb;
   const conversationId = s.conversation.openId.value;
-  if (conversationId === null || s.conversation.busy.value) return;
+  if (conversationId === null || turnView(s, conversationId).busy.value) return;
   const row = [...turnRows(s.conversation.thread.value).values()].find((r) => r.key === key);
   const place = sessionOf(k, conversationId);
   if (row?.offer?.kind !== "undo" || !place) return;
@@ -197,7 +198,12 @@ export async function restoreTurn(k: TurnKit, key: string): Promise<void> {
   const { s } = k.wb;
   const conversationId = s.conversation.openId.value;
   const connection = s.engine.connection.value;
-  if (conversationId === null || !connection || s.conversation.busy.value || s.views.turnRestoring.value)
+  if (
+    conversationId === null ||
+    !connection ||
+    turnView(s, conversationId).busy.value ||
+    s.views.turnRestoring.value
+  )
     return;
   const row = [...turnRows(s.conversation.thread.value).values()].find((r) => r.key === key);
   const place = sessionOf(k, conversationId);

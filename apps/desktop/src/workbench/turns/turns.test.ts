@@ -11,10 +11,13 @@ import { loadSavedRules, removeRule } from "./saved-rules";
 import { chooseTurnPath, send } from "./send";
 import { NO_FOLDER_FOR_SHELL, NO_OUTPUT } from "./shell-step";
 import { stopTurn } from "./stop";
-import { CONNECTION, deferred, harness, settle, type Harness } from "./test-kit";
+import { dismissNotice, SHARED_FOLDER_NOTICE } from "./shared-folder";
+import type { PermissionRequest } from "./labels";
+import { CONNECTION, deferred, harness, settle, type Harness, openTurn } from "./test-kit";
 import { failureOffers, retryTurn } from "./retry";
 import { GATEWAY_UNREACHABLE } from "../error-text";
 import type { SendResult } from "./ports";
+import { shownError, turnStateOf } from "../turn-state";
 
 const MODEL: ModelEntry = {
   id: "m-1",
@@ -49,11 +52,11 @@ const last = (h: Harness) => thread(h)[thread(h).length - 1];
 describe("send", () => {
   it("does nothing while busy or with blank text, and keeps the text", async () => {
     const h = harness();
-    h.k.wb.s.conversation.busy.value = true;
+    openTurn(h).busy.value = true;
     type(h, "hello");
     await send(h.k);
     type(h, "   ");
-    h.k.wb.s.conversation.busy.value = false;
+    openTurn(h).busy.value = false;
     await send(h.k);
     expect(thread(h)).toEqual([]);
     expect(h.k.wb.s.conversation.composerText.value).toBe("   ");
@@ -105,7 +108,7 @@ describe("engine path", () => {
     expect(h.engine.calls).toContain("renameSession ses_1 a prompt that is longer than");
     expect(conversation).toMatchObject({ session: "ses_1", workspace: "/w" });
     expect(h.k.wb.s.conversation.sessionCosts.value[conversation.id]).toBe(0.25);
-    expect(h.k.wb.s.conversation.busy.value).toBe(false);
+    expect(openTurn(h).busy.value).toBe(false);
     expect(h.engine.calls.filter((c) => c === "close").length).toBeGreaterThan(0);
   });
 
@@ -119,14 +122,14 @@ describe("engine path", () => {
     h.engine.callbacks.onTool?.(toolPart("prt_1", "bash", "running"));
     h.engine.callbacks.onTool?.(toolPart("prt_1", "bash", "completed"));
     h.engine.callbacks.onText?.("partial");
-    expect(h.k.wb.s.conversation.activity.value).toBe("运行命令…");
-    expect(h.k.rt.live.shown.value?.text).toBe("");
+    expect(openTurn(h).activity.value).toBe("运行命令…");
+    expect(openTurn(h).live.value?.text).toBe("");
     h.paint();
-    expect(h.k.rt.live.shown.value).toMatchObject({ tools: 1, text: "partial" });
+    expect(openTurn(h).live.value).toMatchObject({ tools: 1, text: "partial" });
     h.engine.prompt.resolve({ text: "done", tools: 5, tokens: 1 });
     await done;
     expect(last(h)).toMatchObject({ tools: 5, text: "done" });
-    expect(h.k.wb.s.conversation.activity.value).toBeNull();
+    expect(openTurn(h).activity.value).toBeNull();
   });
 
   it("says while the engine retries the model request, over the stall notice, until the work goes on", async () => {
@@ -135,7 +138,7 @@ describe("engine path", () => {
     type(h, "go");
     const done = send(h.k);
     await settle();
-    const { waiting, activity } = h.k.wb.s.conversation;
+    const { waiting, activity } = openTurn(h);
     h.engine.callbacks.onText?.("some text");
     h.engine.callbacks.onStatus?.({ type: "busy" });
     expect(waiting.value).toBeNull();
@@ -170,13 +173,13 @@ describe("engine path", () => {
     await settle();
     const { s } = h.k.wb;
     h.engine.callbacks.onStatus?.({ type: "retry", attempt: 3, message: refused });
-    expect(s.conversation.waiting.value).toBe("无法连接到 Vantorix 网关，正在第 3 次重试…");
-    expect(s.conversation.waitingDetail.value?.detail).toBe(refused);
+    expect(openTurn(h).waiting.value).toBe("无法连接到 Vantorix 网关，正在第 3 次重试…");
+    expect(openTurn(h).waitingDetail.value?.detail).toBe(refused);
     expect(s.engine.gatewayUnreachable.value).toBe(true);
     h.engine.callbacks.onError?.(refused);
     h.engine.prompt.resolve({ text: "", tools: 0, tokens: 0, error: refused });
     await done;
-    expect(s.views.errorBar.value).toBe(GATEWAY_UNREACHABLE);
+    expect(shownError(s).text).toBe(GATEWAY_UNREACHABLE);
     expect(last(h)).toMatchObject({
       text: GATEWAY_UNREACHABLE,
       detail: refused,
@@ -242,17 +245,17 @@ describe("engine path", () => {
     await settle();
     h.engine.callbacks.onText?.("the local model");
     h.engine.onPermissions([{ id: "per_1", permission: "bash" }]);
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toHaveLength(1);
+    expect(openTurn(h).pendingPermissions.value).toHaveLength(1);
     stopTurn(h.k);
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([]);
+    expect(openTurn(h).pendingPermissions.value).toEqual([]);
     expect(last(h)).toMatchObject({ text: "the local model", streaming: false });
     h.engine.onPermissions([{ id: "per_1", permission: "bash" }]);
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([]);
+    expect(openTurn(h).pendingPermissions.value).toEqual([]);
     await done;
     expect(h.engine.calls).toContain("abortSession ses_1");
     expect(last(h)).toMatchObject({ text: "the local model", streaming: false });
     expect(last(h).error).toBeUndefined();
-    expect(h.k.wb.s.conversation.busy.value).toBe(false);
+    expect(openTurn(h).busy.value).toBe(false);
   });
 });
 
@@ -266,27 +269,27 @@ describe("permissions", () => {
     const a = { id: "per_a", permission: "bash" };
     const b = { id: "per_b", permission: "edit" };
     h.engine.onPermissions([a, b]);
-    const shown = h.k.wb.s.conversation.pendingPermissions.value;
+    const shown = openTurn(h).pendingPermissions.value;
     h.engine.onPermissions([{ ...a }, { ...b }]);
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toBe(shown);
+    expect(openTurn(h).pendingPermissions.value).toBe(shown);
 
     const answering = answerPermission(h.k, a, "once");
-    expect(h.k.wb.s.conversation.answeringPermission.value).toBe("per_a");
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([b]);
+    expect(openTurn(h).answeringPermission.value).toBe("per_a");
+    expect(openTurn(h).pendingPermissions.value).toEqual([b]);
     await answerPermission(h.k, b, "reject");
     // A poll that still lists the answered request does not bring its card back.
     h.engine.onPermissions([a, b]);
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([b]);
+    expect(openTurn(h).pendingPermissions.value).toEqual([b]);
     h.engine.replies.resolve();
     await answering;
     expect(h.engine.calls.filter((c) => c.startsWith("replyPermission"))).toEqual([
       "replyPermission per_a once",
     ]);
-    expect(h.k.wb.s.conversation.answeringPermission.value).toBe("");
+    expect(openTurn(h).answeringPermission.value).toBe("");
 
     h.engine.prompt.resolve({ text: "ok", tools: 1, tokens: 1 });
     await done;
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([]);
+    expect(openTurn(h).pendingPermissions.value).toEqual([]);
   });
 
   it("始终允许 saves the rule and tells the engine once; requests the rule covers get no card, here or after a restart", async () => {
@@ -311,9 +314,9 @@ describe("permissions", () => {
     expect(h.k.wb.s.conversation.savedRules.value).toEqual([
       { workspace: "/w", permission: "bash", pattern: "python3 *" },
     ]);
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([ask("per_3", "ls")]);
+    expect(openTurn(h).pendingPermissions.value).toEqual([ask("per_3", "ls")]);
     h.engine.onPermissions([ask("per_3", "ls"), ask("per_4", "python3 c.py")]);
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([ask("per_3", "ls")]);
+    expect(openTurn(h).pendingPermissions.value).toEqual([ask("per_3", "ls")]);
     expect(h.engine.calls.filter((c) => c.startsWith("replyPermission"))).toEqual([
       "replyPermission per_2 once",
       "replyPermission per_1 once",
@@ -350,7 +353,7 @@ describe("permissions", () => {
     // The second call's part arrives after its request is shown.
     h.engine.callbacks.onTool?.(toolPart("call_2", "write", "running", { linkPath: "b/setup.sh" }));
     h.engine.callbacks.onTool?.(toolPart("call_3", "read", "running"));
-    expect(h.k.wb.s.conversation.pendingPermissions.value).toEqual([
+    expect(openTurn(h).pendingPermissions.value).toEqual([
       { ...request("per_1", "call_1"), link: "setup.sh", input: { linkPath: "setup.sh" } },
       { ...request("per_2", "call_2"), link: "b/setup.sh", input: { linkPath: "b/setup.sh" } },
     ]);
@@ -455,6 +458,82 @@ describe("shell step", () => {
   });
 });
 
+describe("turns in several conversations", () => {
+  /** Starts a turn in a new conversation on engine session `session`; its prompt answers when told. */
+  async function startIn(h: Harness, session: string, text: string) {
+    h.engine.nextSessions.push(session);
+    h.engine.turns.set(session, { prompt: deferred<SendResult>() });
+    newConversation(h.k);
+    const id = h.k.wb.s.conversation.openId.value!;
+    type(h, text);
+    const done = send(h.k);
+    await settle();
+    return { id, done, own: h.engine.turns.get(session)! };
+  }
+
+  it("run side by side: each streams, shows its own cards and stops alone", async () => {
+    const h = harness();
+    withEngine(h);
+    const a = await startIn(h, "ses_a", "first");
+    const b = await startIn(h, "ses_b", "second");
+    const { s } = h.k.wb;
+    expect([turnStateOf(s, a.id).busy.value, turnStateOf(s, b.id).busy.value]).toEqual([true, true]);
+    a.own.callbacks?.onText?.("a streams");
+    b.own.callbacks?.onText?.("b streams");
+    h.paint();
+    expect(turnStateOf(s, a.id).live.value?.text).toBe("a streams");
+    expect(turnStateOf(s, b.id).live.value?.text).toBe("b streams");
+    const ask = (id: string) => ({ id, permission: "bash", metadata: { command: id } }) as PermissionRequest;
+    a.own.onPermissions?.([ask("per_a")]);
+    b.own.onPermissions?.([ask("per_b")]);
+    expect(turnStateOf(s, a.id).pendingPermissions.value).toEqual([ask("per_a")]);
+    expect(turnStateOf(s, b.id).pendingPermissions.value).toEqual([ask("per_b")]);
+    // b is open; a's card is answered from its own tab
+    openConversation(h.k, a.id);
+    h.engine.replies.resolve();
+    await answerPermission(h.k, ask("per_a"), "once");
+    expect(h.engine.calls).toContain("replyPermission per_a once");
+    expect(turnStateOf(s, b.id).pendingPermissions.value).toEqual([ask("per_b")]);
+    stopTurn(h.k, a.id);
+    await a.done;
+    expect(h.engine.calls).toContain("abortSession ses_a");
+    expect(h.engine.calls).not.toContain("abortSession ses_b");
+    expect([turnStateOf(s, a.id).busy.value, turnStateOf(s, b.id).busy.value]).toEqual([false, true]);
+    b.own.prompt!.resolve({ text: "b done", tools: 0, tokens: 1 });
+    await b.done;
+    expect(turnStateOf(s, b.id).busy.value).toBe(false);
+    expect(s.conversation.conversations.value.find((c) => c.id === b.id)?.messages.at(-1)?.text).toBe(
+      "b done",
+    );
+  });
+
+  it("a second turn in the same folder says so once; one in another folder does not", async () => {
+    const h = harness();
+    withEngine(h);
+    const a = await startIn(h, "ses_a", "first");
+    const b = await startIn(h, "ses_b", "second");
+    const { s } = h.k.wb;
+    expect(turnStateOf(s, a.id).notice.value).toBeNull();
+    expect(turnStateOf(s, b.id).notice.value).toBe(SHARED_FOLDER_NOTICE);
+    dismissNotice(h.k, b.id);
+    b.own.prompt!.resolve({ text: "", tools: 0, tokens: 0 });
+    await b.done;
+    h.engine.turns.set("ses_b", { prompt: deferred<SendResult>() });
+    type(h, "again");
+    const again = send(h.k);
+    await settle();
+    expect(turnStateOf(s, b.id).notice.value).toBeNull();
+    h.engine.turns.get("ses_b")!.prompt!.resolve({ text: "", tools: 0, tokens: 0 });
+    await again;
+    h.k.wb.s.workspace.workspace.value = "/elsewhere";
+    const c = await startIn(h, "ses_c", "third");
+    expect(turnStateOf(s, c.id).notice.value).toBeNull();
+    a.own.prompt!.resolve({ text: "", tools: 0, tokens: 0 });
+    c.own.prompt!.resolve({ text: "", tools: 0, tokens: 0 });
+    await Promise.all([a.done, c.done]);
+  });
+});
+
 describe("conversations", () => {
   it("keeps each thread with its conversation and lands a late reply in its own conversation", async () => {
     const h = harness();
@@ -465,9 +544,15 @@ describe("conversations", () => {
     const firstId = h.k.wb.s.conversation.openId.value!;
     newConversation(h.k);
     expect(thread(h)).toEqual([]);
-    expect(h.engine.calls).toContain("close");
+    // Another tab open: the turn streams on into its own conversation.
+    h.engine.callbacks.onText?.("streamed meanwhile");
+    h.paint();
+    expect(h.engine.calls).not.toContain("close");
+    expect(turnStateOf(h.k.wb.s, firstId).live.value?.text).toBe("streamed meanwhile");
+    expect(openTurn(h).live.value).toBeNull();
     h.engine.prompt.resolve({ text: "reply", tools: 0, tokens: 3 });
     await done;
+    expect(h.engine.calls).toContain("close");
     expect(thread(h)).toEqual([]);
     openConversation(h.k, firstId);
     expect(thread(h).map((m) => m.text)).toEqual(["first", "reply"]);
