@@ -33,8 +33,11 @@ export interface PromptOptions {
   files?: PromptFile[];
   /** Receives the turn's pending questions with every poll, and an empty list once it has ended. */
   onQuestions?: (questions: QuestionRequest[]) => void;
-  /** Sessions whose requests belong to this turn beside its own: the subagents it started. */
-  children?: () => ReadonlySet<string>;
+  /**
+   * Whether a request of the folder, asked from `session`, belongs to this turn: the caller routes
+   * a subagent's session to its conversation. Without it, only the turn's own session's requests.
+   */
+  belongs?: (session: unknown) => boolean;
 }
 
 /** Digest of the turn's last assistant message; its tools are that message's alone. */
@@ -63,12 +66,11 @@ export async function sendPrompt(
   effort: Effort = "default",
   onPermissions?: PermissionCallback,
   agent: AgentMode = "build",
-  { messageId, timing = {}, files = [], onQuestions, children }: PromptOptions = {},
+  { messageId, timing = {}, files = [], onQuestions, belongs }: PromptOptions = {},
 ): Promise<SendResult> {
   let polling = onPermissions !== undefined;
   const ours = (request: { sessionID?: unknown }) =>
-    request?.sessionID === sessionId ||
-    (typeof request?.sessionID === "string" && (children?.().has(request.sessionID) ?? false));
+    request?.sessionID === sessionId || (belongs?.(request?.sessionID) ?? false);
   let timer: ReturnType<typeof setInterval> | undefined;
   let announcements: EventStreamHandle | undefined;
   if (onPermissions) {

@@ -4,7 +4,7 @@ import type { PromptFile } from "./ports";
 import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
 import { NO_TEXT_REPLY, retryNotice, toolActivityLabel } from "./labels";
 import { ModelReplyError } from "./failure";
-import { acceptPermissions, callKey, noteToolInput, noteToolLink } from "./permissions";
+import { acceptPermissions, callKey, noteToolInput, noteToolLink, routesToTurn } from "./permissions";
 import { acceptQuestions } from "./questions";
 import { closeTurnStream, isCurrent, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { watchStall } from "./stall";
@@ -177,7 +177,7 @@ export async function runEngineTurn(
         messageId: turn.messageId,
         files,
         onQuestions: (list) => acceptQuestions(k, turn, list),
-        children: () => turn.children,
+        belongs: (session) => routesToTurn(k, turn, session),
       },
     );
     // A prompt that came in as the turn ended may have started another run of the session.

@@ -5,6 +5,7 @@ import { permissionCallId, type PermissionRequest } from "./labels";
 import type { PermissionReply } from "./ports";
 import { isCurrent, runningTurn, type RunningTurn, type TurnKit } from "./runtime";
 import { turnStateOf, turnView } from "../turn-state";
+import { parentOf, routeSession, unknownAncestor } from "./routing";
 import { coveredBy, rulesOf, saveRules } from "./saved-rules";
 import { workspaceOf } from "../worktrees/workspace-of";
 
@@ -34,11 +35,65 @@ function withCall(turn: RunningTurn, request: PermissionRequest): PermissionRequ
   return { ...request, ...(link === undefined ? {} : { link }), ...(input === undefined ? {} : { input }) };
 }
 
-/** A list delivered by the prompt's polling: shown unless it names the same requests in the same order. */
+/** Engine session → the conversation that owns it. */
+export function sessionOwners(k: TurnKit): Map<string, string> {
+  const owners = new Map<string, string>();
+  for (const [conversation, session] of Object.entries(k.wb.s.conversation.engineSessions.value))
+    owners.set(session, conversation);
+  for (const turn of k.rt.turns.values())
+    if (turn.engineSession && turn.conversationId) owners.set(turn.engineSession, turn.conversationId);
+  return owners;
+}
+
+/** Reads the parent of the first session on the way up whose parent is not known; once at a time. */
+function lookUpParents(k: TurnKit, session: unknown, owners: Map<string, string>, workspace: string): void {
+  const unknown = unknownAncestor(session, owners, k.rt.parents);
+  const connection = k.wb.s.engine.connection.value;
+  if (unknown === null || !connection || k.rt.parentLookups.has(unknown)) return;
+  k.rt.parentLookups.add(unknown);
+  k.ports.engine
+    .getSession(connection, unknown, workspace)
+    .then((record) => record !== null && k.rt.parents.set(unknown, parentOf(record)))
+    // Asked again at the next poll.
+    .catch(() => undefined)
+    .finally(() => k.rt.parentLookups.delete(unknown));
+}
+
+/**
+ * Whether a request asked from `session` reaches the turn's conversation: its own session, a
+ * subagent's it started, or any session whose parents lead to the conversation's. A session not
+ * known yet is read from the engine, and reaches the turn at a later poll.
+ */
+export function routesToTurn(k: TurnKit, turn: RunningTurn, session: unknown): boolean {
+  // The subagents the stream named are the turn's without asking the engine.
+  for (const child of turn.children)
+    if (turn.engineSession && !k.rt.parents.has(child)) k.rt.parents.set(child, turn.engineSession);
+  const owners = sessionOwners(k);
+  const route = routeSession(session, owners, k.rt.parents);
+  if (route === "unknown") lookUpParents(k, session, owners, turn.workspace);
+  return route !== "unknown" && route !== null && route === turn.conversationId;
+}
+
+/** The requests of a polled list that reach the turn's conversation: its session's and its subagents'. */
+export function requestsOfTurn(
+  k: TurnKit,
+  turn: RunningTurn,
+  list: PermissionRequest[],
+): PermissionRequest[] {
+  // The engine names the asking session on every request; a list without it is the turn's own.
+  return list.filter(
+    (request) => request.sessionID === undefined || routesToTurn(k, turn, request.sessionID),
+  );
+}
+
+/**
+ * A list delivered by the prompt's polling (every request of the turn's folder): those that reach
+ * the turn's conversation are shown, unless they are the same requests in the same order.
+ */
 export function acceptPermissions(k: TurnKit, turn: RunningTurn, list: PermissionRequest[]): void {
   // A stopped or finished turn's requests disappear with it.
   if (turn.stopped || !isCurrent(k, turn)) return;
-  const unanswered = list.filter((request) => !turn.answered.has(request.id));
+  const unanswered = requestsOfTurn(k, turn, list).filter((request) => !turn.answered.has(request.id));
   // A request a saved rule covers is answered without a card; one about a link always asks.
   const rules = k.wb.s.conversation.savedRules.value;
   const workspace = turn.workspace;

@@ -51,7 +51,7 @@ export interface EnginePort {
       messageId: string;
       files?: PromptFile[];
       onQuestions?: (list: QuestionRequest[]) => void;
-      children?: () => ReadonlySet<string>;
+      belongs?: (session: unknown) => boolean;
     },
   ): Promise<SendResult>;
   openEventStream(

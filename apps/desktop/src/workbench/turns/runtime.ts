@@ -55,6 +55,10 @@ export interface TurnRuntime {
   turns: Map<string, RunningTurn>;
   /** The last of the host's snapshot steps, which run one after another. */
   turnFiles: Promise<unknown>;
+  /** Engine session → its parent (null: none), as read from the engine, for routing requests. */
+  parents: Map<string, string | null>;
+  /** Sessions whose parent is being read. */
+  parentLookups: Set<string>;
 }
 
 /** Everything a turn step works on. */
@@ -65,7 +69,11 @@ export interface TurnKit {
 }
 
 export function createTurnKit(wb: Workbench, ports: TurnPorts): TurnKit {
-  return { wb, ports, rt: { turns: new Map(), turnFiles: Promise.resolve() } };
+  return {
+    wb,
+    ports,
+    rt: { turns: new Map(), turnFiles: Promise.resolve(), parents: new Map(), parentLookups: new Set() },
+  };
 }
 
 export function nowSeconds(k: TurnKit): number {

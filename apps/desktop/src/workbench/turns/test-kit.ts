@@ -100,9 +100,11 @@ export class ScriptedEngine implements EnginePort {
     this.turnOf(id).callbacks = callbacks;
     return { opened: Promise.resolve(), close: () => this.calls.push("close") };
   }
+  /** Session records by id, for the sessions a test names; others answer `sessionCost`. */
+  sessionRecords: Record<string, unknown> = {};
   async getSession(_c: EngineConnection, id: string) {
     this.calls.push("getSession " + id);
-    return this.sessionCost;
+    return this.sessionRecords[id] ?? this.sessionCost;
   }
   replyPermission(_c: EngineConnection, id: string, _d: string, reply: string) {
     this.calls.push(`replyPermission ${id} ${reply}`);
