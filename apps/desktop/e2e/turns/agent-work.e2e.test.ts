@@ -335,4 +335,13 @@ it("shows each call of a turn as a row, a subagent's inside its task, the same a
   await until(a, async () => (await lastReply(a)).includes("写文档"), "the reply to the answer", 120_000);
   await until(a, () => idle(a), "the end of the answer's turn", 120_000);
   expect(await count(a, "[data-testid=question-card]")).toBe(0);
+  // Its call was left behind by the engine that asked: no spinner runs on for it.
+  expect(
+    await a.driver.executeScript(
+      "return [...document.querySelectorAll('[data-tool=question]')].pop().dataset.state",
+    ),
+  ).toBe("failed");
+  expect(await texts(a.driver, "[data-tool=question] .tool-row-error")).toEqual([
+    "未完成：内核在它结束前已停止",
+  ]);
 }, 900_000);

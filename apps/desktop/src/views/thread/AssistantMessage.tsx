@@ -35,7 +35,9 @@ function ReplyPieces({
       {pieces.map((piece, i) => {
         if (piece.kind === "calls") {
           after = callKeyOf(piece.calls[0]);
-          return <ToolRows key={"calls " + after} calls={piece.calls} subcalls={subcalls} />;
+          return (
+            <ToolRows key={"calls " + after} calls={piece.calls} subcalls={subcalls} ended={!streaming} />
+          );
         }
         return piece.text ? (
           <ReplyText
@@ -78,7 +80,7 @@ function ReplyBody({
       {marks && !streaming ? (
         // Find counts its hits over the whole text: the rows stay above it while it marks them.
         <>
-          {calls.length ? <ToolRows calls={calls} subcalls={subcalls} /> : null}
+          {calls.length ? <ToolRows calls={calls} subcalls={subcalls} ended={!streaming} /> : null}
           {text ? <ReplyText text={text} caret={false} marks={marks} /> : null}
         </>
       ) : (

@@ -15,6 +15,7 @@ import {
   STATE_LABELS,
   summarize,
   TRUNCATED_NOTE,
+  UNFINISHED_NOTE,
   type CallState,
   type CallSummary,
   type ToolItem,
@@ -166,7 +167,13 @@ function TaskBody({ call, subcalls }: BodyProps) {
   return (
     <>
       {prompt ? <pre class="tool-row-output">{prompt}</pre> : null}
-      {own.length ? <ToolRows calls={own} session={session} /> : null}
+      {own.length ? (
+        <ToolRows
+          calls={own}
+          session={session}
+          ended={call.status !== "running" && call.status !== "pending"}
+        />
+      ) : null}
     </>
   );
 }
@@ -308,7 +315,7 @@ function ToolRow({ call, state, workspace, servers, subcalls }: RowProps) {
         {summary.figure ? <span class="tool-row-figure">{summary.figure}</span> : null}
         <StateMark call={call} state={state} />
       </button>
-      {state === "failed" && call.error ? <div class="tool-row-error">{call.error}</div> : null}
+      {state === "failed" ? <div class="tool-row-error">{call.error || UNFINISHED_NOTE}</div> : null}
       {state === "running" && call.tool === "bash" && runningTail(call) ? (
         <pre class="tool-row-output tail">{runningTail(call)}</pre>
       ) : null}
@@ -326,10 +333,13 @@ export function ToolRows({
   calls,
   subcalls,
   session,
+  ended = false,
 }: {
   calls: readonly ToolItem[];
   subcalls?: Readonly<Record<string, readonly ToolItem[]>>;
   session?: string;
+  /** The reply is over: a call still running was left behind by its engine. */
+  ended?: boolean;
 }) {
   const app = useContext(AppContext);
   const s = app?.wb.s;
@@ -353,7 +363,7 @@ export function ToolRows({
         <Row
           key={call.id || call.callId}
           call={call}
-          state={callState(call, waiting)}
+          state={callState(call, waiting, ended)}
           workspace={workspace}
           servers={servers}
           subcalls={subcalls}

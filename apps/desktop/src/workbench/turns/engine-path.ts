@@ -192,13 +192,17 @@ export async function runEngineTurn(
 
     const streamed = turn.live.current();
     for (const part of result.calls ?? []) calls = withCall(calls, part);
+    // A row still running once the reply has ended reads as left behind: settled first.
+    if (!turn.steers.length && calls.some(unfinished))
+      calls = await settledCalls(k, connection, sessionId, workspace, calls);
+    if (turn.stopped) return;
     const text = result.text || turn.streamedText || NO_TEXT_REPLY;
     patchMessage(s, turn.conversationId, placeholderId, {
       text,
       reasoning: streamed?.reasoning ?? "",
       tokens: result.tokens,
       // The answer holds only the turn's last step; the stream saw every step's tools.
-      tools: Math.max(result.tools, tools.count),
+      tools: Math.max(result.tools, tools.count, calls.length),
       ...(calls.length ? { calls, callPlaces: finalPlaces(places, turn.streamedText, text) } : {}),
       ...(Object.keys(subcalls).length ? { subcalls } : {}),
       streaming: false,
@@ -206,8 +210,6 @@ export async function runEngineTurn(
     turn.live.end();
     // Replies rebuilt after steering come with their calls as stored.
     if (turn.steers.length) await splitSteeredReplies(k, turn, connection, sessionId, workspace);
-    else if (calls.some((c) => c.status === "pending" || c.status === "running"))
-      void settleCalls(k, connection, sessionId, workspace, turn.conversationId, placeholderId, calls);
     if (Object.values(subcalls).some((list) => list.some(unfinished)))
       void settleSubcalls(
         k,
@@ -277,15 +279,13 @@ async function settleSubcalls(
  * call's last update, or a call at all (the answer holds only the last step): the stored
  * messages have them.
  */
-async function settleCalls(
+async function settledCalls(
   k: TurnKit,
   connection: EngineConnection,
   sessionId: string,
   workspace: string,
-  conversationId: string | null,
-  messageId: string,
   calls: ToolItem[],
-): Promise<void> {
+): Promise<ToolItem[]> {
   const messages = await k.ports.engine.listMessages(connection, sessionId, workspace).catch(() => []);
   // The turn that just ended is the session's latest: its replies follow the last user message.
   const read = readMessages(messages);
@@ -293,6 +293,5 @@ async function settleCalls(
   while (from > 0 && read[from - 1].role !== "user") from--;
   let settled = calls;
   for (const call of callsOf(read.slice(from).flatMap((m) => m.parts))) settled = withCall(settled, call);
-  if (settled.length !== calls.length || settled.some((c, i) => c !== calls[i]))
-    patchMessage(k.wb.s, conversationId, messageId, { calls: settled, tools: settled.length });
+  return settled;
 }

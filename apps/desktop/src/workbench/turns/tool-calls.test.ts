@@ -234,6 +234,12 @@ describe("a reply's tool calls", () => {
     expect(summarize(call, WORKSPACE)).toMatchObject(summary);
   });
 
+  it("a call still running once its reply has ended was left behind, unless it waits on the user", () => {
+    expect(callState(tool({ status: "running" }), new Set(), true)).toBe("failed");
+    expect(callState(tool({ status: "pending" }), new Set(["call_1"]), true)).toBe("waiting");
+    expect(callState(tool({ status: "completed" }), new Set(), true)).toBe("done");
+  });
+
   it("names an MCP tool by its server", () => {
     expect(summarize(tool({ tool: "docs_search" }), WORKSPACE, ["docs"]).name).toBe("docs · search");
   });

@@ -45,11 +45,22 @@ export function callsOf(parts: Iterable<MessagePart>): ToolItem[] {
 
 const REJECTED = /^The user (rejected|dismissed)/;
 
-/** `waiting` holds the call ids of the permission cards open now. */
-export function callState(call: ToolItem, waiting: ReadonlySet<string> = new Set()): CallState {
+/** Said of a call its reply ended without: the engine that ran it stopped first. */
+export const UNFINISHED_NOTE = "未完成：内核在它结束前已停止";
+
+/**
+ * `waiting` holds the call ids of the permission cards and questions open now; `ended` says the
+ * reply is over, so a call still running has been left behind by its engine.
+ */
+export function callState(
+  call: ToolItem,
+  waiting: ReadonlySet<string> = new Set(),
+  ended = false,
+): CallState {
   if (call.status === "error") return REJECTED.test(call.error) ? "rejected" : "failed";
   if (call.status === "completed") return "done";
-  return call.callId && waiting.has(call.callId) ? "waiting" : "running";
+  if (call.callId && waiting.has(call.callId)) return "waiting";
+  return ended ? "failed" : "running";
 }
 
 const str = (value: unknown): string => (typeof value === "string" ? value : "");
