@@ -1,6 +1,7 @@
 // Two conversations at once in the real app, with the real engine and the built-in model: both
 // stream together, each answers its own permission card, stopping one leaves the other running,
-// the tabs show which run and which wait, and a running tab asks before it closes.
+// the tabs show which run and which wait, undo leaves alone what the other turn changed, and a
+// running tab asks before it closes.
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -50,7 +51,6 @@ function tabs(): Promise<{ title: string; state: string; open: boolean }[]> {
   );
 }
 
-
 async function screenshotThemes(name: string): Promise<void> {
   for (const theme of ["light", "dark"]) {
     await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
@@ -93,6 +93,20 @@ it("two conversations each wait on their own card, and each card is answered in 
   await until(app, () => idle(app), "the first turn's end", 120_000);
   expect(readFileSync(join(workspace, "a.txt"), "utf8")).toBe("from-a\n");
   expect((await tabs()).map((t) => t.state)).toEqual(["", ""]);
+
+  // The second turn ran inside the first one's time: the first one's undo names b.txt, which the
+  // other conversation wrote, and leaves it alone unless ticked.
+  await click(app.driver, "[data-testid=turn-undo]");
+  await until(app, async () => (await count(app, "[data-testid=turn-undo-shared]")) === 1, "the shared file");
+  expect(await texts(app.driver, "[data-testid=turn-undo-shared]")).toEqual([
+    expect.stringMatching(/^对话“run: echo from-b > b\.txt”也改过此文件$/),
+  ]);
+  expect(await checkAccessibility(app.driver, "undo with a shared file")).toEqual([]);
+  await screenshotThemes("parallel-undo-shared");
+  await click(app.driver, "[data-testid=turn-undo-confirm]");
+  await until(app, async () => (await count(app, "[data-testid=turn-undo-dialog]")) === 0, "the undone turn");
+  expect(existsSync(join(workspace, "a.txt"))).toBe(false);
+  expect(readFileSync(join(workspace, "b.txt"), "utf8")).toBe("from-b\n");
 }, 420_000);
 
 it("two replies stream at once; stopping one leaves the other running", async () => {

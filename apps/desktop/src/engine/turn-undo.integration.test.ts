@@ -104,7 +104,7 @@ describe.skipIf(missing)("a turn undone and redone" + (missing ? " — " + missi
         ["edited.txt", "modified", 1, 0, false],
       ]);
 
-      await host("turn_apply", { key, direction: "undo" });
+      await host("turn_apply", { key, direction: "undo", keep: [] });
       await revertSession(connection, sessionId, dir, key);
       expect({ "edited.txt": read("edited.txt"), "a.txt": read("a.txt"), "b.txt": read("b.txt") }).toEqual({
         ...BEFORE,
@@ -113,7 +113,7 @@ describe.skipIf(missing)("a turn undone and redone" + (missing ? " — " + missi
       });
       expect((await getSession(connection, sessionId, dir))?.revert?.messageID).toBe(key);
 
-      await host("turn_apply", { key, direction: "redo" });
+      await host("turn_apply", { key, direction: "redo", keep: [] });
       await unrevertSession(connection, sessionId, dir);
       expect({ "edited.txt": read("edited.txt"), "a.txt": read("a.txt"), "b.txt": read("b.txt") }).toEqual(
         turned,

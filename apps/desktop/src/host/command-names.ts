@@ -45,7 +45,7 @@ export const HOST_COMMANDS = {
   turn_snapshot: { path: "string" },
   turn_record: { path: "string", key: "string", before: "string", after: "string" },
   turn_changes: { path: "string", key: "string", direction: "string" },
-  turn_apply: { path: "string", key: "string", direction: "string" },
+  turn_apply: { path: "string", key: "string", direction: "string", keep: "strings" },
   open_path: { path: "string" },
   reveal_path: { path: "string" },
   open_external: { url: "string" },

@@ -272,10 +272,18 @@ export async function turnChanges(path: string, key: string, direction: TurnDire
   return readTurnChanges(await call("turn_changes", { path, key, direction }));
 }
 
-/** Puts the turn's files back (undo) or forward (redo); edits made since go to the trash first. */
-export async function turnApply(path: string, key: string, direction: TurnDirection): Promise<TurnChanges> {
+/**
+ * Puts the turn's files back (undo) or forward (redo), all but those in `keep`; edits made since
+ * go to the trash first.
+ */
+export async function turnApply(
+  path: string,
+  key: string,
+  direction: TurnDirection,
+  keep: readonly string[] = [],
+): Promise<TurnChanges> {
   if (!isDesktop) return desktopOnly(TURNS_DESKTOP_ONLY);
-  return readTurnChanges(await call("turn_apply", { path, key, direction }));
+  return readTurnChanges(await call("turn_apply", { path, key, direction, keep }));
 }
 
 // Desktop hand-offs.

@@ -139,4 +139,11 @@ export interface TurnUndoAsk {
   error: string | null;
   /** Set when the undo takes the conversation back to before an edited message, sent next. */
   edit?: { messageId: string; text: string };
+  /** Files another conversation's turn changed too (in the same folder, at the same time), with
+   *  that conversation's title: left alone unless ticked. */
+  shared?: { path: string; conversation: string }[];
+  /** The shared files the user ticked, to undo too. */
+  include?: string[];
+  /** Set while another conversation's turn still works in the folder: the undo waits for it. */
+  waitFor?: string;
 }

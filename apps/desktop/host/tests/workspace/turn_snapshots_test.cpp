@@ -77,6 +77,20 @@ TEST_P(TurnSnapshots, UndoAndRedoPutEveryFileBackByteForByte) {
     EXPECT_EQ(fs::exists(ws + "/.git"), GetParam());
 }
 
+// Files another conversation's turn changed too are left as they are when the user keeps them.
+TEST_P(TurnSnapshots, KeptFilesStayAsTheyAre) {
+    const std::vector<std::string> keep{"edited.txt"};
+    auto applied = turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Undo, keep);
+    ASSERT_TRUE(applied.ok()) << applied.error();
+    EXPECT_EQ(read_file(ws + "/edited.txt"), "one\r\nTWO\r\nthree\r\nfour");
+    EXPECT_FALSE(fs::exists(ws + "/new.txt"));
+    EXPECT_FALSE(fs::exists(dir / "data/Trash/files/edited.txt"));
+    // Put back the same way, the kept file is still not touched.
+    ASSERT_TRUE(turn_apply(host.ctx, ws, "msg_turn1", TurnDirection::Redo, keep).ok());
+    EXPECT_EQ(read_file(ws + "/new.txt"), "fresh\n");
+    EXPECT_EQ(read_file(ws + "/edited.txt"), "one\r\nTWO\r\nthree\r\nfour");
+}
+
 // An edit of the user's after the turn is named, and its version is in the trash afterwards.
 TEST_P(TurnSnapshots, AnEditMadeSinceIsNamedAndKeptInTheTrash) {
     write_file(ws + "/new.txt", "mine\n");

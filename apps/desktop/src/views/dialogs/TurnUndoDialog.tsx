@@ -1,6 +1,6 @@
 // Asks before a turn's file changes are undone: which files go back, which the user has edited
 // since (their version goes to the trash first), which later turns go with it, and what undo
-// cannot put back.
+// cannot put back; files another conversation's turn changed too stay unless ticked.
 import { fileBadge } from "../../workbench/review/files";
 import { undoNotes } from "../../workbench/turns/undo-notes";
 import type { TurnUndoAsk } from "../../workbench/types";
@@ -10,11 +10,16 @@ export function TurnUndoDialog({
   ask,
   onCancel,
   onConfirm,
+  onToggleShared,
 }: {
   ask: TurnUndoAsk;
   onCancel(): void;
   onConfirm(): void;
+  /** Ticks or unticks a file another conversation's turn changed too. */
+  onToggleShared(path: string): void;
 }) {
+  const shared = new Map((ask.shared ?? []).map((f) => [f.path, f.conversation]));
+  const included = new Set(ask.include ?? []);
   const later = ask.keys.length - 1;
   const turns = ask.turns;
   const notes = turns ? undoNotes(turns.map((t) => t.changes)) : [];
@@ -28,6 +33,12 @@ export function TurnUndoDialog({
       ) : later > 0 ? (
         <p class="form-note is-warning">
           {`之后的 ${later} 轮也会一起撤销：撤销一轮时，它之后的每一轮都会被撤销。`}
+        </p>
+      ) : null}
+      {ask.waitFor ? <p class="form-note is-warning">{ask.waitFor}</p> : null}
+      {shared.size > 0 ? (
+        <p class="form-note is-warning" data-testid="turn-undo-shared-note">
+          {`另一个对话同时在这个文件夹里工作，也改过下面标出的 ${shared.size} 个文件：不勾选“也撤销”，它们保持现在的样子。`}
         </p>
       ) : null}
       {turns === null ? (
@@ -48,7 +59,24 @@ export function TurnUndoDialog({
                         <span class="count-add">+{file.added}</span>{" "}
                         <span class="count-del">-{file.removed}</span>
                       </span>
+                      {shared.has(file.path) ? (
+                        <label class="turn-undo-include">
+                          <input
+                            type="checkbox"
+                            checked={included.has(file.path)}
+                            disabled={ask.busy}
+                            data-testid="turn-undo-include"
+                            onChange={() => onToggleShared(file.path)}
+                          />
+                          也撤销
+                        </label>
+                      ) : null}
                       {file.changed_since ? <span class="turn-undo-since">你之后修改过此文件</span> : null}
+                      {shared.has(file.path) ? (
+                        <span class="turn-undo-since" data-testid="turn-undo-shared">
+                          {`对话“${shared.get(file.path) || "新的对话"}”也改过此文件`}
+                        </span>
+                      ) : null}
                     </li>
                   );
                 })}
@@ -78,7 +106,7 @@ export function TurnUndoDialog({
         <button
           type="button"
           class="primary-button small"
-          disabled={ask.busy || turns === null}
+          disabled={ask.busy || turns === null || ask.waitFor !== undefined}
           data-testid="turn-undo-confirm"
           onClick={onConfirm}
         >

@@ -15,7 +15,13 @@ import {
 } from "../../workbench/turns/queue-steps";
 import { openGatewaySettings, retryTurn } from "../../workbench/turns/retry";
 import { stopTurn } from "../../workbench/turns/stop";
-import { askTurnUndo, cancelTurnUndo, confirmTurnUndo, restoreTurn } from "../../workbench/turns/turn-undo";
+import {
+  askTurnUndo,
+  cancelTurnUndo,
+  confirmTurnUndo,
+  restoreTurn,
+  toggleSharedFile,
+} from "../../workbench/turns/turn-undo";
 import {
   cancelEdit,
   confirmEdit,
@@ -122,6 +128,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
           ask={wb.s.views.turnUndo.value}
           onCancel={() => cancelTurnUndo(kit)}
           onConfirm={() => void (wb.s.views.turnUndo.value?.edit ? confirmEdit(kit) : confirmTurnUndo(kit))}
+          onToggleShared={(path) => toggleSharedFile(kit, path)}
         />
       ) : null}
     </div>

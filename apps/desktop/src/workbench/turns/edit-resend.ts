@@ -79,7 +79,7 @@ export async function confirmEdit(k: TurnKit): Promise<void> {
   const connection = s.engine.connection.value;
   const place = ask && sessionOf(k, ask.conversationId);
   const plan = ask?.edit && rewindPlan(messagesOf(s, ask.conversationId), ask.edit.messageId);
-  if (!ask?.edit || ask.busy || !ask.turns || !place || !connection || !plan) return;
+  if (!ask?.edit || ask.busy || !ask.turns || ask.waitFor || !place || !connection || !plan) return;
   s.views.turnUndo.value = { ...ask, busy: true, error: null };
   try {
     await rewind(k, ask.conversationId, plan, { ...place, connection });

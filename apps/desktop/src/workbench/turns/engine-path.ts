@@ -9,7 +9,8 @@ import { acceptQuestions } from "./questions";
 import { closeTurnStream, isCurrent, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { watchStall } from "./stall";
 import { splitSteeredReplies } from "./steer";
-import { recordTurn, snapshotBeforeTurn } from "./turn-undo";
+import { openTurnWindow, recordTurn, snapshotBeforeTurn } from "./turn-undo";
+import type { TurnWindow } from "./overlap";
 import { recordSessionCost } from "./conversations";
 import { promptTitle, randomId } from "../text";
 import { showFailure } from "../error-text";
@@ -153,6 +154,7 @@ export async function runEngineTurn(
 
   // The workspace as the turn found it; with what it left, the turn can be undone.
   let before: string | null = null;
+  let window: TurnWindow | null = null;
   try {
     // A failure to open is already in the error bar; a stream closed before it opened must not
     // hold the turn either.
@@ -161,6 +163,9 @@ export async function runEngineTurn(
       stream.opened.then(resolve, resolve);
     });
     if (turn.stopped) return;
+    // From before its first snapshot to after its last: what another turn in the folder did
+    // meanwhile is in this turn's snapshots too.
+    window = openTurnWindow(k, conversationId, workspace, turn.messageId);
     before = await snapshotBeforeTurn(k, workspace);
     if (turn.stopped) return;
 
@@ -230,6 +235,7 @@ export async function runEngineTurn(
     state.waiting.value = null;
     // A stopped or failed turn may have changed files too.
     if (before !== null) await recordTurn(k, conversationId, workspace, turn.messageId, before);
+    if (window) window.end = k.wb.deps.clock.now();
   }
 }
 

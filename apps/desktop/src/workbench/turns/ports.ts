@@ -102,7 +102,8 @@ export interface TurnFilesPort {
   snapshot(path: string): Promise<string>;
   record(path: string, key: string, before: string, after: string): Promise<void>;
   changes(path: string, key: string, direction: TurnDirection): Promise<TurnChanges>;
-  apply(path: string, key: string, direction: TurnDirection): Promise<TurnChanges>;
+  /** Leaves the paths in `keep` as they are. */
+  apply(path: string, key: string, direction: TurnDirection, keep?: readonly string[]): Promise<TurnChanges>;
 }
 
 export type PermissionReply = "once" | "always" | "reject";

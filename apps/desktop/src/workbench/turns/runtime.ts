@@ -5,6 +5,7 @@ import type { TurnState } from "../state";
 import { turnStateOf } from "../turn-state";
 import type { TurnRequest } from "../types";
 import { createLiveReply, type LiveReply } from "./live-reply";
+import type { TurnWindow } from "./overlap";
 import type { EventStreamHandle, TurnPorts } from "./ports";
 
 export interface RunningTurn {
@@ -59,6 +60,10 @@ export interface TurnRuntime {
   parents: Map<string, string | null>;
   /** Sessions whose parent is being read. */
   parentLookups: Set<string>;
+  /** When each turn with snapshots ran, this run of the app: turns in one folder can overlap. */
+  turnLog: TurnWindow[];
+  /** Turn key → the files its undo and redo leave alone (another turn changed them too). */
+  keptFiles: Map<string, readonly string[]>;
 }
 
 /** Everything a turn step works on. */
@@ -72,7 +77,14 @@ export function createTurnKit(wb: Workbench, ports: TurnPorts): TurnKit {
   return {
     wb,
     ports,
-    rt: { turns: new Map(), turnFiles: Promise.resolve(), parents: new Map(), parentLookups: new Set() },
+    rt: {
+      turns: new Map(),
+      turnFiles: Promise.resolve(),
+      parents: new Map(),
+      parentLookups: new Set(),
+      turnLog: [],
+      keptFiles: new Map(),
+    },
   };
 }
 

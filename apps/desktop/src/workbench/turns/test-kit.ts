@@ -205,8 +205,8 @@ export class FakeTurnFiles implements TurnFilesPort {
     this.step(`changes ${path} ${key} ${direction}`);
     return this.answer(key);
   }
-  async apply(path: string, key: string, direction: TurnDirection) {
-    this.step(`apply ${path} ${key} ${direction}`);
+  async apply(path: string, key: string, direction: TurnDirection, keep: readonly string[] = []) {
+    this.step(`apply ${path} ${key} ${direction}` + (keep.length ? " keep " + keep.join(",") : ""));
     return this.answer(key);
   }
   private answer(key: string): TurnChanges {

@@ -3,7 +3,15 @@ import { describe, expect, it } from "vitest";
 import type { TurnChanges, TurnFileChange } from "../../host/commands";
 import { send } from "./send";
 import { CONNECTION, deferred, harness, settle, type Harness } from "./test-kit";
-import { askTurnUndo, confirmTurnUndo, restoreTurn, trashedNotice } from "./turn-undo";
+import {
+  askTurnUndo,
+  confirmTurnUndo,
+  restoreTurn,
+  toggleSharedFile,
+  trashedNotice,
+  UNDO_WAITS,
+} from "./turn-undo";
+import { newConversation, openConversation } from "./conversations";
 import { turnRows } from "./undo-offers";
 
 const file = (path: string, changedSince = false): TurnFileChange => ({
@@ -152,5 +160,75 @@ describe("undo and restore", () => {
     expect(rows(h).map((r) => r.undone)).toEqual([false, next]);
     // The user's own later version of a.txt went to the trash first, and the thread says so.
     expect(thread(h).pop()).toMatchObject({ role: "system", text: trashedNotice(["a.txt"]) });
+  });
+});
+
+describe("two conversations' turns in one folder at once", () => {
+  /** Two turns whose times overlap: A starts, B starts, then they end in the order `ends` names. */
+  async function overlapping(h: Harness, ends: ("a" | "b")[]) {
+    const { s } = h.k.wb;
+    let now = 1_000;
+    (h.k.wb.deps as { clock: { now(): number } }).clock = { now: () => (now += 10) };
+    s.engine.connection.value = CONNECTION;
+    s.workspace.workspace.value = "/w";
+    const started: Record<string, { id: string; key: string; done: Promise<unknown> }> = {};
+    for (const [name, session] of [
+      ["a", "ses_a"],
+      ["b", "ses_b"],
+    ]) {
+      h.engine.nextSessions.push(session);
+      h.engine.turns.set(session, { prompt: deferred() });
+      newConversation(h.k);
+      s.conversation.composerText.value = "turn " + name;
+      const done = send(h.k);
+      await settle();
+      const id = s.conversation.openId.value!;
+      started[name] = {
+        id,
+        key: thread(h)
+          .filter((m) => m.role === "user")
+          .pop()!
+          .id.slice(2),
+        done,
+      };
+    }
+    h.turnFiles.files[started.a.key] = [file("a.txt"), file("shared.txt")];
+    h.turnFiles.files[started.b.key] = [file("b.txt"), file("shared.txt")];
+    for (const name of ends) {
+      h.engine.turns.get("ses_" + name)!.prompt!.resolve({ text: "done", tools: 1, tokens: 1 });
+      await started[name].done;
+    }
+    return started;
+  }
+
+  it("names the files both changed; undo and redo leave them alone unless ticked", async () => {
+    const h = harness();
+    const { a } = await overlapping(h, ["b", "a"]);
+    openConversation(h.k, a.id);
+    await askTurnUndo(h.k, a.key);
+    const ask = () => h.k.wb.s.views.turnUndo.value;
+    expect(ask()?.shared).toEqual([{ path: "shared.txt", conversation: "turn b" }]);
+    await confirmTurnUndo(h.k);
+    expect(h.turnFiles.calls).toContain(`apply /w ${a.key} undo keep shared.txt`);
+    await restoreTurn(h.k, a.key);
+    expect(h.turnFiles.calls).toContain(`apply /w ${a.key} redo keep shared.txt`);
+    // Ticked, the shared file goes back too.
+    await askTurnUndo(h.k, a.key);
+    toggleSharedFile(h.k, "shared.txt");
+    expect(ask()?.include).toEqual(["shared.txt"]);
+    await confirmTurnUndo(h.k);
+    expect(h.turnFiles.calls.at(-1)).toBe(`apply /w ${a.key} undo`);
+  });
+
+  it("while the other turn still runs, the undo waits for it", async () => {
+    const h = harness();
+    const { a, b } = await overlapping(h, ["a"]);
+    openConversation(h.k, a.id);
+    await askTurnUndo(h.k, a.key);
+    expect(h.k.wb.s.views.turnUndo.value?.waitFor).toBe(UNDO_WAITS);
+    await confirmTurnUndo(h.k);
+    expect(h.turnFiles.calls.some((c) => c.startsWith("apply"))).toBe(false);
+    h.engine.turns.get("ses_b")!.prompt!.resolve({ text: "done", tools: 1, tokens: 1 });
+    await b.done;
   });
 });

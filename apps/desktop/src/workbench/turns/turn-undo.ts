@@ -10,6 +10,7 @@ import type { ThreadMessage, TurnUndoAsk } from "../types";
 import { addMessage, messagesOf, updateMessages } from "./thread-ops";
 import { nowSeconds, type TurnKit } from "./runtime";
 import { turnRows } from "./undo-offers";
+import { overlappingTurns, sharedFiles, type TurnWindow } from "./overlap";
 import { turnView } from "../turn-state";
 
 /** How many of a restored conversation's latest turns read their file counts. */
@@ -64,6 +65,75 @@ export function sessionOf(k: TurnKit, conversationId: string): { session: string
   const session = s.conversation.engineSessions.value[conversationId] ?? record?.session;
   const workspace = record?.workspace ?? s.workspace.workspace.value;
   return session && workspace ? { session, workspace } : null;
+}
+
+/** Notes that a turn with snapshots starts now; its `end` is set once its last snapshot is kept. */
+export function openTurnWindow(
+  k: TurnKit,
+  conversationId: string,
+  workspace: string,
+  key: string,
+): TurnWindow {
+  const window: TurnWindow = { key, conversationId, workspace, start: k.wb.deps.clock.now(), end: null };
+  k.rt.turnLog.push(window);
+  return window;
+}
+
+export const UNDO_WAITS = "另一个对话正在这个文件夹里工作，等它这一轮结束后再撤销。";
+
+/**
+ * The files of the dialog's turns that turns of other conversations, run in the same folder at
+ * the same time, changed too; or why the undo must wait (such a turn still runs).
+ */
+async function sharedWithOthers(
+  k: TurnKit,
+  workspace: string,
+  turns: { key: string; changes: TurnChanges }[],
+): Promise<{ shared: { path: string; conversation: string }[]; waitFor?: string }> {
+  const now = k.wb.deps.clock.now();
+  const others = new Map<string, TurnWindow>();
+  for (const turn of turns)
+    for (const w of overlappingTurns(k.rt.turnLog, turn.key, now)) others.set(w.key, w);
+  if ([...others.values()].some((w) => w.end === null)) return { shared: [], waitFor: UNDO_WAITS };
+  const lists = [];
+  for (const w of others.values()) {
+    const changes = await queued(k, () => k.ports.turnFiles.changes(workspace, w.key, "undo")).catch(
+      () => null,
+    );
+    if (changes) lists.push({ conversationId: w.conversationId, paths: changes.files.map((f) => f.path) });
+  }
+  const own = turns.flatMap((t) => t.changes.files.map((f) => f.path));
+  const titles = new Map(k.wb.s.conversation.conversations.value.map((c) => [c.id, c.title]));
+  return {
+    shared: sharedFiles(own, lists).map((f) => ({
+      path: f.path,
+      conversation: titles.get(f.conversationId) ?? "",
+    })),
+  };
+}
+
+/** What the undo and redo of the dialog's turns leave alone: the shared files not ticked. */
+function keepForAsk(k: TurnKit, ask: TurnUndoAsk): void {
+  const keep = (ask.shared ?? []).map((f) => f.path).filter((p) => !(ask.include ?? []).includes(p));
+  for (const turn of ask.turns ?? []) {
+    const own = new Set(turn.changes.files.map((f) => f.path));
+    const kept = keep.filter((p) => own.has(p));
+    if (kept.length) k.rt.keptFiles.set(turn.key, kept);
+    else k.rt.keptFiles.delete(turn.key);
+  }
+}
+
+/** Ticks or unticks a shared file in the undo dialog: ticked, it is undone too. */
+export function toggleSharedFile(k: TurnKit, path: string): void {
+  const ask = k.wb.s.views.turnUndo.value;
+  if (!ask || ask.busy) return;
+  const include = ask.include ?? [];
+  const next = {
+    ...ask,
+    include: include.includes(path) ? include.filter((p) => p !== path) : [...include, path],
+  };
+  k.wb.s.views.turnUndo.value = next;
+  keepForAsk(k, next);
 }
 
 /** The workspace before a turn; null when it cannot be taken (the turn then offers no undo). */
@@ -161,7 +231,12 @@ export async function openUndoAsk(k: TurnKit, ask: TurnUndoAsk, place: { workspa
       const changes = await queued(k, () => k.ports.turnFiles.changes(place.workspace, turnKey, "undo"));
       turns.push({ key: turnKey, prompt: prompts.get(userId(turnKey)) ?? "", changes });
     }
-    if (s.views.turnUndo.value === ask) s.views.turnUndo.value = { ...ask, turns };
+    const { shared, waitFor } = await sharedWithOthers(k, place.workspace, turns);
+    const read: TurnUndoAsk = { ...ask, turns, shared, include: [], ...(waitFor ? { waitFor } : {}) };
+    if (s.views.turnUndo.value === ask) {
+      s.views.turnUndo.value = read;
+      keepForAsk(k, read);
+    }
   } catch (error) {
     if (s.views.turnUndo.value === ask) s.views.turnUndo.value = { ...ask, error: errorText(error) };
   }
@@ -177,7 +252,7 @@ export async function confirmTurnUndo(k: TurnKit): Promise<void> {
   const ask = s.views.turnUndo.value;
   const connection = s.engine.connection.value;
   const place = ask && sessionOf(k, ask.conversationId);
-  if (!ask || ask.busy || !ask.turns || !place || !connection) return;
+  if (!ask || ask.busy || !ask.turns || ask.waitFor || !place || !connection) return;
   if (ask.edit) return;
   const earliest = ask.keys[ask.keys.length - 1];
   s.views.turnUndo.value = { ...ask, busy: true, error: null };
@@ -235,7 +310,9 @@ export function apply(
   key: string,
   direction: TurnDirection,
 ): Promise<TurnChanges> {
-  return queued(k, () => k.ports.turnFiles.apply(workspace, key, direction));
+  // Both ways leave alone what another conversation's turn changed too, unless the user ticked it.
+  const keep = k.rt.keptFiles.get(key) ?? [];
+  return queued(k, () => k.ports.turnFiles.apply(workspace, key, direction, keep));
 }
 
 export function trashedNotice(paths: readonly string[]): string {

@@ -187,11 +187,11 @@ const std::vector<CommandSpec>& table() {
              return workspace::turn_changes(h, a.str("path"), a.str("key"), direction);
          }},
         {"turn_apply",
-         {{"path", S}, {"key", S}, {"direction", S}},
+         {{"path", S}, {"key", S}, {"direction", S}, {"keep", ArgType::StringList}},
          Runs::Workspace,
          [](H& h, const A& a) -> Result<Json> {
              CORVANE_TRY(auto direction, workspace::turn_direction(a.str("direction")));
-             return workspace::turn_apply(h, a.str("path"), a.str("key"), direction);
+             return workspace::turn_apply(h, a.str("path"), a.str("key"), direction, a.strings("keep"));
          }},
         {"open_path",
          {{"path", S}},

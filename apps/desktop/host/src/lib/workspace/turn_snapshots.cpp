@@ -640,13 +640,15 @@ Result<Json> turn_changes(HostContext& ctx, const std::string& path, const std::
 }
 
 // Nothing is deleted: what the files' way back takes away goes to the trash.
-Result<Json> turn_apply(HostContext& ctx, const std::string& path, const std::string& key, TurnDirection direction) {
+Result<Json> turn_apply(HostContext& ctx, const std::string& path, const std::string& key, TurnDirection direction,
+                        const std::vector<std::string>& keep) {
     Store store(ctx, path);
     auto sides = sides_of(store, key, direction);
     if (!sides) return fail(kUndoPrefix + sides.error());
     auto plan = plan_of(store, path, *sides);
     if (!plan) return fail(kUndoPrefix + plan.error());
     for (const auto& c : plan->changes) {
+        if (std::find(keep.begin(), keep.end(), c.path) != keep.end()) continue;
         const fs::path file = utf8_path(path) / utf8_path(c.path);
         const bool away = sides->takes_away(c);
         auto move = std::find_if(plan->moves_back.begin(), plan->moves_back.end(),

@@ -5,6 +5,7 @@
 // ever made in it. Agent commands cannot reach the app's data folder.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lib/core/host_context.hpp"
 #include "lib/core/json.hpp"
@@ -35,8 +36,10 @@ Result<Json> turn_record(HostContext& ctx, const std::string& path, const std::s
 /// left it (Undo) or as the undo left it (Redo), so the user edited it meanwhile.
 Result<Json> turn_changes(HostContext& ctx, const std::string& path, const std::string& key, TurnDirection direction);
 
-/// Puts every file the turn changed the given way. A file changed since goes to the trash
+/// Puts every file the turn changed the given way, except the paths in `keep`, which stay as they
+/// are (another conversation's turn changed them too). A file changed since goes to the trash
 /// first, so no edit of the user's is lost. Answers with the changes as turn_changes saw them.
-Result<Json> turn_apply(HostContext& ctx, const std::string& path, const std::string& key, TurnDirection direction);
+Result<Json> turn_apply(HostContext& ctx, const std::string& path, const std::string& key, TurnDirection direction,
+                        const std::vector<std::string>& keep = {});
 
 }  // namespace corvane::workspace
