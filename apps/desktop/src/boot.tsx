@@ -37,6 +37,8 @@ import { installTurnEndOnEngineExit } from "./workbench/turns/engine-exit";
 import { installQueue } from "./workbench/turns/queue-steps";
 import { installDrafts } from "./workbench/composer/drafts";
 import { pageDraftStore } from "./workbench/composer/draft-store";
+import { dropPlaced } from "./workbench/composer/drop";
+import { onFilesDropped } from "./host/events";
 import { createTurnKit } from "./workbench/turns/runtime";
 import { createWorkbench } from "./workbench/workbench";
 import { newWorktreeConversation, openWorktree } from "./workbench/worktrees/steps";
@@ -53,6 +55,8 @@ export function boot(root: HTMLElement): void {
   const uninstallHistory = installHistory(kit);
   const uninstallQueue = installQueue(wb);
   const uninstallDrafts = installDrafts(wb, pageDraftStore);
+  // The host takes file drops on the window (the web view hides their paths) and names them.
+  const stopDrops = onFilesDropped((files) => void dropPlaced(wb, files));
   const extensions = createExtensionSteps(wb, createExtensionPorts());
   const uninstallExtensions = extensions.install();
   const endTurnsOnEngineExit = installTurnEndOnEngineExit(kit);
@@ -109,6 +113,7 @@ export function boot(root: HTMLElement): void {
     uninstallHistory();
     uninstallQueue();
     uninstallDrafts();
+    stopDrops();
     uninstallExtensions();
     endTurnsOnEngineExit();
     stopNotificationClicks();

@@ -164,16 +164,19 @@ it("with a model that takes no images the composer says so and does not send", a
   expect(await sendDisabled()).toBe(false);
 }, 120_000);
 
-/** Drops files as a file manager does: File objects, and a URI list naming where they are. */
-function dropFiles(files: { path: string; text: string }[]) {
+/**
+ * A drop on the window as the host reports it: the web view shows the page no paths of dropped
+ * files, so the host takes the drop and sends this event (its description of each path is the
+ * host's own, tested beside it).
+ */
+function hostDrop(files: { path: string; size: number; binary?: boolean; folder?: boolean }[]) {
+  const event = {
+    event: "files-dropped",
+    detail: { files: files.map((f) => ({ folder: false, binary: false, ...f })) },
+  };
   return app.driver.executeScript(
-    `const data = new DataTransfer();
-     for (const f of arguments[0]) data.items.add(new File([f.text], f.path.split("/").pop(), { type: "text/plain" }));
-     data.setData("text/uri-list", arguments[0].map((f) => "file://" + encodeURI(f.path)).join("\\r\\n"));
-     const box = document.querySelector("[data-testid=composer-box]");
-     box.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true }));
-     box.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));`,
-    files,
+    'document.dispatchEvent(new CustomEvent("corvane:event", { detail: arguments[0] }))',
+    JSON.stringify(event),
   );
 }
 
@@ -181,28 +184,44 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   await chooseModel("gpt-5.2");
   await newConversation(app);
   mkdirSync(join(workspace, "dropped"), { recursive: true });
-  writeFileSync(join(workspace, "dropped/inside.md"), "inside-content-51a\n");
-  const outsidePath = join(app.home, "outside-notes.txt");
-  writeFileSync(outsidePath, "outside-content-51b\n");
+  const inside = join(workspace, "dropped/inside.md");
+  writeFileSync(inside, "inside-content-51a\n");
+  const outsideText = join(app.home, "outside-notes.txt");
+  writeFileSync(outsideText, "outside-content-51b\n");
+  const outsidePng = join(app.home, "outside-shot.png");
+  const pngBase64 = await app.driver.executeAsyncScript<string>(
+    `const done = arguments[0];
+     const canvas = document.createElement("canvas");
+     canvas.width = 200;
+     canvas.height = 150;
+     canvas.getContext("2d").fillRect(10, 10, 50, 50);
+     done(canvas.toDataURL("image/png").split(",")[1]);`,
+  );
+  const png = Buffer.from(pngBase64, "base64");
+  writeFileSync(outsidePng, png);
   await typeInComposer(app, "读一下");
-  await dropFiles([{ path: join(workspace, "dropped/inside.md"), text: "inside-content-51a\n" }]);
+  await hostDrop([{ path: inside, size: 19 }]);
   await until(app, async () => (await count(app, "[data-testid=mention-chip]")) === 1, "the mention");
   expect(await count(app, "[data-testid=drop-ask]")).toBe(0);
 
   // From outside: nothing joins the message until the user says so.
-  await dropFiles([{ path: outsidePath, text: "outside-content-51b\n" }]);
+  const outside = [
+    { path: outsideText, size: 20 },
+    { path: outsidePng, size: png.length, binary: true },
+  ];
+  await hostDrop(outside);
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question");
-  expect(await texts(app.driver, ".drop-ask-files li")).toEqual(["outside-notes.txt"]);
+  expect(await texts(app.driver, ".drop-ask-files li")).toEqual(["outside-notes.txt", "outside-shot.png"]);
   expect(await count(app, "[data-testid=attached-file]")).toBe(0);
   expect(await checkAccessibility(app.driver, "drop question")).toEqual([]);
   await screenshotBothWidths(app, "images-drop-ask");
   await click(app.driver, "[data-testid=drop-ask] .ghost-button");
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 0, "取消");
   expect(await count(app, "[data-testid=attached-file]")).toBe(0);
-  await dropFiles([{ path: outsidePath, text: "outside-content-51b\n" }]);
+  await hostDrop(outside);
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question again");
   await click(app.driver, "[data-testid=drop-attach]");
-  await until(app, async () => (await count(app, "[data-testid=attached-file]")) === 1, "the attachment");
+  await until(app, async () => (await count(app, "[data-testid=attached-file]")) === 2, "the attachments");
   await screenshotBothWidths(app, "images-attached-file");
   expect(
     await app.driver.executeScript<string>(
@@ -211,6 +230,8 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   ).toBe("读一下 @dropped/inside.md ");
   await click(app.driver, "[data-testid=send-button]");
   await until(app, () => idle(app), "the reply", 90_000);
+  // The engine read the outside image from its path and passed it on whole.
+  expect(await lastReply(app)).toContain(`收到 1 张图片：image/png，${png.length} 字节，200×150`);
 
   const engine = engineOf(app.pid);
   expect(engine).not.toBeNull();
@@ -224,3 +245,18 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   expect(userText).toContain("inside-content-51a");
   expect(userText).toContain("outside-content-51b");
 }, 180_000);
+
+it("a file dropped on the box with its bytes (no host in between) is asked about too", async () => {
+  await newConversation(app);
+  await app.driver.executeScript(
+    `const data = new DataTransfer();
+     data.items.add(new File(["loose-content"], "loose.txt", { type: "text/plain" }));
+     const box = document.querySelector("[data-testid=composer-box]");
+     box.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));`,
+  );
+  await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question");
+  await click(app.driver, "[data-testid=drop-attach]");
+  await until(app, async () => (await count(app, "[data-testid=attached-file]")) === 1, "the attachment");
+  await click(app.driver, "[data-testid=image-thumbs] button");
+  expect(await count(app, "[data-testid=attached-file]")).toBe(0);
+}, 60_000);

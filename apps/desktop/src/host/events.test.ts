@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { parseEngineEvent } from "./events";
+import { parseEngineEvent, parseFilesDropped } from "./events";
 
 describe("parseEngineEvent", () => {
   it.each<[string, string, unknown]>([
@@ -34,5 +34,31 @@ describe("parseEngineEvent", () => {
     ["not JSON", "engine-exited", null],
   ])("%s", (_name, text, event) => {
     expect(parseEngineEvent(text)).toEqual(event);
+  });
+});
+
+describe("files dropped on the window", () => {
+  it.each<[string, unknown]>([
+    [
+      JSON.stringify({
+        event: "files-dropped",
+        detail: {
+          files: [
+            { path: "/h/a.txt", folder: false, size: 5, binary: false },
+            { path: "/h/gone", unreadable: true },
+            { size: 1 },
+          ],
+        },
+      }),
+      [
+        { path: "/h/a.txt", folder: false, size: 5, binary: false, unreadable: false },
+        { path: "/h/gone", folder: false, size: 0, binary: false, unreadable: true },
+      ],
+    ],
+    [JSON.stringify({ event: "engine-exited", detail: {} }), null],
+    [JSON.stringify({ event: "files-dropped", detail: { files: "x" } }), null],
+    ["{", null],
+  ])("%s", (text, expected) => {
+    expect(parseFilesDropped(text)).toEqual(expected);
   });
 });

@@ -49,6 +49,43 @@ export function parseNotificationClick(text: string): string | null {
   }
 }
 
+/** A file dropped on the window, as the host found it. */
+export interface PlacedFile {
+  path: string;
+  folder: boolean;
+  size: number;
+  binary: boolean;
+  unreadable: boolean;
+}
+
+/** The files of the host's "files-dropped" event. */
+export function parseFilesDropped(text: string): PlacedFile[] | null {
+  try {
+    const message = JSON.parse(text) as { event?: unknown; detail?: { files?: unknown } | null };
+    if (message?.event !== "files-dropped" || !Array.isArray(message.detail?.files)) return null;
+    return message.detail.files.flatMap((f: unknown): PlacedFile[] => {
+      const r = f !== null && typeof f === "object" ? (f as Record<string, unknown>) : {};
+      if (typeof r.path !== "string") return [];
+      return [
+        {
+          path: r.path,
+          folder: r.folder === true,
+          size: typeof r.size === "number" ? r.size : 0,
+          binary: r.binary === true,
+          unreadable: r.unreadable === true,
+        },
+      ];
+    });
+  } catch {
+    return null;
+  }
+}
+
+/** Calls `listener` with the files of each drop on the window. */
+export function onFilesDropped(listener: (files: PlacedFile[]) => void): () => void {
+  return onHostEvent(parseFilesDropped, listener);
+}
+
 function onHostEvent<T>(parse: (text: string) => T | null, listener: (value: T) => void): () => void {
   if (!isDesktop) return () => {};
   const handle = (event: Event) => {

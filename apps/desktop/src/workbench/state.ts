@@ -9,7 +9,7 @@ import type { EngineConfigStatus, SandboxStatus } from "./deps";
 import { signal, type Signal } from "./signals";
 import type { Queues } from "./composer/queue";
 import type { DraftImage } from "./composer/images";
-import type { ImageSource } from "./composer/image-steps";
+import type { DropCandidate } from "./composer/drop";
 import type { PromptFile } from "../engine/prompt";
 import type { WorktreeListing } from "../host/commands";
 import type { LiveContent } from "./turns/live-reply";
@@ -191,7 +191,7 @@ export interface ViewStore {
   /** The open confirm dialog of a turn's undo. */
   turnUndo: Signal<TurnUndoAsk | null>;
   /** Files dropped from outside the workspace, waiting for the user to attach them or not. */
-  dropAsk: Signal<{ files: ImageSource[] } | null>;
+  dropAsk: Signal<{ files: DropCandidate[] } | null>;
   /** The image a message's thumbnail opened larger. */
   imagePreview: Signal<PromptFile | null>;
   /** The open question whether to trust the workspace's own engine configuration. */
@@ -345,7 +345,7 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       closeAsk: signal<string | null>(null),
       turnUndo: signal<TurnUndoAsk | null>(null),
       imagePreview: signal<PromptFile | null>(null),
-      dropAsk: signal<{ files: ImageSource[] } | null>(null),
+      dropAsk: signal<{ files: DropCandidate[] } | null>(null),
       engineTrust: signal<EngineTrustAsk | null>(null),
       turnRestoring: signal<string | null>(null),
       editing: signal<MessageEdit | null>(null),

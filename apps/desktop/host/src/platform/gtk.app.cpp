@@ -15,6 +15,7 @@
 
 #include "lib/core/environment.hpp"
 #include "lib/net/loopback_proxy.hpp"
+#include "lib/workspace/dropped_files.hpp"
 #include "platform/desktop_notifications.hpp"
 #include "platform/gtk.appearance.hpp"
 #include "platform/gtk.dialogs.hpp"
@@ -184,6 +185,12 @@ public:
         gtk_window_set_title(window_.get(), options.title.c_str());
         gtk_window_set_default_size(window_.get(), options.width, options.height);
         gtk_window_set_child(window_.get(), GTK_WIDGET(view_.get()));
+        // The web view shows the page dropped files without their paths (or not at all): the
+        // window takes file drops before the view does and tells the page what was dropped.
+        GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+        gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
+        signals_.emplace_back(drop, "drop", G_CALLBACK(&GtkShellWindow::on_files_dropped), this);
+        gtk_widget_add_controller(GTK_WIDGET(window_.get()), GTK_EVENT_CONTROLLER(drop));
         report_stage_if(options.report_first_paint, "view-built");
         notifications_ = std::make_unique<DesktopNotifications>(G_APPLICATION(app), [this](const std::string& tag) {
             gtk_window_present(window_.get());
@@ -250,6 +257,24 @@ private:
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content_.get(), script);
         webkit_user_script_unref(script);
+    }
+
+    static gboolean on_files_dropped(GtkDropTarget*, const GValue* value, double, double, gpointer data) {
+        auto* self = static_cast<GtkShellWindow*>(data);
+        if (!G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return FALSE;
+        GSList* files = gdk_file_list_get_files(static_cast<GdkFileList*>(g_value_get_boxed(value)));
+        std::vector<std::string> paths;
+        for (GSList* at = files; at; at = at->next) {
+            // Files without a local path (a remote location) are not the composer's.
+            if (char* path = g_file_get_path(G_FILE(at->data))) {
+                paths.emplace_back(path);
+                g_free(path);
+            }
+        }
+        g_slist_free(files);
+        if (paths.empty()) return FALSE;
+        self->post_event(workspace::dropped_files_event(paths));
+        return TRUE;
     }
 
     static void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {

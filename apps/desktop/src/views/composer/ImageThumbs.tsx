@@ -7,32 +7,36 @@ export function ImageThumbs({ images, onRemove }: { images: DraftImage[]; onRemo
   if (images.length === 0) return null;
   return (
     <ul class="image-thumbs" aria-label="图片与附件" data-testid="image-thumbs">
-      {images.map((image) => (
-        <li
-          key={image.id}
-          class={IMAGE_TYPES.includes(image.mime) ? "image-thumb" : "image-thumb is-file"}
-          title={image.name + " · " + formatImageSize(image.size)}
-          data-testid={IMAGE_TYPES.includes(image.mime) ? "image-thumb" : "attached-file"}
-        >
-          {IMAGE_TYPES.includes(image.mime) ? (
-            <img src={image.url} alt={image.name || "图片"} />
-          ) : (
-            <span class="attached-file">
-              <FileText size={16} aria-hidden="true" />
-              <span class="attached-file-name">{image.name}</span>
-            </span>
-          )}
-          <button
-            type="button"
-            class="image-thumb-remove"
-            aria-label={"移除 " + (image.name || "图片")}
-            title="移除"
-            onClick={() => onRemove(image.id)}
+      {images.map((image) => {
+        // A file the engine reads itself has no bytes here to draw.
+        const drawn = IMAGE_TYPES.includes(image.mime) && image.url.startsWith("data:");
+        return (
+          <li
+            key={image.id}
+            class={drawn ? "image-thumb" : "image-thumb is-file"}
+            title={image.name + " · " + formatImageSize(image.size)}
+            data-testid={drawn ? "image-thumb" : "attached-file"}
           >
-            <X size={11} />
-          </button>
-        </li>
-      ))}
+            {drawn ? (
+              <img src={image.url} alt={image.name || "图片"} />
+            ) : (
+              <span class="attached-file">
+                <FileText size={16} aria-hidden="true" />
+                <span class="attached-file-name">{image.name}</span>
+              </span>
+            )}
+            <button
+              type="button"
+              class="image-thumb-remove"
+              aria-label={"移除 " + (image.name || "图片")}
+              title="移除"
+              onClick={() => onRemove(image.id)}
+            >
+              <X size={11} />
+            </button>
+          </li>
+        );
+      })}
     </ul>
   );
 }

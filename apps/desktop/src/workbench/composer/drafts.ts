@@ -39,7 +39,7 @@ function readImage(v: unknown): DraftImage[] {
   if (!r) return [];
   const { id, mime, name, size, url } = r;
   if (typeof id !== "string" || typeof mime !== "string" || typeof name !== "string") return [];
-  if (typeof size !== "number" || typeof url !== "string" || !url.startsWith("data:")) return [];
+  if (typeof size !== "number" || typeof url !== "string" || !/^(data|file):/.test(url)) return [];
   return [{ id, mime, name, size, url }];
 }
 

@@ -5,8 +5,24 @@ import type { Workbench } from "../context";
 import { MENTION_SIZE_LIMIT, type Mention } from "../finder/mentions";
 import { finderOf } from "../finder/open";
 import { addImages, dataUrl, type ImageSource } from "./image-steps";
-import { IMAGE_TYPES } from "./images";
+import { IMAGE_REFUSALS, IMAGE_SIZE_LIMIT, IMAGE_TYPES, IMAGES_PER_MESSAGE, type DraftImage } from "./images";
 import { randomId } from "../text";
+
+/** A file from outside the workspace the composer asks about: its bytes, or the host's word on its path. */
+export interface DropCandidate {
+  name: string;
+  source?: ImageSource;
+  placed?: PlacedFile;
+}
+
+/** A dropped path as the host found it (the host takes drops on the window). */
+export interface PlacedFile {
+  path: string;
+  folder: boolean;
+  size: number;
+  binary: boolean;
+  unreadable: boolean;
+}
 
 /** What a drop hands the page: its File objects, and the URI list or HTML naming their places. */
 export interface DroppedData {
@@ -65,19 +81,80 @@ export async function dropOnComposer(wb: Workbench, data: DroppedData): Promise<
     const relative = insideWorkspace(workspace, path);
     // The host checks the real place: a link inside that points out is outside.
     const info = relative === null ? null : await finder.pathInfo(relative).catch(() => null);
-    if (relative !== null && info) {
-      const mention: Mention = { path: relative, folder: info.folder };
-      if (!info.folder && info.binary) mention.note = "binary";
-      else if (!info.folder && info.size > MENTION_SIZE_LIMIT) mention.note = "large";
-      mentions.push(mention);
-    } else if (file) outside.push(file);
+    if (relative !== null && info) mentions.push(mentionOf(relative, info));
+    else if (file) outside.push(file);
     else unread.push(name);
   }
   // Files whose place the drop did not name are treated as outside: nothing says they are in.
   for (const file of others) if (!claimed.has(file)) outside.push(file);
   if (mentions.length) finder.addMentions(mentions);
   if (unread.length) wb.s.conversation.composerNotice.value = "无法读取拖入的文件：" + unread.join("、");
+  if (outside.length)
+    wb.s.views.dropAsk.value = { files: outside.map((source) => ({ name: source.name, source })) };
+}
+
+function mentionOf(relative: string, info: { folder: boolean; size: number; binary: boolean }): Mention {
+  const mention: Mention = { path: relative, folder: info.folder };
+  if (!info.folder && info.binary) mention.note = "binary";
+  else if (!info.folder && info.size > MENTION_SIZE_LIMIT) mention.note = "large";
+  return mention;
+}
+
+/** A drop the host took: places inside the workspace become mentions, others are asked about. */
+export async function dropPlaced(wb: Workbench, files: readonly PlacedFile[]): Promise<void> {
+  const workspace = wb.s.workspace.workspace.value;
+  const finder = finderOf(wb);
+  const mentions: Mention[] = [];
+  const outside: DropCandidate[] = [];
+  const unread: string[] = [];
+  for (const placed of files) {
+    const name = baseName(placed.path);
+    if (placed.unreadable) {
+      unread.push(name);
+      continue;
+    }
+    const relative = insideWorkspace(workspace, placed.path);
+    // The host checks the real place: a link inside that points out is outside.
+    const info = relative === null ? null : await finder.pathInfo(relative).catch(() => null);
+    if (relative !== null && info) mentions.push(mentionOf(relative, info));
+    else outside.push({ name, placed });
+  }
+  if (mentions.length) finder.addMentions(mentions);
+  wb.s.conversation.composerNotice.value = unread.length ? "无法读取拖入的文件：" + unread.join("、") : null;
   if (outside.length) wb.s.views.dropAsk.value = { files: outside };
+}
+
+const IMAGE_EXTENSIONS: Record<string, string> = {
+  png: "image/png",
+  jpg: "image/jpeg",
+  jpeg: "image/jpeg",
+  gif: "image/gif",
+  webp: "image/webp",
+};
+
+function fileUrl(path: string): string {
+  return "file://" + path.split("/").map(encodeURIComponent).join("/");
+}
+
+/** A path the engine reads itself, within the limits of its kind. */
+function attachPlaced(placed: PlacedFile, name: string, imagesHeld: number): DraftImage | string {
+  const image = IMAGE_EXTENSIONS[name.split(".").pop()?.toLowerCase() ?? ""];
+  const entry = (mime: string) => ({
+    id: randomId("att-", 8),
+    mime,
+    name,
+    size: placed.size,
+    url: fileUrl(placed.path),
+  });
+  if (placed.folder) return entry("application/x-directory");
+  if (image) {
+    if (placed.size > IMAGE_SIZE_LIMIT) return IMAGE_REFUSALS.size + "：" + name;
+    if (imagesHeld >= IMAGES_PER_MESSAGE) return IMAGE_REFUSALS.count + "：" + name;
+    return entry(image);
+  }
+  if (placed.binary) return "不能附加二进制文件：" + name;
+  if (placed.size > MENTION_SIZE_LIMIT) return "文件超过 256 KB：" + name;
+  return entry("text/plain");
 }
 
 /** "作为附件添加": the files go with the message as text, within the mention's limits. */
@@ -87,7 +164,16 @@ export async function attachDropped(wb: Workbench): Promise<void> {
   if (!ask) return;
   const c = wb.s.conversation;
   const refused: string[] = [];
-  for (const file of ask.files) {
+  for (const candidate of ask.files) {
+    if (candidate.placed) {
+      const held = c.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length;
+      const attached = attachPlaced(candidate.placed, candidate.name, held);
+      if (typeof attached === "string") refused.push(attached);
+      else c.composerImages.value = [...c.composerImages.value, attached];
+      continue;
+    }
+    const file = candidate.source;
+    if (!file) continue;
     if (file.size > MENTION_SIZE_LIMIT) {
       refused.push("文件超过 256 KB：" + file.name);
       continue;

@@ -1,0 +1,34 @@
+#include "lib/workspace/dropped_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "lib/core/json.hpp"
+#include "workspace/workspace_fixture.hpp"
+
+namespace corvane::workspace {
+namespace {
+
+using testing::TempFolder;
+using testing::write_file;
+
+TEST(DroppedFiles, TheEventDescribesEachPathForTheComposersLimits) {
+    TempFolder dir;
+    write_file(dir / "notes.txt", "hello");
+    write_file(dir / "blob.bin", std::string("a\0b", 3));
+    write_file(dir / "folder/inside.txt", "x");
+    const std::string missing = dir / "gone.txt";
+    const Json event = Json::parse(dropped_files_event({dir / "notes.txt", dir / "blob.bin", dir / "folder", missing}));
+    EXPECT_EQ(event["event"], "files-dropped");
+    EXPECT_EQ(event["detail"]["files"], Json::parse(R"([
+                {"path": ")" + std::string(dir / "notes.txt") +
+                                                    R"(", "folder": false, "size": 5, "binary": false},
+                {"path": ")" + std::string(dir / "blob.bin") +
+                                                    R"(", "folder": false, "size": 3, "binary": true},
+                {"path": ")" + std::string(dir / "folder") +
+                                                    R"(", "folder": true, "size": 0, "binary": false},
+                {"path": ")" + missing + R"(", "unreadable": true}
+              ])"));
+}
+
+}  // namespace
+}  // namespace corvane::workspace
