@@ -1,6 +1,7 @@
 // Worktree conversations in the real app with the real engine and the built-in model: a
 // conversation started "在新工作树中" writes only in its worktree, which its review panel shows and
-// which merges back cleanly; a conflicting merge is aborted with both sides as they were; removing
+// which merges back cleanly; after a restart the tab keeps its branch and its worktree; a
+// conflicting merge is aborted with both sides as they were; removing
 // a worktree with unmerged work asks first; one whose folder was removed outside is cleaned up.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -9,9 +10,16 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { checkAccessibility } from "../support/axe";
-import { type AppSession, launchApp, screenshotBothWidths, waitForPage } from "../support/harness";
+import {
+  type AppSession,
+  launchApp,
+  localStorageOf,
+  restoreLocalStorage,
+  screenshotBothWidths,
+  waitForPage,
+} from "../support/harness";
 import { answerCard, cardShown, count, idle, send, signIn, until } from "../turns/turn-page";
-import { click, clickText, texts } from "./page";
+import { click, clickText, texts, waitForTestId } from "./page";
 import { type LocalService, startLocalService } from "./service";
 
 let service: LocalService;
@@ -122,6 +130,38 @@ it("writes only in its worktree, shows it in its review and merges it back", asy
   expect(git(repo, "log", "-1", "--format=%s")).toBe(`合并工作树 ${branch}\n`);
 }, 400_000);
 
+it("comes back after a restart with its branch, and goes on working in its worktree", async () => {
+  const worktree = await worktreePath();
+  const branch = (await chipText()).trim();
+  // Local storage lives in memory under the driver: carried over by hand, as the history test does.
+  const stored = await localStorageOf(app.driver);
+  const home = app.home;
+  await app.quit();
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
+  await waitForPage(app.driver);
+  await restoreLocalStorage(app.driver, stored);
+  await waitForTestId(app.driver, "workbench", 60_000);
+  await app.driver.manage().window().setRect({ width: 1180, height: 820 });
+  await until(app, async () => (await chipText()).trim() === branch, "the branch after the restart");
+  await click(app.driver, "[data-testid=project-button]");
+  await until(
+    app,
+    async () => (await texts(app.driver, "[data-testid=project-worktrees]"))[0]?.includes(branch) ?? false,
+    "the worktree in the project menu",
+  );
+  await click(app.driver, ".menu-scrim");
+  // Sent before the engine runs again, a prompt would be answered by the gateway's chat instead.
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=engine-dot][data-state=running]")) === 1,
+    "the engine after the restart",
+    120_000,
+  );
+  await agentWrites(join(worktree, "after.txt"), "after the restart");
+  expect(existsSync(join(worktree, "after.txt"))).toBe(true);
+  expect(existsSync(join(repo, "after.txt"))).toBe(false);
+}, 400_000);
+
 it("aborting a conflicting merge leaves both sides as they were", async () => {
   const worktree = await worktreePath();
   writeFileSync(join(repo, "a.txt"), "main side\n");
@@ -148,7 +188,8 @@ it("aborting a conflicting merge leaves both sides as they were", async () => {
 
 it("removing a worktree with unmerged work asks first, naming it", async () => {
   const worktree = await worktreePath();
-  // A commit of the worktree's own that no other branch holds, and a file not committed.
+  // A commit of the worktree's own that no other branch holds, and two files never committed
+  // (the one written after the restart and another).
   git(worktree, "commit", "-qam", "worktree side");
   writeFileSync(join(worktree, "scratch.txt"), "draft\n");
   await openWorktreeMenu();
@@ -159,7 +200,7 @@ it("removing a worktree with unmerged work asks first, naming it", async () => {
     "the question",
   );
   const asked = (await texts(app.driver, "[data-testid=worktree-remove-dialog]"))[0];
-  expect(asked).toContain("1 个文件有未提交的更改");
+  expect(asked).toContain("2 个文件有未提交的更改");
   expect(asked).toContain("1 个提交没有合并到任何分支");
   expect(existsSync(worktree)).toBe(true);
   await screenshotBothWidths(app, "worktree-remove-ask");
