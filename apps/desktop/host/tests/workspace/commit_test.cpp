@@ -9,54 +9,20 @@
 #include <vector>
 
 #include "lib/workspace/git_runner.hpp"
+#include "lib/workspace/hooks.hpp"
 #include "workspace/workspace_fixture.hpp"
 
 namespace corvane::workspace {
 namespace {
 
 using testing::read_file;
+using testing::ScopedGitHome;
 using testing::sh;
 using testing::TempFolder;
 using testing::TestHost;
 using testing::write_file;
 
 namespace fs = std::filesystem;
-
-// The host's own environment for a test: a home of its own and no identity from variables, so
-// git takes the identity from configuration alone, as in a fresh account.
-class ScopedGitHome {
-public:
-    explicit ScopedGitHome(const std::string& home) {
-        for (const char* name : kNames) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            corvane::testing::unset_env(name);
-        }
-        corvane::testing::set_env("HOME", home.c_str());
-        corvane::testing::set_env("GIT_CONFIG_NOSYSTEM", "1");
-    }
-    ~ScopedGitHome() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                corvane::testing::set_env(name, value->c_str());
-            else
-                corvane::testing::unset_env(name);
-        }
-    }
-    ScopedGitHome(const ScopedGitHome&) = delete;
-    ScopedGitHome& operator=(const ScopedGitHome&) = delete;
-
-private:
-    static constexpr const char* kNames[] = {"HOME",
-                                             "GIT_CONFIG_NOSYSTEM",
-                                             "GIT_CONFIG_GLOBAL",
-                                             "GIT_AUTHOR_NAME",
-                                             "GIT_AUTHOR_EMAIL",
-                                             "GIT_COMMITTER_NAME",
-                                             "GIT_COMMITTER_EMAIL",
-                                             "EMAIL"};
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 class WorkspaceCommit : public ::testing::Test {
 protected:
@@ -88,7 +54,8 @@ TEST_F(WorkspaceCommit, CommitsTheChosenFilesOnlyThenAmends) {
     auto done = workspace_commit(host.ctx, ws, {"a.txt", "new.txt"}, "Second", CommitKind::New);
     ASSERT_TRUE(done.ok()) << done.error();
     EXPECT_EQ((*done)["commit"], git({"rev-parse", "HEAD"}).substr(0, 40));
-    EXPECT_EQ((*done)["hooks_skipped"], true);
+    // git's samples are not hooks.
+    EXPECT_EQ((*done)["hooks_skipped"], false);
     EXPECT_EQ(git({"show", "--format=%s %an", "--name-only", "HEAD"}), "Second Ada\n\na.txt\nnew.txt\n");
     EXPECT_EQ(git({"show", "HEAD:a.txt"}), "a2\n");
     // What was staged in files not chosen stays staged, out of the commit.
@@ -176,12 +143,50 @@ TEST_F(WorkspaceCommit, RunsNoneOfTheRepositorysPrograms) {
        "printf '*.txt filter=evil\\n' > .gitattributes");
     auto done = workspace_commit(host.ctx, ws, {"a.txt", "new.txt", ".gitattributes"}, "m", CommitKind::New);
     ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_EQ((*done)["hooks_skipped"], true);
+    EXPECT_EQ((*done)["hooks"], (Json{"commit-msg", "post-commit", "pre-commit", "prepare-commit-msg"}));
     sh(ws, "git config core.hooksPath hooks");
     ASSERT_TRUE(workspace_commit(host.ctx, ws, {"b.txt"}, "m2", CommitKind::Amend).ok());
     for (const auto& entry : fs::directory_iterator(ws)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("ran-")) << entry.path();
     }
     EXPECT_EQ(git({"show", "HEAD:a.txt"}), "a2\n");
+}
+
+// Hooks run once allowed as they are; a changed hook is not run until allowed again.
+TEST_F(WorkspaceCommit, RunsTheHooksOnlyOnceAllowed) {
+    set_identity();
+    sh(ws, "printf '#!/bin/sh\\necho ran >> \"%s/ran\"\\n' \"$PWD\" > .git/hooks/pre-commit; chmod +x .git/hooks/pre-commit");
+    const std::string ran = ws + "/ran";
+    auto status = workspace_hooks(host.ctx, ws);
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_EQ((*status)["hooks"], Json{"pre-commit"});
+    EXPECT_EQ((*status)["allowed"], false);
+    ASSERT_TRUE(workspace_commit(host.ctx, ws, {"a.txt"}, "one", CommitKind::New).ok());
+    EXPECT_FALSE(fs::exists(ran));
+
+    EXPECT_FALSE(workspace_hooks_allow(host.ctx, ws, "stale").ok());
+    ASSERT_TRUE(workspace_hooks_allow(host.ctx, ws, (*status)["digest"]).ok());
+    auto second = workspace_commit(host.ctx, ws, {"new.txt"}, "two", CommitKind::New);
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ((*second)["hooks_skipped"], false);
+    EXPECT_EQ(read_file(ran), "ran\n");
+
+    // The agent could rewrite an allowed hook: it asks again, and does not run meanwhile.
+    sh(ws, "printf '#!/bin/sh\\necho changed >> \"%s/ran\"\\n' \"$PWD\" > .git/hooks/pre-commit");
+    EXPECT_EQ((*workspace_hooks(host.ctx, ws))["allowed"], false);
+    auto third = workspace_commit(host.ctx, ws, {"b.txt"}, "three", CommitKind::New);
+    ASSERT_TRUE(third.ok()) << third.error();
+    EXPECT_EQ((*third)["hooks_skipped"], true);
+    EXPECT_EQ(read_file(ran), "ran\n");
+
+    // A hook that refuses stops the commit, and its words reach the user.
+    sh(ws, "printf '#!/bin/sh\\necho no commits today >&2\\nexit 1\\n' > .git/hooks/pre-commit");
+    ASSERT_TRUE(workspace_hooks_allow(host.ctx, ws, (*workspace_hooks(host.ctx, ws))["digest"]).ok());
+    const std::string before = state();
+    auto refused = workspace_commit(host.ctx, ws, {"staged.txt"}, "four", CommitKind::New);
+    EXPECT_EQ(refused.ok() ? "" : refused.error(), "无法提交：no commits today");
+    EXPECT_EQ(state(), before);
 }
 
 }  // namespace

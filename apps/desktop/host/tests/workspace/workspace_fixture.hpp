@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/core/file_path.hpp"
 #include "lib/core/host_context.hpp"
@@ -55,6 +58,42 @@ public:
 
 private:
     std::string saved_;
+};
+
+/// The host's own environment for a test: a home of its own and no identity from variables, so
+/// git takes the identity from configuration alone, as in a fresh account.
+class ScopedGitHome {
+public:
+    explicit ScopedGitHome(const std::string& home) {
+        for (const char* name : kNames) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            corvane::testing::unset_env(name);
+        }
+        corvane::testing::set_env("HOME", home.c_str());
+        corvane::testing::set_env("GIT_CONFIG_NOSYSTEM", "1");
+    }
+    ~ScopedGitHome() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                corvane::testing::set_env(name, value->c_str());
+            else
+                corvane::testing::unset_env(name);
+        }
+    }
+    ScopedGitHome(const ScopedGitHome&) = delete;
+    ScopedGitHome& operator=(const ScopedGitHome&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"HOME",
+                                             "GIT_CONFIG_NOSYSTEM",
+                                             "GIT_CONFIG_GLOBAL",
+                                             "GIT_AUTHOR_NAME",
+                                             "GIT_AUTHOR_EMAIL",
+                                             "GIT_COMMITTER_NAME",
+                                             "GIT_COMMITTER_EMAIL",
+                                             "EMAIL"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 /// Runs shell steps in `folder` with a fixed git identity; fails the test on a non-zero exit.

@@ -9,10 +9,12 @@
 #include "lib/secrets/vault_commands.hpp"
 #include "lib/signin/qr_svg.hpp"
 #include "lib/signin/signin_commands.hpp"
+#include "lib/workspace/branches.hpp"
 #include "lib/workspace/commit.hpp"
 #include "lib/workspace/desktop_handoff.hpp"
 #include "lib/workspace/diff.hpp"
 #include "lib/workspace/file_walk.hpp"
+#include "lib/workspace/hooks.hpp"
 #include "lib/workspace/hunk_revert.hpp"
 #include "lib/workspace/init_git.hpp"
 #include "lib/workspace/mention_paths.hpp"
@@ -169,6 +171,31 @@ const std::vector<CommandSpec>& table() {
          {{"path", S}},
          Runs::Workspace,
          [](H& h, const A& a) { return workspace::worktree_prune(h, a.str("path")); }},
+        {"workspace_hooks",
+         {{"path", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return workspace::workspace_hooks(h, a.str("path")); }},
+        {"workspace_hooks_allow",
+         {{"path", S}, {"digest", S}},
+         Runs::Workspace,
+         [](H& h, const A& a) { return workspace::workspace_hooks_allow(h, a.str("path"), a.str("digest")); }},
+        {"workspace_branches",
+         {{"path", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return workspace::workspace_branches(h, a.str("path")); }},
+        {"workspace_branch_create",
+         {{"path", S}, {"name", S}},
+         Runs::Workspace,
+         [](H& h, const A& a) { return workspace::workspace_branch_create(h, a.str("path"), a.str("name")); }},
+        {"workspace_branch_switch",
+         {{"path", S}, {"name", S}},
+         Runs::Workspace,
+         [](H& h, const A& a) { return workspace::workspace_branch_switch(h, a.str("path"), a.str("name")); }},
+        // Waits on the network: on a worker, so the workspace's other changes do not wait for it.
+        {"workspace_push",
+         {{"path", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return workspace::workspace_push(h, a.str("path")); }},
         {"turn_snapshot",
          {{"path", S}},
          Runs::Workspace,

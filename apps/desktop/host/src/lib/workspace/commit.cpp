@@ -5,6 +5,7 @@
 #include "lib/core/file_path.hpp"
 #include "lib/workspace/file_reading.hpp"
 #include "lib/workspace/git_runner.hpp"
+#include "lib/workspace/hooks.hpp"
 #include "lib/workspace/path_containment.hpp"
 #include "lib/workspace/repository_search.hpp"
 #include "lib/workspace/status_lines.hpp"
@@ -75,7 +76,7 @@ bool has_control_characters(const std::string& text) {
 
 }  // namespace
 
-Result<Json> workspace_commit(HostContext&, const std::string& path, const std::vector<std::string>& files,
+Result<Json> workspace_commit(HostContext& ctx, const std::string& path, const std::vector<std::string>& files,
                               const std::string& message, CommitKind kind) {
     if (trim_whitespace(message).empty()) return fail(std::string(kPrefix) + "提交说明不能为空");
     if (files.empty() && kind == CommitKind::New) return fail(std::string(kPrefix) + "没有选择要提交的文件");
@@ -105,18 +106,26 @@ Result<Json> workspace_commit(HostContext&, const std::string& path, const std::
     auto added = announce_new_files(repository, pathspecs);
     if (!added) return fail(kPrefix + added.error());
     // --only: the chosen files as they are in the work tree, whatever else is staged. The
-    // repository's hooks are its own programs and do not run (the runner turns them off too).
-    std::vector<std::string> commit = {"commit", "--no-verify", "--only", "-q", "-m", message};
+    // repository's hooks are its own programs: they run only with the user's leave, given for
+    // them as they are now (the runner turns them off otherwise).
+    const auto hooks = repository_hooks(repository);
+    const bool run_hooks = !hooks.names.empty() && hooks_allowed(ctx, hooks);
+    std::vector<std::string> commit = {"commit", "--only", "-q", "-m", message};
+    if (!run_hooks) commit.insert(commit.begin() + 1, "--no-verify");
+    GitExtras extras;
+    if (run_hooks) extras.config.emplace_back("core.hooksPath", hooks.folder);
     if (kind == CommitKind::Amend) commit.emplace_back("--amend");
     commit.emplace_back("--");
     commit.insert(commit.end(), pathspecs.begin(), pathspecs.end());
     commit.insert(commit.end(), renamed->begin(), renamed->end());
-    if (auto committed = run_git(repository, commit); !committed) {
+    if (auto committed = run_git(repository, commit, extras); !committed) {
         forget_announced(repository, *added);
         return fail(kPrefix + committed.error());
     }
     CORVANE_TRY(auto head, run_git(repository, {"rev-parse", "HEAD"}));
-    return Json{{"commit", std::string(trim_whitespace(head))}, {"hooks_skipped", true}};
+    return Json{{"commit", std::string(trim_whitespace(head))},
+                {"hooks_skipped", !hooks.names.empty() && !run_hooks},
+                {"hooks", hooks.names}};
 }
 
 Result<IdentityScope> identity_scope(const std::string& name) {

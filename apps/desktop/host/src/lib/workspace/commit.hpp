@@ -17,8 +17,8 @@ enum class CommitKind { New, Amend };
 
 /// Commits the work-tree state of `files` (named from the workspace; staged or not, new ones
 /// too) with `message`. Changes staged in other files stay staged and out of the commit. Amend
-/// replaces the last commit, and with no files only its message. The repository's hooks never
-/// run. Reply {commit, hooks_skipped}.
+/// replaces the last commit, and with no files only its message. The repository's hooks run only
+/// when the user has allowed them as they are (hooks.hpp). Reply {commit, hooks_skipped, hooks}.
 Result<Json> workspace_commit(HostContext& ctx, const std::string& path, const std::vector<std::string>& files,
                               const std::string& message, CommitKind kind);
 

@@ -87,7 +87,8 @@ std::set<std::string> repository_drivers(const PinnedRepository& where, std::str
 // and restore would run. These settings turn off the file-system monitor, hooks and its filter
 // drivers (diffs also get --no-ext-diff and --no-textconv). They go through the environment,
 // which keeps a key and its value apart whatever characters a driver's name holds.
-Env without_repository_programs(const PinnedRepository& where, bool filters, bool merges, bool identity) {
+Env without_repository_programs(const PinnedRepository& where, bool filters, bool merges, bool identity,
+                                const GitExtras& extras) {
     Env settings = {{"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}};
     // An author git would guess from the account and host name is never one the user chose.
     if (identity) settings.emplace_back("user.useConfigOnly", "true");
@@ -105,16 +106,18 @@ Env without_repository_programs(const PinnedRepository& where, bool filters, boo
             settings.emplace_back("merge." + name + ".recursive", "binary");
         }
     }
+    settings.insert(settings.end(), extras.config.begin(), extras.config.end());
     Env env = {{"GIT_CONFIG_COUNT", std::to_string(settings.size())}};
     for (std::size_t i = 0; i < settings.size(); ++i) {
         env.emplace_back("GIT_CONFIG_KEY_" + std::to_string(i), settings[i].first);
         env.emplace_back("GIT_CONFIG_VALUE_" + std::to_string(i), settings[i].second);
     }
+    env.insert(env.end(), extras.env.begin(), extras.env.end());
     return env;
 }
 
 Result<ChildProcess::Output> start_git(const PinnedRepository& where, const std::vector<std::string>& args,
-                                       Env extra = {}) {
+                                       const GitExtras& extras = {}) {
     const std::string command = args.empty() ? "" : args.front();
     std::vector<std::string> guarded = args;
     if (command == "diff") {
@@ -127,11 +130,9 @@ Result<ChildProcess::Output> start_git(const PinnedRepository& where, const std:
     const bool merges = command == "merge";
     const bool filters = command == "diff" || command == "status" || command == "restore" || command == "rm" ||
                          command == "apply" || command == "add" || command == "commit" || command == "worktree" ||
-                         command == "reset" || merges;
+                         command == "reset" || command == "switch" || merges;
     const bool identity = command == "commit" || command == "var" || command == "commit-tree" || merges;
-    Env env = without_repository_programs(where, filters, merges, identity);
-    env.insert(env.end(), extra.begin(), extra.end());
-    return spawn_git(where, guarded, std::move(env));
+    return spawn_git(where, guarded, without_repository_programs(where, filters, merges, identity, extras));
 }
 
 Result<std::string> finished(Result<ChildProcess::Output> output) {
@@ -154,7 +155,12 @@ Result<std::string> run_git(const PinnedRepository& repository, const std::vecto
 
 Result<std::string> run_git_with_index(const PinnedRepository& repository, const std::string& index_file,
                                        const std::vector<std::string>& args) {
-    return finished(start_git(repository, args, {{"GIT_INDEX_FILE", index_file}}));
+    return finished(start_git(repository, args, GitExtras{{}, {{"GIT_INDEX_FILE", index_file}}}));
+}
+
+Result<std::string> run_git(const PinnedRepository& repository, const std::vector<std::string>& args,
+                            const GitExtras& extras) {
+    return finished(start_git(repository, args, extras));
 }
 
 Result<std::string> run_git(const std::string& folder, const std::vector<std::string>& args) {

@@ -37,6 +37,17 @@ Result<std::string> run_git(const PinnedRepository& repository, const std::vecto
 Result<std::string> run_git_with_index(const PinnedRepository& repository, const std::string& index_file,
                                        const std::vector<std::string>& args);
 
+/// What a run that reaches out of the machine (a push) adds: configuration given as git's own
+/// command-line settings (they win over every file) and variables of its environment.
+struct GitExtras {
+    std::vector<std::pair<std::string, std::string>> config;
+    std::vector<std::pair<std::string, std::string>> env;
+};
+
+/// The runner with `extras` added to its own settings.
+Result<std::string> run_git(const PinnedRepository& repository, const std::vector<std::string>& args,
+                            const GitExtras& extras);
+
 /// For runs that name their repository in their arguments ("--git-dir") or make one ("init"):
 /// git in `folder` with no repository given by the environment.
 Result<std::string> run_git(const std::string& folder, const std::vector<std::string>& args);
