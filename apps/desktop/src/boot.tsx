@@ -11,6 +11,8 @@ import { createConversationSlot } from "./views/thread/conversation-slot";
 import { createAppDeps, createExtensionPorts, createTurnPorts } from "./workbench/app-deps";
 import { createExtensionsPanel } from "./workbench/extensions/panel";
 import { createExtensionSteps } from "./workbench/extensions/steps";
+import { sendToConversation } from "./workbench/review/send-prompt";
+import { messageWriter } from "./workbench/review/write-message";
 import { createInspectorPorts } from "./workbench/inspector/app-ports";
 import {
   createInspectorKit,
@@ -93,6 +95,10 @@ export function boot(root: HTMLElement): void {
       compact: () => void compactConversation(kit),
       exportConversation: () => void exportConversation(inspector),
       messages: messageActions(kit),
+    },
+    review: {
+      sendPrompt: (prompt) => sendToConversation(kit, prompt),
+      writeMessage: messageWriter(wb, kit.ports.chat),
     },
     // The side panels come with chunks of their own, loaded when first opened.
     slots: {

@@ -3,8 +3,11 @@
 import { invoke, type CommandArgs, type CommandName } from "./invoke";
 import { isDesktop } from "./mode";
 import {
+  readBranchStatus,
   readCommandOutput,
   readCommitResult,
+  readHooksStatus,
+  readPushResult,
   readEngineConfigStatus,
   readEngineConnection,
   readPathInfo,
@@ -20,8 +23,11 @@ import {
   readWorktreeMerge,
   readWorktreeRef,
   readWorktreeStatus,
+  type BranchStatus,
   type CommandOutput,
   type CommitResult,
+  type HooksStatus,
+  type PushResult,
   type EngineConfigStatus,
   type EngineConnection,
   type PathInfo,
@@ -37,13 +43,16 @@ import {
 } from "./replies";
 
 export type {
+  BranchStatus,
   ChangedFile,
   CommandOutput,
   CommitResult,
   EngineConfigStatus,
   EngineConnection,
+  HooksStatus,
   McpCommand,
   PathInfo,
+  PushResult,
   SandboxMode,
   SandboxStatus,
   TurnChanges,
@@ -217,6 +226,16 @@ export async function revertHunk(path: string, file: string, hunk: string): Prom
   await call("workspace_revert_hunk", { path, file, hunk });
 }
 
+export function workspaceHooks(path: string): Promise<HooksStatus> {
+  if (!isDesktop) return Promise.resolve({ hooks: [], digest: "", allowed: false });
+  return call("workspace_hooks", { path }).then(readHooksStatus);
+}
+
+export function allowHooks(path: string, digest: string): Promise<HooksStatus> {
+  if (!isDesktop) return desktopOnly(COMMIT_DESKTOP_ONLY);
+  return call("workspace_hooks_allow", { path, digest }).then(readHooksStatus);
+}
+
 /** The host's whole answer when git has no name and e-mail to sign a commit with. */
 export const GIT_IDENTITY_MISSING = "无法提交：还没有设置 git 的姓名和邮箱";
 
@@ -246,6 +265,28 @@ export async function setGitIdentity(
 ): Promise<void> {
   if (!isDesktop) return desktopOnly(COMMIT_DESKTOP_ONLY);
   await call("workspace_git_identity", { path, name, email, scope });
+}
+
+const GIT_DESKTOP_ONLY = "分支和推送需要桌面端";
+
+export function workspaceBranches(path: string): Promise<BranchStatus | null> {
+  if (!isDesktop) return Promise.resolve(null);
+  return call("workspace_branches", { path }).then(readBranchStatus);
+}
+
+export function createBranch(path: string, name: string): Promise<void> {
+  if (!isDesktop) return desktopOnly(GIT_DESKTOP_ONLY);
+  return call("workspace_branch_create", { path, name }).then(() => undefined);
+}
+
+export function switchBranch(path: string, name: string): Promise<void> {
+  if (!isDesktop) return desktopOnly(GIT_DESKTOP_ONLY);
+  return call("workspace_branch_switch", { path, name }).then(() => undefined);
+}
+
+export function pushBranch(path: string): Promise<PushResult> {
+  if (!isDesktop) return desktopOnly(GIT_DESKTOP_ONLY);
+  return call("workspace_push", { path }).then(readPushResult);
 }
 
 // Snapshots of the workspace around each agent turn, so a turn's file changes can be undone and

@@ -9,8 +9,11 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { missingBinaries } from "../testing/binaries";
 import { invokeBinary, invokeHost } from "../testing/host-invoke";
 import {
+  readBranchStatus,
   readCommandOutput,
   readCommitResult,
+  readHooksStatus,
+  readPushResult,
   readEngineConfigStatus,
   readPathInfo,
   readSandboxStatus,
@@ -82,6 +85,20 @@ describe.skipIf(missing)("replies of the real host" + (missing ? " — " + missi
 
     const commit = await host("workspace_commit", { path: repo, files: ["new.txt"], message: "add new" });
     expect(readCommitResult(commit)).toEqual(commit);
+    const hooks = await host("workspace_hooks", { path: repo });
+    expect(readHooksStatus(hooks)).toEqual(hooks);
+  });
+
+  it("the branches and a push keep every field", async () => {
+    const remote = join(home, "remote.git");
+    execFileSync("git", ["init", "-q", "--bare", remote]);
+    git("remote", "add", "origin", remote);
+    const pushed = await host("workspace_push", { path: repo });
+    expect(readPushResult(pushed)).toEqual(pushed);
+    const branches = await host("workspace_branches", { path: repo });
+    expect(readBranchStatus(branches)).toEqual(branches);
+    expect(readBranchStatus(branches).upstream).toMatch(/^origin\//);
+    git("remote", "remove", "origin");
   });
 
   it("a worktree's creation, listing, status and merge keep every field", async () => {

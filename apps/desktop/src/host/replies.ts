@@ -212,13 +212,71 @@ export function readCommandOutput(reply: unknown): CommandOutput {
 
 export interface CommitResult {
   commit: string;
-  /** The repository's hooks did not run. */
+  /** The repository has hooks, and they did not run. */
   hooks_skipped: boolean;
+  hooks: string[];
 }
 
 export function readCommitResult(reply: unknown): CommitResult {
   const r = fields(reply);
-  return { commit: readText(r.commit), hooks_skipped: r.hooks_skipped === true };
+  return { commit: readText(r.commit), hooks_skipped: r.hooks_skipped === true, hooks: readTexts(r.hooks) };
+}
+
+/** The repository's hooks by name, and whether the user allowed them as they are now. */
+export interface HooksStatus {
+  hooks: string[];
+  digest: string;
+  allowed: boolean;
+}
+
+export function readHooksStatus(reply: unknown): HooksStatus {
+  const r = fields(reply);
+  return { hooks: readTexts(r.hooks), digest: readText(r.digest), allowed: r.allowed === true };
+}
+
+// Branches and push.
+
+export interface BranchStatus {
+  /** "" in a detached head. */
+  branch: string;
+  detached: boolean;
+  /** "origin/main", or "" when the branch has none yet. */
+  upstream: string;
+  ahead: number;
+  behind: number;
+  branches: string[];
+  /** The upstream's remote, else the one a first push goes to; "" when there is none. */
+  remote: string;
+  remote_url: string;
+  /** The remote's own default branch, "" when unknown. */
+  default_branch: string;
+}
+
+export function readBranchStatus(reply: unknown): BranchStatus {
+  const r = fields(reply);
+  return {
+    branch: readText(r.branch),
+    detached: r.detached === true,
+    upstream: readText(r.upstream),
+    ahead: readCount(r.ahead),
+    behind: readCount(r.behind),
+    branches: readTexts(r.branches),
+    remote: readText(r.remote),
+    remote_url: readText(r.remote_url),
+    default_branch: readText(r.default_branch),
+  };
+}
+
+export interface PushResult {
+  remote: string;
+  branch: string;
+  /** Keys of the repository's own configuration the push did not use. */
+  ignored: string[];
+}
+
+export function readPushResult(reply: unknown): PushResult {
+  const r = fields(reply);
+  return { remote: readText(r.remote), branch: readText(r.branch), ignored: readTexts(r.ignored) };
 }
 
 // Snapshots of the workspace around each agent turn.

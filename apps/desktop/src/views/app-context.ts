@@ -5,6 +5,7 @@ import { createContext } from "preact";
 import { useContext } from "preact/hooks";
 
 import type { ActionContext } from "../workbench/actions";
+import type { ReviewSteps } from "../workbench/review/open";
 import type { RunningWorkbench } from "../workbench/workbench";
 import type { WorktreeEntry } from "../workbench/worktrees/port";
 
@@ -54,6 +55,8 @@ export interface AppModel {
   history: HistorySteps;
   worktrees: WorktreeSteps;
   actions: ActionContext;
+  /** The review panel's steps that reach the conversation and its model. */
+  review: ReviewSteps;
   slots: AppSlots;
 }
 

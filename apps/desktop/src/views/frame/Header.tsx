@@ -3,6 +3,7 @@ import { Blocks, ChevronDown, Folder, GitCompare } from "lucide-preact";
 import { toggleSidePanel } from "../../workbench/panels";
 import { toggleProjectMenu } from "../../workbench/workspace";
 import { useApp } from "../app-context";
+import { BranchChip } from "./BranchChip";
 import { dragRegion } from "./drag-region";
 import { EngineDot } from "./EngineDot";
 import { ProjectMenu } from "./ProjectMenu";
@@ -46,6 +47,7 @@ export function Header() {
         …
       </button>
       <EngineDot />
+      <BranchChip />
       <div class="header-right">
         <UsageChip />
         <button

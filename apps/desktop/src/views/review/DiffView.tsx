@@ -1,5 +1,8 @@
-// A diff drawn in the unified or the side-by-side style; each hunk's header can put that hunk back.
+// A diff drawn in the unified or the side-by-side style; each hunk's header can put that hunk back,
+// and a line's number picks it for a comment (shift extends the pick).
 import { Undo2 } from "lucide-preact";
+import type { ComponentChildren } from "preact";
+import { Fragment } from "preact";
 import { useMemo } from "preact/hooks";
 
 import { ariaShortcut, shortcutLabel } from "../../workbench/keys";
@@ -9,25 +12,31 @@ import type { DiffStyle } from "../../workbench/review/panel";
 
 const SIGN = { add: "+", del: "-", hunk: " ", meta: " ", same: " " } as const;
 
+/** Picking lines for a comment, and what is drawn below a line (its comments, the form). */
+export interface DiffCommenting {
+  /** Indexes of the picked lines, first to last. */
+  picked: { from: number; to: number } | null;
+  onPick(index: number, extend: boolean): void;
+  after(index: number): ComponentChildren;
+}
+
 interface Props {
   text: string;
+  /** The text parsed, when the caller has it already. */
+  lines?: DiffLine[];
   style: DiffStyle;
   /** Puts the n-th hunk back; absent where single hunks cannot be reverted. */
   onRevertHunk?: (index: number) => void;
+  commenting?: DiffCommenting;
 }
 
-export function DiffView({ text, style, onRevertHunk }: Props) {
-  const lines = useMemo(() => parseDiff(text), [text]);
+export function DiffView({ text, lines: given, style, onRevertHunk, commenting }: Props) {
+  const lines = useMemo(() => given ?? parseDiff(text), [given, text]);
+  const rows: RowsProps = { lines, onRevertHunk, commenting };
   return (
     <div class="diff-scroll">
       <table class={"diff is-" + style} data-testid={"diff-" + style}>
-        <tbody>
-          {style === "unified" ? (
-            <UnifiedRows lines={lines} onRevertHunk={onRevertHunk} />
-          ) : (
-            <SplitRows lines={lines} onRevertHunk={onRevertHunk} />
-          )}
-        </tbody>
+        <tbody>{style === "unified" ? <UnifiedRows {...rows} /> : <SplitRows {...rows} />}</tbody>
       </table>
     </div>
   );
@@ -40,6 +49,50 @@ function num(n: number | null) {
 interface RowsProps {
   lines: DiffLine[];
   onRevertHunk?: (index: number) => void;
+  commenting?: DiffCommenting;
+}
+
+const PICK_TITLE = "评论此行（按住 Shift 点击可选多行）";
+
+// A line's number: a click picks the line for a comment.
+function Gutter({
+  n,
+  index,
+  kind,
+  commenting,
+}: {
+  n: number | null;
+  index: number | null;
+  kind?: string;
+  commenting?: DiffCommenting;
+}) {
+  const cls = "diff-no" + (kind ? " is-" + kind : "");
+  if (!commenting || index === null) return <td class={cls}>{num(n)}</td>;
+  return (
+    <td
+      class={cls + " is-pickable"}
+      title={PICK_TITLE}
+      data-line={index}
+      onMouseDown={(e) => e.shiftKey && e.preventDefault()}
+      onClick={(e) => commenting.onPick(index, e.shiftKey)}
+    >
+      {num(n)}
+    </td>
+  );
+}
+
+const isPicked = (c: DiffCommenting | undefined, i: number | null) =>
+  c?.picked != null && i !== null && i >= c.picked.from && i <= c.picked.to;
+
+// Whatever belongs below a line: nothing, or one full-width row.
+function AfterRow({ commenting, index }: { commenting?: DiffCommenting; index: number | null }) {
+  const content = commenting && index !== null ? commenting.after(index) : null;
+  if (content === null || content === undefined || content === false) return null;
+  return (
+    <tr class="diff-after">
+      <td colSpan={4}>{content}</td>
+    </tr>
+  );
 }
 
 /** Hunk rows numbered in order, so a header row knows which hunk it heads. */
@@ -93,7 +146,7 @@ function HunkRow({
   );
 }
 
-function UnifiedRows({ lines, onRevertHunk }: RowsProps) {
+function UnifiedRows({ lines, onRevertHunk, commenting }: RowsProps) {
   const hunks = useMemo(() => hunkIndexes(lines), [lines]);
   return (
     <>
@@ -109,21 +162,26 @@ function UnifiedRows({ lines, onRevertHunk }: RowsProps) {
             </td>
           </tr>
         ) : (
-          <tr key={i} class={"is-" + l.kind}>
-            <td class="diff-no">{num(l.oldNo)}</td>
-            <td class="diff-no">{num(l.newNo)}</td>
-            <td class="diff-sign">{SIGN[l.kind]}</td>
-            <td class="diff-text">{l.text}</td>
-          </tr>
+          <Fragment key={i}>
+            <tr class={"is-" + l.kind + (isPicked(commenting, i) ? " is-picked" : "")}>
+              <Gutter n={l.oldNo} index={i} commenting={commenting} />
+              <Gutter n={l.newNo} index={i} commenting={commenting} />
+              <td class="diff-sign">{SIGN[l.kind]}</td>
+              <td class="diff-text">{l.text}</td>
+            </tr>
+            <AfterRow commenting={commenting} index={i} />
+          </Fragment>
         ),
       )}
     </>
   );
 }
 
-function SplitRows({ lines, onRevertHunk }: RowsProps) {
+function SplitRows({ lines, onRevertHunk, commenting }: RowsProps) {
   const rows = useMemo(() => splitRows(lines), [lines]);
   const hunks = useMemo(() => hunkIndexes(lines), [lines]);
+  const indexOf = useMemo(() => new Map(lines.map((l, i) => [l, i])), [lines]);
+  const at = (l: DiffLine | null) => (l ? (indexOf.get(l) ?? null) : null);
   return (
     <>
       {rows.map((r, i) =>
@@ -144,14 +202,47 @@ function SplitRows({ lines, onRevertHunk }: RowsProps) {
             </tr>
           )
         ) : (
-          <tr key={i}>
-            <td class={"diff-no is-" + (r.left?.kind ?? "empty")}>{num(r.left?.oldNo ?? null)}</td>
-            <td class={"diff-text diff-half is-" + (r.left?.kind ?? "empty")}>{r.left?.text ?? ""}</td>
-            <td class={"diff-no is-" + (r.right?.kind ?? "empty")}>{num(r.right?.newNo ?? null)}</td>
-            <td class={"diff-text diff-half is-" + (r.right?.kind ?? "empty")}>{r.right?.text ?? ""}</td>
-          </tr>
+          <PairRow
+            key={i}
+            left={r.left}
+            right={r.right}
+            l={at(r.left)}
+            r={at(r.right)}
+            commenting={commenting}
+          />
         ),
       )}
+    </>
+  );
+}
+
+function PairRow({
+  left,
+  right,
+  l,
+  r,
+  commenting,
+}: {
+  left: DiffLine | null;
+  right: DiffLine | null;
+  l: number | null;
+  r: number | null;
+  commenting?: DiffCommenting;
+}) {
+  const picked = (i: number | null) => (isPicked(commenting, i) ? " is-picked" : "");
+  const lk = left?.kind ?? "empty";
+  const rk = right?.kind ?? "empty";
+  return (
+    <>
+      <tr>
+        <Gutter n={left?.oldNo ?? null} index={l} kind={lk + picked(l)} commenting={commenting} />
+        <td class={"diff-text diff-half is-" + lk + picked(l)}>{left?.text ?? ""}</td>
+        <Gutter n={right?.newNo ?? null} index={r} kind={rk + picked(r)} commenting={commenting} />
+        <td class={"diff-text diff-half is-" + rk + picked(r)}>{right?.text ?? ""}</td>
+      </tr>
+      {/* A context line is one line on both sides: its comments once. */}
+      <AfterRow commenting={commenting} index={l} />
+      {r !== l && <AfterRow commenting={commenting} index={r} />}
     </>
   );
 }

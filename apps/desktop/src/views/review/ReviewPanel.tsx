@@ -19,12 +19,13 @@ const TABS: { id: Tab; label: string; Icon: typeof FileDiff }[] = [
 ];
 
 export function ReviewPanel() {
-  const { wb } = useApp();
-  const model = useMemo(() => openReviewPanel(wb), [wb]);
+  const { wb, review } = useApp();
+  const model = useMemo(() => openReviewPanel(wb, review), [wb, review]);
   useEffect(() => () => model.dispose(), [model]);
   // A reply's link to a workspace file opens it here.
   useEffect(() => followPreviewRequests(wb, model), [wb, model]);
   const tab = model.tab.value;
+  const comments = model.comments.open.value.length;
   const current = TABS.find((t) => t.id === tab) ?? TABS[0];
   const panel = useRef<HTMLElement>(null);
   // Ctrl+F while focus is in the panel goes to the current tab's filter, not the page's find.
@@ -56,6 +57,11 @@ export function ReviewPanel() {
           >
             <Icon size={16} />
             <span>{label}</span>
+            {id === "review" && comments > 0 && (
+              <span class="review-rail-count" title={`${comments} 条评论`} data-testid="review-comment-total">
+                {comments}
+              </span>
+            )}
           </button>
         ))}
       </nav>

@@ -1,5 +1,5 @@
 // One changed file: badge, path, counts and chevron; expanded, its actions and its diff.
-import { ChevronDown, ChevronRight, ExternalLink, FolderOpen, Undo2 } from "lucide-preact";
+import { ChevronDown, ChevronRight, ExternalLink, FolderOpen, MessageSquare, Undo2 } from "lucide-preact";
 import { useEffect, useRef } from "preact/hooks";
 
 import { revealLabel } from "../../workbench/keys";
@@ -9,6 +9,7 @@ import type { ReviewPanelModel } from "../../workbench/review/panel";
 import type { ChangedFile } from "../../workbench/review/port";
 import { PathText } from "../PathText";
 import { DiffView } from "./DiffView";
+import { OutdatedComments, useLineComments } from "./LineComments";
 import { HunkConfirm } from "./RevertConfirm";
 
 interface Props {
@@ -52,6 +53,7 @@ export function ReviewRow({ model, file, index, selected }: Props) {
         >
           <span class={"badge is-" + badge.style}>{badge.letter}</span>
           <PathText path={file.path} max={ROW_PATH_CHARS} />
+          <CommentCount count={model.comments.openCount(file.path)} />
           <RowCountsCell counts={rowCounts(file, model.counted.value)} />
           {open ? <ChevronDown size={14} /> : <ChevronRight size={14} />}
         </button>
@@ -84,6 +86,16 @@ export function ReviewRow({ model, file, index, selected }: Props) {
 // About what the panel's default width leaves beside the badge and the counts.
 const ROW_PATH_CHARS = 44;
 
+function CommentCount({ count }: { count: number }) {
+  if (count === 0) return null;
+  return (
+    <span class="review-comment-count" title={`${count} 条评论`} data-testid="row-comment-count">
+      <MessageSquare size={11} />
+      {count}
+    </span>
+  );
+}
+
 // No counts yet: none rather than zeros.
 function RowCountsCell({ counts }: { counts: RowCounts }) {
   if (counts.kind === "none") return <span class="review-counts" />;
@@ -99,14 +111,23 @@ function RowDiff({ model, path }: { model: ReviewPanelModel; path: string }) {
   const entry = model.diffs.value.get(path);
   if (entry?.state === "error") return <p class="diff-error">{entry.error}</p>;
   if (entry?.state !== "text" || entry.text === "") return <p class="faint diff-loading">正在加载差异…</p>;
+  return <ShownDiff model={model} path={path} text={entry.text} />;
+}
+
+function ShownDiff({ model, path, text }: { model: ReviewPanelModel; path: string; text: string }) {
   const ask = model.hunkAsk.value;
+  const lines = model.linesOf(text);
+  const { commenting, outdated } = useLineComments(model.comments, path, lines);
   return (
     <>
       {ask?.path === path && <HunkConfirm model={model} changed={ask.changed} />}
+      <OutdatedComments model={model.comments} comments={outdated} />
       <DiffView
-        text={entry.text}
+        text={text}
+        lines={lines}
         style={model.diffStyle.value}
-        onRevertHunk={hunksRevertible(entry.text) ? (index) => model.revertHunk(path, index) : undefined}
+        onRevertHunk={hunksRevertible(text) ? (index) => model.revertHunk(path, index) : undefined}
+        commenting={commenting}
       />
     </>
   );

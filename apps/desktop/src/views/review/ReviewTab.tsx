@@ -6,6 +6,7 @@ import type { ReviewPanelModel } from "../../workbench/review/panel";
 import { CommitBox } from "./CommitBox";
 import { ReviewBody } from "./ReviewBody";
 import { ReviewFilter } from "./ReviewFilter";
+import { SendComments } from "./SendComments";
 
 export function ReviewTab({ model }: { model: ReviewPanelModel }) {
   const record = model.record.value;
@@ -60,13 +61,14 @@ export function ReviewTab({ model }: { model: ReviewPanelModel }) {
             title="刷新"
             aria-label="刷新"
             data-testid="review-refresh"
-            onClick={() => void model.loadReview()}
+            onClick={() => model.refresh()}
           >
             <RefreshCw size={14} />
           </button>
         </div>
       </div>
       {record?.is_git && !model.error.value && <CommitBox commit={model.commit} />}
+      <SendComments model={model.comments} />
       {count > 0 && <ReviewFilter model={model} />}
       <ReviewBody model={model} />
     </div>

@@ -32,9 +32,13 @@ describe("commit area", () => {
     void commit.commit(false);
     expect(port.last("commit").args).toEqual(["/w", ["a", "c"], "Fix", false]);
     expect(commit.busy.value).toBe(true);
-    port.last("commit").answer.resolve({ commit: "0123456789abcdef", hooks_skipped: true });
+    port.last("commit").answer.resolve({
+      commit: "0123456789abcdef",
+      hooks_skipped: true,
+      hooks: ["pre-commit"],
+    });
     await settle();
-    expect(commit.notice.value).toBe("已提交 0123456（未运行仓库的钩子）");
+    expect(commit.notice.value).toBe("已提交 0123456（未运行仓库的钩子：pre-commit）");
     expect(commit.message.value).toBe("");
     expect(commit.isChosen("b")).toBe(true);
     expect(port.of("review")).toHaveLength(2);

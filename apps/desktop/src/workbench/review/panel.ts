@@ -1,9 +1,15 @@
 // The review panel's state while it is open, and its steps. One model per opening: closing the
 // panel disposes it, so the next opening starts afresh on the review tab.
+import type { ChatMessage } from "../../gateway/chat";
 import type { Timers } from "../deps";
 import { errorText } from "../error-text";
+import { createSettings } from "../settings";
+import { randomId } from "../text";
 import { batch, computed, effect, signal, untracked, type ReadonlySignal } from "../signals";
+import { CommentsModel } from "./comment-model";
+import { CommentStore } from "./comment-store";
 import { CommitModel } from "./commit";
+import { parseDiff, type DiffLine } from "./diff";
 import { filterChanged, joinWorkspacePath } from "./files";
 import { hunkNeedsConfirm, reverseHunk } from "./hunk";
 import type { ReviewPort, WorkspaceReview } from "./port";
@@ -40,6 +46,14 @@ export interface ReviewPanelOptions {
   newId?: () => string;
   /** Runs `fn` once what the page shows now is on screen; at once when not given. */
   afterPaint?: (fn: () => void) => void;
+  /** Where diff comments are kept; in memory only when not given. */
+  comments?: CommentStore;
+  /** Asks the conversation's model for a commit message ("生成提交说明"). */
+  writeMessage?: (messages: ChatMessage[]) => Promise<string>;
+  /** Told after each commit made here (the branch chip's counts change). */
+  afterCommit?: () => void;
+  /** Hands a prompt to the open conversation; false when there is none to take it. */
+  sendPrompt?: (prompt: string) => boolean;
 }
 
 export class ReviewPanelModel {
@@ -66,6 +80,7 @@ export class ReviewPanelModel {
 
   readonly terminal: TerminalModel;
   readonly commit: CommitModel;
+  readonly comments: CommentsModel;
 
   /** Whether the record has its line counts: the quick listing that comes first has none yet. */
   readonly counted = computed(() => this.record.value?.counted !== false);
@@ -83,6 +98,7 @@ export class ReviewPanelModel {
   private reviewAgain = false;
   private lastRecordJson = "";
   private filesRequest = 0;
+  private readonly parsed = new Map<string, DiffLine[]>();
   private readonly interval: unknown;
   private readonly stopWatching: () => void;
 
@@ -96,7 +112,23 @@ export class ReviewPanelModel {
       port: options.port,
       workspace: options.workspace,
       files: computed(() => this.record.value?.files ?? []),
-      committed: () => this.loadReview(),
+      writeMessage: options.writeMessage,
+      committed: () => {
+        options.afterCommit?.();
+        return this.loadReview();
+      },
+    });
+    this.comments = new CommentsModel({
+      store:
+        options.comments ??
+        new CommentStore(
+          createSettings(() => null),
+          () => randomId("c-", 10),
+        ),
+      workspace: options.workspace,
+      diffLines: (file) => this.currentLines(file),
+      shownLines: (file) => this.shownLines(file),
+      send: options.sendPrompt ?? (() => false),
     });
     this.stopWatching = effect(() => {
       void this.workspace.value;
@@ -135,6 +167,7 @@ export class ReviewPanelModel {
       this.filesError.value = "";
       this.terminal.reset();
       this.commit.reset();
+      this.comments.reset();
     });
     void this.listThenReview();
     if (this.tab.peek() === "files") void this.loadFiles();
@@ -192,7 +225,9 @@ export class ReviewPanelModel {
       const json = JSON.stringify(answer);
       if (json !== this.lastRecordJson) {
         this.lastRecordJson = json;
+        const before = this.record.peek();
         this.record.value = answer;
+        this.refetchChanged(before, answer);
       }
     } catch (failure) {
       if (mine === this.generation) this.error.value = errorText(failure);
@@ -206,6 +241,59 @@ export class ReviewPanelModel {
         }
       }
     }
+  }
+
+  /**
+   * A shown diff whose file changed since is read again, so its comments can tell whether their
+   * lines are still there. Rows without counts yet (the quick listing) say nothing either way.
+   */
+  private refetchChanged(before: WorkspaceReview | null, after: WorkspaceReview): void {
+    if (!before || before.counted === false || after.counted === false) return;
+    const old = new Map(before.files.map((f) => [f.path, f]));
+    for (const file of after.files) {
+      const was = old.get(file.path);
+      const cached = this.diffs.peek().get(file.path);
+      const changed =
+        !was || was.status !== file.status || was.added !== file.added || was.removed !== file.removed;
+      if (changed && cached?.state === "text") void this.fetchDiff(file.path, { keepShown: true });
+    }
+  }
+
+  /** The file's diff as parsed for the view; the same text is parsed once. */
+  linesOf(text: string): DiffLine[] {
+    let lines = this.parsed.get(text);
+    if (!lines) {
+      // Keep only the texts still cached: a long session would otherwise keep every version.
+      if (this.parsed.size > 64) this.parsed.clear();
+      lines = parseDiff(text);
+      this.parsed.set(text, lines);
+    }
+    return lines;
+  }
+
+  private shownLines(file: string): DiffLine[] | null {
+    const entry = this.diffs.peek().get(file);
+    return entry?.state === "text" ? this.linesOf(entry.text) : null;
+  }
+
+  /** The file's diff as git has it now; a file no longer changed has none. */
+  private async currentLines(file: string): Promise<DiffLine[] | null> {
+    try {
+      const text = await this.port.diff(this.ws, file);
+      this.setDiff(file, { state: "text", text });
+      return this.linesOf(text);
+    } catch {
+      return null;
+    }
+  }
+
+  /** "刷新": the review, and every diff shown, read again. */
+  refresh(): void {
+    void this.loadReview();
+    void this.commit.loadHooks();
+    for (const [path, entry] of this.diffs.peek())
+      if (entry.state === "text" && this.expanded.peek().has(path))
+        void this.fetchDiff(path, { keepShown: true });
   }
 
   showTab(tab: ReviewTab): void {
@@ -234,9 +322,9 @@ export class ReviewPanelModel {
     this.diffs.value = next;
   }
 
-  private async fetchDiff(path: string): Promise<void> {
+  private async fetchDiff(path: string, options: { keepShown?: boolean } = {}): Promise<void> {
     const mine = this.generation;
-    this.setDiff(path, { state: "loading" });
+    if (!options.keepShown) this.setDiff(path, { state: "loading" });
     try {
       const text = await this.port.diff(this.ws, path);
       if (mine === this.generation) this.setDiff(path, { state: "text", text });

@@ -4,11 +4,12 @@ import type {
   ChangedFile,
   CommandOutput,
   CommitResult,
+  HooksStatus,
   IdentityScope,
   WorkspaceReview,
 } from "../../host/commands";
 
-export type { ChangedFile, CommandOutput, CommitResult, IdentityScope, WorkspaceReview };
+export type { ChangedFile, CommandOutput, CommitResult, HooksStatus, IdentityScope, WorkspaceReview };
 export { GIT_IDENTITY_MISSING } from "../../host/commands";
 
 export interface ReviewPort {
@@ -28,6 +29,8 @@ export interface ReviewPort {
   revertHunk(workspace: string, file: string, hunk: string): Promise<void>;
   commit(workspace: string, files: string[], message: string, amend: boolean): Promise<CommitResult>;
   setIdentity(workspace: string, name: string, email: string, scope: IdentityScope): Promise<void>;
+  hooks(workspace: string): Promise<HooksStatus>;
+  allowHooks(workspace: string, digest: string): Promise<HooksStatus>;
 }
 
 export const hostReviewPort: ReviewPort = {
@@ -45,4 +48,6 @@ export const hostReviewPort: ReviewPort = {
   revertHunk: commands.revertHunk,
   commit: commands.workspaceCommit,
   setIdentity: commands.setGitIdentity,
+  hooks: commands.workspaceHooks,
+  allowHooks: commands.allowHooks,
 };

@@ -1,6 +1,13 @@
 // A review port whose every call waits until the test answers it.
 import { deferred, type Deferred } from "../testing/async";
-import type { CommandOutput, CommitResult, IdentityScope, ReviewPort, WorkspaceReview } from "./port";
+import type {
+  CommandOutput,
+  CommitResult,
+  HooksStatus,
+  IdentityScope,
+  ReviewPort,
+  WorkspaceReview,
+} from "./port";
 
 export interface PendingCall {
   name: string;
@@ -42,6 +49,10 @@ export class ScriptedPort implements ReviewPort {
     this.call<CommitResult>("commit", ws, files, message, amend);
   setIdentity = (ws: string, name: string, email: string, scope: IdentityScope) =>
     this.call<void>("setIdentity", ws, name, email, scope);
+  /** No hooks unless a test says otherwise; answered at once, so other calls keep their order. */
+  hooksStatus: HooksStatus = { hooks: [], digest: "", allowed: false };
+  hooks = () => Promise.resolve(this.hooksStatus);
+  allowHooks = (ws: string, digest: string) => this.call<HooksStatus>("allowHooks", ws, digest);
 }
 
 /** Timers the test fires by hand. */

@@ -102,6 +102,11 @@ export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
   else void sendNow(k, message);
 }
 
+/** Puts a message at the end of the open conversation's queue. */
+export function queueMessage(wb: Workbench, text: string): void {
+  changeOpenQueue(wb, (q) => enqueue(q, { id: randomId("q-", 8), text }));
+}
+
 /** "立即发送": into the running turn where the engine takes it, else after stopping the turn. */
 export async function sendNow(
   k: TurnKit,

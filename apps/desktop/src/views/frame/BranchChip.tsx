@@ -1,0 +1,143 @@
+// The header's branch chip: the branch with its ahead/behind counts; its menu makes and switches
+// branches, pushes, and opens the forge's page for a pull request.
+import { Check, GitBranch, GitPullRequest, Upload } from "lucide-preact";
+import { useEffect } from "preact/hooks";
+
+import { aheadBehind } from "../../workbench/git/branch-menu";
+import { branchOf } from "../../workbench/git/open";
+import { useApp } from "../app-context";
+
+export function BranchChip() {
+  const { wb } = useApp();
+  const model = branchOf(wb);
+  useEffect(() => model.start(wb.deps.timers), [model, wb]);
+  const status = model.status.value;
+  if (!status) return null;
+  const counts = aheadBehind(status);
+  const name = status.branch || "分离的 HEAD";
+  const open = model.menuOpen.value;
+  return (
+    <div class="branch-switch">
+      <button
+        type="button"
+        class={"branch-chip" + (open ? " is-active" : "")}
+        title={status.upstream ? `${name}（上游 ${status.upstream}）` : name}
+        aria-expanded={open}
+        data-testid="branch-chip"
+        onClick={() => model.toggleMenu()}
+      >
+        <GitBranch size={13} />
+        <span class="branch-name mono">{name}</span>
+        {counts && (
+          <span class="branch-counts mono" data-testid="branch-counts">
+            {counts}
+          </span>
+        )}
+      </button>
+      {open && <BranchMenu />}
+    </div>
+  );
+}
+
+function BranchMenu() {
+  const { wb } = useApp();
+  const model = branchOf(wb);
+  const status = model.status.value;
+  const task = model.task.value;
+  const compare = model.compare.value;
+  // On the window: a pressed button turns disabled while it works and drops the focus.
+  useEffect(() => {
+    const onKeyDown = (e: KeyboardEvent) => {
+      if (e.key === "Escape") model.closeMenu();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [model]);
+  if (!status) return null;
+  return (
+    <>
+      <div class="menu-scrim" onClick={() => model.closeMenu()} />
+      <div class="menu branch-menu" data-testid="branch-menu">
+        <div class="menu-head">
+          <strong class="mono">{status.branch || "分离的 HEAD"}</strong>
+          <span class="faint">
+            {status.upstream
+              ? `上游 ${status.upstream}` + (aheadBehind(status) ? ` · ${aheadBehind(status)}` : " · 已同步")
+              : status.remote
+                ? `尚未推送到 ${status.remote}`
+                : "没有远程仓库"}
+          </span>
+        </div>
+        <div class="branch-actions">
+          <button
+            type="button"
+            class="primary-button small"
+            data-testid="branch-push"
+            disabled={task !== ""}
+            onClick={() => void model.push()}
+          >
+            <Upload size={12} />
+            {task === "push" ? "正在推送…" : "推送"}
+          </button>
+          {compare && (
+            <button
+              type="button"
+              class="ghost-button small"
+              data-testid="branch-pull-request"
+              onClick={() => model.openCompare()}
+            >
+              <GitPullRequest size={12} />
+              创建拉取请求
+            </button>
+          )}
+        </div>
+        {model.error.value && (
+          <p class="branch-error" role="alert" data-testid="branch-error">
+            {model.error.value}
+          </p>
+        )}
+        {model.notice.value && (
+          <p class="branch-notice faint" role="status" data-testid="branch-notice">
+            {model.notice.value}
+          </p>
+        )}
+        <div class="menu-heading">分支</div>
+        <div class="branch-list">
+          {status.branches.map((b) => (
+            <button
+              key={b}
+              type="button"
+              class="menu-row"
+              disabled={task !== ""}
+              data-branch={b}
+              onClick={() => void model.switchTo(b)}
+            >
+              <GitBranch size={14} />
+              <span class="menu-label mono">{b}</span>
+              {b === status.branch ? <Check size={14} /> : <span class="menu-mark" />}
+            </button>
+          ))}
+        </div>
+        <form
+          class="branch-create"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void model.create();
+          }}
+        >
+          <input
+            class="branch-create-field"
+            placeholder="新分支名称"
+            aria-label="新分支名称"
+            data-testid="branch-new-name"
+            value={model.newName.value}
+            onInput={(e) => (model.newName.value = e.currentTarget.value)}
+          />
+          <button type="submit" class="ghost-button small" data-testid="branch-create" disabled={task !== ""}>
+            新建分支
+          </button>
+        </form>
+      </div>
+    </>
+  );
+}
