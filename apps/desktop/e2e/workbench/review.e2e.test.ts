@@ -4,7 +4,8 @@
 // committed and the last commit amended; a file too large to count and a pipe answer at once. The
 // engine runs in the default workspace, which the panel first turns into a repository.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -19,6 +20,41 @@ import { type LocalService, startLocalService } from "./service";
 let service: LocalService;
 let app: AppSession;
 let workspace = "";
+let requestLog = "";
+
+/** The gateway requests' bodies that hold `text`, each read as JSON and written again. */
+function requestsHolding(text: string): string[] {
+  if (!existsSync(requestLog)) return [];
+  const bodies = readFileSync(requestLog, "utf8")
+    .split("\n\n")
+    .map((entry) => entry.slice(entry.indexOf("\n") + 1))
+    .filter((body) => body.startsWith("{"))
+    .map((body) => JSON.stringify(JSON.parse(body)));
+  return bodies.filter((body) => body.includes(JSON.stringify(text).slice(1, -1)));
+}
+
+/** Clicks the number of the diff line holding `text` in the file's row: the new side's when both. */
+async function pickLine(path: string, text: string, shift = false): Promise<void> {
+  const done = await app.driver.executeScript<boolean>(
+    `const rows = [...document.querySelectorAll('.review-row[data-path="' + arguments[0] + '"] .diff tr')];
+     const row = rows.find((r) => [...r.querySelectorAll(".diff-text")].some((td) => td.textContent === arguments[1]));
+     const cell = row && [...row.querySelectorAll("td.is-pickable")].pop();
+     if (!cell) return false;
+     cell.dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: arguments[2] }));
+     return true;`,
+    path,
+    text,
+    shift,
+  );
+  expect(done, `the line "${text}" of ${path}`).toBe(true);
+}
+
+async function comment(body: string): Promise<void> {
+  await until(app, async () => (await count(app, "[data-testid=comment-field]")) === 1, "the comment form");
+  await fill(app.driver, "[data-testid=comment-field]", body);
+  await click(app.driver, "[data-testid=comment-save]");
+  await until(app, async () => (await count(app, "[data-testid=comment-form]")) === 0, "the comment saved");
+}
 
 const rowText = async () =>
   (await texts(app.driver, "[data-testid=review-rows] .review-row-head")).join("\n");
@@ -55,7 +91,8 @@ async function runInTerminal(command: string): Promise<void> {
 }
 
 beforeAll(async () => {
-  service = await startLocalService();
+  requestLog = join(mkdtempSync(join(tmpdir(), "corvane-e2e-log-")), "requests.log");
+  service = await startLocalService({ logRequests: requestLog });
   app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
   workspace = join(app.home, "Documents/Corvane");
   await waitForPage(app.driver);
@@ -278,6 +315,76 @@ it("puts back one hunk of a file at a time, by its button and by the focused hun
   await setWindowWidth(1180);
 }, 120_000);
 
+it("sends comments on lines of two files to the agent in one prompt, and keeps one whose line changed as outdated", async () => {
+  // hunks.txt still has its upper-case line 30 from the test before; its row is open.
+  const hunks = join(workspace, "hunks.txt");
+  const before = readFileSync(hunks, "utf8");
+  writeFileSync(join(workspace, "notes.md"), "# Notes\nfirst point\nsecond point\n");
+  await click(app.driver, "[data-testid=review-tab-review]");
+  await until(app, async () => (await rowText()).includes("notes.md"), "the new file", 15_000);
+  await clickText(app.driver, "统一");
+  await until(
+    app,
+    async () => (await count(app, ".review-row[data-path='hunks.txt'] tr.is-add")) === 1,
+    "line 30",
+  );
+  await pickLine("hunks.txt", "LINE 30");
+  await comment("改回小写");
+
+  // The other file in the split style, two lines by a click and a shift-click.
+  await click(app.driver, ".review-row[data-path='notes.md'] .review-row-head");
+  await clickText(app.driver, "分栏");
+  await until(
+    app,
+    async () => (await count(app, ".review-row[data-path='notes.md'] [data-testid=diff-split]")) === 1,
+    "split",
+  );
+  await pickLine("notes.md", "first point");
+  await pickLine("notes.md", "second point", true);
+  expect(await count(app, ".review-row[data-path='notes.md'] td.is-picked")).toBe(4);
+  await comment("合并成一句");
+
+  const rowCount = (path: string) =>
+    texts(app.driver, `.review-row[data-path='${path}'] [data-testid=row-comment-count]`);
+  expect(await rowCount("hunks.txt")).toEqual(["1"]);
+  expect(await rowCount("notes.md")).toEqual(["1"]);
+  expect(await texts(app.driver, "[data-testid=review-comment-total]")).toEqual(["2"]);
+  expect(await texts(app.driver, "[data-testid=send-comments]")).toEqual(["发送给 Corvane（2 条评论）"]);
+  await app.screenshot("review-comments");
+  expect(await checkAccessibility(app.driver, "review comments")).toEqual([]);
+  await setWindowWidth(900);
+  await new Promise((r) => setTimeout(r, 300));
+  await app.screenshot("review-comments-narrow");
+  await setWindowWidth(1180);
+
+  await click(app.driver, "[data-testid=send-comments]");
+  await until(app, async () => requestsHolding("改回小写").length > 0, "the prompt at the gateway", 150_000);
+  await until(app, () => idle(app), "the end of the turn", 150_000);
+  const [prompt] = requestsHolding("请根据下面 2 条代码审查评论修改代码：");
+  expect(prompt).toBeDefined();
+  for (const part of [
+    "1. hunks.txt 第 30 行\n```diff\n+LINE 30\n```\n改回小写",
+    "2. notes.md 第 2–3 行\n```diff\n+first point\n+second point\n```\n合并成一句",
+  ])
+    expect(prompt).toContain(JSON.stringify(part).slice(1, -1));
+  await until(app, async () => (await count(app, "[data-testid=send-comments]")) === 0, "sent");
+  expect(await texts(app.driver, ".line-comment .line-comment-tag")).toEqual(["已发送", "已发送"]);
+
+  // The commented line changes: the comment stays, above the diff, as outdated.
+  writeFileSync(hunks, before.replace("LINE 30", "Line thirty") + "line 31\n");
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=outdated-comments] .line-comment")) === 1,
+    "outdated",
+    15_000,
+  );
+  expect((await texts(app.driver, "[data-testid=outdated-comments]"))[0]).toContain("已过时");
+  await app.screenshot("review-comment-outdated");
+  writeFileSync(hunks, before);
+  execFileSync("rm", [join(workspace, "notes.md")]);
+  await until(app, async () => !(await rowText()).includes("notes.md"), "notes.md gone", 15_000);
+}, 300_000);
+
 it("commits the ticked files once git has a name and e-mail, then amends the message alone", async () => {
   const git = (...args: string[]) => execFileSync("git", args, { cwd: workspace, encoding: "utf8" });
   writeFileSync(join(workspace, "later.txt"), "not yet\n");
@@ -286,6 +393,18 @@ it("commits the ticked files once git has a name and e-mail, then amends the mes
   const untickLater = () =>
     click(app.driver, ".review-row[data-path='later.txt'] [data-testid=commit-check]");
   await untickLater();
+  // The conversation's model writes a message from the chosen file's diff, through the gateway.
+  await click(app.driver, "[data-testid=commit-write]");
+  await until(
+    app,
+    async () =>
+      (await app.driver.findElement({ css: "[data-testid=commit-message]" }).getAttribute("value")) !== "",
+    "the written message",
+    60_000,
+  );
+  const [asked] = requestsHolding("为下面这些改动写提交说明");
+  expect(asked).toContain("+LINE 30");
+  expect(asked).not.toContain("not yet");
   await fill(app.driver, "[data-testid=commit-message]", "Upper-case the last line");
   await app.screenshot("review-commit");
   await app.driver.manage().window().setRect({ width: 860, height: 820 });
@@ -293,6 +412,17 @@ it("commits the ticked files once git has a name and e-mail, then amends the mes
   await app.screenshot("review-commit-narrow");
   await setWindowWidth(1180);
 
+  // A hook of the repository's own: named, and not run until allowed.
+  writeFileSync(join(workspace, ".git/hooks/commit-msg"), "#!/bin/sh\necho ran >> .git/hook-ran\n", {
+    mode: 0o755,
+  });
+  await click(app.driver, "[data-testid=review-refresh]");
+  await until(
+    app,
+    async () =>
+      (await texts(app.driver, "[data-testid=commit-hooks]")).join("").includes("此仓库有钩子 commit-msg"),
+    "the hooks line",
+  );
   // The app's home has no git configuration: the commit asks for the identity first.
   await click(app.driver, "[data-testid=commit-submit]");
   await until(app, async () => (await count(app, "[data-testid=identity-form]")) === 1, "the identity form");
@@ -305,9 +435,12 @@ it("commits the ticked files once git has a name and e-mail, then amends the mes
   await until(
     app,
     async () =>
-      (await texts(app.driver, "[data-testid=commit-notice]")).join("").includes("未运行仓库的钩子"),
+      (await texts(app.driver, "[data-testid=commit-notice]"))
+        .join("")
+        .includes("未运行仓库的钩子：commit-msg"),
     "the commit",
   );
+  expect(existsSync(join(workspace, ".git/hook-ran"))).toBe(false);
   expect(git("log", "-1", "--format=%s|%an <%ae>")).toBe("Upper-case the last line|Ada <ada@example.com>\n");
   expect(git("show", "--format=", "--name-only", "HEAD")).toBe("hunks.txt\n");
   expect(git("config", "--local", "user.email")).toBe("ada@example.com\n");
@@ -318,12 +451,110 @@ it("commits the ticked files once git has a name and e-mail, then amends the mes
 
   const parent = git("rev-parse", "HEAD~1");
   await untickLater();
+  await click(app.driver, "[data-testid=hooks-ask-open]");
+  await until(app, async () => (await count(app, "[data-testid=hooks-ask]")) === 1, "the question");
+  await app.screenshot("review-commit-hooks");
+  await click(app.driver, "[data-testid=hooks-allow]");
+  await until(
+    app,
+    async () =>
+      (await texts(app.driver, "[data-testid=commit-hooks]"))
+        .join("")
+        .includes("提交时会运行此仓库的钩子：commit-msg"),
+    "allowed",
+  );
   await fill(app.driver, "[data-testid=commit-message]", "Upper-case line 30");
   await click(app.driver, "[data-testid=commit-amend]");
   await until(app, async () => git("log", "-1", "--format=%s") === "Upper-case line 30\n", "the amend");
   expect(git("rev-parse", "HEAD~1")).toBe(parent);
   expect(git("show", "--format=", "--name-only", "HEAD")).toBe("hunks.txt\n");
+  expect(readFileSync(join(workspace, ".git/hook-ran"), "utf8")).toBe("ran\n");
 }, 120_000);
+
+it("makes a branch in the header's branch menu and pushes the panel's commit to a bare remote", async () => {
+  const git = (...args: string[]) => execFileSync("git", args, { cwd: workspace, encoding: "utf8" }).trim();
+  const bare = join(mkdtempSync(join(tmpdir(), "corvane-e2e-remote-")), "remote.git");
+  execFileSync("git", ["init", "-q", "--bare", bare]);
+  git("remote", "add", "origin", bare);
+  const menuText = async () => (await texts(app.driver, "[data-testid=branch-menu]")).join("");
+
+  await click(app.driver, "[data-testid=branch-chip]");
+  await until(app, async () => (await menuText()).includes("尚未推送到 origin"), "the branch menu");
+  await fill(app.driver, "[data-testid=branch-new-name]", "bad..name");
+  await click(app.driver, "[data-testid=branch-create]");
+  await until(
+    app,
+    async () => (await texts(app.driver, "[data-testid=branch-error]")).length === 1,
+    "the refusal",
+  );
+  expect(await texts(app.driver, "[data-testid=branch-error]")).toEqual([
+    "无法新建分支：git 不接受这个分支名：bad..name",
+  ]);
+  await fill(app.driver, "[data-testid=branch-new-name]", "review-loop");
+  await click(app.driver, "[data-testid=branch-create]");
+  await until(
+    app,
+    async () => (await menuText()).includes("已新建并切换到分支 review-loop"),
+    "the new branch",
+  );
+  expect(git("branch", "--show-current")).toBe("review-loop");
+  await app.screenshot("branch-menu");
+  expect(await checkAccessibility(app.driver, "branch menu")).toEqual([]);
+
+  await click(app.driver, "[data-testid=branch-push]");
+  await until(
+    app,
+    async () => (await menuText()).includes("已推送到 origin/review-loop"),
+    "the push",
+    60_000,
+  );
+  expect(
+    execFileSync("git", ["--git-dir", bare, "rev-parse", "review-loop"], { encoding: "utf8" }).trim(),
+  ).toBe(git("rev-parse", "HEAD"));
+  expect(git("rev-parse", "--abbrev-ref", "review-loop@{upstream}")).toBe("origin/review-loop");
+  await until(app, async () => (await menuText()).includes("上游 origin/review-loop · 已同步"), "in step");
+  // A folder remote has no forge page.
+  expect(await count(app, "[data-testid=branch-pull-request]")).toBe(0);
+
+  // One commit ahead shows on the chip; a forge address offers the pull request.
+  git("-c", "user.name=t", "-c", "user.email=t@example.com", "commit", "-q", "--allow-empty", "-m", "ahead");
+  git("remote", "set-url", "origin", "git@github.com:ada/corvane-e2e.git");
+  await click(app.driver, "[data-testid=branch-chip]");
+  await click(app.driver, "[data-testid=branch-chip]");
+  await until(
+    app,
+    async () => (await texts(app.driver, "[data-testid=branch-counts]")).includes("↑1"),
+    "ahead",
+  );
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=branch-pull-request]")) === 1,
+    "the pull request",
+  );
+  await app.screenshot("branch-menu-pushed");
+  await setWindowWidth(900);
+  await new Promise((r) => setTimeout(r, 300));
+  await app.screenshot("branch-menu-narrow");
+  await setWindowWidth(1180);
+  git("remote", "set-url", "origin", bare);
+
+  // A push the remote turns down shows git's own words.
+  writeFileSync(join(bare, "hooks/pre-receive"), "#!/bin/sh\necho closed for the night >&2\nexit 1\n", {
+    mode: 0o755,
+  });
+  await click(app.driver, "[data-testid=branch-push]");
+  await until(
+    app,
+    async () => (await texts(app.driver, "[data-testid=branch-error]")).length === 1,
+    "the rejection",
+    60_000,
+  );
+  expect((await texts(app.driver, "[data-testid=branch-error]"))[0]).toContain(
+    "remote: closed for the night",
+  );
+  await press(app.driver, "Escape");
+  await until(app, async () => (await count(app, "[data-testid=branch-menu]")) === 0, "the menu closed");
+}, 180_000);
 
 it("marks a file too large to count, and refuses to preview a pipe at once", async () => {
   // What a command of the agent could leave: a 4 TB sparse file and a pipe nobody writes to.

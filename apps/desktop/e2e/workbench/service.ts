@@ -35,11 +35,15 @@ export interface ServiceOptions {
   /** 0 picks a free port. */
   port?: number;
   data?: string;
+  /** Appends every gateway request body to this file. */
+  logRequests?: string;
 }
 
 export function startLocalService(options: ServiceOptions = {}): Promise<LocalService> {
   const data = options.data ?? mkdtempSync(join(tmpdir(), "corvane-e2e-svc-"));
-  const child: ChildProcess = spawn(serviceBinary(), ["--port", String(options.port ?? 0), "--data", data], {
+  const args = ["--port", String(options.port ?? 0), "--data", data];
+  if (options.logRequests) args.push("--log-requests", options.logRequests);
+  const child: ChildProcess = spawn(serviceBinary(), args, {
     stdio: ["ignore", "pipe", "inherit"],
   });
   let output = "";
