@@ -16,7 +16,8 @@ export function branchOf(wb: Workbench): BranchModel {
         push: commands.pushBranch,
         openExternal: (url) => wb.deps.host.openExternal(url),
       },
-      wb.s.workspace.workspace,
+      // The open conversation's worktree when it has one.
+      wb.d.activeWorkspace,
     );
     models.set(wb, model);
   }
