@@ -1,15 +1,17 @@
 // A prompt the review panel writes goes to the open conversation like a typed one: a turn now, or
-// the conversation's queue while a reply runs.
+// the conversation's queue while its reply runs.
+import { turnView } from "../turn-state";
 import { queueMessage, runTurn } from "../turns/queue-steps";
 import type { TurnKit } from "../turns/runtime";
 
 export function sendToConversation(k: TurnKit, prompt: string): boolean {
-  const c = k.wb.s.conversation;
-  if (!c.busy.value) {
+  const { s } = k.wb;
+  const id = s.conversation.openId.value;
+  if (!turnView(s, id).busy.value) {
     void runTurn(k, prompt);
     return true;
   }
-  if (!c.openId.value) return false;
+  if (!id) return false;
   queueMessage(k.wb, prompt);
   return true;
 }
