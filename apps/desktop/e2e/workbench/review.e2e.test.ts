@@ -498,6 +498,12 @@ it("makes a branch in the header's branch menu and pushes the panel's commit to 
     "the new branch",
   );
   expect(git("branch", "--show-current")).toBe("review-loop");
+  await until(
+    app,
+    async () => (await texts(app.driver, ".review-branch")).includes("review-loop"),
+    "the review's branch",
+    15_000,
+  );
   await app.screenshot("branch-menu");
   expect(await checkAccessibility(app.driver, "branch menu")).toEqual([]);
 
