@@ -59,13 +59,15 @@ export async function forkConversation(k: TurnKit, messageId: string): Promise<v
       messages: threadFromEngine(forked, null),
       session,
       workspace: place.workspace,
+      // A branch of a worktree's conversation works in the same worktree.
+      ...(original?.worktree ? { worktree: original.worktree } : {}),
     };
     batch(() => {
       const list = s.conversation.conversations.value;
       const at = list.findIndex((c) => c.id === id);
       s.conversation.conversations.value = [...list.slice(0, at + 1), tab, ...list.slice(at + 1)];
       // As for a restored tab: turns in another workspace than the session's start a new session.
-      if (place.workspace === s.workspace.workspace.value)
+      if (place.workspace === s.workspace.workspace.value || place.workspace === original?.worktree?.path)
         s.conversation.engineSessions.value = { ...s.conversation.engineSessions.value, [tab.id]: session };
     });
     openConversation(k, tab.id);

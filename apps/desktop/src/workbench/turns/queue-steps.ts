@@ -88,7 +88,7 @@ export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
   }
   const finder = finderOf(k.wb);
   const files = [
-    ...mentionParts(k.wb.s.workspace.workspace.value, text, finder.mentions.value),
+    ...mentionParts(k.wb.d.activeWorkspace.value, text, finder.mentions.value),
     ...imageParts(c.composerImages.value),
   ];
   c.composerText.value = "";
