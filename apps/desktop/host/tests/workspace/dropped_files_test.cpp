@@ -19,15 +19,13 @@ TEST(DroppedFiles, TheEventDescribesEachPathForTheComposersLimits) {
     const std::string missing = dir / "gone.txt";
     const Json event = Json::parse(dropped_files_event({dir / "notes.txt", dir / "blob.bin", dir / "folder", missing}));
     EXPECT_EQ(event["event"], "files-dropped");
-    EXPECT_EQ(event["detail"]["files"], Json::parse(R"([
-                {"path": ")" + std::string(dir / "notes.txt") +
-                                                    R"(", "folder": false, "size": 5, "binary": false},
-                {"path": ")" + std::string(dir / "blob.bin") +
-                                                    R"(", "folder": false, "size": 3, "binary": true},
-                {"path": ")" + std::string(dir / "folder") +
-                                                    R"(", "folder": true, "size": 0, "binary": false},
-                {"path": ")" + missing + R"(", "unreadable": true}
-              ])"));
+    const Json expected = {
+        {{"path", dir / "notes.txt"}, {"folder", false}, {"size", 5}, {"binary", false}},
+        {{"path", dir / "blob.bin"}, {"folder", false}, {"size", 3}, {"binary", true}},
+        {{"path", dir / "folder"}, {"folder", true}, {"size", 0}, {"binary", false}},
+        {{"path", missing}, {"unreadable", true}},
+    };
+    EXPECT_EQ(event["detail"]["files"], expected);
 }
 
 }  // namespace
