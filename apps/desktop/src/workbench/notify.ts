@@ -22,7 +22,24 @@ function titleOf(wb: Workbench, conversationId: string | null): string {
 }
 
 const PERMISSION_TAG = "permission:";
+const QUESTION_TAG = "question:";
 const TURN_TAG = "turn:";
+
+/** A notice about something of `conversationId` waiting for the user, its first line naming the conversation. */
+export function noticeWaiting(
+  wb: Workbench,
+  kind: "permission" | "question",
+  conversationId: string | null,
+  title: string,
+  text: string,
+): void {
+  const name = titleOf(wb, conversationId);
+  void wb.deps.host.notify({
+    title,
+    body: name ? name + "：" + text : text,
+    tag: (kind === "permission" ? PERMISSION_TAG : QUESTION_TAG) + (conversationId ?? ""),
+  });
+}
 
 /**
  * One notice for the requests of `conversationId` that were not shown before, naming the
@@ -36,13 +53,8 @@ export function noticeNewPermissions(
 ): void {
   const fresh = after.find((request) => !before.some((seen) => seen.id === request.id));
   if (!fresh) return;
-  const title = titleOf(wb, conversationId);
   const target = firstLine(cardContent(fresh, wb.s.workspace.workspace.peek()).target);
-  void wb.deps.host.notify({
-    title: PERMISSION_NOTICE_TITLE,
-    body: title ? title + "：" + target : target,
-    tag: PERMISSION_TAG + (conversationId ?? ""),
-  });
+  noticeWaiting(wb, "permission", conversationId, PERMISSION_NOTICE_TITLE, target);
 }
 
 export function noticeTurnDone(wb: Workbench, conversationId: string | null): void {

@@ -68,9 +68,11 @@ export function anyTurnBusy(s: WorkbenchState): boolean {
   return Object.values(s.conversation.turns.value).some((t) => t.busy.value);
 }
 
-/** Whether the conversation's turn waits for the user: a permission card is open. */
+/** Whether the conversation's turn waits for the user: a permission card or a question is open. */
 export function waitsForUser(s: WorkbenchState, conversationId: string): boolean {
-  return turnView(s, conversationId).pendingPermissions.value.length > 0;
+  if (turnView(s, conversationId).pendingPermissions.value.length > 0) return true;
+  const session = s.conversation.engineSessions.value[conversationId];
+  return session !== undefined && (s.conversation.pendingQuestions.value[session]?.length ?? 0) > 0;
 }
 
 /** What the error bar shows: the app's own failure, else the open conversation's turn's. */

@@ -103,7 +103,11 @@ describe("questions of a turn", () => {
     h.engine.onQuestions([asked("que_1"), asked("que_child", "ses_child")]);
     h.engine.onQuestions([asked("que_1"), asked("que_child", "ses_child")]);
     expect(shownQuestions(h.k.wb.s).map((q) => q.id)).toEqual(["que_1", "que_child"]);
-    expect(notices).toEqual([{ title: "Corvane 需要你的回答", body: "颜色", tag: "question" }]);
+    // The notice names its conversation; a click opens that tab.
+    const id = h.k.wb.s.conversation.openId.value;
+    expect(notices).toEqual([
+      { title: "Corvane 需要你的回答", body: "新的对话：颜色", tag: "question:" + id },
+    ]);
     expect(questionAnnouncement(shownQuestions(h.k.wb.s))).toBe("Corvane 需要你的回答：颜色 选哪个？");
 
     const [question] = shownQuestions(h.k.wb.s);

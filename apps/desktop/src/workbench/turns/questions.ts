@@ -7,6 +7,7 @@ import type { Workbench } from "../context";
 import { showFailure } from "../error-text";
 import type { WorkbenchState } from "../state";
 import type { ThreadMessage } from "../types";
+import { noticeWaiting } from "../notify";
 import { isCurrent, type RunningTurn, type TurnKit } from "./runtime";
 import { turnView } from "../turn-state";
 
@@ -88,17 +89,20 @@ function setPending(s: WorkbenchState, sessionId: string, list: QuestionRequest[
 
 function noticeNew(
   wb: Workbench,
+  conversationId: string | null,
   before: readonly QuestionRequest[],
   after: readonly QuestionRequest[],
 ): void {
   const fresh = after.find((q) => !before.some((seen) => seen.id === q.id));
   if (!fresh) return;
   const first = fresh.questions[0];
-  void wb.deps.host.notify({
-    title: QUESTION_NOTICE_TITLE,
-    body: first ? first.header || first.question : "",
-    tag: "question",
-  });
+  noticeWaiting(
+    wb,
+    "question",
+    conversationId,
+    QUESTION_NOTICE_TITLE,
+    first ? first.header || first.question : "",
+  );
 }
 
 /** A list delivered by the turn's polling: its session's questions from now on. */
@@ -111,7 +115,7 @@ export function acceptQuestions(k: TurnKit, turn: RunningTurn, list: QuestionReq
   const answering = s.conversation.answeringQuestion.value;
   const shown = list.filter((q) => q.id !== answering);
   setPending(s, session, shown);
-  noticeNew(k.wb, before, shown);
+  noticeNew(k.wb, turn.conversationId, before, shown);
 }
 
 /** The subagent sessions a thread's task calls started. */
