@@ -259,8 +259,11 @@ TEST_F(Gateway, PassesImagesOnlyToModelsThatTakeThem) {
     EXPECT_EQ(answered["choices"][0]["message"]["content"], "收到 1 张图片：image/gif，42 字节，1×1");
 
     std::map<std::string, json> by_id, priced;
-    for (const auto& m : body_of(c.Get("/api/app/models", bearer(session)))["models"]) by_id[m["id"]] = m["modalities"];
-    for (const auto& m : body_of(c.Get("/pricing.json"))["models"]) priced[m["match"]] = m["modalities"];
+    // Each body is held by name: a range over a temporary's member would read freed memory.
+    const json listed = body_of(c.Get("/api/app/models", bearer(session)));
+    const json pricing = body_of(c.Get("/pricing.json"));
+    for (const auto& m : listed["models"]) by_id[m["id"]] = m["modalities"];
+    for (const auto& m : pricing["models"]) priced[m["match"]] = m["modalities"];
     EXPECT_EQ(by_id["gpt-5.2"], json({"text", "image"}));
     EXPECT_EQ(by_id["deepseek-v4-pro"], json({"text"}));
     EXPECT_EQ(priced, by_id);
