@@ -12,7 +12,9 @@ import {
   abortWorktreeMerge,
   removalWarning,
   WORKTREE_REMOVED,
+  newWorktreeConversation,
 } from "./steps";
+import { worktreeUnavailable } from "./list";
 
 function world(): { h: Harness; worktrees: FakeWorktrees; modes: string[] } {
   const h = harness();
@@ -64,6 +66,20 @@ describe("worktree conversations", () => {
     // The option is for one conversation's start only.
     expect(s.conversation.composerWorktree.value).toBe(false);
     expect(s.workspace.workspace.value).toBe("/repo");
+  });
+
+  it("a folder that is no repository offers no worktree, and says why", async () => {
+    const { h, worktrees } = world();
+    const { s } = h.k.wb;
+    s.workspace.worktrees.value = {
+      ...worktrees.listing,
+      available: false,
+      reason: "这个文件夹不是 git 仓库，不能新建工作树",
+    };
+    expect(worktreeUnavailable(h.k.wb)).toBe("这个文件夹不是 git 仓库，不能新建工作树");
+    await newWorktreeConversation(h.k);
+    expect(worktrees.log).toEqual([]);
+    expect(s.conversation.conversations.value).toEqual([]);
   });
 
   it("a tab keeps its worktree across a restart", () => {
