@@ -46,14 +46,14 @@ export function gatewayAvailable(gatewayKey: string, previewMode: boolean): bool
 }
 
 /** Who answers the next turn: the engine in the workspace, else the gateway's chat, else the preview. */
-export type TurnPath = "engine" | "direct" | "preview";
+export type TurnRoute = "engine" | "direct" | "preview";
 
-export function turnPath(
+export function turnRoute(
   connection: EngineConnection | null,
   workspace: string,
   gatewayUp: boolean,
   chatModel: ModelEntry | null,
-): TurnPath {
+): TurnRoute {
   if (connection && workspace) return "engine";
   if (gatewayUp && chatModel) return "direct";
   return "preview";
@@ -100,7 +100,7 @@ export interface Derived {
   imageModelList: ReadonlySignal<string[]>;
   gatewayBase: ReadonlySignal<string>;
   gatewayAvailable: ReadonlySignal<boolean>;
-  turnPath: ReadonlySignal<TurnPath>;
+  turnRoute: ReadonlySignal<TurnRoute>;
   contextTokens: ReadonlySignal<number>;
   sessionCost: ReadonlySignal<number>;
   contextPercentage: ReadonlySignal<number>;
@@ -125,8 +125,8 @@ export function createDerived(s: WorkbenchState): Derived {
     imageModelList: computed(() => imageModelList(models.value)),
     gatewayBase: computed(() => gatewayBase(s.account.account.value, s.account.gatewayAddress.value)),
     gatewayAvailable: gatewayUp,
-    turnPath: computed(() =>
-      turnPath(s.engine.connection.value, s.workspace.workspace.value, gatewayUp.value, selected.value),
+    turnRoute: computed(() =>
+      turnRoute(s.engine.connection.value, s.workspace.workspace.value, gatewayUp.value, selected.value),
     ),
     contextTokens: tokens,
     sessionCost: computed(() =>

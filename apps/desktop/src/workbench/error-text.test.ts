@@ -134,7 +134,7 @@ describe("transport failures", () => {
   });
 
   // The engine's failed model calls (its APIError's message and statusCode), and the gateway's
-  // HTTP errors to the direct path.
+  // HTTP errors to a direct turn.
   it.each<[string, string, number | undefined, string]>([
     ["bad gateway", "Bad Gateway", 502, "Vantorix 网关出错（HTTP 502），请稍后重试"],
     [

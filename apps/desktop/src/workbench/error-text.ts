@@ -26,7 +26,7 @@ export interface FailureText {
 
 /**
  * Where the failed request went: "engine" for the front end's own requests to the engine,
- * "gateway" for a model call (the direct path's, or one the engine made and reported back).
+ * "gateway" for a model call (a direct turn's, or one the engine made and reported back).
  * Without one, a loopback address in the message stands for the engine.
  */
 export type FailureSource = "engine" | "gateway";

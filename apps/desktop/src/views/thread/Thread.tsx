@@ -139,7 +139,7 @@ function slotClass(message: ThreadMessage, hit: boolean): string {
 }
 
 function workingLabel(wb: Workbench): string {
-  return wb.d.openTurn.value.activity.value ?? (wb.d.turnPath.value === "engine" ? "工作中" : "正在回复");
+  return wb.d.openTurn.value.activity.value ?? (wb.d.turnRoute.value === "engine" ? "工作中" : "正在回复");
 }
 
 /** The working line shows while busy and no streaming reply has text yet, or the turn is held up. */

@@ -64,7 +64,7 @@ export function removeImage(wb: Workbench, id: string): void {
 /** Whether the model the next turn goes to takes images, and so whether send may go ahead. */
 export function composerImageBlock(wb: Workbench): string | null {
   const { s, d } = wb;
-  const onEngine = d.turnPath.value === "engine" && s.engine.connection.value !== null;
+  const onEngine = d.turnRoute.value === "engine" && s.engine.connection.value !== null;
   return imageBlock(
     s.conversation.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length,
     d.engineModelEntry.value?.images === true,

@@ -4,7 +4,7 @@ import { effect, untracked } from "../signals";
 import { randomId } from "../text";
 import { nowSeconds, type TurnKit } from "../turns/runtime";
 import { addMessage, patchMessage, prependMessages } from "../turns/thread-ops";
-import { readSubcalls } from "../turns/engine-path";
+import { readSubcalls } from "../turns/engine-turn";
 import { childSessions, restoreQuestions } from "../turns/questions";
 import { readTurnFiles } from "../turns/turn-undo";
 import type { Conversation, ThreadMessage } from "../types";

@@ -2,7 +2,7 @@
 // gateway's chat endpoint with the user's key, so the call is metered like any other.
 import type { ChatMessage } from "../../gateway/chat";
 import type { Workbench } from "../context";
-import { directUsage } from "../turns/direct-path";
+import { directUsage } from "../turns/direct-turn";
 import type { TurnPorts } from "../turns/ports";
 
 export const NO_MODEL = "没有可用的模型，请先登录并选择模型";

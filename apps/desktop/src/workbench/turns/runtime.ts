@@ -18,7 +18,7 @@ export interface RunningTurn {
   request: TurnRequest;
   /** The engine's id for the turn's user message, chosen here; the turn's snapshots are kept under it. */
   messageId: string;
-  /** The engine path's reply placeholder, once added. */
+  /** The engine turn's reply placeholder, once added. */
   placeholderId: string | null;
   /** The last text the stream delivered. */
   streamedText: string;
@@ -31,7 +31,7 @@ export interface RunningTurn {
   stopped: boolean;
   /** Cancels the direct request and the preview's wait. */
   abort: AbortController;
-  /** Set while the engine path runs, so a stop can reach the engine session. */
+  /** Set while an engine turn runs, so a stop can reach the engine session. */
   engineSession: string | null;
   /** Answered by the engine: ends when the engine ends. */
   onEngine: boolean;

@@ -1,5 +1,5 @@
 // Send: the composer's text as a turn, answered by the engine, the gateway or the preview.
-import type { TurnPath } from "../derived";
+import type { TurnRoute } from "../derived";
 import { awaitRunningEngine, engineStopsWithin } from "../engine-health";
 import { isTransportFailure } from "../error-text";
 import { noticeTurnDone } from "../notify";
@@ -9,10 +9,10 @@ import { finderOf } from "../finder/open";
 import { mentionParts } from "../finder/mentions";
 import { composerImageBlock } from "../composer/image-steps";
 import { imageParts, isImagePart } from "../composer/images";
-import { runDirectTurn } from "./direct-path";
-import { runEngineTurn } from "./engine-path";
+import { runDirectTurn } from "./direct-turn";
+import { runEngineTurn } from "./engine-turn";
 import { endTurnAsStopped, endTurnWithFailure, ModelReplyError } from "./failure";
-import { runPreviewTurn } from "./preview-path";
+import { runPreviewTurn } from "./preview-turn";
 import { runShellStep } from "./shell-step";
 import { endRewind } from "./rewind-record";
 import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thread-ops";
@@ -28,8 +28,8 @@ const ENGINE_RESTART_WAIT_MS = 90_000;
 // How long a failed engine request waits for the host to report the engine's exit.
 const EXIT_REPORT_WAIT_MS = 1_500;
 
-export function chooseTurnPath(k: TurnKit): TurnPath {
-  return k.wb.d.turnPath.value;
+export function chooseTurnRoute(k: TurnKit): TurnRoute {
+  return k.wb.d.turnRoute.value;
 }
 
 /** How a turn ended; "none" when nothing was sent as a turn (nothing to send, a shell command). */
@@ -55,7 +55,7 @@ export async function send(
   }
   const finder = finderOf(k.wb);
   if (given === undefined) {
-    // Images are never left behind: a model or path that takes none stops the send.
+    // Images are never left behind: a model or route that takes none stops the send.
     const blocked = composerImageBlock(k.wb);
     if (blocked) {
       s.conversation.composerNotice.value = blocked;
@@ -115,17 +115,17 @@ export async function send(
     turn.state.errorBarDetail.value = null;
   });
 
-  const path = chooseTurnPath(k);
+  const route = chooseTurnRoute(k);
   const model = d.selectedChatModel.value;
   let outcome: TurnOutcome = "end";
   try {
-    if (path === "engine" && s.engine.connection.value) {
+    if (route === "engine" && s.engine.connection.value) {
       // A prompt sent while the engine is being started again waits for it.
       const connection = await awaitRunningEngine(k.wb, ENGINE_RESTART_WAIT_MS, turn.abort.signal);
       turn.onEngine = true;
       noteSharedFolder(k, turn);
       await runEngineTurn(k, turn, connection, turn.workspace, prompt, rename, files);
-    } else if (path === "direct" && model) {
+    } else if (route === "direct" && model) {
       turn.direct = true;
       await runDirectTurn(k, turn, model, prompt, rename);
     } else {

@@ -4,11 +4,11 @@ import { readPart, type ToolItem } from "../../engine/message-reader";
 import type { ModelEntry } from "../types";
 import { compactConversation, NOTHING_TO_COMPACT } from "./compaction";
 import { closeConversation, newConversation, openConversation } from "./conversations";
-import { directMessages, directUsage, DIRECT_SYSTEM_PROMPT } from "./direct-path";
+import { directMessages, directUsage, DIRECT_SYSTEM_PROMPT } from "./direct-turn";
 import { NO_TEXT_REPLY } from "./labels";
 import { answerPermission } from "./permissions";
 import { loadSavedRules, removeRule } from "./saved-rules";
-import { chooseTurnPath, send } from "./send";
+import { chooseTurnRoute, send } from "./send";
 import { NO_FOLDER_FOR_SHELL, NO_OUTPUT } from "./shell-step";
 import { stopTurn } from "./stop";
 import { dismissNotice, SHARED_FOLDER_NOTICE } from "./shared-folder";
@@ -67,16 +67,16 @@ describe("send", () => {
     ["engine without a workspace, gateway up", true, "", true, "direct"],
     ["no engine, gateway up", false, "/w", true, "direct"],
     ["nothing", false, "", false, "preview"],
-  ])("path: %s → %s", (_name, engine, workspace, gateway, path) => {
+  ])("route: %s → %s", (_name, engine, workspace, gateway, route) => {
     const h = harness();
     if (engine) h.k.wb.s.engine.connection.value = CONNECTION;
     h.k.wb.s.workspace.workspace.value = workspace;
     if (gateway) withGateway(h);
-    expect(chooseTurnPath(h.k)).toBe(path);
+    expect(chooseTurnRoute(h.k)).toBe(route);
   });
 });
 
-describe("engine path", () => {
+describe("engine turn", () => {
   it.each([
     ["the result's text", "final", "streamed", "final"],
     ["the streamed text when the result has none", "", "streamed", "streamed"],
@@ -362,7 +362,7 @@ describe("permissions", () => {
   });
 });
 
-describe("direct and preview paths", () => {
+describe("direct and preview turns", () => {
   it("sends the system text and the user/assistant history, prices the reply and adds the month tokens", async () => {
     const h = harness();
     withGateway(h);
