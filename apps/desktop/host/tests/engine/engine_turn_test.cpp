@@ -15,7 +15,7 @@
 #include "lib/engine/engine_commands.hpp"
 #include "lib/engine/engine_launch.hpp"
 #include "lib/engine/engine_trust_commands.hpp"
-#include "lib/engine/sandbox_commands.hpp"
+#include "lib/sandbox/sandbox_commands.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::engine {
@@ -50,7 +50,7 @@ TEST(EngineTurn, ACommandTheAgentRunsReachesNoSecretAndEndsWithItsTurn) {
 
     const std::string workspace = root / "workspace";
     std::filesystem::create_directories(workspace);
-    ASSERT_TRUE(sandbox_status(ctx, workspace).ok()) << "the page asks once it works in a folder";
+    ASSERT_TRUE(sandbox::sandbox_status(ctx, workspace).ok()) << "the page asks once it works in a folder";
     const std::string directory = "?directory=" + encode_component(workspace);
     auto engine = [&] { return engine_client(url, password); };
     ASSERT_TRUE(wait_until_serving(url, password));
@@ -188,7 +188,7 @@ TEST(EngineTurn, AWorkspacesOwnConfigurationActsOnlyOnceTrustedAndThereAlone) {
         return workspace;
     };
     const std::string untrusted = clone("untrusted"), trusted = clone("trusted");
-    ASSERT_TRUE(sandbox_status(ctx, untrusted).ok() && sandbox_status(ctx, trusted).ok()) << "both writable";
+    ASSERT_TRUE(sandbox::sandbox_status(ctx, untrusted).ok() && sandbox::sandbox_status(ctx, trusted).ok()) << "both writable";
     auto status = engine_config_status(ctx, trusted);
     ASSERT_TRUE(status.ok()) << status.error();
     ASSERT_TRUE(engine_config_trust(ctx, trusted, (*status)["digest"], true).ok());

@@ -4,7 +4,7 @@
 
 #include "lib/engine/engine_commands.hpp"
 #include "lib/engine/engine_trust_commands.hpp"
-#include "lib/engine/sandbox_commands.hpp"
+#include "lib/sandbox/sandbox_commands.hpp"
 #include "lib/secrets/keychain_commands.hpp"
 #include "lib/secrets/vault_commands.hpp"
 #include "lib/signin/qr_svg.hpp"
@@ -56,11 +56,11 @@ const std::vector<CommandSpec>& table() {
         {"sandbox_status",
          {{"path", S}},
          Runs::Sync,
-         [](H& h, const A& a) { return engine::sandbox_status(h, a.str("path")); }},
+         [](H& h, const A& a) { return sandbox::sandbox_status(h, a.str("path")); }},
         {"sandbox_set_mode",
          {{"path", S}, {"mode", S}},
          Runs::Sync,
-         [](H& h, const A& a) { return engine::sandbox_set_mode(h, a.str("path"), a.str("mode")); }},
+         [](H& h, const A& a) { return sandbox::sandbox_set_mode(h, a.str("path"), a.str("mode")); }},
 
         // Reads the workspace's folders: off the command thread; the choice is written in order.
         {"engine_config_status",

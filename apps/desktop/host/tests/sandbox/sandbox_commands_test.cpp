@@ -1,5 +1,5 @@
 // The page's sandbox commands: the modes they record where the tool shell reads them.
-#include "lib/engine/sandbox_commands.hpp"
+#include "lib/sandbox/sandbox_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/sandbox/sandbox_policy.hpp"
 
-namespace corvane::engine {
+namespace corvane::sandbox {
 namespace {
 using testing::TempFolder;
 
@@ -30,7 +30,7 @@ TEST(SandboxCommands, AWorkspaceIsRecordedOnceAndKeepsTheModeChosenForIt) {
     ASSERT_TRUE(set.ok) << set.value;
     EXPECT_EQ(set.value["mode"], "full-access");
     EXPECT_EQ(bridge::invoke_now(ctx, "sandbox_status", {{"path", root / "ws"}}).value["mode"], "full-access");
-    EXPECT_EQ(sandbox::read_policy_file(policy_file).at(root / "ws"), sandbox::SandboxMode::FullAccess);
+    EXPECT_EQ(read_policy_file(policy_file).at(root / "ws"), SandboxMode::FullAccess);
 
     struct Refused {
         Json args;
@@ -42,8 +42,8 @@ TEST(SandboxCommands, AWorkspaceIsRecordedOnceAndKeepsTheModeChosenForIt) {
         EXPECT_FALSE(refused.ok);
         EXPECT_EQ(refused.value, message);
     }
-    EXPECT_EQ(sandbox::read_policy_file(policy_file).size(), 1u);
+    EXPECT_EQ(read_policy_file(policy_file).size(), 1u);
 }
 
 }  // namespace
-}  // namespace corvane::engine
+}  // namespace corvane::sandbox
