@@ -20,7 +20,7 @@
 #include "lib/workspace/mention_paths.hpp"
 #include "lib/workspace/revert.hpp"
 #include "lib/workspace/review.hpp"
-#include "lib/workspace/shell_command.hpp"
+#include "lib/workspace/terminal_command.hpp"
 #include "lib/workspace/text_preview.hpp"
 #include "lib/workspace/turn_snapshots.hpp"
 #include "lib/workspace/user_files.hpp"

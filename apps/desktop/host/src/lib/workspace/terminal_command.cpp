@@ -1,9 +1,9 @@
-// run_command: one shell command in a folder for the panel's terminal; stop_command ends one.
+// run_command: one command typed in the panel's terminal, run in a folder; stop_command ends one.
 #include <cerrno>
 
 #include "lib/workspace/running_commands.hpp"
+#include "lib/workspace/terminal_command.hpp"
 #include "lib/workspace/text_rules.hpp"
-#include "lib/workspace/shell_command.hpp"
 #include "platform/process.hpp"
 
 namespace corvane::workspace {

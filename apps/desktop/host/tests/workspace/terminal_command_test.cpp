@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/workspace/shell_command.hpp"
+#include "lib/workspace/terminal_command.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
 #include "support/platform_expect.hpp"

@@ -1,5 +1,5 @@
 #pragma once
-// Bodies of run_command and stop_command.
+// Bodies of run_command and stop_command: the commands of the panel's terminal.
 #include <cstddef>
 #include <optional>
 #include <string>
