@@ -37,7 +37,7 @@ add_custom_command(
 file(GLOB GTK_SOURCES CONFIGURE_DEPENDS ${HOST_SRC}/platform/gtk.*.cpp)
 add_executable(corvane ${HOST_SRC}/main.cpp ${GTK_SOURCES} ${EMBEDDED_ASSETS})
 target_compile_options(corvane PRIVATE ${CORVANE_WARNINGS})
-target_link_libraries(corvane PRIVATE corvane_shell PkgConfig::GTK4 PkgConfig::WEBKIT)
+target_link_libraries(corvane PRIVATE corvane_window PkgConfig::GTK4 PkgConfig::WEBKIT)
 if(CORVANE_DEV_SERVER)
   target_compile_definitions(corvane PRIVATE CORVANE_DEV_SERVER=1)
 endif()

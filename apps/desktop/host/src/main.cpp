@@ -16,10 +16,10 @@
 #include "lib/engine/engine_commands.hpp"
 #include "lib/engine/engine_keeper.hpp"
 #include "lib/engine/engine_paths.hpp"
-#include "lib/shell/access_policy.hpp"
-#include "lib/shell/assets.hpp"
-#include "lib/shell/page_bridge.hpp"
-#include "lib/shell/shell_commands.hpp"
+#include "lib/window/access_policy.hpp"
+#include "lib/window/assets.hpp"
+#include "lib/window/page_bridge.hpp"
+#include "lib/window/window_commands.hpp"
 #include "platform/desktop.hpp"
 #include "platform/memory_tuning.hpp"
 #include "platform/process.hpp"
@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
     const bool describe = argc >= 2 && std::strcmp(argv[1], "--describe-commands") == 0;
     if (invoke || describe) {
         net::HttpClient http(bridge::configured_service_origin());
-        shell::ShellCommands shell_commands(http);
+        window::WindowCommands window_commands(http);
         if (describe) {
-            bridge::print_command_description(std::cout, shell_commands.table());
+            bridge::print_command_description(std::cout, window_commands.table());
             return 0;
         }
-        return bridge::run_headless(argc - 2, argv + 2, std::cout, std::cerr, shell_commands.table());
+        return bridge::run_headless(argc - 2, argv + 2, std::cout, std::cerr, window_commands.table());
     }
 
     const bool report_first_paint = environment_switch("CORVANE_REPORT_FIRST_PAINT");
@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
     HostContext ctx = bridge::make_host_context(agent);
     engine::remove_leftover_gateway_keys(ctx.folders);
     net::HttpClient http(ctx.service_origin);
-    shell::ShellCommands shell_commands(http);
+    window::WindowCommands window_commands(http);
     // The keeper's events reach the page on the UI thread, once the window exists.
-    platform::ShellWindow* window = nullptr;
+    platform::WindowShell* window = nullptr;
     engine::EngineKeeper keeper(
         ctx, engine::packaged_engine_candidates(ctx), [&window](const std::string& event, const Json& detail) {
             std::string text =
@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
             });
         });
     ctx.keeper = &keeper;
-    bridge::Dispatcher commands(ctx, platform::post_to_ui, shell_commands.table());
-    shell::PageBridge page(commands);
+    bridge::Dispatcher commands(ctx, platform::post_to_ui, window_commands.table());
+    window::PageBridge page(commands);
 
     // Only a development build lets the development server's page reach the bridge and the engine.
     if (kDevelopmentBuild) ctx.page_origins.emplace_back(kDevServerOrigin);
-    shell::AccessPolicy policy(ctx.page_origins);
+    window::AccessPolicy policy(ctx.page_origins);
 
     platform::AppOptions options;
     options.application_id = kIdentifier;
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
 
     platform::AppHooks hooks;
     hooks.serve_asset = [](const std::string& path) -> Result<platform::AssetResponse> {
-        CORVANE_TRY(auto asset, shell::serve_asset(shell::embedded_assets(), path));
+        CORVANE_TRY(auto asset, window::serve_asset(window::embedded_assets(), path));
         return platform::AssetResponse{std::move(asset.mime_type), std::move(asset.bytes), std::move(asset.headers)};
     };
     hooks.bridge_allowed = [&](const std::string& url) { return policy.bridge_allowed(url); };
@@ -113,13 +113,13 @@ int main(int argc, char** argv) {
     hooks.on_call = [&](const std::string& text, std::function<void(std::string)> reply) {
         page.handle(text, std::move(reply));
     };
-    hooks.on_window = [&](platform::ShellWindow& shown) {
+    hooks.on_window = [&](platform::WindowShell& shown) {
         window = &shown;
-        shell_commands.attach_window(&shown);
+        window_commands.attach_window(&shown);
     };
     hooks.on_exit = [&] {
         window = nullptr;
-        shell_commands.attach_window(nullptr);
+        window_commands.attach_window(nullptr);
         keeper.shutdown();
         engine::terminate_engine_at_exit(agent);
     };

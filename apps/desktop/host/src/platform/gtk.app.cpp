@@ -125,24 +125,24 @@ private:
     GObjectPtr<JSCContext> context_;
 };
 
-class GtkShellWindow final : public ShellWindow {
+class GtkWindowShell final : public WindowShell {
 public:
-    GtkShellWindow(GtkApplication* app, const AppOptions& options, const AppHooks& hooks)
+    GtkWindowShell(GtkApplication* app, const AppOptions& options, const AppHooks& hooks)
         : options_(options), hooks_(hooks) {
         report_stage_if(options.report_first_paint, "window-start");
-        appearance_ = std::make_unique<WindowAppearance>([this](shell::ColorScheme scheme) { paint(scheme); });
+        appearance_ = std::make_unique<WindowAppearance>([this](window::ColorScheme scheme) { paint(scheme); });
         context_.reset(webkit_web_context_new());
         // One page that never navigates away: no back-forward cache and the smallest memory caches.
         webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         webkit_web_context_register_uri_scheme(context_.get(), options.asset_scheme.c_str(),
-                                               &GtkShellWindow::on_asset_request, this, nullptr);
+                                               &GtkWindowShell::on_asset_request, this, nullptr);
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
         webkit_security_manager_register_uri_scheme_as_secure(security, options.asset_scheme.c_str());
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, options.asset_scheme.c_str());
         if (options.automation) {
             webkit_web_context_set_automation_allowed(context_.get(), TRUE);
             signals_.emplace_back(context_.get(), "automation-started",
-                                  G_CALLBACK(&GtkShellWindow::on_automation_started), this);
+                                  G_CALLBACK(&GtkWindowShell::on_automation_started), this);
         }
 
         session_.reset(webkit_network_session_new(options.data_dir.c_str(), options.cache_dir.c_str()));
@@ -153,13 +153,13 @@ public:
         webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kBridgeHandler,
                                                                                kBridgeWorld);
         signals_.emplace_back(content_.get(), "script-message-with-reply-received::corvane",
-                              G_CALLBACK(&GtkShellWindow::on_bridge_message), this);
+                              G_CALLBACK(&GtkWindowShell::on_bridge_message), this);
         if (options.report_first_paint) {
             add_script(kFirstPaintScript, kBridgeWorld);
             webkit_user_content_manager_register_script_message_handler(content_.get(), kFirstPaintHandler,
                                                                         kBridgeWorld);
             signals_.emplace_back(content_.get(), "script-message-received::corvaneFirstPaint",
-                                  G_CALLBACK(&GtkShellWindow::on_first_paint), this);
+                                  G_CALLBACK(&GtkWindowShell::on_first_paint), this);
         }
 
         GObjectPtr<WebKitSettings> settings(webkit_settings_new());
@@ -173,10 +173,10 @@ public:
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "network-session", session_.get(),
                          "user-content-manager", content_.get(), "settings", settings.get(),
                          "is-controlled-by-automation", static_cast<gboolean>(options.automation), nullptr)));
-        signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(&GtkShellWindow::on_decide_policy), this);
-        signals_.emplace_back(view_.get(), "script-dialog", G_CALLBACK(&GtkShellWindow::on_script_dialog), this);
-        signals_.emplace_back(view_.get(), "close", G_CALLBACK(&GtkShellWindow::on_close), this);
-        signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(&GtkShellWindow::on_web_process_ended),
+        signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(&GtkWindowShell::on_decide_policy), this);
+        signals_.emplace_back(view_.get(), "script-dialog", G_CALLBACK(&GtkWindowShell::on_script_dialog), this);
+        signals_.emplace_back(view_.get(), "close", G_CALLBACK(&GtkWindowShell::on_close), this);
+        signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(&GtkWindowShell::on_web_process_ended),
                               this);
         gtk_widget_set_size_request(GTK_WIDGET(view_.get()), options.min_width, options.min_height);
         paint(appearance_->scheme());
@@ -189,7 +189,7 @@ public:
         // window takes file drops before the view does and tells the page what was dropped.
         GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
         gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
-        signals_.emplace_back(drop, "drop", G_CALLBACK(&GtkShellWindow::on_files_dropped), this);
+        signals_.emplace_back(drop, "drop", G_CALLBACK(&GtkWindowShell::on_files_dropped), this);
         gtk_widget_add_controller(GTK_WIDGET(window_.get()), GTK_EVENT_CONTROLLER(drop));
         report_stage_if(options.report_first_paint, "view-built");
         notifications_ = std::make_unique<DesktopNotifications>(G_APPLICATION(app), [this](const std::string& tag) {
@@ -202,7 +202,7 @@ public:
         report_stage_if(options.report_first_paint, "window-presented");
     }
 
-    ~GtkShellWindow() override { signals_.clear(); }
+    ~GtkWindowShell() override { signals_.clear(); }
 
     void pick_path(const PickOptions& options, std::function<void(std::optional<std::string>)> done) override {
         assert_ui_thread();
@@ -224,7 +224,7 @@ public:
         return true;
     }
 
-    shell::ColorScheme set_appearance(shell::AppearanceChoice choice) override {
+    window::ColorScheme set_appearance(window::AppearanceChoice choice) override {
         assert_ui_thread();
         return appearance_->choose(choice);
     }
@@ -243,8 +243,8 @@ public:
     }
 
 private:
-    void paint(shell::ColorScheme scheme) {
-        const GdkRGBA& colour = scheme == shell::ColorScheme::Dark ? kDarkBackground : kLightBackground;
+    void paint(window::ColorScheme scheme) {
+        const GdkRGBA& colour = scheme == window::ColorScheme::Dark ? kDarkBackground : kLightBackground;
         webkit_web_view_set_background_color(view_.get(), &colour);
     }
 
@@ -260,7 +260,7 @@ private:
     }
 
     static gboolean on_files_dropped(GtkDropTarget*, const GValue* value, double, double, gpointer data) {
-        auto* self = static_cast<GtkShellWindow*>(data);
+        auto* self = static_cast<GtkWindowShell*>(data);
         if (!G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return FALSE;
         GSList* files = gdk_file_list_get_files(static_cast<GdkFileList*>(g_value_get_boxed(value)));
         std::vector<std::string> paths;
@@ -278,7 +278,7 @@ private:
     }
 
     static void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
-        auto* self = static_cast<GtkShellWindow*>(data);
+        auto* self = static_cast<GtkWindowShell*>(data);
         const std::string path = webkit_uri_scheme_request_get_path(request);
         report_stage_if(self->options_.report_first_paint, "asset-requested ", path.c_str());
         auto asset = self->hooks_.serve_asset(path);
@@ -312,7 +312,7 @@ private:
 
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                       gpointer data) {
-        auto* self = static_cast<GtkShellWindow*>(data);
+        auto* self = static_cast<GtkWindowShell*>(data);
         auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
         const char* uri = webkit_web_view_get_uri(self->view_.get());
         // The script only runs in the top frame; this also holds if the page moved away meanwhile.
@@ -346,7 +346,7 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer data) {
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-        auto* self = static_cast<GtkShellWindow*>(data);
+        auto* self = static_cast<GtkWindowShell*>(data);
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -365,7 +365,7 @@ private:
 
     // window.close() from a web driver; the page itself cannot close a window it did not open.
     static void on_close(WebKitWebView*, gpointer data) {
-        gtk_window_destroy(static_cast<GtkShellWindow*>(data)->window_.get());
+        gtk_window_destroy(static_cast<GtkWindowShell*>(data)->window_.get());
     }
 
     // A crashed page comes back instead of leaving an empty window.
@@ -374,14 +374,14 @@ private:
     }
 
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-        auto* self = static_cast<GtkShellWindow*>(data);
+        auto* self = static_cast<GtkWindowShell*>(data);
         // Under a web driver the session answers dialogs itself.
         if (self->options_.automation) return FALSE;
         return show_script_dialog(self->window_.get(), dialog);
     }
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-        auto* self = static_cast<GtkShellWindow*>(data);
+        auto* self = static_cast<GtkWindowShell*>(data);
         WebKitApplicationInfo* info = webkit_application_info_new();
         webkit_application_info_set_name(info, self->options_.application_name.c_str());
         unsigned major = 0, minor = 0, micro = 0;
@@ -389,12 +389,12 @@ private:
         webkit_application_info_set_version(info, major, minor, micro);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
-        self->signals_.emplace_back(session, "create-web-view", G_CALLBACK(&GtkShellWindow::on_create_web_view), self);
+        self->signals_.emplace_back(session, "create-web-view", G_CALLBACK(&GtkWindowShell::on_create_web_view), self);
     }
 
     // The session drives the one window there is.
     static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
-        return static_cast<GtkShellWindow*>(data)->view_.get();
+        return static_cast<GtkWindowShell*>(data)->view_.get();
     }
 
     const AppOptions& options_;
@@ -415,13 +415,13 @@ private:
 struct AppRun {
     const AppOptions& options;
     const AppHooks& hooks;
-    std::unique_ptr<GtkShellWindow> window;
+    std::unique_ptr<GtkWindowShell> window;
 };
 
 void on_activate(GtkApplication* app, gpointer data) {
     auto* run = static_cast<AppRun*>(data);
     if (run->window) return;
-    run->window = std::make_unique<GtkShellWindow>(app, run->options, run->hooks);
+    run->window = std::make_unique<GtkWindowShell>(app, run->options, run->hooks);
     run->hooks.on_window(*run->window);
 }
 
@@ -457,7 +457,7 @@ void delete_task(gpointer data) {
 
 Result<void> run_app(const AppOptions& options, const AppHooks& hooks) {
     // The program name becomes the X11 WM_CLASS and the Wayland app id falls back to it: with the
-    // application id in both, the shell matches the window to its desktop entry and icon.
+    // application id in both, the desktop matches the window to its desktop entry and icon.
     report_stage_if(options.report_first_paint, "run-app");
     g_set_prgname(options.application_id.c_str());
     g_set_application_name(options.application_name.c_str());

@@ -19,7 +19,7 @@ std::string theme_name(GtkSettings* settings) {
 
 }  // namespace
 
-WindowAppearance::WindowAppearance(std::function<void(shell::ColorScheme)> changed)
+WindowAppearance::WindowAppearance(std::function<void(window::ColorScheme)> changed)
     : settings_(gtk_settings_get_default()) {
     // The desktop's own values, read before this window writes its choice over them.
     gboolean prefers_dark = FALSE;
@@ -38,18 +38,18 @@ WindowAppearance::WindowAppearance(std::function<void(shell::ColorScheme)> chang
     changed_ = std::move(changed);
 }
 
-shell::ColorScheme WindowAppearance::choose(shell::AppearanceChoice choice) {
+window::ColorScheme WindowAppearance::choose(window::AppearanceChoice choice) {
     choice_ = choice;
     apply();
     return scheme_;
 }
 
 void WindowAppearance::apply() {
-    const shell::ColorScheme scheme = shell::effective_scheme(choice_, shell::desktop_scheme(desktop_));
+    const window::ColorScheme scheme = window::effective_scheme(choice_, window::desktop_scheme(desktop_));
     writing_ = true;
-    g_object_set(settings_, "gtk-application-prefer-dark-theme", scheme == shell::ColorScheme::Dark, nullptr);
+    g_object_set(settings_, "gtk-application-prefer-dark-theme", scheme == window::ColorScheme::Dark, nullptr);
     if (!theme_from_environment_) {
-        const std::string wanted = shell::gtk_theme_for(scheme, desktop_.gtk_theme);
+        const std::string wanted = window::gtk_theme_for(scheme, desktop_.gtk_theme);
         if (wanted != theme_name(settings_)) g_object_set(settings_, "gtk-theme-name", wanted.c_str(), nullptr);
     }
     writing_ = false;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "lib/shell/appearance.hpp"
+#include "lib/window/appearance.hpp"
 #include "platform/color_scheme_portal.hpp"
 #include "platform/gtk.object.hpp"
 
@@ -18,23 +18,23 @@ class WindowAppearance {
 public:
     /// Applies the desktop's scheme at once; `changed` hears each later change of the scheme.
     /// UI thread only, after GTK is initialised.
-    explicit WindowAppearance(std::function<void(shell::ColorScheme)> changed);
+    explicit WindowAppearance(std::function<void(window::ColorScheme)> changed);
     WindowAppearance(const WindowAppearance&) = delete;
     WindowAppearance& operator=(const WindowAppearance&) = delete;
 
-    shell::ColorScheme scheme() const { return scheme_; }
+    window::ColorScheme scheme() const { return scheme_; }
     /// Follows the desktop again, or holds one scheme; returns the scheme now shown.
-    shell::ColorScheme choose(shell::AppearanceChoice choice);
+    window::ColorScheme choose(window::AppearanceChoice choice);
 
 private:
     void apply();
     static void on_theme_name(GtkSettings*, void*, void* data);
 
-    std::function<void(shell::ColorScheme)> changed_;
+    std::function<void(window::ColorScheme)> changed_;
     GtkSettings* settings_;
-    shell::DesktopAppearance desktop_;
-    shell::AppearanceChoice choice_ = shell::AppearanceChoice::System;
-    shell::ColorScheme scheme_ = shell::ColorScheme::Light;
+    window::DesktopAppearance desktop_;
+    window::AppearanceChoice choice_ = window::AppearanceChoice::System;
+    window::ColorScheme scheme_ = window::ColorScheme::Light;
     // GTK_THEME replaces whatever theme the settings name, so there is no name to swap then.
     bool theme_from_environment_ = false;
     bool writing_ = false;

@@ -1,14 +1,14 @@
 #pragma once
 // The window shell: one window with an embedded web view that shows the front end, serves it the
 // embedded files, carries its bridge calls and keeps it on its own origin. gtk.*.cpp implements it
-// on GTK 4 + WebKitGTK; a WebView2 or WKWebView shell implements the same entry points.
+// on GTK 4 + WebKitGTK; a WebView2 or WKWebView window shell implements the same entry points.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/core/result.hpp"
-#include "lib/shell/appearance.hpp"
+#include "lib/window/appearance.hpp"
 
 namespace corvane::platform {
 
@@ -18,16 +18,16 @@ struct PickOptions {
     Target target = Target::Folder;
 };
 
-/// Window services behind the page's shell operations. UI thread only.
-class ShellWindow {
+/// Window services behind the window shell's commands. UI thread only.
+class WindowShell {
 public:
-    virtual ~ShellWindow() = default;
+    virtual ~WindowShell() = default;
     /// Shows the system picker for one folder or file; `done` gets the path, or nothing on cancel.
     virtual void pick_path(const PickOptions& options, std::function<void(std::optional<std::string>)> done) = 0;
     virtual void toggle_maximize() = 0;
     /// Follows the desktop's light or dark preference, or holds the page's choice; the frame, the
     /// pickers and the page's prefers-color-scheme follow. Returns the scheme now shown.
-    virtual shell::ColorScheme set_appearance(shell::AppearanceChoice choice) = 0;
+    virtual window::ColorScheme set_appearance(window::AppearanceChoice choice) = 0;
     /// Hands the page a host event, {"event", "detail"} as JSON text; dropped while the page shown
     /// may not use the bridge.
     virtual void post_event(const std::string& text) = 0;
@@ -79,7 +79,7 @@ struct AppHooks {
     /// One bridge call as JSON text; `reply` is called exactly once, on the UI thread.
     std::function<void(const std::string& text, std::function<void(std::string)> reply)> on_call;
     /// The window exists (and stays until the loop ends).
-    std::function<void(ShellWindow&)> on_window;
+    std::function<void(WindowShell&)> on_window;
     /// Application exit, after the last window closed.
     std::function<void()> on_exit;
 };

@@ -10,10 +10,10 @@
 #include "lib/core/json_parse.hpp"
 #include "lib/engine/json_file.hpp"
 #include "lib/secrets/vault_file.hpp"
-#include "lib/shell/page_bridge.hpp"
+#include "lib/window/page_bridge.hpp"
 #include "support/temp_files.hpp"
 
-namespace corvane::shell {
+namespace corvane::window {
 namespace {
 
 std::string nested(std::size_t depth, const std::string& inside = "1") {
@@ -84,4 +84,4 @@ TEST_F(DeepJson, FilesNestedTooDeepReadAsNoJson) {
 }
 
 }  // namespace
-}  // namespace corvane::shell
+}  // namespace corvane::window

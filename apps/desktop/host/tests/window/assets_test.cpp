@@ -1,4 +1,4 @@
-#include "lib/shell/assets.hpp"
+#include "lib/window/assets.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::shell {
+namespace corvane::window {
 namespace {
 
 // A table like the generated one, over a few pages.
@@ -99,4 +99,4 @@ TEST(AssetServe, ReportsADamagedEntryAndAMissingPage) {
 }
 
 }  // namespace
-}  // namespace corvane::shell
+}  // namespace corvane::window

@@ -10,24 +10,24 @@
 #include "lib/net/http_client.hpp"
 #include "platform/window.hpp"
 
-namespace corvane::shell {
+namespace corvane::window {
 
-class ShellCommands {
+class WindowCommands {
 public:
-    explicit ShellCommands(net::HttpClient& http);
-    ShellCommands(const ShellCommands&) = delete;
-    ShellCommands& operator=(const ShellCommands&) = delete;
+    explicit WindowCommands(net::HttpClient& http);
+    WindowCommands(const WindowCommands&) = delete;
+    WindowCommands& operator=(const WindowCommands&) = delete;
 
     /// The window for the picker and maximising; without one they are refused. UI thread only.
-    void attach_window(platform::ShellWindow* window) { window_ = window; }
+    void attach_window(platform::WindowShell* window) { window_ = window; }
 
     /// The table, its bodies bound to this object (which must outlive the dispatcher using it).
     std::span<const bridge::CommandSpec> table() const { return table_; }
 
 private:
     net::HttpClient& http_;
-    platform::ShellWindow* window_ = nullptr;
+    platform::WindowShell* window_ = nullptr;
     std::vector<bridge::CommandSpec> table_;
 };
 
-}  // namespace corvane::shell
+}  // namespace corvane::window

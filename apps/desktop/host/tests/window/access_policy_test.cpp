@@ -1,8 +1,8 @@
-#include "lib/shell/access_policy.hpp"
+#include "lib/window/access_policy.hpp"
 
 #include <gtest/gtest.h>
 
-namespace corvane::shell {
+namespace corvane::window {
 namespace {
 
 using platform::NavigationVerdict;
@@ -46,4 +46,4 @@ TEST(Bridge, OnlyForPagesOnATrustedOrigin) {
 }
 
 }  // namespace
-}  // namespace corvane::shell
+}  // namespace corvane::window

@@ -10,7 +10,7 @@
 
 #include "lib/core/result.hpp"
 
-namespace corvane::shell {
+namespace corvane::window {
 
 struct EmbeddedAsset {
     const char* path;  ///< "/index.html", "/assets/..."
@@ -48,4 +48,4 @@ Result<ServedAsset> serve_asset(std::span<const EmbeddedAsset> table, std::strin
 /// MIME type by file extension, "application/octet-stream" when unknown.
 std::string mime_type_for(std::string_view path);
 
-}  // namespace corvane::shell
+}  // namespace corvane::window

@@ -1,9 +1,9 @@
-#include "lib/shell/appearance.hpp"
+#include "lib/window/appearance.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-namespace corvane::shell {
+namespace corvane::window {
 namespace {
 
 constexpr std::uint32_t kPortalPrefersDark = 1;
@@ -59,4 +59,4 @@ std::string gtk_theme_for(ColorScheme scheme, std::string_view desktop_theme) {
     return std::string(desktop_theme);
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::window

@@ -1,4 +1,4 @@
-#include "lib/shell/assets.hpp"
+#include "lib/window/assets.hpp"
 
 #include <brotli/decode.h>
 
@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-namespace corvane::shell {
+namespace corvane::window {
 namespace {
 
 const EmbeddedAsset* exact(std::span<const EmbeddedAsset> table, std::string_view path) {
@@ -64,4 +64,4 @@ std::string mime_type_for(std::string_view path) {
     return "application/octet-stream";
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::window

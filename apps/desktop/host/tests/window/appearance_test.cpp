@@ -1,9 +1,9 @@
 // Light or dark from what the desktop says, and what the page's choice makes of it.
-#include "lib/shell/appearance.hpp"
+#include "lib/window/appearance.hpp"
 
 #include <gtest/gtest.h>
 
-namespace corvane::shell {
+namespace corvane::window {
 namespace {
 
 struct DesktopCase {
@@ -56,4 +56,4 @@ TEST(Appearance, ALightWindowOnADarkThemeUsesItsLightSibling) {
 }
 
 }  // namespace
-}  // namespace corvane::shell
+}  // namespace corvane::window

@@ -1,8 +1,8 @@
-#include "lib/shell/page_bridge.hpp"
+#include "lib/window/page_bridge.hpp"
 
 #include "lib/core/json_parse.hpp"
 
-namespace corvane::shell {
+namespace corvane::window {
 
 void PageBridge::handle(const std::string& text, std::function<void(std::string)> reply) {
     auto [call, too_deep] = parse_json(text);
@@ -21,4 +21,4 @@ void PageBridge::handle(const std::string& text, std::function<void(std::string)
     commands_.call(name, args, std::move(answer));
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::window

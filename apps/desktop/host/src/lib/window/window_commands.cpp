@@ -1,11 +1,11 @@
-#include "lib/shell/shell_commands.hpp"
+#include "lib/window/window_commands.hpp"
 
 #include <utility>
 
 #include "lib/core/base64.hpp"
-#include "lib/shell/appearance.hpp"
+#include "lib/window/appearance.hpp"
 
-namespace corvane::shell {
+namespace corvane::window {
 namespace {
 
 using bridge::ArgType;
@@ -38,7 +38,7 @@ std::string framed_chunk(net::BodyChunk chunk) {
 
 }  // namespace
 
-ShellCommands::ShellCommands(net::HttpClient& http) : http_(http) {
+WindowCommands::WindowCommands(net::HttpClient& http) : http_(http) {
     // Every step starts on the UI thread: the window's must, and the HTTP steps never wait behind
     // a slow host command.
     constexpr Runs kUi = Runs::OnCaller;
@@ -126,4 +126,4 @@ ShellCommands::ShellCommands(net::HttpClient& http) : http_(http) {
     };
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::window

@@ -7,7 +7,7 @@
 
 #include "platform/window.hpp"
 
-namespace corvane::shell {
+namespace corvane::window {
 
 class AccessPolicy {
 public:
@@ -23,4 +23,4 @@ private:
     std::vector<std::string> trusted_origins_;
 };
 
-}  // namespace corvane::shell
+}  // namespace corvane::window

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::shell {
+namespace corvane::window {
 
 enum class ColorScheme { Light, Dark };
 
@@ -40,4 +40,4 @@ bool is_dark_theme_name(std::string_view theme);
 /// light, else the desktop's own (GTK's dark preference covers the other way).
 std::string gtk_theme_for(ColorScheme scheme, std::string_view desktop_theme);
 
-}  // namespace corvane::shell
+}  // namespace corvane::window

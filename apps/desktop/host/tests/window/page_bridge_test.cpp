@@ -1,17 +1,17 @@
-#include "lib/shell/page_bridge.hpp"
+#include "lib/window/page_bridge.hpp"
 
 #include <gtest/gtest.h>
 
 #include <future>
 
-#include "lib/shell/shell_commands.hpp"
+#include "lib/window/window_commands.hpp"
 #include "support/temp_files.hpp"
 
-namespace corvane::shell {
+namespace corvane::window {
 namespace {
 
 // A window whose picker answers at once, as a user would.
-class ScriptedWindow : public platform::ShellWindow {
+class ScriptedWindow : public platform::WindowShell {
 public:
     std::optional<std::string> answer;
     platform::PickOptions seen;
@@ -52,12 +52,12 @@ protected:
     AgentState agent;
     HostContext ctx;
     net::HttpClient http{"https://vantorix.example"};
-    ShellCommands shell{http};
-    bridge::Dispatcher commands{ctx, &PageBridgeTest::run_now, shell.table()};
+    WindowCommands window_commands{http};
+    bridge::Dispatcher commands{ctx, &PageBridgeTest::run_now, window_commands.table()};
     PageBridge page{commands};
 };
 
-TEST_F(PageBridgeTest, RoutesCommandsAndShellOperationsWithTheirIds) {
+TEST_F(PageBridgeTest, RoutesCommandsAndWindowShellOperationsWithTheirIds) {
     EXPECT_EQ(call({{"id", 7}, {"name", "no_such_command"}, {"args", Json::object()}}),
               Json({{"id", 7}, {"ok", false}, {"value", "Command no_such_command not found"}}));
     EXPECT_EQ(call({{"id", 8}, {"name", "Vault_get"}, {"args", Json::object()}})["value"],
@@ -86,7 +86,7 @@ TEST_F(PageBridgeTest, PickerNeedsAWindowAndAnswersNullOnCancel) {
     EXPECT_EQ(call(pick)["value"], "Command shell:dialog_open not allowed by ACL");
 
     ScriptedWindow window;
-    shell.attach_window(&window);
+    window_commands.attach_window(&window);
     window.answer = "/home/u/project";
     EXPECT_EQ(call(pick), Json({{"id", 3}, {"ok", true}, {"value", "/home/u/project"}}));
     EXPECT_EQ(window.seen.title, "选择工作区");
@@ -108,7 +108,7 @@ TEST_F(PageBridgeTest, AFilePickedInTheDialogCanBePreviewedWhereverItLies) {
     EXPECT_EQ(call(read), Json({{"id", 5}, {"ok", false}, {"value", "无法读取文件：文件不在工作区内"}}));
 
     ScriptedWindow window;
-    shell.attach_window(&window);
+    window_commands.attach_window(&window);
     window.answer = dir / "notes.txt";
     call({{"id", 6}, {"name", "shell:dialog_open"}, {"args", {{"title", "添加上下文文件"}}}});
     EXPECT_EQ(call(read), Json({{"id", 5}, {"ok", true}, {"value", "picked"}}));
@@ -120,7 +120,7 @@ TEST_F(PageBridgeTest, TheAppearanceGoesToTheWindowWhichAnswersWithTheSchemeShow
     };
     EXPECT_EQ(appearance("dark"), "Command shell:window_appearance not allowed by ACL");
     ScriptedWindow window;
-    shell.attach_window(&window);
+    window_commands.attach_window(&window);
     EXPECT_EQ(appearance("light"), "light");
     EXPECT_EQ(appearance("system"), "dark");
     EXPECT_EQ(window.chosen, AppearanceChoice::System);
@@ -129,4 +129,4 @@ TEST_F(PageBridgeTest, TheAppearanceGoesToTheWindowWhichAnswersWithTheSchemeShow
 }
 
 }  // namespace
-}  // namespace corvane::shell
+}  // namespace corvane::window

@@ -6,7 +6,7 @@
 
 #include "lib/bridge/dispatcher.hpp"
 
-namespace corvane::shell {
+namespace corvane::window {
 
 class PageBridge {
 public:
@@ -19,4 +19,4 @@ private:
     bridge::Dispatcher& commands_;
 };
 
-}  // namespace corvane::shell
+}  // namespace corvane::window

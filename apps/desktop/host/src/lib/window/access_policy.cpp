@@ -1,10 +1,10 @@
-#include "lib/shell/access_policy.hpp"
+#include "lib/window/access_policy.hpp"
 
 #include <algorithm>
 
 #include "lib/net/url.hpp"
 
-namespace corvane::shell {
+namespace corvane::window {
 
 AccessPolicy::AccessPolicy(const std::vector<std::string>& trusted_origins) {
     for (const auto& origin : trusted_origins) trusted_origins_.push_back(net::origin_of(origin));
@@ -27,4 +27,4 @@ platform::NavigationVerdict AccessPolicy::decide_navigation(const std::string& u
     return NavigationVerdict::Refuse;
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::window
