@@ -211,14 +211,15 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   ];
   await hostDrop(outside);
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question");
-  expect(await texts(app.driver, ".drop-ask-files li")).toEqual(["outside-notes.txt", "outside-shot.png"]);
-  expect(await count(app, "[data-testid=attached-file]")).toBe(0);
+  // The image is the message's image at once, as a pasted one is; the text file waits.
+  expect(await texts(app.driver, ".drop-ask-files li")).toEqual(["outside-notes.txt"]);
+  expect(await count(app, "[data-testid=attached-file]")).toBe(1);
   expect(await checkAccessibility(app.driver, "drop question")).toEqual([]);
   await screenshotBothWidths(app, "images-drop-ask");
   await click(app.driver, "[data-testid=drop-ask] .ghost-button");
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 0, "取消");
-  expect(await count(app, "[data-testid=attached-file]")).toBe(0);
-  await hostDrop(outside);
+  expect(await count(app, "[data-testid=attached-file]")).toBe(1);
+  await hostDrop(outside.slice(0, 1));
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question again");
   await click(app.driver, "[data-testid=drop-attach]");
   await until(app, async () => (await count(app, "[data-testid=attached-file]")) === 2, "the attachments");

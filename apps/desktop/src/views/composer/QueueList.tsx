@@ -13,6 +13,13 @@ export interface QueueHandlers {
   resume(): void;
 }
 
+/** What goes with a queued message besides its text. */
+function queuedFilesLabel(files: { mime: string }[]): string {
+  const images = files.filter((f) => f.mime.startsWith("image/")).length;
+  const others = files.length - images;
+  return [images ? images + " 张图片" : "", others ? others + " 个文件" : ""].filter(Boolean).join(" · ");
+}
+
 export function QueueList({ wb, on }: { wb: Workbench; on: QueueHandlers }) {
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
   const { items, paused } = queueOf(wb, wb.s.conversation.openId.value);
@@ -60,6 +67,11 @@ export function QueueList({ wb, on }: { wb: Workbench; on: QueueHandlers }) {
                 {item.text}
               </span>
             )}
+            {item.files?.length ? (
+              <span class="queue-files" data-testid="queue-files">
+                {queuedFilesLabel(item.files)}
+              </span>
+            ) : null}
             <span class="queue-actions">
               <button
                 type="button"

@@ -110,7 +110,19 @@ export async function dropPlaced(wb: Workbench, files: readonly PlacedFile[]): P
   for (const placed of files) {
     const name = baseName(placed.path);
     if (placed.unreadable) {
-      unread.push(name);
+      unread.push("无法读取拖入的文件：" + name);
+      continue;
+    }
+    // An image is the message's image wherever it lies, as a pasted or chosen one is.
+    if (!placed.folder && imageTypeOf(name)) {
+      const c = wb.s.conversation;
+      const attached = attachPlaced(
+        placed,
+        name,
+        c.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length,
+      );
+      if (typeof attached === "string") unread.push(attached);
+      else c.composerImages.value = [...c.composerImages.value, attached];
       continue;
     }
     const relative = insideWorkspace(workspace, placed.path);
@@ -120,7 +132,7 @@ export async function dropPlaced(wb: Workbench, files: readonly PlacedFile[]): P
     else outside.push({ name, placed });
   }
   if (mentions.length) finder.addMentions(mentions);
-  wb.s.conversation.composerNotice.value = unread.length ? "无法读取拖入的文件：" + unread.join("、") : null;
+  wb.s.conversation.composerNotice.value = unread.length ? unread.join("；") : null;
   if (outside.length) wb.s.views.dropAsk.value = { files: outside };
 }
 
@@ -132,13 +144,16 @@ const IMAGE_EXTENSIONS: Record<string, string> = {
   webp: "image/webp",
 };
 
+const imageTypeOf = (name: string): string | undefined =>
+  IMAGE_EXTENSIONS[name.split(".").pop()?.toLowerCase() ?? ""];
+
 function fileUrl(path: string): string {
   return "file://" + path.split("/").map(encodeURIComponent).join("/");
 }
 
 /** A path the engine reads itself, within the limits of its kind. */
 function attachPlaced(placed: PlacedFile, name: string, imagesHeld: number): DraftImage | string {
-  const image = IMAGE_EXTENSIONS[name.split(".").pop()?.toLowerCase() ?? ""];
+  const image = imageTypeOf(name);
   const entry = (mime: string) => ({
     id: randomId("att-", 8),
     mime,
