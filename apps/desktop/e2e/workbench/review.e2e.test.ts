@@ -328,7 +328,13 @@ it("sends comments on lines of two files to the agent in one prompt, and keeps o
     async () => (await count(app, ".review-row[data-path='hunks.txt'] tr.is-add")) === 1,
     "line 30",
   );
-  await pickLine("hunks.txt", "LINE 30");
+  // By keyboard: from the hunk's header down its lines to the added one, and Enter.
+  await app.driver.executeScript(
+    "document.querySelector(\".review-row[data-path='hunks.txt'] tr.is-hunk\").focus()",
+  );
+  for (let i = 0; i < 5; i++) expect(await press(app.driver, "ArrowDown")).toBe("taken");
+  expect(await press(app.driver, "Enter")).toBe("taken");
+  expect(await count(app, ".review-row[data-path='hunks.txt'] tr.is-picked")).toBe(1);
   await comment("改回小写");
 
   // The other file in the split style, two lines by a click and a shift-click.

@@ -35,11 +35,38 @@ export function DiffView({ text, lines: given, style, onRevertHunk, commenting }
   const rows: RowsProps = { lines, onRevertHunk, commenting };
   return (
     <div class="diff-scroll">
-      <table class={"diff is-" + style} data-testid={"diff-" + style}>
+      <table
+        class={"diff is-" + style}
+        data-testid={"diff-" + style}
+        onKeyDown={commenting && ((e) => pickByKey(e, commenting))}
+      >
         <tbody>{style === "unified" ? <UnifiedRows {...rows} /> : <SplitRows {...rows} />}</tbody>
       </table>
     </div>
   );
+}
+
+/**
+ * From a focused hunk header the arrows go through its lines, and Enter picks the focused line
+ * for a comment (Shift+Enter extends the pick), as a click on its number does.
+ */
+function pickByKey(e: KeyboardEvent, commenting: DiffCommenting): void {
+  const row = (e.target as HTMLElement).closest("tr");
+  const table = e.currentTarget as HTMLElement;
+  if (!row || !table.contains(row)) return;
+  if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+    const stops = [...table.querySelectorAll<HTMLElement>("tr[data-pick], tr.is-hunk[tabindex]")];
+    const at = stops.indexOf(row);
+    const next = stops[at + (e.key === "ArrowDown" ? 1 : -1)];
+    if (at < 0 || !next) return;
+    e.preventDefault();
+    e.stopPropagation();
+    next.focus();
+  } else if ((e.key === "Enter" || e.key === " ") && row.dataset.pick !== undefined && e.target === row) {
+    e.preventDefault();
+    e.stopPropagation();
+    commenting.onPick(Number(row.dataset.pick), e.shiftKey);
+  }
 }
 
 function num(n: number | null) {
@@ -108,11 +135,14 @@ function HunkRow({
   index,
   style,
   onRevertHunk,
+  focusable,
 }: {
   line: DiffLine;
   index: number;
   style: DiffStyle;
   onRevertHunk?: (index: number) => void;
+  /** Its lines can be picked from the keyboard, starting here. */
+  focusable?: boolean;
 }) {
   const revert = onRevertHunk && (() => onRevertHunk(index));
   const keyDown = (e: KeyboardEvent) => {
@@ -122,7 +152,7 @@ function HunkRow({
     revert();
   };
   return (
-    <tr class="is-hunk" tabIndex={revert ? 0 : undefined} onKeyDown={keyDown} data-hunk={index}>
+    <tr class="is-hunk" tabIndex={revert || focusable ? 0 : undefined} onKeyDown={keyDown} data-hunk={index}>
       {style === "unified" && <td class="diff-no" />}
       {style === "unified" && <td class="diff-no" />}
       <td class="diff-text" colSpan={style === "unified" ? 2 : 4}>
@@ -152,7 +182,14 @@ function UnifiedRows({ lines, onRevertHunk, commenting }: RowsProps) {
     <>
       {lines.map((l, i) =>
         l.kind === "hunk" ? (
-          <HunkRow key={i} line={l} index={hunks.get(l) ?? 0} style="unified" onRevertHunk={onRevertHunk} />
+          <HunkRow
+            key={i}
+            line={l}
+            index={hunks.get(l) ?? 0}
+            style="unified"
+            onRevertHunk={onRevertHunk}
+            focusable={!!commenting}
+          />
         ) : l.kind === "meta" ? (
           <tr key={i} class="is-meta">
             <td class="diff-no" />
@@ -163,7 +200,11 @@ function UnifiedRows({ lines, onRevertHunk, commenting }: RowsProps) {
           </tr>
         ) : (
           <Fragment key={i}>
-            <tr class={"is-" + l.kind + (isPicked(commenting, i) ? " is-picked" : "")}>
+            <tr
+              class={"is-" + l.kind + (isPicked(commenting, i) ? " is-picked" : "")}
+              tabIndex={commenting ? -1 : undefined}
+              data-pick={commenting ? i : undefined}
+            >
               <Gutter n={l.oldNo} index={i} commenting={commenting} />
               <Gutter n={l.newNo} index={i} commenting={commenting} />
               <td class="diff-sign">{SIGN[l.kind]}</td>
@@ -193,6 +234,7 @@ function SplitRows({ lines, onRevertHunk, commenting }: RowsProps) {
               index={hunks.get(r.line) ?? 0}
               style="split"
               onRevertHunk={onRevertHunk}
+              focusable={!!commenting}
             />
           ) : (
             <tr key={i} class={"is-" + r.line.kind}>
@@ -234,7 +276,7 @@ function PairRow({
   const rk = right?.kind ?? "empty";
   return (
     <>
-      <tr>
+      <tr tabIndex={commenting ? -1 : undefined} data-pick={commenting ? (r ?? l ?? undefined) : undefined}>
         <Gutter n={left?.oldNo ?? null} index={l} kind={lk + picked(l)} commenting={commenting} />
         <td class={"diff-text diff-half is-" + lk + picked(l)}>{left?.text ?? ""}</td>
         <Gutter n={right?.newNo ?? null} index={r} kind={rk + picked(r)} commenting={commenting} />
