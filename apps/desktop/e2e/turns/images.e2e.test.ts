@@ -32,6 +32,8 @@ afterAll(async () => {
 });
 
 async function chooseModel(id: string): Promise<void> {
+  // Right after sign-in the engine dot can show before the composer and its model chip are drawn.
+  await until(app, async () => (await count(app, "button[title='选择模型']")) === 1, "the model chip");
   await click(app.driver, "button[title='选择模型']");
   await until(
     app,
