@@ -26,6 +26,15 @@ constexpr const char* kChanged = "仓库的钩子已更改，请重新确认";
 constexpr std::size_t kMaxFiles = 500;
 constexpr std::uintmax_t kMaxBytes = 4 * 1024 * 1024;
 
+// The git directory its worktrees share: one leave for the repository, whichever worktree asks.
+fs::path common_dir(const PinnedRepository& repository) {
+    auto common = try_git(repository, {"rev-parse", "--git-common-dir"});
+    std::string dir = common && common->code == 0 ? std::string(trim_whitespace(common->out)) : repository.git_dir;
+    fs::path p = utf8_path(dir);
+    if (!p.is_absolute()) p = utf8_path(repository.folder) / p;
+    return p.lexically_normal();
+}
+
 // The folder git takes hooks from: core.hooksPath from the files (the runner's own setting,
 // given on the command line, is not the repository's), else the common git directory's "hooks".
 std::string hooks_folder(const PinnedRepository& repository) {
@@ -45,11 +54,7 @@ std::string hooks_folder(const PinnedRepository& repository) {
         const fs::path p = utf8_path(chosen);
         return (p.is_absolute() ? p : utf8_path(repository.work_tree) / p).lexically_normal().string();
     }
-    auto common = try_git(repository, {"rev-parse", "--git-common-dir"});
-    std::string dir = common && common->code == 0 ? std::string(trim_whitespace(common->out)) : repository.git_dir;
-    fs::path p = utf8_path(dir);
-    if (!p.is_absolute()) p = utf8_path(repository.folder) / p;
-    return (p / "hooks").lexically_normal().string();
+    return (common_dir(repository) / "hooks").string();
 }
 
 std::string trust_file(const HostContext& ctx) {
@@ -70,8 +75,9 @@ RepositoryHooks repository_hooks(const PinnedRepository& repository) {
     RepositoryHooks out;
     out.folder = hooks_folder(repository);
     std::error_code ec;
-    out.key = fs::weakly_canonical(utf8_path(repository.git_dir), ec).string();
-    if (ec) out.key = repository.git_dir;
+    const fs::path common = common_dir(repository);
+    out.key = fs::weakly_canonical(common, ec).string();
+    if (ec) out.key = common.string();
     std::vector<std::pair<std::string, std::string>> files;
     std::size_t seen = 0;
     bool truncated = false;
