@@ -9,7 +9,7 @@ import { acceptQuestions } from "./questions";
 import { closeTurnStream, isCurrent, nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 import { watchStall } from "./stall";
 import { splitSteeredReplies } from "./steer";
-import { openTurnWindow, recordTurn, snapshotBeforeTurn } from "./turn-undo";
+import { closeTurnWindow, openTurnWindow, recordTurn, snapshotBeforeTurn } from "./turn-undo";
 import type { TurnWindow } from "./overlap";
 import { recordSessionCost } from "./conversations";
 import { promptTitle, randomId } from "../text";
@@ -235,7 +235,7 @@ export async function runEngineTurn(
     state.waiting.value = null;
     // A stopped or failed turn may have changed files too.
     if (before !== null) await recordTurn(k, conversationId, workspace, turn.messageId, before);
-    if (window) window.end = k.wb.deps.clock.now();
+    if (window) closeTurnWindow(k, window);
   }
 }
 

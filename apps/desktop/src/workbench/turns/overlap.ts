@@ -47,3 +47,38 @@ export function sharedFiles(
   }
   return shared;
 }
+
+export const TURN_LOG_KEY = "corvane.turnTimes";
+/** The latest turns kept across restarts: enough for the undo rows a thread offers. */
+const KEPT_TURNS = 200;
+
+/** The stored windows of ended turns, with the files each one's undo leaves alone. */
+export function readTurnLog(text: string): { log: TurnWindow[]; kept: Map<string, readonly string[]> } {
+  const log: TurnWindow[] = [];
+  const kept = new Map<string, readonly string[]>();
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return { log, kept };
+  }
+  for (const raw of Array.isArray(value) ? (value as Record<string, unknown>[]) : []) {
+    const { key, conversationId, workspace, start, end } = raw ?? {};
+    if (typeof key !== "string" || typeof conversationId !== "string" || typeof workspace !== "string")
+      continue;
+    if (typeof start !== "number" || typeof end !== "number") continue;
+    log.push({ key, conversationId, workspace, start, end });
+    if (Array.isArray(raw.kept) && raw.kept.every((p) => typeof p === "string"))
+      kept.set(key, raw.kept as string[]);
+  }
+  return { log, kept };
+}
+
+export function writeTurnLog(
+  log: readonly TurnWindow[],
+  kept: ReadonlyMap<string, readonly string[]>,
+): string {
+  const ended = log.filter((w) => w.end !== null).slice(-KEPT_TURNS);
+  if (ended.length === 0) return "";
+  return JSON.stringify(ended.map((w) => (kept.get(w.key)?.length ? { ...w, kept: kept.get(w.key) } : w)));
+}

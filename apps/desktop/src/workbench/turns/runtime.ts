@@ -5,7 +5,7 @@ import type { TurnState } from "../state";
 import { turnStateOf } from "../turn-state";
 import type { TurnRequest } from "../types";
 import { createLiveReply, type LiveReply } from "./live-reply";
-import type { TurnWindow } from "./overlap";
+import { readTurnLog, TURN_LOG_KEY, type TurnWindow } from "./overlap";
 import type { EventStreamHandle, TurnPorts } from "./ports";
 
 export interface RunningTurn {
@@ -74,6 +74,8 @@ export interface TurnKit {
 }
 
 export function createTurnKit(wb: Workbench, ports: TurnPorts): TurnKit {
+  // Undo after a restart still knows which turns ran beside each other.
+  const stored = readTurnLog(wb.deps.settings.read(TURN_LOG_KEY));
   return {
     wb,
     ports,
@@ -82,8 +84,8 @@ export function createTurnKit(wb: Workbench, ports: TurnPorts): TurnKit {
       turnFiles: Promise.resolve(),
       parents: new Map(),
       parentLookups: new Set(),
-      turnLog: [],
-      keptFiles: new Map(),
+      turnLog: stored.log,
+      keptFiles: stored.kept,
     },
   };
 }

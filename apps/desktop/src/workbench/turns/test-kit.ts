@@ -239,11 +239,12 @@ export interface Harness {
   storage: Map<string, string>;
 }
 
-export function harness(): Harness {
+/** `stored`: what the local storage holds at the start, as a restarted app finds it. */
+export function harness(stored: Record<string, string> = {}): Harness {
   const frames: (() => void)[] = [];
   const timers = new Map<number, () => void>();
   let nextTimer = 1;
-  const storage = memoryStore();
+  const storage = memoryStore(stored);
   const deps = {
     settings: createSettings(() => storage),
     // Permission requests and finished turns raise desktop notices through the host.

@@ -203,7 +203,7 @@ describe("two conversations' turns in one folder at once", () => {
 
   it("names the files both changed; undo and redo leave them alone unless ticked", async () => {
     const h = harness();
-    const { a } = await overlapping(h, ["b", "a"]);
+    const { a, b } = await overlapping(h, ["b", "a"]);
     openConversation(h.k, a.id);
     await askTurnUndo(h.k, a.key);
     const ask = () => h.k.wb.s.views.turnUndo.value;
@@ -212,6 +212,10 @@ describe("two conversations' turns in one folder at once", () => {
     expect(h.turnFiles.calls).toContain(`apply /w ${a.key} undo keep shared.txt`);
     await restoreTurn(h.k, a.key);
     expect(h.turnFiles.calls).toContain(`apply /w ${a.key} redo keep shared.txt`);
+    // After a restart the times and the kept file are still known, so a redo keeps it too.
+    const restarted = harness(Object.fromEntries(h.storage));
+    expect(restarted.k.rt.turnLog.map((w) => w.conversationId)).toEqual([a.id, b.id]);
+    expect(restarted.k.rt.keptFiles.get(a.key)).toEqual(["shared.txt"]);
     // Ticked, the shared file goes back too.
     await askTurnUndo(h.k, a.key);
     toggleSharedFile(h.k, "shared.txt");

@@ -10,7 +10,7 @@ import type { ThreadMessage, TurnUndoAsk } from "../types";
 import { addMessage, messagesOf, updateMessages } from "./thread-ops";
 import { nowSeconds, type TurnKit } from "./runtime";
 import { turnRows } from "./undo-offers";
-import { overlappingTurns, sharedFiles, type TurnWindow } from "./overlap";
+import { overlappingTurns, sharedFiles, TURN_LOG_KEY, writeTurnLog, type TurnWindow } from "./overlap";
 import { turnView } from "../turn-state";
 
 /** How many of a restored conversation's latest turns read their file counts. */
@@ -67,7 +67,7 @@ export function sessionOf(k: TurnKit, conversationId: string): { session: string
   return session && workspace ? { session, workspace } : null;
 }
 
-/** Notes that a turn with snapshots starts now; its `end` is set once its last snapshot is kept. */
+/** Notes that a turn with snapshots starts now; `closeTurnWindow` once its last snapshot is kept. */
 export function openTurnWindow(
   k: TurnKit,
   conversationId: string,
@@ -77,6 +77,15 @@ export function openTurnWindow(
   const window: TurnWindow = { key, conversationId, workspace, start: k.wb.deps.clock.now(), end: null };
   k.rt.turnLog.push(window);
   return window;
+}
+
+export function closeTurnWindow(k: TurnKit, window: TurnWindow): void {
+  window.end = k.wb.deps.clock.now();
+  saveTurnLog(k);
+}
+
+function saveTurnLog(k: TurnKit): void {
+  k.wb.deps.settings.write(TURN_LOG_KEY, writeTurnLog(k.rt.turnLog, k.rt.keptFiles));
 }
 
 export const UNDO_WAITS = "另一个对话正在这个文件夹里工作，等它这一轮结束后再撤销。";
@@ -121,6 +130,7 @@ function keepForAsk(k: TurnKit, ask: TurnUndoAsk): void {
     if (kept.length) k.rt.keptFiles.set(turn.key, kept);
     else k.rt.keptFiles.delete(turn.key);
   }
+  saveTurnLog(k);
 }
 
 /** Ticks or unticks a shared file in the undo dialog: ticked, it is undone too. */
