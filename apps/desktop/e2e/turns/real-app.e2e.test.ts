@@ -1,6 +1,6 @@
 // Turns through the real desktop app: sign in, watch a reply stream and the conversation get its
 // title, approve or refuse a command from its card, read a write's content on its card before
-// allowing it, see where a link the agent reads leads, run a shell-mode command, stop a long turn,
+// allowing it, see where a link the agent reads leads, run a command-mode command, stop a long turn,
 // mention a file found with "@", and queue or steer messages written while a turn runs. The real
 // engine runs in the default workspace; the local service's built-in model answers ("run: CMD" asks to run CMD, "read: PATH" reads PATH,
 // "write: PATH" writes the lines after it, "fetch: URL" fetches URL, "long: N" streams N words, "slow: MS" paces them).
@@ -35,7 +35,7 @@ let service: LocalService;
 let app: AppSession;
 let workspace = "";
 
-const SHELL_PLACEHOLDER = "输入 shell 命令… 例如 git status";
+const COMMAND_MODE_PLACEHOLDER = "输入 shell 命令… 例如 git status";
 
 const cardShown = () => turnCardShown(app);
 
@@ -248,20 +248,24 @@ it("始终允许 for every edit asks a second time, and 取消 goes back to the 
   expect(readFileSync(join(workspace, "wide3.txt"), "utf8")).toBe("wide3");
 }, 240_000);
 
-it("runs a shell-mode command and shows its shell block with the exit code and output", async () => {
+it("runs a command-mode command and shows its command block with the exit code and output", async () => {
   const placeholder = () =>
     app.driver.executeScript<string>(
       "return document.querySelector('[data-testid=composer-input]').placeholder",
     );
   await typeInComposer(app, "!");
-  expect(await placeholder()).toBe(SHELL_PLACEHOLDER);
+  expect(await placeholder()).toBe(COMMAND_MODE_PLACEHOLDER);
   await typeInComposer(app, "echo shell-out && exit 3", "Enter");
-  await until(app, async () => (await count(app, "[data-testid=shell-block]")) === 1, "the shell block");
-  const [block] = await texts(app.driver, "[data-testid=shell-block]");
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=command-run-block]")) === 1,
+    "the command block",
+  );
+  const [block] = await texts(app.driver, "[data-testid=command-run-block]");
   expect(block).toMatch(/Shell[\s\S]*echo shell-out && exit 3[\s\S]*exit 3[\s\S]*shell-out/);
-  // Escape leaves shell mode, so the next prompt goes to the agent again.
+  // Escape leaves command mode, so the next prompt goes to the agent again.
   await typeInComposer(app, "", "Escape");
-  expect(await placeholder()).not.toBe(SHELL_PLACEHOLDER);
+  expect(await placeholder()).not.toBe(COMMAND_MODE_PLACEHOLDER);
 });
 
 it("stops a long turn as stopped, keeping what had streamed", async () => {

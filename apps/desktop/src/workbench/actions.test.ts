@@ -18,7 +18,7 @@ const key = (k: string, mods: Partial<KeyLike> = {}): KeyLike => ({
 describe("shortcuts", () => {
   it("are tested in their fixed order", () => {
     expect(ACTIONS.filter((a) => a.keys).map((a) => a.id)).toEqual([
-      "toggle-shell",
+      "toggle-command-mode",
       "open-palette",
       "focus-composer",
       "new-conversation",
@@ -28,8 +28,8 @@ describe("shortcuts", () => {
   });
 
   it.each([
-    [key("X", { ctrlKey: true, shiftKey: true }), true, "toggle-shell"],
-    [key("x", { metaKey: true, shiftKey: true }), false, "toggle-shell"],
+    [key("X", { ctrlKey: true, shiftKey: true }), true, "toggle-command-mode"],
+    [key("x", { metaKey: true, shiftKey: true }), false, "toggle-command-mode"],
     [key("x", { ctrlKey: true }), false, null],
     [key("k", { ctrlKey: true }), true, "open-palette"],
     [key("K", { ctrlKey: true, shiftKey: true }), false, "open-palette"],

@@ -70,12 +70,12 @@ export function closePalette(wb: Workbench): void {
 /** In the order shortcuts are tested; the first match wins. */
 export const ACTIONS: readonly UserAction[] = [
   {
-    id: "toggle-shell",
+    id: "toggle-command-mode",
     label: "切换 Shell 模式",
     keys: "Mod+Shift+X",
     perform: ({ wb }) => {
       const mode = wb.s.conversation.composerMode;
-      mode.value = mode.peek() === "shell" ? "normal" : "shell";
+      mode.value = mode.peek() === "command" ? "normal" : "command";
     },
   },
   {
@@ -136,11 +136,11 @@ export const ACTIONS: readonly UserAction[] = [
     perform: ({ wb }) => void pickWorkspace(wb),
   },
   {
-    id: "shell-mode",
+    id: "command-mode",
     label: "Shell 命令",
     slash: { name: "shell", description: "在当前工作区执行 Shell 命令，不消耗模型调用" },
     perform: ({ wb }) => {
-      wb.s.conversation.composerMode.value = "shell";
+      wb.s.conversation.composerMode.value = "command";
     },
   },
   {

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { Workbench } from "./context";
 import type { SandboxStatus } from "./deps";
 import { createDerived } from "./derived";
-import { chooseSandboxMode, installSandboxRule, sandboxUnavailableText, shellModeHint } from "./sandbox";
+import { chooseSandboxMode, installSandboxRule, sandboxUnavailableText, commandModeHint } from "./sandbox";
 import { readInitialSettings } from "./settings";
 import { createWorkbenchState } from "./state";
 import { deferred } from "./testing/async";
@@ -73,6 +73,6 @@ describe("sandbox texts", () => {
     ],
   ])("%#: says plainly whether commands are sandboxed", (given, unavailable, hint) => {
     expect(sandboxUnavailableText(given)).toBe(unavailable);
-    expect(shellModeHint(given)).toBe(hint);
+    expect(commandModeHint(given)).toBe(hint);
   });
 });

@@ -37,8 +37,8 @@ export function sandboxNote(status: SandboxStatus): string {
     : (sandboxUnavailableText(status) ?? "");
 }
 
-/** The shell mode's hint: its commands go through the engine, and so through the sandbox. */
-export function shellModeHint(status: SandboxStatus | null): string {
+/** The command mode's hint: its commands go through the engine, and so through the sandbox. */
+export function commandModeHint(status: SandboxStatus | null): string {
   if (status && !status.available) return "经内核运行（" + sandboxUnavailableText(status) + "）";
   return "经内核在沙箱中运行" + (status ? "（" + SANDBOX_MODE_LABELS[status.mode] + "）" : "");
 }

@@ -11,7 +11,7 @@ export type { TurnState };
 /** A conversation's turn state as views and derived values read it. */
 export type TurnView = { readonly [K in keyof TurnState]: ReadonlySignal<TurnState[K]["value"]> };
 
-/** The key of the turn run with no conversation open (a shell command before the first tab). */
+/** The key of the turn run with no conversation open (a command-mode command before the first tab). */
 export const NO_CONVERSATION = "";
 
 function createTurnState(): TurnState {

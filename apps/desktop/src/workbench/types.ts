@@ -11,7 +11,7 @@ export type { EngineConnection, ModelEntry };
 export type SignInState = "loading" | "anon" | "ready";
 export type Effort = "default" | "low" | "high";
 export type AgentMode = "build" | "plan";
-export type ComposerMode = "normal" | "shell";
+export type ComposerMode = "normal" | "command";
 export type SidePanel = "review" | "extensions" | "context";
 
 /** How replies are drawn: Markdown as formatted text, or the source as it came. */
@@ -20,7 +20,7 @@ export type ReplyFormat = "markdown" | "plain";
 export type Appearance = "system" | "light" | "dark";
 export type Theme = "light" | "dark";
 
-export interface ShellResult {
+export interface CommandRun {
   command: string;
   code: number;
   stdout: string;
@@ -57,7 +57,7 @@ export interface ThreadMessage {
   /** For a failed turn: what failed, and what "重试" sends again. */
   failureKind?: FailureKind;
   retry?: TurnRequest;
-  shell?: ShellResult;
+  commandRun?: CommandRun;
   /** A user message of an agent turn: how many files the turn changed, once known. */
   changedFiles?: number;
   /** Part of a turn whose changes were undone; the model no longer sees it. */

@@ -4,7 +4,7 @@ export interface AttachHandlers {
   file(): void;
   command(): void;
   mention(): void;
-  shell(): void;
+  commandMode(): void;
   image(): void;
   close(): void;
 }
@@ -30,7 +30,7 @@ export function AttachMenu({ on }: { on: AttachHandlers }) {
           <AtSign size={14} /> <span class="menu-text">上下文</span>
           <kbd>@</kbd>
         </button>
-        <button type="button" class="menu-row" onClick={row(on.shell)}>
+        <button type="button" class="menu-row" onClick={row(on.commandMode)}>
           <SquareTerminal size={14} /> <span class="menu-text">Shell 命令</span>
           <kbd>!</kbd>
         </button>

@@ -16,7 +16,7 @@ import {
   slashQuery,
 } from "../../workbench/composer/composer";
 import { finderOf } from "../../workbench/finder/open";
-import { shellModeHint } from "../../workbench/sandbox";
+import { commandModeHint } from "../../workbench/sandbox";
 import type { BusyEnter } from "../../workbench/state";
 import { addImages, composerImageBlock, removeImage } from "../../workbench/composer/image-steps";
 import { IMAGE_ACCEPT } from "../../workbench/composer/images";
@@ -182,7 +182,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
           value={text}
           placeholder={composerPlaceholder(mode, s.conversation.thread.value.length === 0)}
           spellcheck={mode === "normal"}
-          aria-label={mode === "shell" ? "Shell 命令" : "消息"}
+          aria-label={mode === "command" ? "Shell 命令" : "消息"}
           aria-autocomplete={query !== null || finderOpen ? "list" : undefined}
           aria-controls={query !== null ? SLASH_LIST_ID : finderOpen ? FINDER_LIST_ID : undefined}
           aria-activedescendant={
@@ -200,7 +200,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
             const el = event.currentTarget as HTMLTextAreaElement;
             inputComposer(wb, el.value);
             finder.textChanged(s.conversation.composerText.value, el.selectionStart);
-            // A "!" that switched to shell mode leaves the text as it was, so nothing redraws it.
+            // A "!" that switched to command mode leaves the text as it was, so nothing redraws it.
             if (el.value !== s.conversation.composerText.value) el.value = s.conversation.composerText.value;
           }}
           onKeyDown={onKeyDown}
@@ -208,17 +208,17 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
         />
         <div class="composer-bar">
           <div class="composer-left">
-            {mode === "shell" ? (
+            {mode === "command" ? (
               <>
-                <span class="shell-mode-label">Shell 命令</span>
-                <span class="shell-mode-hint" data-testid="shell-mode-hint">
-                  {shellModeHint(s.workspace.sandbox.value)}
+                <span class="command-mode-label">Shell 命令</span>
+                <span class="command-mode-hint" data-testid="command-mode-hint">
+                  {commandModeHint(s.workspace.sandbox.value)}
                 </span>
                 <button
                   type="button"
                   class="chip"
                   title="退出 Shell（Esc）"
-                  onClick={() => actionById("toggle-shell").perform(ctx)}
+                  onClick={() => actionById("toggle-command-mode").perform(ctx)}
                 >
                   退出 <kbd>Esc</kbd>
                 </button>
@@ -249,7 +249,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                         finder.startAtEnd(attachMention(s.conversation.composerText.value));
                         ctx.focusComposer();
                       },
-                      shell: () => actionById("shell-mode").perform(ctx),
+                      commandMode: () => actionById("command-mode").perform(ctx),
                       image: () => imagePicker.current?.click(),
                     }}
                   />

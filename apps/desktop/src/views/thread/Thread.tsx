@@ -21,7 +21,7 @@ import { EditBox, type EditHandlers } from "./EditBox";
 import { MessageMenu, type MessageHandlers } from "./MessageMenu";
 import { messageOffers, type MessageOffers } from "../../workbench/turns/message-offers";
 import type { TextMarks } from "./ReplyText";
-import { ShellBlock } from "./ShellBlock";
+import { CommandRunBlock } from "./CommandRunBlock";
 import { TurnRow } from "./TurnRow";
 import { useThreadScroll } from "./use-thread-scroll";
 import { Welcome } from "./Welcome";
@@ -90,10 +90,10 @@ function MessageView({
       </div>
     );
   }
-  if (message.shell) {
+  if (message.commandRun) {
     return (
       <div class="message assistant">
-        <ShellBlock shell={message.shell} />
+        <CommandRunBlock run={message.commandRun} />
       </div>
     );
   }

@@ -42,7 +42,7 @@ describe("slash menu", () => {
     ["/export ", "normal", null],
     ["/export x", "normal", null],
     ["hello /x", "normal", null],
-    ["/ex", "shell", null],
+    ["/ex", "command", null],
   ] as const)("query of %j in %s mode is %j", (text, mode, query) => {
     expect(slashQuery(text, mode)).toBe(query);
   });
@@ -99,19 +99,19 @@ describe("slash menu", () => {
     expect(wb.s.views.sidePanel.value).toBe("review");
     inputComposer(wb, "/shell");
     press("Enter");
-    expect(wb.s.conversation.composerMode.value).toBe("shell");
+    expect(wb.s.conversation.composerMode.value).toBe("command");
   });
 });
 
-describe("composer keys and shell mode", () => {
-  it("'!' enters shell mode only from an empty normal composer; Escape leaves it", () => {
+describe("composer keys and command mode", () => {
+  it("'!' enters command mode only from an empty normal composer; Escape leaves it", () => {
     const { wb, press } = context();
     inputComposer(wb, "a");
     inputComposer(wb, "a!");
     expect(wb.s.conversation.composerMode.value).toBe("normal");
     inputComposer(wb, "");
     inputComposer(wb, "!");
-    expect(wb.s.conversation.composerMode.value).toBe("shell");
+    expect(wb.s.conversation.composerMode.value).toBe("command");
     expect(wb.s.conversation.composerText.value).toBe("");
     inputComposer(wb, "!");
     expect(wb.s.conversation.composerText.value).toBe("!");
@@ -145,7 +145,7 @@ describe("composer keys and shell mode", () => {
     wb.s.conversation.composerText.value = "draft";
     expect(press("ArrowUp")).toBe(false);
     wb.s.conversation.composerText.value = "";
-    wb.s.conversation.composerMode.value = "shell";
+    wb.s.conversation.composerMode.value = "command";
     expect(press("ArrowUp")).toBe(false);
     expect(log).toEqual(["edit", "edit"]);
   });
@@ -159,8 +159,8 @@ describe("composing with an input method", () => {
     ["slash menu", "/ex", "normal", "Tab"],
     ["slash menu", "/ex", "normal", "Enter"],
     ["slash menu", "/ex", "normal", "Escape"],
-    ["shell mode", "ls", "shell", "Escape"],
-    ["shell mode", "ls", "shell", "Enter"],
+    ["command mode", "ls", "command", "Escape"],
+    ["command mode", "ls", "command", "Enter"],
   ] as const)("the %s ignores %s … %s", (_area, text, mode, key) => {
     const { wb, ctx, log } = context();
     wb.s.conversation.composerMode.value = mode;

@@ -1,4 +1,4 @@
-// The composer's rules: its texts, shell mode, the slash menu and the keys that drive them.
+// The composer's rules: its texts, command mode, the slash menu and the keys that drive them.
 import { slashCommands, type ActionContext, type SlashEntry, type UserAction } from "../actions";
 import type { Workbench } from "../context";
 import { SettingKey } from "../settings";
@@ -12,7 +12,7 @@ export function effortLabel(effort: Effort): string {
 }
 
 export function composerPlaceholder(mode: ComposerMode, threadEmpty: boolean): string {
-  if (mode === "shell") return "输入 shell 命令… 例如 git status";
+  if (mode === "command") return "输入 shell 命令… 例如 git status";
   return threadEmpty ? "交代一件事，或者问点什么…" : "添加后续消息，输入 / 使用命令，输入 @ 添加上下文…";
 }
 
@@ -48,13 +48,13 @@ export function moveHighlight(index: number, delta: number, count: number): numb
   return (((index + delta) % count) + count) % count;
 }
 
-/** New composer text from typing: "!" into an empty normal composer enters shell mode instead. */
+/** New composer text from typing: "!" into an empty normal composer enters command mode instead. */
 export function inputComposer(wb: Workbench, text: string): void {
   const c = wb.s.conversation;
   const before = slashQuery(c.composerText.value, c.composerMode.value);
   batch(() => {
     if (c.composerMode.value === "normal" && c.composerText.value === "" && text === "!") {
-      c.composerMode.value = "shell";
+      c.composerMode.value = "command";
       c.composerText.value = "";
       return;
     }
@@ -119,7 +119,7 @@ export function composerKey(ctx: ActionContext, key: KeyPress, send: () => void)
         return true;
     }
   }
-  if (key.key === "Escape" && c.composerMode.value === "shell") {
+  if (key.key === "Escape" && c.composerMode.value === "command") {
     c.composerMode.value = "normal";
     return true;
   }

@@ -14,12 +14,14 @@ const msg = (id: string, text: string, extra: Partial<ThreadMessage> = {}): Thre
 
 const THREAD = [
   msg("u-1", "部署 Deploy 两次 deploy", { role: "user" }),
-  msg("sh-1", "deploy.log", { shell: { command: "cat deploy.log", code: 0, stdout: "deploy", stderr: "" } }),
+  msg("sh-1", "deploy.log", {
+    commandRun: { command: "cat deploy.log", code: 0, stdout: "deploy", stderr: "" },
+  }),
   msg("a-1", "已经 DEPLOY 完成"),
 ];
 
 describe("find in the thread", () => {
-  it("counts every occurrence, shell blocks left out", () => {
+  it("counts every occurrence, command blocks left out", () => {
     expect(findMatches(THREAD, " deploy ")).toEqual([
       { messageId: "u-1", occurrence: 0 },
       { messageId: "u-1", occurrence: 1 },

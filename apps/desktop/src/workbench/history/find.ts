@@ -9,13 +9,13 @@ export interface FindMatch {
   occurrence: number;
 }
 
-/** Shell blocks are left out: their text is not drawn as one piece that could be marked. */
+/** Command blocks are left out: their text is not drawn as one piece that could be marked. */
 export function findMatches(thread: readonly ThreadMessage[], rawQuery: string): FindMatch[] {
   const query = rawQuery.trim();
   if (!query) return [];
   const matches: FindMatch[] = [];
   for (const m of thread) {
-    if (m.shell) continue;
+    if (m.commandRun) continue;
     findRanges(m.text, query).forEach((_, occurrence) => matches.push({ messageId: m.id, occurrence }));
   }
   return matches;

@@ -54,7 +54,7 @@ describe.skipIf(missing)("history against the real engine" + (missing ? " — " 
     await sendPrompt(connection, first, workspace, "第一段对话 alpha", MODEL);
     const second = await createSession(connection, workspace);
     const answered = new Set<string>();
-    const shell = await sendPrompt(
+    const commandRun = await sendPrompt(
       connection,
       second,
       workspace,
@@ -69,7 +69,7 @@ describe.skipIf(missing)("history against the real engine" + (missing ? " — " 
         }
       },
     );
-    expect(shell.error).toBeUndefined();
+    expect(commandRun.error).toBeUndefined();
 
     const listed = await listSessions(connection, workspace);
     expect(listed.map((s) => s.id).slice(0, 2)).toEqual([second, first]);

@@ -108,7 +108,7 @@ describe("thread rebuilt from engine messages", () => {
       [{ role: "user" }, { id: "a-msg_a1", text: "done", tools: 4, tokens: 330 }],
     ],
     [
-      "a command run through the engine's shell becomes a shell block",
+      "a command the engine ran for the user becomes a command block",
       [
         user("msg_u", "The following tool was executed by the user", { synthetic: true }),
         assistant("msg_a", [
@@ -120,7 +120,7 @@ describe("thread rebuilt from engine messages", () => {
           id: "sh-msg_a",
           text: "a.txt\n",
           tools: 1,
-          shell: { command: "ls", code: 0, stdout: "a.txt\n", stderr: "" },
+          commandRun: { command: "ls", code: 0, stdout: "a.txt\n", stderr: "" },
         },
       ],
     ],

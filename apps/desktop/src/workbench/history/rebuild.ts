@@ -11,7 +11,7 @@ import type { EngineMessage } from "../../engine/types";
 import { callsOf, placesOf } from "../turns/tool-calls";
 import { isImagePart } from "../composer/images";
 import { NO_TEXT_REPLY, STOPPED_REPLY } from "../turns/labels";
-import type { ShellResult, ThreadMessage } from "../types";
+import type { CommandRun, ThreadMessage } from "../types";
 
 function texts(parts: MessagePart[], kind: "text" | "reasoning"): string[] {
   return parts.flatMap((p) =>
@@ -21,8 +21,8 @@ function texts(parts: MessagePart[], kind: "text" | "reasoning"): string[] {
 
 const seconds = (m: ReadMessage) => Math.floor(m.created / 1000);
 
-/** A command the user ran through the engine's shell: one bash tool part and nothing else. */
-function shellOf(parts: MessagePart[]): ShellResult | null {
+/** A command the engine ran for the user (its session's "shell" request): one bash tool part and nothing else. */
+function commandRunOf(parts: MessagePart[]): CommandRun | null {
   if (parts.some((p) => p.kind === "text" && p.text !== "")) return null;
   const tools = parts.flatMap((p) => (p.kind === "tool" ? [p] : []));
   if (tools.length !== 1 || tools[0].tool !== "bash") return null;
@@ -76,7 +76,7 @@ export function threadFromEngine(
 ): ThreadMessage[] {
   const thread: ThreadMessage[] = [];
   let reply: Reply | null = null;
-  let shellTurn = false;
+  let commandTurn = false;
   const flush = () => {
     if (reply) thread.push(finishReply(reply));
     reply = null;
@@ -86,8 +86,8 @@ export function threadFromEngine(
     if (message.role === "user") {
       flush();
       const text = texts(parts, "text").join("\n");
-      // The engine's shell runs are announced by a user message of synthetic text only.
-      shellTurn = text === "" && parts.some((p) => p.kind === "text");
+      // The engine's runs of the user's commands are announced by a user message of synthetic text only.
+      commandTurn = text === "" && parts.some((p) => p.kind === "text");
       const images = parts.flatMap((p) =>
         p.kind === "file" && isImagePart(p)
           ? [{ type: "file" as const, mime: p.mime, url: p.url, filename: p.filename }]
@@ -103,16 +103,16 @@ export function threadFromEngine(
         });
       continue;
     }
-    const shell = shellTurn ? shellOf(parts) : null;
-    if (shell) {
+    const commandRun = commandTurn ? commandRunOf(parts) : null;
+    if (commandRun) {
       flush();
       thread.push({
         id: "sh-" + message.id,
         role: "assistant",
-        text: shell.stdout || shell.stderr || "（无输出）",
+        text: commandRun.stdout || commandRun.stderr || "（无输出）",
         created_at: seconds(message),
         tools: 1,
-        shell,
+        commandRun,
       });
       continue;
     }
@@ -143,6 +143,6 @@ export function threadFromEngine(
 export function searchableTexts(thread: readonly ThreadMessage[]): { id: string; text: string }[] {
   return thread.map((m) => ({
     id: m.id,
-    text: m.shell ? m.shell.command + "\n" + m.text : m.text,
+    text: m.commandRun ? m.commandRun.command + "\n" + m.text : m.text,
   }));
 }

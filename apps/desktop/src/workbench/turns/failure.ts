@@ -39,7 +39,7 @@ export function endTurnWithFailure(
   const extra = {
     ...(detail ? { detail } : {}),
     ...(kind ? { failureKind: kind } : {}),
-    // A shell command is typed again; a turn's prompt can be sent again as it was.
+    // A command-mode command is typed again; a turn's prompt can be sent again as it was.
     ...(turn ? { retry: turn.request } : {}),
   };
   const { s } = k.wb;

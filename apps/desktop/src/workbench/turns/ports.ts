@@ -1,5 +1,5 @@
 // What turns need from the outside beyond the workbench's own dependencies: the engine client,
-// the direct chat client, the shell command, the file dialog and a frame scheduler.
+// the direct chat client, the terminal command, the file dialog and a frame scheduler.
 import type { TextPieces } from "../../engine/stream/part-texts";
 import type { ToolItem } from "../../engine/message-reader";
 import type { EngineMessage, EngineSession, SessionStatus } from "../../engine/types";

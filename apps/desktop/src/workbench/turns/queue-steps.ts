@@ -77,7 +77,7 @@ const requestOf = (m: QueuedMessage): TurnRequest => ({ prompt: m.text, files: m
 /** Enter and the send button: a turn when none runs, else what the setting picks. */
 export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
   const c = k.wb.s.conversation;
-  if (!turnView(k.wb.s, c.openId.value).busy.value || c.composerMode.value === "shell")
+  if (!turnView(k.wb.s, c.openId.value).busy.value || c.composerMode.value === "command")
     return void runTurn(k);
   const text = c.composerText.value.trim();
   if (!text || !c.openId.value) return;

@@ -13,7 +13,7 @@ import { runDirectTurn } from "./direct-turn";
 import { runEngineTurn } from "./engine-turn";
 import { endTurnAsStopped, endTurnWithFailure, ModelReplyError } from "./failure";
 import { runPreviewTurn } from "./preview-turn";
-import { runShellStep } from "./shell-step";
+import { runCommandStep } from "./command-step";
 import { endRewind } from "./rewind-record";
 import { addMessage, isUntitled, makeConversation, saveOpenThread } from "./thread-ops";
 import { beginTurn, endTurn, nowSeconds, type TurnKit } from "./runtime";
@@ -32,7 +32,7 @@ export function chooseTurnRoute(k: TurnKit): TurnRoute {
   return k.wb.d.turnRoute.value;
 }
 
-/** How a turn ended; "none" when nothing was sent as a turn (nothing to send, a shell command). */
+/** How a turn ended; "none" when nothing was sent as a turn (nothing to send, a command-mode command). */
 export type TurnOutcome = "end" | "failure" | "stop" | "none";
 
 /**
@@ -49,8 +49,8 @@ export async function send(
   const given = typeof text === "string" ? { prompt: text, files: [] } : text;
   const prompt = (given?.prompt ?? s.conversation.composerText.value).trim();
   if (!prompt || turnView(s, conversationId).busy.value) return "none";
-  if (given === undefined && s.conversation.composerMode.value === "shell") {
-    await runShellStep(k, prompt);
+  if (given === undefined && s.conversation.composerMode.value === "command") {
+    await runCommandStep(k, prompt);
     return "none";
   }
   const finder = finderOf(k.wb);

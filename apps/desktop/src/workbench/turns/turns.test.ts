@@ -9,7 +9,7 @@ import { NO_TEXT_REPLY } from "./labels";
 import { answerPermission } from "./permissions";
 import { loadSavedRules, removeRule } from "./saved-rules";
 import { chooseTurnRoute, send } from "./send";
-import { NO_FOLDER_FOR_SHELL, NO_OUTPUT } from "./shell-step";
+import { NO_FOLDER_FOR_COMMAND, NO_OUTPUT } from "./command-step";
 import { stopTurn } from "./stop";
 import { dismissNotice, SHARED_FOLDER_NOTICE } from "./shared-folder";
 import type { PermissionRequest } from "./labels";
@@ -423,7 +423,7 @@ describe("direct and preview turns", () => {
   });
 });
 
-describe("shell step", () => {
+describe("command step", () => {
   it.each([
     ["empty output", { code: 0, stdout: "", stderr: "" }, NO_OUTPUT],
     ["stderr only", { code: 2, stdout: "", stderr: "nope" }, "nope"],
@@ -431,7 +431,7 @@ describe("shell step", () => {
   ])("%s", async (_name, output, text) => {
     const h = harness();
     h.k.wb.s.workspace.defaultWorkspace.value = "/home/u/Documents/Corvane";
-    h.k.wb.s.conversation.composerMode.value = "shell";
+    h.k.wb.s.conversation.composerMode.value = "command";
     h.commandOutput = output;
     type(h, " ls -la ");
     await send(h.k);
@@ -441,18 +441,18 @@ describe("shell step", () => {
       role: "assistant",
       text,
       tools: 1,
-      shell: { command: "ls -la", ...output },
+      commandRun: { command: "ls -la", ...output },
     });
     expect(h.k.wb.s.conversation.composerText.value).toBe("");
   });
 
-  it("without any folder adds the failure notice and no shell message", async () => {
+  it("without any folder adds the failure notice and no command message", async () => {
     const h = harness();
-    h.k.wb.s.conversation.composerMode.value = "shell";
+    h.k.wb.s.conversation.composerMode.value = "command";
     type(h, "ls");
     await send(h.k);
     expect(thread(h)).toEqual([
-      expect.objectContaining({ role: "system", text: NO_FOLDER_FOR_SHELL, error: true }),
+      expect.objectContaining({ role: "system", text: NO_FOLDER_FOR_COMMAND, error: true }),
     ]);
     expect(h.commands).toEqual([]);
   });

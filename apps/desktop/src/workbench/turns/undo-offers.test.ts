@@ -38,15 +38,15 @@ describe("turnOffers", () => {
 });
 
 // "U1" is an engine turn's prompt that changed one file, "u" a prompt answered off the engine,
-// "a" a reply, "!" a shell command's result.
+// "a" a reply, "!" a command-mode command's result.
 const thread = (...names: string[]): ThreadMessage[] =>
   names.map((n, i) => {
     const id = `${n[0]}${i}`;
     if (n[0] === "U")
       return { id: `u-msg_${id}`, role: "user", text: "", created_at: 0, changedFiles: Number(n[1]) };
     if (n[0] === "u") return { id: `u-${id}`, role: "user", text: "", created_at: 0 };
-    const shell = n[0] === "!" ? { command: "ls", code: 0, stdout: "", stderr: "" } : undefined;
-    return { id, role: "assistant", text: "", created_at: 0, shell };
+    const commandRun = n[0] === "!" ? { command: "ls", code: 0, stdout: "", stderr: "" } : undefined;
+    return { id, role: "assistant", text: "", created_at: 0, commandRun };
   });
 
 describe("turnRows", () => {
@@ -54,7 +54,7 @@ describe("turnRows", () => {
     { name: "the row sits under the turn's reply", thread: thread("U1", "a"), at: ["a1"] },
     { name: "a prompt without a reply carries the row itself", thread: thread("U1"), at: ["u-msg_U0"] },
     {
-      name: "a shell command after the turn keeps the row on the reply",
+      name: "a command-mode command after the turn keeps the row on the reply",
       thread: thread("U1", "a", "!"),
       at: ["a1"],
     },

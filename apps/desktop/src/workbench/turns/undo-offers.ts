@@ -72,8 +72,8 @@ export function turnRows(thread: readonly ThreadMessage[]): Map<string, TurnRow>
         last: message.id,
       };
       turns.push(current);
-    } else if (current !== null && message.shell === undefined) {
-      // A shell command run after the turn is not part of it: the row stays under the reply.
+    } else if (current !== null && message.commandRun === undefined) {
+      // A command-mode command run after the turn is not part of it: the row stays under the reply.
       current.last = message.id;
     }
   }
