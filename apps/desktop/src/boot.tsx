@@ -1,6 +1,7 @@
 // Everything after the loading card: the workbench, its turns, panels and history, and the app's
 // view of them. The entry loads this chunk once the card is on screen.
 import { messageActions } from "./workbench/turns/message-actions";
+import { installRetryPick } from "./workbench/turns/retry-reply";
 import { render } from "preact";
 
 import { App, SignInView, WorkbenchView } from "./views/App";
@@ -63,6 +64,7 @@ export function boot(root: HTMLElement): void {
   const uninstallExtensions = extensions.install();
   const endTurnsOnEngineExit = installTurnEndOnEngineExit(kit);
   const stopNotificationClicks = installNotificationClicks(wb, (id) => openConversation(kit, id));
+  const uninstallRetryPick = installRetryPick(kit);
   const app: AppModel = {
     wb,
     conversations: {
@@ -123,6 +125,7 @@ export function boot(root: HTMLElement): void {
     uninstallExtensions();
     endTurnsOnEngineExit();
     stopNotificationClicks();
+    uninstallRetryPick();
     wb.dispose();
   });
 

@@ -19,7 +19,7 @@ import {
 } from "../support/harness";
 import { click, texts, waitForTestId } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
-import { answerCard, count, idle, newConversation, send, signIn, until } from "./turn-page";
+import { answerCard, count, idle, lastReply, newConversation, send, signIn, until } from "./turn-page";
 
 let service: LocalService;
 let app: AppSession;
@@ -43,6 +43,8 @@ const read = (name: string) =>
   existsSync(join(workspace, name)) ? readFileSync(join(workspace, name), "utf8") : null;
 const bubbles = () => texts(app.driver, ".user-bubble");
 const replies = () => count(app, "[data-testid=assistant-message]");
+const pagers = () => count(app, "[data-testid=version-pager]");
+const versionCount = async () => (await texts(app.driver, "[data-testid=version-count]")).pop() ?? "";
 
 /** Sends `text` and waits for its reply, allowing each write it asks for. */
 async function turn(text: string, replyCount: number): Promise<void> {
@@ -74,6 +76,7 @@ it("edits the first of three turns: the later turns' files go back, and 恢复 b
 
   // The menu shows on keyboard focus as on hover.
   await app.driver.executeScript(`document.querySelector("[data-testid=edit-message]").focus()`);
+  await app.driver.sleep(400);
   expect(await checkAccessibility(app.driver, "message menu")).toEqual([]);
   await themes("message-menu");
 
@@ -84,6 +87,8 @@ it("edits the first of three turns: the later turns' files go back, and 恢复 b
      el.value = "第一轮，改过";
      el.dispatchEvent(new InputEvent("input", { bubbles: true }));`,
   );
+  // The menus fade out as focus leaves them: checked once they are gone.
+  await app.driver.sleep(400);
   expect(await checkAccessibility(app.driver, "edit in place")).toEqual([]);
   await themes("message-edit");
   await click(app.driver, "[data-testid=edit-send]");
@@ -157,3 +162,55 @@ it("forks at the second message: a new tab and engine session holding those two"
   ).toBe(title + " (分支)");
   expect(await engineMessageRoles(engine, forks[0].id, workspace)).toEqual(["user", "assistant"]);
 }, 120_000);
+
+it("retries a failed reply, then a good one, and switches between the versions, also after a restart", async () => {
+  await newConversation(app);
+  // The engine tries the model again for about a minute before the turn fails.
+  await turn("fail: 500", 1);
+  expect(await count(app, ".message.assistant.failed")).toBe(1);
+  await click(app.driver, "[data-testid=retry-turn]");
+  // The retried turn fails the same way: stopped once the engine says it tries again.
+  await until(
+    app,
+    async () => (await texts(app.driver, "[data-testid=working-line]")).some((t) => t.includes("次重试")),
+    "the retried turn's retry line",
+  );
+  await click(app.driver, "[data-testid=stop-button]");
+  await until(app, async () => (await idle(app)) && (await versionCount()) === "2/2", "the stopped retry");
+  expect(await replies()).toBe(1);
+  expect(await lastReply(app)).toContain("已停止");
+  await click(app.driver, "[data-testid=version-prev]");
+  await until(app, async () => (await versionCount()) === "1/2", "the first version");
+  expect(await count(app, ".message.assistant.failed")).toBe(1);
+  expect(await lastReply(app)).not.toContain("已停止");
+  await click(app.driver, "[data-testid=version-next]");
+  await until(app, async () => (await versionCount()) === "2/2", "the live version");
+  expect(await lastReply(app)).toContain("已停止");
+
+  // A good reply is retried from the keyboard's shortcut as well as from its menu.
+  await turn("你好", 2);
+  await app.driver.executeScript(
+    `window.dispatchEvent(new KeyboardEvent("keydown", { key: "R", ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true }))`,
+  );
+  await until(
+    app,
+    async () => (await idle(app)) && (await pagers()) === 2 && (await versionCount()) === "2/2",
+    "the retried reply",
+    120_000,
+  );
+  expect(await replies()).toBe(2);
+  await app.driver.executeScript(`document.querySelector("[data-testid=version-prev]").focus()`);
+  await app.driver.sleep(400);
+  expect(await checkAccessibility(app.driver, "reply versions")).toEqual([]);
+  await themes("reply-versions");
+
+  const stored = await localStorageOf(app.driver);
+  const home = app.home;
+  await app.quit();
+  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
+  await waitForPage(app.driver);
+  await restoreLocalStorage(app.driver, stored);
+  await waitForTestId(app.driver, "workbench", 60_000);
+  await until(app, async () => (await pagers()) === 2, "the versions after a restart", 90_000);
+  expect(await texts(app.driver, "[data-testid=version-count]")).toEqual(["2/2", "2/2"]);
+}, 400_000);

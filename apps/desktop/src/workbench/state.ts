@@ -208,6 +208,10 @@ export interface ViewStore {
   worktreeBusy: Signal<boolean>;
   worktreeRemove: Signal<WorktreeRemoveAsk | null>;
   worktreeConflicts: Signal<WorktreeConflicts | null>;
+  /** Turn key → the earlier reply shown in place of the live one, by its index in `replies`. */
+  replyVersion: Signal<Record<string, number>>;
+  /** A "重试" waiting for the model picker: it runs when a new model was chosen. */
+  retryPick: Signal<{ conversationId: string; messageId: string; model: string } | null>;
 }
 
 export interface PanelStore {
@@ -354,6 +358,8 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       worktreeBusy: signal(false),
       worktreeRemove: signal<WorktreeRemoveAsk | null>(null),
       worktreeConflicts: signal<WorktreeConflicts | null>(null),
+      replyVersion: signal<Record<string, number>>({}),
+      retryPick: signal<{ conversationId: string; messageId: string; model: string } | null>(null),
     },
     panels: {
       inspector: signal<InspectorState>(EMPTY_INSPECTOR),

@@ -64,7 +64,15 @@ export interface ThreadMessage {
   undone?: boolean;
   /** A user message's images, as sent. */
   images?: PromptFile[];
+  /** A retried turn's prompt: the replies it had before, oldest first (the live one is not here). */
+  replies?: ReplyVersion[];
 }
+
+/** A reply as it was before "重试" replaced it. */
+export type ReplyVersion = Pick<
+  ThreadMessage,
+  "text" | "reasoning" | "tools" | "calls" | "model" | "error" | "detail" | "tokens" | "created_at"
+>;
 
 export interface Conversation {
   id: string;

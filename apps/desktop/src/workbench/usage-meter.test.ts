@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { demoAccount } from "./preview-data";
 import type { AccountSnapshot } from "./types";
-import { chipCost, chipTooltipLines, RING_CIRCUMFERENCE, ringDashOffset } from "./usage-meter";
+import { chipCost, chipTooltipLines, contextLevel, RING_CIRCUMFERENCE, ringDashOffset } from "./usage-meter";
 
 describe("usage ring", () => {
   it.each<[number, number]>([
@@ -14,6 +14,17 @@ describe("usage ring", () => {
     [NaN, RING_CIRCUMFERENCE],
   ])("%d %% leaves a dash offset of %f", (percent, offset) => {
     expect(ringDashOffset(percent)).toBeCloseTo(offset, 9);
+  });
+
+  it.each([
+    [79.9, "normal"],
+    [80, "warn"],
+    [94, "warn"],
+    [95, "full"],
+    [130, "full"],
+    [NaN, "normal"],
+  ])("at %d %% reads %s", (percent, level) => {
+    expect(contextLevel(percent)).toBe(level);
   });
 
   it("goes round a circle of radius 7.9", () => {

@@ -12,6 +12,16 @@ export function ringDashOffset(percent: number): number {
   return RING_CIRCUMFERENCE * (1 - p / 100);
 }
 
+/** How full the context is: amber from 80 %, red from 95 %, when the composer offers compaction. */
+export type ContextLevel = "normal" | "warn" | "full";
+export const CONTEXT_WARN_PERCENT = 80;
+export const CONTEXT_FULL_PERCENT = 95;
+
+export function contextLevel(percent: number): ContextLevel {
+  if (!(percent >= CONTEXT_WARN_PERCENT)) return "normal";
+  return percent >= CONTEXT_FULL_PERCENT ? "full" : "warn";
+}
+
 /** The session cost as the chip shows it. */
 export function chipCost(costUsd: number): string {
   return costUsd > 0 ? formatUsd(costUsd) : "$0.00";

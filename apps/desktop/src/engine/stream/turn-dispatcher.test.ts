@@ -48,6 +48,7 @@ function run(batches: unknown[]): string[] {
     onPermissionReplied: (id) => log.push("replied:" + id),
     onChildSession: (id) => log.push("child:" + id),
     onChildTool: (session, p) => log.push(["child-tool", session, p.tool, p.status].join(":")),
+    onCompacted: () => log.push("compacted"),
   });
   for (const batch of batches) {
     for (const event of Array.isArray(batch) ? batch : [batch]) dispatcher.dispatch(event);
@@ -306,5 +307,13 @@ describe("TurnDispatcher", () => {
     ],
   ])("subagents: %s", (_name, events, log) => {
     expect(run([events])).toEqual(log);
+  });
+
+  it("tells of the session's own compaction, after the text before it, and of no other session's", () => {
+    const compacted = (sessionID: string) => ({ type: "session.compacted", properties: { sessionID } });
+    expect(run([[assistant("m"), text("m", "p", "a"), compacted(S), compacted("other")]])).toEqual([
+      "text:a",
+      "compacted",
+    ]);
   });
 });

@@ -25,6 +25,8 @@ export interface StreamCallbacks {
   onChildSession?: (sessionId: string) => void;
   /** Each update of a tool part in a subagent's session. */
   onChildTool?: (sessionId: string, part: ToolItem) => void;
+  /** The engine summarised the session's earlier messages to make room in the context. */
+  onCompacted?: () => void;
 }
 
 type Properties = Record<string, unknown>;
@@ -97,6 +99,12 @@ export class TurnDispatcher {
         if (this.ours(properties.sessionID) && typeof properties.requestID === "string") {
           this.flush();
           this.callbacks.onPermissionReplied?.(properties.requestID);
+        }
+        return;
+      case "session.compacted":
+        if (properties.sessionID === this.sessionId) {
+          this.flush();
+          this.callbacks.onCompacted?.();
         }
         return;
       case "session.error":

@@ -5,6 +5,7 @@ import { FailureDetail } from "../frame/FailureDetail";
 import type { FailureOffers } from "../../workbench/turns/retry";
 import { FailureActions, type FailureHandlers } from "./FailureActions";
 import { MessageMenu, type MessageHandlers } from "./MessageMenu";
+import { VersionPager, type Pager } from "./VersionPager";
 import type { MessageOffers } from "../../workbench/turns/message-offers";
 import { ReplyText, type TextMarks } from "./ReplyText";
 import { ToolRows } from "./ToolRows";
@@ -115,6 +116,7 @@ export function AssistantMessage({
   offers,
   onFailure,
   menu,
+  pager,
 }: {
   message: ThreadMessage;
   live: LiveSignal;
@@ -122,6 +124,7 @@ export function AssistantMessage({
   offers?: FailureOffers;
   onFailure?: FailureHandlers;
   menu?: { offers: MessageOffers; on: MessageHandlers | undefined };
+  pager?: Pager | null;
 }) {
   return (
     <div
@@ -135,6 +138,7 @@ export function AssistantMessage({
       )}
       <FailureDetail detail={message.detail} />
       {offers ? <FailureActions id={message.id} offers={offers} on={onFailure} /> : null}
+      {pager ? <VersionPager pager={pager} /> : null}
       {menu ? (
         // Copy takes the reply's own source: Markdown stays Markdown when pasted elsewhere.
         <MessageMenu message={message} offers={menu.offers} on={menu.on} />

@@ -13,7 +13,7 @@ import {
   sendQueuedNow,
   submitComposer,
 } from "../../workbench/turns/queue-steps";
-import { openGatewaySettings, retryTurn } from "../../workbench/turns/retry";
+import { openGatewaySettings } from "../../workbench/turns/retry";
 import { stopTurn } from "../../workbench/turns/stop";
 import {
   askTurnUndo,
@@ -31,7 +31,7 @@ import {
   submitEdit,
 } from "../../workbench/turns/edit-resend";
 import { forkConversation } from "../../workbench/turns/fork";
-import { retryReply } from "../../workbench/turns/retry";
+import { retryReply, retryWithPickedModel, showVersion } from "../../workbench/turns/retry-reply";
 import { TurnUndoDialog } from "../dialogs/TurnUndoDialog";
 import { ImageDialog } from "../dialogs/ImageDialog";
 import { DropAskDialog } from "../dialogs/DropAskDialog";
@@ -40,6 +40,7 @@ import { Composer } from "../composer/Composer";
 import { QueueList } from "../composer/QueueList";
 import { TurnNotice } from "../composer/TurnNotice";
 import { dismissNotice } from "../../workbench/turns/shared-folder";
+import { ContextNotice } from "../composer/ContextNotice";
 import { EngineFailedBar } from "../frame/EngineFailedBar";
 import { ErrorBar } from "../frame/ErrorBar";
 import { FindBar } from "./FindBar";
@@ -65,12 +66,14 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
         onRetry={(id) => retryRestore(kit, id)}
         onUndoTurn={(key) => void askTurnUndo(kit, key)}
         onRestoreTurn={(key) => void restoreTurn(kit, key)}
-        onFailure={{ retry: (id) => void retryTurn(kit, id), openSettings: () => openGatewaySettings(kit) }}
+        onFailure={{ retry: (id) => void retryReply(kit, id), openSettings: () => openGatewaySettings(kit) }}
         onMessage={{
           edit: (id) => startEdit(kit, id),
           fork: (id) => void forkConversation(kit, id),
           retry: (id) => void retryReply(kit, id),
+          retryPick: (id) => retryWithPickedModel(kit, id),
         }}
+        onShowVersion={(turn, index) => showVersion(kit, turn, index)}
         onEdit={{
           text: (text) => setEditText(kit, text),
           submit: () => void submitEdit(kit),
@@ -104,6 +107,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
           resume: () => resumeOpenQueue(kit),
         }}
       />
+      <ContextNotice wb={wb} onCompact={() => ctx.compact()} />
       <Composer
         ctx={ctx}
         send={(choice) => submitComposer(kit, choice)}

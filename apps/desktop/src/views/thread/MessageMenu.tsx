@@ -9,6 +9,8 @@ export interface MessageHandlers {
   edit(messageId: string): void;
   fork(messageId: string): void;
   retry(messageId: string): void;
+  /** Retry with a model chosen from the picker. */
+  retryPick(messageId: string): void;
 }
 
 export function MessageMenu({
@@ -55,6 +57,16 @@ export function MessageMenu({
         >
           <RotateCcw size={12} aria-hidden="true" />
           重试
+        </button>
+      ) : null}
+      {on && offers.retry ? (
+        <button
+          type="button"
+          class="ghost-button small"
+          data-testid="retry-pick"
+          onClick={() => on.retryPick(message.id)}
+        >
+          换个模型重试
         </button>
       ) : null}
     </div>

@@ -19,7 +19,8 @@ import { AssistantMessage } from "./AssistantMessage";
 import { FailureActions, type FailureHandlers } from "./FailureActions";
 import { EditBox, type EditHandlers } from "./EditBox";
 import { MessageMenu, type MessageHandlers } from "./MessageMenu";
-import { messageOffers, type MessageOffers } from "../../workbench/turns/message-offers";
+import type { Pager } from "./VersionPager";
+import { messageOffers, versionsAt, type MessageOffers } from "../../workbench/turns/message-offers";
 import type { TextMarks } from "./ReplyText";
 import { CommandRunBlock } from "./CommandRunBlock";
 import { TurnRow } from "./TurnRow";
@@ -58,6 +59,7 @@ function MessageView({
   menu,
   edit,
   onOpenImage,
+  pager,
 }: {
   onOpenImage(image: PromptFile): void;
   message: ThreadMessage;
@@ -68,6 +70,7 @@ function MessageView({
   menu: { offers: MessageOffers; on: MessageHandlers | undefined };
   /** Set while this message is edited in place. */
   edit: { edit: MessageEdit; busy: boolean; on: EditHandlers } | null;
+  pager: Pager | null;
 }) {
   if (message.role === "system") {
     return (
@@ -105,6 +108,7 @@ function MessageView({
       offers={offers}
       onFailure={onFailure}
       // A failed reply offers its retry beside the failure already.
+      pager={pager}
       menu={{
         offers: {
           ...menu.offers,
@@ -208,6 +212,7 @@ export function Thread({
   onEdit,
   onRestoreRewind,
   after,
+  onShowVersion,
 }: {
   wb: Workbench;
   live: LiveSignal;
@@ -221,6 +226,7 @@ export function Thread({
   onMessage?: MessageHandlers;
   onEdit?: EditHandlers;
   onRestoreRewind?(): void;
+  onShowVersion?(turn: string, index: number): void;
 }) {
   const { s } = wb;
   const thread = s.conversation.thread.value;
@@ -252,6 +258,21 @@ export function Thread({
     // The edited message holds the user's eyes: the end is followed again once the edit is done.
     following.current = !editingHere;
   }, [editingHere]);
+  const shownVersions = s.views.replyVersion.value;
+  /** A retried reply: shown as the version chosen, with the pager between its versions. */
+  const versionOf = (
+    message: ThreadMessage,
+    index: number,
+  ): { shown: ThreadMessage; pager: Pager | null } => {
+    const kept = onShowVersion ? versionsAt(thread, index) : null;
+    if (!kept) return { shown: message, pager: null };
+    const total = kept.versions.length + 1;
+    const at = Math.min(shownVersions[kept.turn] ?? total - 1, total - 1);
+    const pager = { index: at, total, show: (i: number) => onShowVersion?.(kept.turn, i) };
+    if (at === total - 1 || message.streaming) return { shown: message, pager };
+    const old: ThreadMessage = { ...kept.versions[at], id: message.id, role: "assistant" };
+    return { shown: old, pager };
+  };
   const rewindLine = rewind ? (
     <RewindLine
       rewind={rewind}
@@ -283,30 +304,34 @@ export function Thread({
         <div class={windowed ? "message-column windowed" : "message-column"} ref={column}>
           <RestoreLine wb={wb} onRetry={onRetry} />
           {windowed ? <div class="thread-space" style={{ height: above + "px" }} /> : null}
-          {thread.slice(range.start, range.end).map((message) => (
-            <div key={message.id} class={slotClass(message, message.id === hitId)} data-mid={message.id}>
-              {rewindShown && message.id === rewindBefore ? rewindLine : null}
-              <MessageView
-                onOpenImage={(image) => (s.views.imagePreview.value = image)}
-                message={message}
-                live={live}
-                marks={marksFor(message)}
-                offers={failureOffers(message, message === thread.at(-1), busy)}
-                onFailure={onFailure}
-                menu={{ offers: messageOffers(thread, message, busy, linked), on: onMessage }}
-                edit={editOf(message)}
-              />
-              {rows.has(message.id) ? (
-                <TurnRow
-                  row={rows.get(message.id)!}
-                  disabled={turnsLocked}
-                  restoring={restoringTurn === rows.get(message.id)!.key}
-                  onUndo={onUndoTurn}
-                  onRestore={onRestoreTurn}
+          {thread.slice(range.start, range.end).map((message, i) => {
+            const { shown, pager } = versionOf(message, range.start + i);
+            return (
+              <div key={message.id} class={slotClass(message, message.id === hitId)} data-mid={message.id}>
+                {rewindShown && message.id === rewindBefore ? rewindLine : null}
+                <MessageView
+                  onOpenImage={(image) => (s.views.imagePreview.value = image)}
+                  message={shown}
+                  live={live}
+                  marks={marksFor(message)}
+                  offers={failureOffers(message, message === thread.at(-1), busy)}
+                  onFailure={onFailure}
+                  menu={{ offers: messageOffers(thread, message, busy, linked), on: onMessage }}
+                  edit={editOf(message)}
+                  pager={pager}
                 />
-              ) : null}
-            </div>
-          ))}
+                {rows.has(message.id) ? (
+                  <TurnRow
+                    row={rows.get(message.id)!}
+                    disabled={turnsLocked}
+                    restoring={restoringTurn === rows.get(message.id)!.key}
+                    onUndo={onUndoTurn}
+                    onRestore={onRestoreTurn}
+                  />
+                ) : null}
+              </div>
+            );
+          })}
           {windowed ? <div class="thread-space" style={{ height: below + "px" }} /> : null}
           {rewindShown && rewindBefore === null ? rewindLine : null}
           <WorkingLine wb={wb} live={live} />

@@ -1,4 +1,4 @@
-import { RING, RING_CIRCUMFERENCE, ringDashOffset } from "../../workbench/usage-meter";
+import { contextLevel, RING, RING_CIRCUMFERENCE, ringDashOffset } from "../../workbench/usage-meter";
 
 /** Context fill, from the top; empty at 0 % (a round cap would leave a dot). */
 export function UsageRing({ percent }: { percent: number }) {
@@ -12,7 +12,14 @@ export function UsageRing({ percent }: { percent: number }) {
     "stroke-width": stroke,
   };
   return (
-    <svg class="usage-ring" width={size} height={size} viewBox={`0 0 ${size} ${size}`} aria-hidden="true">
+    <svg
+      class={"usage-ring is-" + contextLevel(percent)}
+      data-level={contextLevel(percent)}
+      width={size}
+      height={size}
+      viewBox={`0 0 ${size} ${size}`}
+      aria-hidden="true"
+    >
       <circle {...circle} opacity={0.32} />
       {percent > 0 && (
         <circle

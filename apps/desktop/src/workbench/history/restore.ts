@@ -10,6 +10,7 @@ import { readTurnFiles } from "../turns/turn-undo";
 import type { Conversation, ThreadMessage } from "../types";
 import { accountId } from "./owned";
 import { threadFromEngine, searchableTexts } from "./rebuild";
+import { withVersions } from "./reply-versions";
 import { readSavedTabs, TABS_KEY, writeSavedTabs, type SavedTab } from "./saved-tabs";
 import type { RestoreState } from "../state";
 
@@ -60,7 +61,7 @@ export async function loadThread(k: TurnKit, id: string): Promise<void> {
       engine.getSession(connection, session, directory).catch(() => null),
     ]);
     if (find()?.session !== session) return;
-    const thread = threadFromEngine(messages, revertPoint(info));
+    const thread = withVersions(k.wb.deps.settings, session, threadFromEngine(messages, revertPoint(info)));
     prependMessages(s, id, thread);
     void restoreSubagents(k, id, thread, directory);
     void restoreQuestions(k, session, directory, thread);

@@ -103,7 +103,14 @@ describe("what an edit takes away", () => {
       index: 5,
       busy: false,
       linked: true,
-      offers: { copy: true, edit: false, fork: true, retry: false },
+      offers: { copy: true, edit: false, fork: true, retry: true },
+    },
+    {
+      name: "the last reply off the engine",
+      index: 5,
+      busy: false,
+      linked: false,
+      offers: { copy: true, edit: false, fork: false, retry: false },
     },
     {
       name: "the last reply while busy",

@@ -2,7 +2,7 @@
 import type { EngineConnection } from "../types";
 import type { PromptFile } from "./ports";
 import { applyTitle, addMessage, linkSession, patchMessage } from "./thread-ops";
-import { NO_TEXT_REPLY, retryNotice, toolActivityLabel } from "./labels";
+import { AUTO_COMPACTED, NO_TEXT_REPLY, retryNotice, toolActivityLabel } from "./labels";
 import { ModelReplyError } from "./failure";
 import { acceptPermissions, callKey, noteToolInput, noteToolLink, routesToTurn } from "./permissions";
 import { acceptQuestions } from "./questions";
@@ -136,6 +136,14 @@ export async function runEngineTurn(
         showFailure(state, message, { source: "gateway" }).kind === "gateway-unreachable"
       )
         s.engine.gatewayUnreachable.value = true;
+    },
+    onCompacted() {
+      addMessage(s, turn.conversationId === s.conversation.openId.value ? null : turn.conversationId, {
+        id: randomId("n-", 8),
+        role: "system",
+        text: AUTO_COMPACTED,
+        created_at: nowSeconds(k),
+      });
     },
     onStatus(status) {
       if (!live()) return;

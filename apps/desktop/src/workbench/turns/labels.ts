@@ -3,6 +3,8 @@ import { describeFailure, type FailureText } from "../error-text";
 
 export const NO_TEXT_REPLY = "（模型没有返回文本）";
 export const STOPPED_REPLY = "（已停止）";
+/** The notice of a compaction the engine made on its own, its context being nearly full. */
+export const AUTO_COMPACTED = "上下文快满了，内核已自动压缩之前的对话";
 
 const TOOL_LABELS: Record<string, string> = {
   bash: "运行命令…",

@@ -5,7 +5,7 @@ import { copyText } from "../clipboard";
 import { editLastMessage } from "./edit-resend";
 import { forkConversation } from "./fork";
 import { messageOffers } from "./message-offers";
-import { retryReply } from "./retry";
+import { retryReply } from "./retry-reply";
 import type { TurnKit } from "./runtime";
 
 function last(k: TurnKit) {

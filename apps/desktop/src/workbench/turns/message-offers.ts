@@ -1,5 +1,5 @@
 // What the menu of a thread message offers, decided from the thread alone.
-import type { ThreadMessage } from "../types";
+import type { ReplyVersion, ThreadMessage } from "../types";
 import { canEdit } from "./rewind-plan";
 
 export interface MessageOffers {
@@ -29,8 +29,14 @@ export function messageOffers(
     copy: message.text !== "",
     edit: linked && message.role === "user" && canEdit(thread, message.id, busy),
     fork: linked && !busy && turn !== null,
+    // Off the engine only a failed turn can be sent again: nothing else would take the reply back.
     retry:
-      !busy && last && message.role === "assistant" && message.error === true && message.retry !== undefined,
+      !busy &&
+      last &&
+      message.role === "assistant" &&
+      !message.shell &&
+      turn !== null &&
+      (linked || (message.error === true && message.retry !== undefined)),
   };
 }
 
@@ -39,6 +45,24 @@ export function turnOf(thread: readonly ThreadMessage[], index: number): string 
   for (let i = index; i >= 0; i--) {
     const m = thread[i];
     if (m.role === "user") return m.id.startsWith("u-msg_") ? m.id.slice(2) : null;
+  }
+  return null;
+}
+
+/**
+ * The earlier replies of the turn whose reply ends at `index` (its last message before the next
+ * prompt), kept on the turn's prompt; null when it has none.
+ */
+export function versionsAt(
+  thread: readonly ThreadMessage[],
+  index: number,
+): { turn: string; versions: ReplyVersion[] } | null {
+  const message = thread[index];
+  if (message?.role !== "assistant" || thread[index + 1]?.role === "assistant") return null;
+  for (let i = index; i >= 0; i--) {
+    const m = thread[i];
+    if (m.role !== "user") continue;
+    return m.replies?.length ? { turn: m.id.slice(2), versions: m.replies } : null;
   }
   return null;
 }

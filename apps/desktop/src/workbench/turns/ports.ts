@@ -29,6 +29,8 @@ export interface StreamCallbacks {
   onStatus?(status: SessionStatus): void;
   onChildSession?(sessionId: string): void;
   onChildTool?(sessionId: string, part: ToolItem): void;
+  /** The engine compacted the session on its own during the turn. */
+  onCompacted?(): void;
 }
 
 export interface EventStreamHandle {

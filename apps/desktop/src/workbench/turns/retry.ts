@@ -31,8 +31,3 @@ export async function retryTurn(k: TurnKit, messageId: string): Promise<void> {
 export function openGatewaySettings(k: TurnKit): void {
   k.wb.s.views.gatewaySettings.value = true;
 }
-
-/** "重试" on the last reply: a failed turn is sent again as it was. */
-export async function retryReply(k: TurnKit, messageId: string): Promise<void> {
-  await retryTurn(k, messageId);
-}
