@@ -34,7 +34,7 @@ export function messageOffers(
       !busy &&
       last &&
       message.role === "assistant" &&
-      !message.shell &&
+      !message.commandRun &&
       turn !== null &&
       (linked || (message.error === true && message.retry !== undefined)),
   };

@@ -21,7 +21,7 @@ export function retryTarget(
   replyId: string,
 ): { prompt: ThreadMessage; index: number; request: TurnRequest } | null {
   const reply = thread.at(-1);
-  if (!reply || reply.id !== replyId || reply.role !== "assistant" || reply.streaming || reply.shell)
+  if (!reply || reply.id !== replyId || reply.role !== "assistant" || reply.streaming || reply.commandRun)
     return null;
   const index = lastUser(thread);
   if (index < 0) return null;
