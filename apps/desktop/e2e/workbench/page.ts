@@ -25,8 +25,19 @@ export async function fill(driver: WebDriver, selector: string, value: string): 
   );
 }
 
-export async function click(driver: WebDriver, selector: string): Promise<void> {
-  await driver.executeScript(`document.querySelector(arguments[0]).click()`, selector);
+/** Clicks the element once it is there: lazy views and the workbench after sign-in draw a moment late. */
+export async function click(driver: WebDriver, selector: string, ms = 10000): Promise<void> {
+  await driver.wait(
+    async () =>
+      driver.executeScript<boolean>(
+        `const hit = document.querySelector(arguments[0]);
+         hit?.click();
+         return !!hit;`,
+        selector,
+      ),
+    ms,
+    "waiting for " + selector,
+  );
 }
 
 /** Clicks a button once it is enabled (a screen keeps its buttons disabled while a request runs). */
