@@ -3,7 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { closedPortOrigin, startLoopbackServer, type LoopbackServer } from "../../testing/loopback-server";
 import type { EngineConnection } from "../connection";
-import { openEventStream } from "./event-stream";
+import { openEventStream, wantedBy } from "./event-stream";
 
 let server: LoopbackServer;
 let connection: EngineConnection;
@@ -124,5 +124,25 @@ describe("openEventStream", () => {
     await stream.reading;
     await tick(50);
     expect(log).toEqual(["text:a"]);
+  });
+});
+
+describe("which events a turn's stream parses", () => {
+  const text = (type: string, sessionID: string, delta = "") =>
+    JSON.stringify({ type, properties: { sessionID, messageID: "m", partID: "p", field: "text", delta } });
+  const reading = { onText: () => {} };
+  it.each([
+    ["its own session's delta", text("message.part.delta", "ses_a"), reading, true],
+    ["another session's delta", text("message.part.delta", "ses_b"), reading, false],
+    ["another session's other events", text("message.part.updated", "ses_b"), reading, true],
+    [
+      "a delta whose text names the event type",
+      text("message.part.updated", "ses_b", '"message.part.delta"'),
+      reading,
+      true,
+    ],
+    ["its own delta, on a stream that reads no text", text("message.part.delta", "ses_a"), {}, false],
+  ])("%s", (_name, event, callbacks, parsed) => {
+    expect(wantedBy("ses_a", callbacks)(event)).toBe(parsed);
   });
 });

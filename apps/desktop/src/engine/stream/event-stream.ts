@@ -29,15 +29,19 @@ export class EventStreamReader {
   private readonly onFrame: (frame: string) => void;
   private readonly onData: (data: string) => void;
 
+  /** `wanted`: whether an event's raw text is worth parsing; all are without it. */
   constructor(
     onEvent: (event: unknown) => void,
     private readonly afterChunk?: () => void,
+    wanted: (text: string) => boolean = () => true,
   ) {
     this.onFrame = (frame) => {
+      if (!wanted(frame)) return;
       const event = frameEvent(frame);
       if (event !== undefined) onEvent(event);
     };
     this.onData = (data) => {
+      if (!wanted(data)) return;
       const event = dataEvent(data);
       if (event !== undefined) onEvent(event);
     };
@@ -89,6 +93,16 @@ async function fetchEvents(url: string, init: RequestInit, closing: AbortSignal,
   }
 }
 
+/**
+ * The stream of a folder carries every session's events, and the deltas of a long reply are most
+ * of them: with several conversations at work there, each turn's stream leaves the other sessions'
+ * deltas unparsed (the dispatcher would drop them), and a stream that reads no text parses none.
+ */
+export function wantedBy(sessionId: string, callbacks: StreamCallbacks): (text: string) => boolean {
+  const readsText = callbacks.onText !== undefined || callbacks.onReasoning !== undefined;
+  return (text) => !text.includes('"message.part.delta"') || (readsText && text.includes(sessionId));
+}
+
 export function openEventStream(
   connection: EngineConnection,
   directory: string,
@@ -130,6 +144,7 @@ export function openEventStream(
     const reader = new EventStreamReader(
       (event) => dispatcher.dispatch(event),
       () => dispatcher.flush(),
+      wantedBy(sessionId, callbacks),
     );
     const body = response.body.getReader();
     for (;;) {
