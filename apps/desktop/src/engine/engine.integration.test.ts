@@ -127,7 +127,7 @@ describe.skipIf(missing)("engine client against the real engine" + (missing ? " 
     expect(texts).toEqual(["first", "third"]);
   }, 60_000);
 
-  it("asks permission for a shell command and finishes after the reply", async () => {
+  it("asks permission for a bash command and finishes after the reply", async () => {
     const { connection, workspace } = engine;
     const sessionId = await createSession(connection, workspace);
     const tools: string[] = [];

@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import { describe, expect, it } from "vitest";
 
 import { hostBinary, missingBinaries } from "../testing/binaries";
-import { HOST_COMMANDS, SHELL_COMMANDS } from "./command-names";
+import { HOST_COMMANDS, WINDOW_SHELL_COMMANDS } from "./command-names";
 
 const missing = missingBinaries(hostBinary);
 
@@ -33,7 +33,7 @@ function onlyIn(one: Description, other: Description): string[] {
 }
 
 describe.skipIf(missing)("command description" + (missing ? " — " + missing : ""), () => {
-  const frontEnd: Description = { ...HOST_COMMANDS, ...SHELL_COMMANDS };
+  const frontEnd: Description = { ...HOST_COMMANDS, ...WINDOW_SHELL_COMMANDS };
   const host = missing ? {} : hostDescription();
 
   it("the host has every command the front end calls", () => {

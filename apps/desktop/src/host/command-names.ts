@@ -70,7 +70,7 @@ export const HOST_COMMANDS = {
 } as const satisfies Record<string, ArgSpecs>;
 
 /** HTTP client steps (host-fetch.ts), the file pickers (dialogs.ts) and the window (window.ts). */
-export const SHELL_COMMANDS = {
+export const WINDOW_SHELL_COMMANDS = {
   "shell:http_open": { method: "string", url: "string", headers: "headers", body: "base64?" },
   "shell:http_send": { rid: "id" },
   "shell:http_read": { rid: "id" },
@@ -83,11 +83,11 @@ export const SHELL_COMMANDS = {
 } as const satisfies Record<string, ArgSpecs>;
 
 type HostCommands = typeof HOST_COMMANDS;
-type ShellCommands = typeof SHELL_COMMANDS;
-type Described = HostCommands & ShellCommands;
+type WindowShellCommands = typeof WINDOW_SHELL_COMMANDS;
+type Described = HostCommands & WindowShellCommands;
 
 export type CommandName = keyof HostCommands;
-export type ShellCommand = keyof ShellCommands;
+export type WindowShellCommand = keyof WindowShellCommands;
 
 interface ArgValues {
   string: string;
@@ -109,7 +109,7 @@ type ValueOf<T> = T extends `${infer Type extends ArgType}?`
     : never;
 
 /** A command's argument object: its required keys, and its optional ones (absent or null read as empty). */
-export type CommandArgs<N extends CommandName | ShellCommand> = [keyof Described[N]] extends [never]
+export type CommandArgs<N extends CommandName | WindowShellCommand> = [keyof Described[N]] extends [never]
   ? Record<string, never>
   : { [K in RequiredKeys<Described[N]>]: ValueOf<Described[N][K]> } & {
       [K in OptionalKeys<Described[N]>]?: ValueOf<Described[N][K]>;

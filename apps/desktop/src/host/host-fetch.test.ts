@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { base64ToBytes, bytesToBase64 } from "./bytes";
-import { createHostFetch, type ShellInvoke } from "./host-fetch";
+import { createHostFetch, type WindowShellInvoke } from "./host-fetch";
 
 // A stand-in for the host side of the five steps: answers from a script of chunks and records calls.
 function fakeHost(options: { chunks?: string[]; status?: number; openError?: string; hang?: boolean }) {
@@ -15,7 +15,7 @@ function fakeHost(options: { chunks?: string[]; status?: number; openError?: str
     framed[bytes.length] = marker;
     return bytesToBase64(framed);
   };
-  const invoke: ShellInvoke = async (name, args) => {
+  const invoke: WindowShellInvoke = async (name, args) => {
     calls.push({ name, args });
     switch (name) {
       case "shell:http_open":

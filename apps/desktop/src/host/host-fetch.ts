@@ -2,10 +2,13 @@
 // read the body chunk by chunk (each chunk ends with a marker byte, 1 = the body has ended),
 // cancel the request, cancel the body. The host applies its URL scope and follows redirects.
 import { base64ToBytes, bytesToBase64 } from "./bytes";
-import type { CommandArgs, ShellCommand } from "./command-names";
+import type { CommandArgs, WindowShellCommand } from "./command-names";
 import { looseRecord } from "./json-reply";
 
-export type ShellInvoke = <N extends ShellCommand>(name: N, args: CommandArgs<N>) => Promise<unknown>;
+export type WindowShellInvoke = <N extends WindowShellCommand>(
+  name: N,
+  args: CommandArgs<N>,
+) => Promise<unknown>;
 
 interface ResponseHead {
   status: number;
@@ -48,7 +51,7 @@ function networkError(error: unknown): TypeError {
   return new TypeError(typeof error === "string" ? error : String(error));
 }
 
-export function createHostFetch(invoke: ShellInvoke): typeof fetch {
+export function createHostFetch(invoke: WindowShellInvoke): typeof fetch {
   return async function hostFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
     const request = new Request(input, init);
     const signal = init?.signal ?? request.signal;

@@ -1,9 +1,9 @@
 // The one door to the host's named commands. A call resolves with the command's JSON result
 // or rejects with the host's error text (a string), exactly once.
-import type { CommandArgs, CommandName, ShellCommand } from "./command-names";
+import type { CommandArgs, CommandName, WindowShellCommand } from "./command-names";
 import { isDesktop } from "./mode";
 
-export type { CommandArgs, CommandName, ShellCommand };
+export type { CommandArgs, CommandName, WindowShellCommand };
 
 interface Pending {
   resolve: (value: unknown) => void;
@@ -31,7 +31,7 @@ function listen(): void {
   });
 }
 
-export function invokeRaw<N extends CommandName | ShellCommand>(
+export function invokeRaw<N extends CommandName | WindowShellCommand>(
   name: N,
   args: CommandArgs<N>,
 ): Promise<unknown> {

@@ -52,10 +52,10 @@ Json describe(const CommandSpec& spec) {
 
 }  // namespace
 
-Json describe_commands(std::span<const CommandSpec> shell_table) {
+Json describe_commands(std::span<const CommandSpec> window_shell_table) {
     Json commands = Json::array();
     for (const CommandSpec& spec : command_table()) commands.push_back(describe(spec));
-    for (const CommandSpec& spec : shell_table) commands.push_back(describe(spec));
+    for (const CommandSpec& spec : window_shell_table) commands.push_back(describe(spec));
     return {{"commands", std::move(commands)}};
 }
 

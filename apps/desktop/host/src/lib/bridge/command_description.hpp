@@ -8,7 +8,7 @@
 namespace corvane::bridge {
 
 /// {"commands": [{"name", "runs", "args": [{"key", "type", "optional"}]}]}: the host's table, then
-/// `shell_table`, each in its own order.
-Json describe_commands(std::span<const CommandSpec> shell_table = {});
+/// `window_shell_table`, each in its own order.
+Json describe_commands(std::span<const CommandSpec> window_shell_table = {});
 
 }  // namespace corvane::bridge

@@ -296,7 +296,7 @@ const CommandSpec* find_command(const std::string& name, std::span<const Command
 
 std::string not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
-bool is_shell_name(const std::string& name) { return name.starts_with("shell:"); }
+bool is_window_shell_name(const std::string& name) { return name.starts_with("shell:"); }
 
 std::string acl_refusal(const std::string& name) { return "Command " + name + " not allowed by ACL"; }
 

@@ -109,7 +109,7 @@ std::string not_found_text(const std::string& name);
 
 /// Whether the name belongs to the window shell ("shell:..."); those the shell table lacks are
 /// refused rather than unknown.
-bool is_shell_name(const std::string& name);
+bool is_window_shell_name(const std::string& name);
 
 /// "Command NAME not allowed by ACL".
 std::string acl_refusal(const std::string& name);

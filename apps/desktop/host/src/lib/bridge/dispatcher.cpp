@@ -11,15 +11,15 @@ namespace {
 CommandReply failure(std::string text) { return {false, Json(std::move(text))}; }
 
 // The entry for a name, or the reply that a missing one gets.
-Result<const CommandSpec*> lookup(const std::string& name, std::span<const CommandSpec> shell_table) {
+Result<const CommandSpec*> lookup(const std::string& name, std::span<const CommandSpec> window_shell_table) {
     if (const CommandSpec* spec = find_command(name)) return spec;
-    if (const CommandSpec* spec = find_command(name, shell_table)) return spec;
-    return fail(is_shell_name(name) ? acl_refusal(name) : not_found_text(name));
+    if (const CommandSpec* spec = find_command(name, window_shell_table)) return spec;
+    return fail(is_window_shell_name(name) ? acl_refusal(name) : not_found_text(name));
 }
 
 Result<std::pair<const CommandSpec*, DecodedArgs>> prepare(const std::string& name, const Json& args,
-                                                           std::span<const CommandSpec> shell_table) {
-    CORVANE_TRY(const CommandSpec* spec, lookup(name, shell_table));
+                                                           std::span<const CommandSpec> window_shell_table) {
+    CORVANE_TRY(const CommandSpec* spec, lookup(name, window_shell_table));
     CORVANE_TRY(DecodedArgs decoded, decode_args(*spec, args));
     return std::pair{spec, std::move(decoded)};
 }
@@ -49,16 +49,16 @@ void run_body(HostContext& ctx, const CommandSpec& spec, const DecodedArgs& args
 }  // namespace
 
 CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& args,
-                        std::span<const CommandSpec> shell_table) {
-    auto call = prepare(name, args, shell_table);
+                        std::span<const CommandSpec> window_shell_table) {
+    auto call = prepare(name, args, window_shell_table);
     if (!call) return failure(call.error());
     auto done = std::make_shared<std::promise<CommandReply>>();
     run_body(ctx, *call->first, call->second, [done](CommandReply r) { done->set_value(std::move(r)); });
     return done->get_future().get();
 }
 
-Dispatcher::Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandSpec> shell_table)
-    : ctx_(ctx), post_reply_(std::move(post_reply)), shell_table_(shell_table) {}
+Dispatcher::Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandSpec> window_shell_table)
+    : ctx_(ctx), post_reply_(std::move(post_reply)), window_shell_table_(window_shell_table) {}
 
 // Each queue runs what it holds before its thread ends.
 Dispatcher::~Dispatcher() = default;
@@ -68,7 +68,7 @@ void Dispatcher::call(const std::string& name, const Json& args, ReplyFn reply) 
     auto deliver = [post = post_reply_, reply = std::move(reply)](CommandReply r) {
         post([reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     };
-    auto prepared = prepare(name, args, shell_table_);
+    auto prepared = prepare(name, args, window_shell_table_);
     if (!prepared) return deliver(failure(prepared.error()));
     const CommandSpec* spec = prepared->first;
     DecodedArgs decoded = std::move(prepared->second);

@@ -25,7 +25,7 @@ struct CommandReply {
 /// Runs one call to completion on the calling thread, whatever its entry says, and waits for a
 /// body that replies later.
 CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& args,
-                        std::span<const CommandSpec> shell_table = {});
+                        std::span<const CommandSpec> window_shell_table = {});
 
 class Dispatcher {
 public:
@@ -33,8 +33,8 @@ public:
     using Poster = std::function<void(Task)>;
     using ReplyFn = std::function<void(CommandReply)>;
 
-    /// `shell_table` must outlive the dispatcher.
-    Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandSpec> shell_table = {});
+    /// `window_shell_table` must outlive the dispatcher.
+    Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandSpec> window_shell_table = {});
     ~Dispatcher();
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
@@ -63,7 +63,7 @@ private:
 
     HostContext& ctx_;
     Poster post_reply_;
-    std::span<const CommandSpec> shell_table_;
+    std::span<const CommandSpec> window_shell_table_;
     SerialQueue commands_;
     SerialQueue workspace_;
 };

@@ -10,7 +10,7 @@
 namespace corvane::bridge {
 
 int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
-                 std::span<const CommandSpec> shell_table) {
+                 std::span<const CommandSpec> window_shell_table) {
     if (argc < 1) {
         err << "usage: --invoke NAME ['JSON arguments']\n";
         return 2;
@@ -26,7 +26,7 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
     }
     AgentState agent;
     HostContext ctx = make_host_context(agent);
-    CommandReply reply = invoke_now(ctx, argv[0], args, shell_table);
+    CommandReply reply = invoke_now(ctx, argv[0], args, window_shell_table);
     engine::terminate_engine_at_exit(agent);  // the runner exits now, as the app would
     if (!reply.ok) {
         err << reply.value.get<std::string>() << "\n";
@@ -36,8 +36,8 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
     return 0;
 }
 
-void print_command_description(std::ostream& out, std::span<const CommandSpec> shell_table) {
-    out << describe_commands(shell_table).dump(2) << "\n";
+void print_command_description(std::ostream& out, std::span<const CommandSpec> window_shell_table) {
+    out << describe_commands(window_shell_table).dump(2) << "\n";
 }
 
 }  // namespace corvane::bridge

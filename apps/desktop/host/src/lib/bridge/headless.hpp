@@ -7,11 +7,11 @@
 namespace corvane::bridge {
 
 /// `NAME [JSON]`: runs one command on this thread and prints its reply; returns the exit code.
-/// Names are looked up as the dispatcher does, in the host's table and then in `shell_table`.
+/// Names are looked up as the dispatcher does, in the host's table and then in `window_shell_table`.
 int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
-                 std::span<const CommandSpec> shell_table = {});
+                 std::span<const CommandSpec> window_shell_table = {});
 
 /// Prints describe_commands() as indented JSON.
-void print_command_description(std::ostream& out, std::span<const CommandSpec> shell_table = {});
+void print_command_description(std::ostream& out, std::span<const CommandSpec> window_shell_table = {});
 
 }  // namespace corvane::bridge
