@@ -31,7 +31,7 @@ interface PartBase {
 export interface TextItem extends PartBase {
   kind: "text";
   text: string;
-  /** Text the engine wrote itself (shell announcements, reminders), not the model. */
+  /** Text the engine wrote itself (announcements of the commands it ran for the user, reminders), not the model. */
   synthetic: boolean;
 }
 

@@ -21,7 +21,7 @@ export function haltTurn(turn: RunningTurn, end: () => void): void {
  * Ends the turn of `conversationId` (the open conversation by default) as stopped with what had
  * streamed. The engine is told to abort the session's turn, after which its prompt request
  * returns and the turn clears busy; the direct request and the preview's wait are cancelled.
- * Other conversations' turns go on. Shell commands run to their end.
+ * Other conversations' turns go on. Command-mode commands run to their end.
  */
 export function stopTurn(k: TurnKit, conversationId: string | null = k.wb.s.conversation.openId.value): void {
   const turn = runningTurn(k, conversationId);
