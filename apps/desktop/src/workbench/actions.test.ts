@@ -115,6 +115,15 @@ describe("search palette", () => {
     expect(paletteGroups("vendor", conversations, models, 1000)[0].rows).toHaveLength(8);
   });
 
+  it.each([
+    ["重试", ["pick-workspace", "retry-reply"]],
+    ["分支", ["pick-workspace", "fork-conversation"]],
+    ["上一条", ["pick-workspace", "edit-last-message", "retry-reply", "copy-last-reply"]],
+  ])("the query %s lists the message actions it names", (query, ids) => {
+    const actions = paletteGroups(query, conversations, models, 1000).find((g) => g.heading === "操作");
+    expect(actions?.rows.map((r) => r.id)).toEqual(ids);
+  });
+
   describe("with the engine's history", () => {
     // "s1" is open as the tab "会话 1"; "s9" is only in the history.
     const history: PaletteHistory = {

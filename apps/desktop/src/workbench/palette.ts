@@ -39,6 +39,8 @@ export interface PaletteHistory {
 }
 
 export const UNTITLED_SESSION = "新的对话";
+/** The open thread's message actions, listed when the query names them. */
+const MESSAGE_ACTIONS = ["edit-last-message", "retry-reply", "fork-conversation", "copy-last-reply"];
 export const NO_MATCHING_CONVERSATION = "没有匹配的会话";
 
 /** History rows: the newest sessions without a query, else title and message hits. */
@@ -105,15 +107,9 @@ export function paletteGroups(
     },
     {
       heading: "操作",
-      rows: [
-        {
-          kind: "action",
-          id: pickAction.id,
-          label: pickAction.label,
-          hint: pickAction.hint ?? "",
-          action: pickAction,
-        },
-      ],
+      rows: [pickAction, ...MESSAGE_ACTIONS.map(actionById).filter((a) => q && a.label.includes(q))].map(
+        (action) => ({ kind: "action", id: action.id, label: action.label, hint: action.hint ?? "", action }),
+      ),
     },
   ];
   return groups.filter((g) => g.rows.length > 0);
