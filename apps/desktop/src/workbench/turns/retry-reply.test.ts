@@ -4,7 +4,7 @@ import { readVersions, VERSIONS_KEY, withVersions } from "../history/reply-versi
 import type { ThreadMessage } from "../types";
 import { turnStateOf } from "../turn-state";
 import { versionsAt } from "./message-offers";
-import { retryReply } from "./retry-reply";
+import { installRetryPick, retryReply, retryWithPickedModel } from "./retry-reply";
 import { send } from "./send";
 import { CONNECTION, deferred, harness, settle, type Harness } from "./test-kit";
 
@@ -65,6 +65,33 @@ describe("retry of the last reply", () => {
     turnStateOf(s, s.conversation.openId.value).busy.value = true;
     await retryReply(h.k, thread(h)[3].id);
     expect(h.engine.calls).toEqual([]);
+  });
+});
+
+describe("retry with a model from the picker", () => {
+  it.each([
+    { name: "another model chosen: retried", model: "qwen-max", retried: true },
+    { name: "the picker closed on the same model: dropped", model: "deepseek-v4-pro", retried: false },
+  ])("$name", async ({ model, retried }) => {
+    const h = harness();
+    const { s } = h.k.wb;
+    s.engine.connection.value = CONNECTION;
+    s.workspace.workspace.value = "/w";
+    s.conversation.composerText.value = "one";
+    await answer(h, () => send(h.k), { text: "first" });
+    const stop = installRetryPick(h.k);
+    retryWithPickedModel(h.k, thread(h)[1].id);
+    expect(s.views.modelPicker.value).toBe(true);
+    h.engine.calls = [];
+    h.engine.prompt = deferred();
+    s.engine.engineModel.value = model;
+    s.views.modelPicker.value = false;
+    await settle();
+    expect(s.views.retryPick.value).toBeNull();
+    expect(h.engine.calls.some((c) => c.startsWith(`sendPrompt ses_1 one ${model}`))).toBe(retried);
+    h.engine.prompt.resolve({ text: "again", tools: 0, tokens: 1 });
+    await settle();
+    stop();
   });
 });
 

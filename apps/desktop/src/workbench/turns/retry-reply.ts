@@ -78,8 +78,9 @@ export function retryWithPickedModel(k: TurnKit, replyId: string): void {
   const { s } = k.wb;
   const id = s.conversation.openId.value;
   if (id === null || !retryTarget(s.conversation.thread.value, replyId)) return;
-  s.views.retryPick.value = { conversationId: id, messageId: replyId, model: s.engine.engineModel.value };
+  // The picker opens first: a waiting retry with the picker closed is one to drop.
   openModelPicker(k.wb);
+  s.views.retryPick.value = { conversationId: id, messageId: replyId, model: s.engine.engineModel.value };
 }
 
 /** Runs the waiting retry when the picker closes on another model; a closed picker alone drops it. */
