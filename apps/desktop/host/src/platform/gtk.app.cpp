@@ -187,8 +187,15 @@ public:
         gtk_window_set_child(window_.get(), GTK_WIDGET(view_.get()));
         // The web view shows the page dropped files without their paths (or not at all): the
         // window takes file drops before the view does and tells the page what was dropped.
-        GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+        // A file manager suggests copy, move (Shift) or link: the window takes each as a copy, so
+        // a move never reaches the web view, which would take it and have the source delete the
+        // user's files.
+        GdkContentFormats* files = gdk_content_formats_new_for_gtype(GDK_TYPE_FILE_LIST);
+        GtkDropTargetAsync* drop = gtk_drop_target_async_new(
+            files, static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
         gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
+        signals_.emplace_back(drop, "drag-enter", G_CALLBACK(&GtkWindowShell::on_files_over), this);
+        signals_.emplace_back(drop, "drag-motion", G_CALLBACK(&GtkWindowShell::on_files_over), this);
         signals_.emplace_back(drop, "drop", G_CALLBACK(&GtkWindowShell::on_files_dropped), this);
         gtk_widget_add_controller(GTK_WIDGET(window_.get()), GTK_EVENT_CONTROLLER(drop));
         report_stage_if(options.report_first_paint, "view-built");
@@ -259,22 +266,36 @@ private:
         webkit_user_script_unref(script);
     }
 
-    static gboolean on_files_dropped(GtkDropTarget*, const GValue* value, double, double, gpointer data) {
-        auto* self = static_cast<GtkWindowShell*>(data);
-        if (!G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return FALSE;
-        GSList* files = gdk_file_list_get_files(static_cast<GdkFileList*>(g_value_get_boxed(value)));
-        std::vector<std::string> paths;
-        for (GSList* at = files; at; at = at->next) {
-            // Files without a local path (a remote location) are not the composer's.
-            if (char* path = g_file_get_path(G_FILE(at->data))) {
-                paths.emplace_back(path);
-                g_free(path);
-            }
-        }
-        g_slist_free(files);
-        if (paths.empty()) return FALSE;
-        self->post_event(workspace::dropped_files_event(paths));
+    static GdkDragAction on_files_over(GtkDropTargetAsync*, GdkDrop*, double, double, gpointer) {
+        return GDK_ACTION_COPY;
+    }
+
+    static gboolean on_files_dropped(GtkDropTargetAsync*, GdkDrop* drop, double, double, gpointer data) {
+        gdk_drop_read_value_async(drop, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr, &GtkWindowShell::on_files_read,
+                                  data);
         return TRUE;
+    }
+
+    static void on_files_read(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<GtkWindowShell*>(data);
+        GdkDrop* drop = GDK_DROP(source);
+        GError* error = nullptr;
+        const GValue* value = gdk_drop_read_value_finish(drop, result, &error);
+        std::vector<std::string> paths;
+        if (value && G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) {
+            GSList* files = gdk_file_list_get_files(static_cast<GdkFileList*>(g_value_get_boxed(value)));
+            for (GSList* at = files; at; at = at->next) {
+                // Files without a local path (a remote location) are not the composer's.
+                if (char* path = g_file_get_path(G_FILE(at->data))) {
+                    paths.emplace_back(path);
+                    g_free(path);
+                }
+            }
+            g_slist_free(files);
+        }
+        if (error) g_error_free(error);
+        gdk_drop_finish(drop, paths.empty() ? static_cast<GdkDragAction>(0) : GDK_ACTION_COPY);
+        if (!paths.empty()) self->post_event(workspace::dropped_files_event(paths));
     }
 
     static void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
