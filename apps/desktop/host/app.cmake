@@ -48,6 +48,12 @@ add_custom_command(TARGET corvane POST_BUILD
           ${CMAKE_CURRENT_SOURCE_DIR}/binaries/opencode-x86_64-unknown-linux-gnu $<TARGET_FILE_DIR:corvane>/opencode
   VERBATIM)
 
+# The end-to-end tests drop files on the real window through the X drag-and-drop protocol.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+add_executable(corvane-xdnd-drop ${CMAKE_CURRENT_SOURCE_DIR}/tools/xdnd_drop.cpp)
+target_compile_options(corvane-xdnd-drop PRIVATE ${CORVANE_WARNINGS})
+target_link_libraries(corvane-xdnd-drop PRIVATE PkgConfig::X11)
+
 # Startup benchmark floor: a bare WebKitGTK window on a blank page (bench/startup).
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp)
   add_executable(corvane-bench-floor ${CMAKE_SOURCE_DIR}/bench/startup/floor.cpp

@@ -57,6 +57,8 @@ export interface AppSession {
   pid: number;
   /** The app's working folder, where it leaves its core if it crashes. */
   cores: string;
+  /** The X display the app draws on (empty on Wayland). */
+  display: string;
   screenshot(name: string): Promise<string>;
   /** Ends the session and the driver; the app goes with them. */
   quit(): Promise<void>;
@@ -286,6 +288,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     home,
     pid,
     cores,
+    display: env.DISPLAY ?? "",
     async screenshot(name) {
       mkdirSync(screenshotDir, { recursive: true });
       const suffix = theme === "dark" ? "-dark" : "";

@@ -1,15 +1,17 @@
 // Images through the real desktop app and the real engine: a PNG pasted and a JPEG dropped on the
 // composer reach the local service's built-in model, which names each one's bytes and pixels as
 // its own header reader found them; a model without image input refuses to send. The images are
-// made by the web view's own encoders (a canvas), so they are real files of their formats.
+// made by the web view's own encoders (a canvas), so they are real files of their formats. Files
+// are also dropped as a file manager drops them: onto the real window, through X's drag and drop.
+import { spawnSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { checkAccessibility } from "../support/axe";
 import { engineMessageParts, engineOf, engineSessionIds } from "../support/engine-probe";
-import { type AppSession, launchApp, screenshotBothWidths, waitForPage } from "../support/harness";
+import { type AppSession, appBinary, launchApp, screenshotBothWidths, waitForPage } from "../support/harness";
 import { click, texts } from "../workbench/page";
 import { type LocalService, startLocalService } from "../workbench/service";
 import { count, idle, lastReply, newConversation, signIn, typeInComposer, until } from "./turn-page";
@@ -166,20 +168,25 @@ it("with a model that takes no images the composer says so and does not send", a
   expect(await sendDisabled()).toBe(false);
 }, 120_000);
 
+const dropHelper = join(dirname(appBinary), "corvane-xdnd-drop");
+
 /**
- * A drop on the window as the host reports it: the web view shows the page no paths of dropped
- * files, so the host takes the drop and sends this event (its description of each path is the
- * host's own, tested beside it).
+ * Drops files on the composer as a file manager does, through the X drag-and-drop protocol onto
+ * the real window; `action` is the one the file manager suggests. Returns what the window answered.
  */
-function hostDrop(files: { path: string; size: number; binary?: boolean; folder?: boolean }[]) {
-  const event = {
-    event: "files-dropped",
-    detail: { files: files.map((f) => ({ folder: false, binary: false, ...f })) },
-  };
-  return app.driver.executeScript(
-    'document.dispatchEvent(new CustomEvent("corvane:event", { detail: arguments[0] }))',
-    JSON.stringify(event),
+async function fileManagerDrop(paths: string[], action: "copy" | "move" = "copy"): Promise<string> {
+  const [x, y] = await app.driver.executeScript<[number, number]>(
+    `const r = document.querySelector("[data-testid=composer-box]").getBoundingClientRect();
+     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
   );
+  const window = await app.driver.manage().window().getRect();
+  const run = spawnSync(
+    dropHelper,
+    [`--action=${action}`, String(window.x + x), String(window.y + y), ...paths],
+    { env: { ...process.env, DISPLAY: app.display }, encoding: "utf8", timeout: 20_000 },
+  );
+  expect(run.stdout, run.stderr).toMatch(/finished accept=1/);
+  return run.stdout;
 }
 
 it("a file dropped from inside the workspace becomes a mention; one from outside asks first", async () => {
@@ -188,6 +195,9 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   mkdirSync(join(workspace, "dropped"), { recursive: true });
   const inside = join(workspace, "dropped/inside.md");
   writeFileSync(inside, "inside-content-51a\n");
+  const folder = join(workspace, "dropped-folder");
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, "listed-51c.md"), "x\n");
   const outsideText = join(app.home, "outside-notes.txt");
   writeFileSync(outsideText, "outside-content-51b\n");
   const outsidePng = join(app.home, "outside-shot.png");
@@ -202,16 +212,16 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   const png = Buffer.from(pngBase64, "base64");
   writeFileSync(outsidePng, png);
   await typeInComposer(app, "读一下");
-  await hostDrop([{ path: inside, size: 19 }]);
-  await until(app, async () => (await count(app, "[data-testid=mention-chip]")) === 1, "the mention");
+  await fileManagerDrop([inside, folder]);
+  await until(app, async () => (await count(app, "[data-testid=mention-chip]")) === 2, "the mentions");
   expect(await count(app, "[data-testid=drop-ask]")).toBe(0);
 
   // From outside: nothing joins the message until the user says so.
-  const outside = [
-    { path: outsideText, size: 20 },
-    { path: outsidePng, size: png.length, binary: true },
-  ];
-  await hostDrop(outside);
+  // Shift makes a file manager suggest a move: the window takes it as a copy, so the source is
+  // never asked to delete the files.
+  const answered = await fileManagerDrop([outsideText, outsidePng], "move");
+  expect(answered).toContain("finished accept=1 action=XdndActionCopy");
+  expect(answered).not.toContain("DELETE");
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question");
   // The image is the message's image at once, as a pasted one is; the text file waits.
   expect(await texts(app.driver, ".drop-ask-files li")).toEqual(["outside-notes.txt"]);
@@ -221,7 +231,7 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   await click(app.driver, "[data-testid=drop-ask] .ghost-button");
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 0, "取消");
   expect(await count(app, "[data-testid=attached-file]")).toBe(1);
-  await hostDrop(outside.slice(0, 1));
+  await fileManagerDrop([outsideText]);
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question again");
   await click(app.driver, "[data-testid=drop-attach]");
   await until(app, async () => (await count(app, "[data-testid=attached-file]")) === 2, "the attachments");
@@ -230,7 +240,7 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
     await app.driver.executeScript<string>(
       "return document.querySelector('[data-testid=composer-input]').value",
     ),
-  ).toBe("读一下 @dropped/inside.md ");
+  ).toBe("读一下 @dropped/inside.md @dropped-folder/ ");
   await click(app.driver, "[data-testid=send-button]");
   await until(app, () => idle(app), "the reply", 90_000);
   // The engine read the outside image from its path and passed it on whole.
@@ -247,6 +257,7 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
     .join("\n");
   expect(userText).toContain("inside-content-51a");
   expect(userText).toContain("outside-content-51b");
+  expect(userText).toContain("listed-51c.md");
 }, 180_000);
 
 it("a file dropped on the box with its bytes (no host in between) is asked about too", async () => {
