@@ -73,14 +73,17 @@ describe("desktop app", () => {
     expect(await app.driver.executeScript("return document.documentElement.lang")).toBe("zh-CN");
   });
 
-  it("answers an unknown command with the not-found text", async () => {
+  it("answers an unknown command with the not-found code and text", async () => {
     expect(await callBridge(app.driver, "no_such_command")).toEqual({
       ok: false,
-      value: "Command no_such_command not found",
+      value: { code: "COMMAND_NOT_FOUND", message: "Command no_such_command not found" },
     });
     expect(await callBridge(app.driver, "shell:fs_read_file", { path: "/etc/passwd" })).toEqual({
       ok: false,
-      value: "Command shell:fs_read_file not allowed by ACL",
+      value: {
+        code: "COMMAND_NOT_OFFERED",
+        message: "Command shell:fs_read_file is not offered by the window shell",
+      },
     });
   });
 
@@ -120,7 +123,13 @@ describe("desktop app", () => {
         headers: [],
         body: null,
       }),
-    ).toEqual({ ok: false, value: "url not allowed on the configured scope: https://example.org/" });
+    ).toEqual({
+      ok: false,
+      value: {
+        code: "FAILED",
+        message: "url not allowed on the configured scope: https://example.org/",
+      },
+    });
   });
 
   it("lets the page's own fetch stream from loopback with its app origin", async () => {

@@ -77,14 +77,10 @@ export interface EngineStartArgs {
 
 export const ENGINE_DESKTOP_ONLY = "OpenCode 内核只在桌面端运行";
 
-/** Runs a command and answers its reply as it came, for the caller's reader; the host's error
- * text arrives as an Error carrying that text. */
-async function call<N extends CommandName>(name: N, args: CommandArgs<N>): Promise<unknown> {
-  try {
-    return await invoke(name, args);
-  } catch (failure) {
-    throw failure instanceof Error ? failure : new Error(String(failure));
-  }
+/** Runs a command and answers its reply as it came, for the caller's reader; a failure arrives as
+ * the host's HostError (code, text, detail). */
+function call<N extends CommandName>(name: N, args: CommandArgs<N>): Promise<unknown> {
+  return invoke(name, args);
 }
 
 function desktopOnly(message: string): Promise<never> {

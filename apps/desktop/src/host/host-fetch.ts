@@ -48,7 +48,7 @@ function abortError(signal: AbortSignal): unknown {
 
 // Host failures reject the way a failed network request does.
 function networkError(error: unknown): TypeError {
-  return new TypeError(typeof error === "string" ? error : String(error));
+  return new TypeError(error instanceof Error ? error.message : String(error));
 }
 
 export function createHostFetch(invoke: WindowShellInvoke): typeof fetch {

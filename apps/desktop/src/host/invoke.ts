@@ -1,13 +1,15 @@
 // The one door to the host's named commands. A call resolves with the command's JSON result
-// or rejects with the host's error text (a string), exactly once.
+// or rejects with the host's error (a HostError: code, text, detail), exactly once.
 import type { CommandArgs, CommandName, WindowShellCommand } from "./command-names";
+import { HostError, readHostError } from "./host-error";
+import { looseRecord } from "./json-reply";
 import { isDesktop } from "./mode";
 
 export type { CommandArgs, CommandName, WindowShellCommand };
 
 interface Pending {
   resolve: (value: unknown) => void;
-  reject: (error: string) => void;
+  reject: (error: HostError) => void;
 }
 
 const pending = new Map<number, Pending>();
@@ -22,12 +24,13 @@ function listen(): void {
   document.addEventListener("corvane:reply", (event) => {
     const text = (event as CustomEvent<string>).detail;
     if (typeof text !== "string") return;
-    const reply = JSON.parse(text) as { id: number; ok: boolean; value: unknown };
-    const call = pending.get(reply.id);
-    if (!call) return;
-    pending.delete(reply.id);
-    if (reply.ok) call.resolve(reply.value);
-    else call.reject(typeof reply.value === "string" ? reply.value : String(reply.value));
+    const reply = looseRecord(JSON.parse(text));
+    const id = typeof reply?.id === "number" ? reply.id : undefined;
+    const call = id === undefined ? undefined : pending.get(id);
+    if (!reply || id === undefined || !call) return;
+    pending.delete(id);
+    if (reply.ok === true) call.resolve(reply.value);
+    else call.reject(readHostError(reply.value));
   });
 }
 
@@ -35,7 +38,7 @@ export function invokeRaw<N extends CommandName | WindowShellCommand>(
   name: N,
   args: CommandArgs<N>,
 ): Promise<unknown> {
-  if (!isDesktop) return Promise.reject("Command " + name + " not found");
+  if (!isDesktop) return Promise.reject(new HostError("COMMAND_NOT_FOUND", "Command " + name + " not found"));
   listen();
   const id = nextId++;
   return new Promise((resolve, reject) => {

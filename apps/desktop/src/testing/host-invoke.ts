@@ -2,11 +2,13 @@
 import { execFile } from "node:child_process";
 import path from "node:path";
 
+import { readHostError } from "../host/host-error";
 import { buildDir } from "./binaries";
 
 export const invokeBinary = path.join(buildDir, "bin/corvane-invoke");
 
-/** Runs a host command with these folders in its environment; rejects with the host's error text. */
+/** Runs a host command with these folders in its environment; rejects with the host's error, as
+ * the bridge would (its code, text and detail). */
 export function invokeHost(env: Record<string, string>, name: string, args: unknown): Promise<unknown> {
   return new Promise((resolve, reject) => {
     execFile(
@@ -14,7 +16,10 @@ export function invokeHost(env: Record<string, string>, name: string, args: unkn
       [name, JSON.stringify(args)],
       { env: { ...process.env, ...env } },
       (failure, stdout, stderr) => {
-        if (failure) reject(new Error(stderr.trim() || failure.message));
+        if (failure)
+          reject(
+            stdout.trim() ? readHostError(JSON.parse(stdout)) : new Error(stderr.trim() || failure.message),
+          );
         else resolve(JSON.parse(stdout));
       },
     );

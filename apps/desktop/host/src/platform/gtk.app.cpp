@@ -48,7 +48,7 @@ std::string bridge_script() {
     let id = null;
     try { id = JSON.parse(text).id; } catch { return; }
     handler.postMessage(text).then(answer, (error) =>
-      answer(JSON.stringify({ id, ok: false, value: String((error && error.message) || error) })));
+      answer(JSON.stringify({ id, ok: false, value: { code: "BRIDGE_FAILED", message: String((error && error.message) || error) } })));
   });
 })();)JS";
 }

@@ -18,6 +18,7 @@ struct DecodeCase {
     const char* name;
     const char* args;
     const char* error;
+    const char* code = "INVALID_ARGS";
 };
 
 class Decoding : public ::testing::TestWithParam<DecodeCase> {};
@@ -27,7 +28,7 @@ TEST_P(Decoding, AnswersWithTheExactText) {
     auto ctx = test_context(agent);
     auto reply = invoke_now(ctx, GetParam().name, Json::parse(GetParam().args));
     ASSERT_FALSE(reply.ok);
-    EXPECT_EQ(reply.value.get<std::string>(), GetParam().error);
+    EXPECT_EQ(reply.value, Json({{"code", GetParam().code}, {"message", GetParam().error}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "invalid args `apiKey` for command `opencode_start`: invalid type: integer `3`, expected a string"},
         DecodeCase{"read_text_file", R"({"workspace":"/w","path":null})",
                    "invalid args `path` for command `read_text_file`: invalid type: null, expected a string"},
-        DecodeCase{"no_such_command", R"({})", "Command no_such_command not found"},
-        DecodeCase{"Workspace_Review", R"({"path":"/x"})", "Command Workspace_Review not found"}));
+        DecodeCase{"no_such_command", R"({})", "Command no_such_command not found", "COMMAND_NOT_FOUND"},
+        DecodeCase{"Workspace_Review", R"({"path":"/x"})", "Command Workspace_Review not found", "COMMAND_NOT_FOUND"}));
 
 TEST(Decoding, IgnoresExtraKeysAndAcceptsNullPatch) {
     auto spec = find_command("opencode_merge_config");

@@ -48,7 +48,7 @@ TEST_P(ConfigOnABrokenDisk, FailsWithTheSystemsTextAndKeepsThePreviousFile) {
     EXPECT_EQ(rebuilt.error(), GetParam().error);
     auto merged = bridge::invoke_now(ctx, "opencode_merge_config", {{"patch", {{"plugin", {"p"}}}}});
     EXPECT_FALSE(merged.ok);
-    EXPECT_EQ(merged.value, GetParam().error);
+    EXPECT_EQ(merged.value["message"], GetParam().error);
 
     EXPECT_EQ(read_file(file), before);
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

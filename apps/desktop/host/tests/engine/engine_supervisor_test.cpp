@@ -169,7 +169,8 @@ TEST_F(EngineSupervisor, ServesTheConnectionItRepliesAndForgetRemovesTheConfigur
     bad["models"] = "m1";
     auto refused = bridge::invoke_now(ctx, "opencode_start", bad);
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.value,
+    EXPECT_EQ(refused.value["code"], "INVALID_ARGS");
+    EXPECT_EQ(refused.value["message"],
               "invalid args `models` for command `opencode_start`: invalid type: string \"m1\", "
               "expected a sequence");
     EXPECT_EQ(engine_pid(), pid);

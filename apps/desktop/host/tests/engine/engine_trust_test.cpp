@@ -118,7 +118,7 @@ TEST(EngineTrust, AChoiceHoldsForTheFilesItWasMadeForOnly) {
     auto stale = bridge::invoke_now(ctx, "engine_config_trust",
                                     {{"path", f.workspace}, {"digest", digest}, {"trusted", true}});
     EXPECT_FALSE(stale.ok);
-    EXPECT_EQ(stale.value, kEngineConfigChanged);
+    EXPECT_EQ(stale.value["message"], kEngineConfigChanged);
 
     auto declined = bridge::invoke_now(
         ctx, "engine_config_trust", {{"path", f.workspace}, {"digest", status()["digest"]}, {"trusted", false}});

@@ -40,7 +40,7 @@ TEST(SandboxCommands, AWorkspaceIsRecordedOnceAndKeepsTheModeChosenForIt) {
                                         Refused{{{"path", "ws"}, {"mode", "read-only"}}, "工作区路径无效"}}) {
         auto refused = bridge::invoke_now(ctx, "sandbox_set_mode", args);
         EXPECT_FALSE(refused.ok);
-        EXPECT_EQ(refused.value, message);
+        EXPECT_EQ(refused.value["message"], message);
     }
     EXPECT_EQ(read_policy_file(policy_file).size(), 1u);
 }

@@ -53,7 +53,9 @@ TEST_F(DeepJson, TheBridgeRefusesItWhateverTheCommand) {
     };
     for (const Row& row : rows) {
         const std::string text = std::string(R"({"id":7,"name":")") + row.name + R"(","args":)" + row.args + "}";
-        EXPECT_EQ(call(text), Json({{"id", 7}, {"ok", false}, {"value", kJsonTooDeep}})) << row.name;
+        EXPECT_EQ(call(text),
+                  Json({{"id", 7}, {"ok", false}, {"value", {{"code", "MALFORMED_CALL"}, {"message", kJsonTooDeep}}}}))
+            << row.name;
     }
     EXPECT_FALSE(std::filesystem::exists(config_file));
     // A nesting real input has still goes through.

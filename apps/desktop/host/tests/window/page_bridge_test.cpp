@@ -57,33 +57,42 @@ protected:
     PageBridge page{commands};
 };
 
+// A failure's reply value: its code and the text for the user.
+Json failed(const char* code, const std::string& message) { return {{"code", code}, {"message", message}}; }
+
 TEST_F(PageBridgeTest, RoutesCommandsAndWindowShellOperationsWithTheirIds) {
     EXPECT_EQ(call({{"id", 7}, {"name", "no_such_command"}, {"args", Json::object()}}),
-              Json({{"id", 7}, {"ok", false}, {"value", "Command no_such_command not found"}}));
+              Json({{"id", 7}, {"ok", false}, {"value", failed("COMMAND_NOT_FOUND", "Command no_such_command not found")}}));
     EXPECT_EQ(call({{"id", 8}, {"name", "Vault_get"}, {"args", Json::object()}})["value"],
-              "Command Vault_get not found");
+              failed("COMMAND_NOT_FOUND", "Command Vault_get not found"));
     EXPECT_EQ(call({{"id", 9}, {"name", "shell:fs_read_file"}, {"args", Json::object()}})["value"],
-              "Command shell:fs_read_file not allowed by ACL");
+              failed("COMMAND_NOT_OFFERED", "Command shell:fs_read_file is not offered by the window shell"));
     EXPECT_EQ(call({{"id", 10}, {"name", "shell:window_toggle_maximize"}}),
-              Json({{"id", 10}, {"ok", false}, {"value", "Command shell:window_toggle_maximize not allowed by ACL"}}));
-    EXPECT_EQ(call(Json("not an object")), Json({{"id", nullptr}, {"ok", false}, {"value", "malformed bridge call"}}));
+              Json({{"id", 10},
+                    {"ok", false},
+                    {"value", failed("NO_WINDOW", "Command shell:window_toggle_maximize needs a window")}}));
+    EXPECT_EQ(call(Json("not an object")),
+              Json({{"id", nullptr}, {"ok", false}, {"value", failed("MALFORMED_CALL", "malformed bridge call")}}));
 }
 
 TEST_F(PageBridgeTest, HttpStepsCheckTheScopeAndTheirArguments) {
     Json open = {{"id", 1},
                  {"name", "shell:http_open"},
                  {"args", {{"method", "GET"}, {"url", "https://example.org/"}, {"headers", Json::array()}}}};
-    EXPECT_EQ(call(open)["value"], "url not allowed on the configured scope: https://example.org/");
+    EXPECT_EQ(call(open)["value"],
+              failed("FAILED", "url not allowed on the configured scope: https://example.org/"));
     open["args"].erase("headers");
-    EXPECT_EQ(
-        call(open)["value"],
-        "invalid args `headers` for command `shell:http_open`: command shell:http_open missing required key headers");
-    EXPECT_EQ(call({{"id", 2}, {"name", "shell:http_read"}, {"args", {{"rid", 12345}}}})["value"], "invalid body id");
+    EXPECT_EQ(call(open)["value"],
+              failed("INVALID_ARGS",
+                     "invalid args `headers` for command `shell:http_open`: command shell:http_open missing required "
+                     "key headers"));
+    EXPECT_EQ(call({{"id", 2}, {"name", "shell:http_read"}, {"args", {{"rid", 12345}}}})["value"],
+              failed("FAILED", "invalid body id"));
 }
 
 TEST_F(PageBridgeTest, PickerNeedsAWindowAndAnswersNullOnCancel) {
     Json pick = {{"id", 3}, {"name", "shell:dialog_open"}, {"args", {{"title", "选择工作区"}, {"directory", true}}}};
-    EXPECT_EQ(call(pick)["value"], "Command shell:dialog_open not allowed by ACL");
+    EXPECT_EQ(call(pick)["value"], failed("NO_WINDOW", "Command shell:dialog_open needs a window"));
 
     ScriptedWindow window;
     window_commands.attach_window(&window);
@@ -105,7 +114,7 @@ TEST_F(PageBridgeTest, AFilePickedInTheDialogCanBePreviewedWhereverItLies) {
     corvane::testing::write_file(dir / "notes.txt", "picked");
     Json read = {
         {"id", 5}, {"name", "read_text_file"}, {"args", {{"workspace", dir / "ws"}, {"path", dir / "notes.txt"}}}};
-    EXPECT_EQ(call(read), Json({{"id", 5}, {"ok", false}, {"value", "无法读取文件：文件不在工作区内"}}));
+    EXPECT_EQ(call(read), Json({{"id", 5}, {"ok", false}, {"value", failed("FAILED", "无法读取文件：文件不在工作区内")}}));
 
     ScriptedWindow window;
     window_commands.attach_window(&window);
@@ -118,13 +127,13 @@ TEST_F(PageBridgeTest, TheAppearanceGoesToTheWindowWhichAnswersWithTheSchemeShow
     auto appearance = [&](const char* choice) {
         return call({{"id", 4}, {"name", "shell:window_appearance"}, {"args", {{"choice", choice}}}})["value"];
     };
-    EXPECT_EQ(appearance("dark"), "Command shell:window_appearance not allowed by ACL");
+    EXPECT_EQ(appearance("dark"), failed("NO_WINDOW", "Command shell:window_appearance needs a window"));
     ScriptedWindow window;
     window_commands.attach_window(&window);
     EXPECT_EQ(appearance("light"), "light");
     EXPECT_EQ(appearance("system"), "dark");
     EXPECT_EQ(window.chosen, AppearanceChoice::System);
-    EXPECT_EQ(appearance("sepia"), "未知的外观：sepia");
+    EXPECT_EQ(appearance("sepia"), failed("FAILED", "未知的外观：sepia"));
     EXPECT_EQ(window.chosen, AppearanceChoice::System);
 }
 

@@ -298,6 +298,8 @@ std::string not_found_text(const std::string& name) { return "Command " + name +
 
 bool is_window_shell_name(const std::string& name) { return name.starts_with("shell:"); }
 
-std::string acl_refusal(const std::string& name) { return "Command " + name + " not allowed by ACL"; }
+std::string not_offered_text(const std::string& name) { return "Command " + name + " is not offered by the window shell"; }
+
+Error needs_window(const std::string& name) { return fail(kNoWindow, "Command " + name + " needs a window"); }
 
 }  // namespace corvane::bridge

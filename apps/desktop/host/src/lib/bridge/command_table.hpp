@@ -104,6 +104,14 @@ const CommandSpec* find_command(const std::string& name, std::span<const Command
 /// Decodes in the table's order; the first missing or mistyped key ends with its error text.
 Result<DecodedArgs> decode_args(const CommandSpec& spec, const Json& args);
 
+// Codes of the bridge's own failures.
+inline constexpr const char* kCommandNotFound = "COMMAND_NOT_FOUND";
+inline constexpr const char* kNotOffered = "COMMAND_NOT_OFFERED";
+inline constexpr const char* kInvalidArgs = "INVALID_ARGS";
+inline constexpr const char* kNoWindow = "NO_WINDOW";
+/// A body threw: a fault of the host's, not of the call.
+inline constexpr const char* kUnexpected = "UNEXPECTED";
+
 /// "Command NAME not found".
 std::string not_found_text(const std::string& name);
 
@@ -111,7 +119,10 @@ std::string not_found_text(const std::string& name);
 /// refused rather than unknown.
 bool is_window_shell_name(const std::string& name);
 
-/// "Command NAME not allowed by ACL".
-std::string acl_refusal(const std::string& name);
+/// "Command NAME is not offered by the window shell": the shell's table is all it offers the page.
+std::string not_offered_text(const std::string& name);
+
+/// A window operation asked for where no window is (the headless runner): NO_WINDOW.
+Error needs_window(const std::string& name);
 
 }  // namespace corvane::bridge

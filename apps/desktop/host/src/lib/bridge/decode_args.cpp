@@ -7,6 +7,9 @@ namespace corvane::bridge {
 namespace {
 
 // Describes a JSON value the way the decoder's messages name it: `invalid type: string "x", expected a sequence`.
+// These reasons repeat word for word the decoder the bridge's callers were first written against,
+// so a reply reads as it always has; nothing decides on them (callers decide on INVALID_ARGS), and
+// the bridge and engine tests pin them only so that the wording cannot drift unnoticed.
 std::string describe(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
@@ -171,11 +174,11 @@ Result<DecodedArgs> decode_args(const CommandSpec& spec, const Json& args) {
     for (const ArgSpec& arg : spec.args) {
         const bool present = args.is_object() && args.contains(arg.key);
         if (!present && !is_optional(arg.type)) {
-            return fail(decoding_error(spec, arg.key,
-                                       std::string("command ") + spec.name + " missing required key " + arg.key));
+            return fail(kInvalidArgs, decoding_error(spec, arg.key, std::string("command ") + spec.name +
+                                                                         " missing required key " + arg.key));
         }
         auto value = decode_value(arg.type, present ? args.at(arg.key) : kAbsent);
-        if (!value) return fail(decoding_error(spec, arg.key, value.error()));
+        if (!value) return fail(kInvalidArgs, decoding_error(spec, arg.key, value.error()));
         decoded.values_.emplace(arg.key, std::move(value).value());
     }
     return decoded;

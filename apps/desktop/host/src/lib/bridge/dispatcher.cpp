@@ -8,13 +8,12 @@
 namespace corvane::bridge {
 namespace {
 
-CommandReply failure(std::string text) { return {false, Json(std::move(text))}; }
-
 // The entry for a name, or the reply that a missing one gets.
 Result<const CommandSpec*> lookup(const std::string& name, std::span<const CommandSpec> window_shell_table) {
     if (const CommandSpec* spec = find_command(name)) return spec;
     if (const CommandSpec* spec = find_command(name, window_shell_table)) return spec;
-    return fail(is_window_shell_name(name) ? acl_refusal(name) : not_found_text(name));
+    if (is_window_shell_name(name)) return fail(kNotOffered, not_offered_text(name));
+    return fail(kCommandNotFound, not_found_text(name));
 }
 
 Result<std::pair<const CommandSpec*, DecodedArgs>> prepare(const std::string& name, const Json& args,
@@ -31,7 +30,7 @@ void run_body(HostContext& ctx, const CommandSpec& spec, const DecodedArgs& args
     auto answered = std::make_shared<std::atomic<bool>>(false);
     Reply reply = [answered, answer = std::move(answer)](Result<Json> result) {
         if (answered->exchange(true)) return;
-        answer(result ? CommandReply{true, std::move(result).value()} : failure(result.error()));
+        answer(result ? CommandReply{true, std::move(result).value()} : failure_reply(result.failure()));
     };
     try {
         if (const auto* body = std::get_if<ValueBody>(&spec.body)) {
@@ -40,18 +39,24 @@ void run_body(HostContext& ctx, const CommandSpec& spec, const DecodedArgs& args
             std::get<CallbackBody>(spec.body)(ctx, args, reply);
         }
     } catch (const std::exception& e) {
-        reply(fail(e.what()));
+        reply(fail(kUnexpected, e.what()));
     } catch (...) {
-        reply(fail("unexpected failure"));
+        reply(fail(kUnexpected, "unexpected failure"));
     }
 }
 
 }  // namespace
 
+CommandReply failure_reply(const Error& error) {
+    Json value = {{"code", error.code}, {"message", error.message}};
+    if (!error.detail.empty()) value["detail"] = error.detail;
+    return {false, std::move(value)};
+}
+
 CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& args,
                         std::span<const CommandSpec> window_shell_table) {
     auto call = prepare(name, args, window_shell_table);
-    if (!call) return failure(call.error());
+    if (!call) return failure_reply(call.failure());
     auto done = std::make_shared<std::promise<CommandReply>>();
     run_body(ctx, *call->first, call->second, [done](CommandReply r) { done->set_value(std::move(r)); });
     return done->get_future().get();
@@ -69,7 +74,7 @@ void Dispatcher::call(const std::string& name, const Json& args, ReplyFn reply) 
         post([reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     };
     auto prepared = prepare(name, args, window_shell_table_);
-    if (!prepared) return deliver(failure(prepared.error()));
+    if (!prepared) return deliver(failure_reply(prepared.failure()));
     const CommandSpec* spec = prepared->first;
     DecodedArgs decoded = std::move(prepared->second);
 

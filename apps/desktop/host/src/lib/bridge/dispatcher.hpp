@@ -18,9 +18,12 @@ namespace corvane::bridge {
 
 struct CommandReply {
     bool ok = false;
-    /// The result, or on failure the error text as a JSON string.
+    /// The result, or on failure the error as {code, message} and its detail when it has one.
     Json value;
 };
+
+/// The reply to a failed call.
+CommandReply failure_reply(const Error& error);
 
 /// Runs one call to completion on the calling thread, whatever its entry says, and waits for a
 /// body that replies later.

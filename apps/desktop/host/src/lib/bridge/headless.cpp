@@ -29,7 +29,9 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
     CommandReply reply = invoke_now(ctx, argv[0], args, window_shell_table);
     engine::terminate_engine_at_exit(agent);  // the runner exits now, as the app would
     if (!reply.ok) {
-        err << reply.value.get<std::string>() << "\n";
+        // The text alone for a reader; the whole error, code and all, for a program.
+        err << reply.value["message"].get<std::string>() << "\n";
+        out << reply.value.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
         return 1;
     }
     out << reply.value.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";

@@ -6,7 +6,8 @@
 
 namespace corvane::bridge {
 
-/// `NAME [JSON]`: runs one command on this thread and prints its reply; returns the exit code.
+/// `NAME [JSON]`: runs one command on this thread and prints its reply; returns the exit code. A
+/// failure prints its text on `err` and its {code, message, detail} on `out`, and returns 1.
 /// Names are looked up as the dispatcher does, in the host's table and then in `window_shell_table`.
 int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
                  std::span<const CommandSpec> window_shell_table = {});

@@ -1,17 +1,28 @@
 #pragma once
-// The one result type of every fallible path in the host. The error is the text shown to the
-// user unchanged (a CommandError at the bridge).
+// The one result type of every fallible path in the host. The error is a code the page decides
+// by, the text shown to the user unchanged, and what the code's reader needs beside it (a
+// CommandError at the bridge: {code, message, detail}).
 #include <string>
 #include <utility>
 #include <variant>
 
 namespace corvane {
 
+/// The code of a failure nothing decides on: the page shows its text and that is all.
+inline constexpr const char* kFailed = "FAILED";
+
 struct Error {
+    /// Stable, upper snake case ("SKILL_EXISTS", "CURLE_COULDNT_CONNECT").
+    std::string code;
     std::string message;
+    /// The code's own datum (SKILL_EXISTS: the file that is there), or empty.
+    std::string detail;
 };
 
-inline Error fail(std::string message) { return Error{std::move(message)}; }
+inline Error fail(std::string message) { return Error{kFailed, std::move(message), {}}; }
+inline Error fail(std::string code, std::string message, std::string detail = {}) {
+    return Error{std::move(code), std::move(message), std::move(detail)};
+}
 
 template <typename T>
 class [[nodiscard]] Result {
@@ -30,7 +41,9 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
+    /// The failure's text.
     const std::string& error() const { return std::get<1>(state_).message; }
+    const Error& failure() const { return std::get<1>(state_); }
     Error take_error() && { return std::get<1>(std::move(state_)); }
 
 private:
@@ -43,15 +56,16 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Error error) : error_(std::move(error.message)), failed_(true) {}
+    Result(Error error) : error_(std::move(error)), failed_(true) {}
 
     bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const { return error_; }
-    Error take_error() && { return Error{std::move(error_)}; }
+    const std::string& error() const { return error_.message; }
+    const Error& failure() const { return error_; }
+    Error take_error() && { return std::move(error_); }
 
 private:
-    std::string error_;
+    Error error_;
     bool failed_ = false;
 };
 

@@ -12,9 +12,9 @@ void PageBridge::handle(const std::string& text, std::function<void(std::string)
         reply(message.dump(-1, ' ', false, Json::error_handler_t::replace));
     };
     // Refused whatever the command: the shallow part still names the call it answers.
-    if (too_deep) return answer({false, Json(kJsonTooDeep)});
+    if (too_deep) return answer(bridge::failure_reply(fail(kMalformedCall, kJsonTooDeep)));
     if (!call.is_object() || !call.contains("name") || !call["name"].is_string()) {
-        return answer({false, Json("malformed bridge call")});
+        return answer(bridge::failure_reply(fail(kMalformedCall, "malformed bridge call")));
     }
     std::string name = call["name"].get<std::string>();
     Json args = call.contains("args") ? call["args"] : Json::object();

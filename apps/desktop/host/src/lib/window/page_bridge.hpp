@@ -8,6 +8,9 @@
 
 namespace corvane::window {
 
+/// The code of a call that is not {"id", "name", "args"} or nests too deep to read.
+inline constexpr const char* kMalformedCall = "MALFORMED_CALL";
+
 class PageBridge {
 public:
     explicit PageBridge(bridge::Dispatcher& commands) : commands_(commands) {}

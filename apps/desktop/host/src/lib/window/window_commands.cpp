@@ -90,7 +90,7 @@ WindowCommands::WindowCommands(net::HttpClient& http) : http_(http) {
          {{"title", ArgType::String}, {"directory", ArgType::OptionalBool}},
          kUi,
          [this](H& h, const A& a, Reply reply) {
-             if (!window_) return reply(fail(bridge::acl_refusal("shell:dialog_open")));
+             if (!window_) return reply(bridge::needs_window("shell:dialog_open"));
              using Target = platform::PickOptions::Target;
              platform::PickOptions options{a.str("title"), a.flag("directory") ? Target::Folder : Target::File};
              auto picked = options.target == Target::File ? h.picked_files : nullptr;
@@ -103,14 +103,14 @@ WindowCommands::WindowCommands(net::HttpClient& http) : http_(http) {
          {{"title", ArgType::String}, {"body", ArgType::String}, {"tag", ArgType::String}},
          kUi,
          [this](H&, const A& a) -> Result<Json> {
-             if (!window_) return fail(bridge::acl_refusal("shell:notify"));
+             if (!window_) return bridge::needs_window("shell:notify");
              return Json(window_->notify(a.str("title"), a.str("body"), a.str("tag")));
          }},
         {"shell:window_appearance",
          {{"choice", ArgType::String}},
          kUi,
          [this](H&, const A& a) -> Result<Json> {
-             if (!window_) return fail(bridge::acl_refusal("shell:window_appearance"));
+             if (!window_) return bridge::needs_window("shell:window_appearance");
              auto choice = parse_appearance_choice(a.str("choice"));
              if (!choice) return fail("未知的外观：" + a.str("choice"));
              return Json(std::string(scheme_name(window_->set_appearance(*choice))));
@@ -119,7 +119,7 @@ WindowCommands::WindowCommands(net::HttpClient& http) : http_(http) {
          {},
          kUi,
          [this](H&, const A&) -> Result<Json> {
-             if (!window_) return fail(bridge::acl_refusal("shell:window_toggle_maximize"));
+             if (!window_) return bridge::needs_window("shell:window_toggle_maximize");
              window_->toggle_maximize();
              return Json(nullptr);
          }},
