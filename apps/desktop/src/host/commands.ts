@@ -232,8 +232,8 @@ export function allowHooks(path: string, digest: string): Promise<HooksStatus> {
   return call("workspace_hooks_allow", { path, digest }).then(readHooksStatus);
 }
 
-/** The host's whole answer when git has no name and e-mail to sign a commit with. */
-export const GIT_IDENTITY_MISSING = "无法提交：还没有设置 git 的姓名和邮箱";
+/** The code of a commit git cannot sign: no name and e-mail are set. */
+export { GIT_IDENTITY_MISSING } from "./host-error";
 
 const COMMIT_DESKTOP_ONLY = "提交需要桌面端";
 
@@ -349,8 +349,8 @@ export async function saveSessionFile(name: string, content: string): Promise<st
   return readText(await call("save_session_file", { name, content }));
 }
 
-/** The host's answer when the skill's folder already holds a SKILL.md, followed by its path. */
-export const SKILL_EXISTS = "已有同名技能：";
+/** The code when the skill's folder already holds a SKILL.md; the error's detail is its path. */
+export { SKILL_EXISTS } from "./host-error";
 
 /** Writes the skill and answers its SKILL.md path; an existing skill is replaced only when asked. */
 export async function installSkill(name: string, content: string, replace = false): Promise<string> {

@@ -2,6 +2,10 @@
 // user sees unchanged, and the code's own datum. Nothing decides by the text.
 import { looseRecord } from "./json-reply";
 
+/** The skill's folder already holds a SKILL.md; the detail is its path. */
+export const SKILL_EXISTS = "SKILL_EXISTS";
+/** Git has no name and e-mail to sign a commit with. */
+export const GIT_IDENTITY_MISSING = "GIT_IDENTITY_MISSING";
 /** The code of a failure nothing decides on. */
 export const FAILED = "FAILED";
 
@@ -31,4 +35,9 @@ export function readHostError(value: unknown): HostError {
 export function failureCode(failure: unknown): string | undefined {
   const code = looseRecord(failure)?.code;
   return typeof code === "string" ? code : undefined;
+}
+
+/** A host error's detail, else undefined. */
+export function failureDetail(failure: unknown): string | undefined {
+  return failure instanceof HostError ? failure.detail : undefined;
 }

@@ -118,6 +118,7 @@ TEST_F(WorkspaceCommit, AMissingIdentityIsReportedThenSet) {
     const std::string before = state();
     auto done = workspace_commit(host.ctx, ws, {"new.txt"}, "m", CommitKind::New);
     EXPECT_EQ(done.ok() ? "" : done.error(), kIdentityMissing);
+    EXPECT_EQ(done.ok() ? "" : done.failure().code, "GIT_IDENTITY_MISSING");
     EXPECT_EQ(state(), before);
 
     EXPECT_FALSE(workspace_git_identity(host.ctx, ws, "Ada", "not-an-address", IdentityScope::Repository).ok());

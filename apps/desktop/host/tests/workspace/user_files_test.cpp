@@ -162,6 +162,8 @@ TEST(InstallSkill, ReplacesAnExistingSkillOnlyWhenAskedTo) {
     auto again = install_skill(host.ctx, "pdf:tools", "second");
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error(), std::string(kSkillExists) + (dir / ".agents/skills/pdf-tools/SKILL.md"));
+    EXPECT_EQ(again.failure().code, "SKILL_EXISTS");
+    EXPECT_EQ(again.failure().detail, dir / ".agents/skills/pdf-tools/SKILL.md") << "the page reads the path here";
     EXPECT_EQ(read_all(dir / ".agents/skills/pdf-tools/SKILL.md"), "first");
 
     auto replaced = install_skill(host.ctx, "pdf:tools", "second", ExistingSkill::Replace);

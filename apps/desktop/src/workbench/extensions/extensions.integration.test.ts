@@ -138,12 +138,20 @@ describe.skipIf(missing)(
       const skillPath = await steps.installSkill("code-review", text);
       expect(skillPath).toBe(path.join(engine.hostEnv.HOME, ".agents/skills/code-review/SKILL.md"));
       expect(readFileSync(skillPath, "utf8")).toContain('description: "检查代码: 风格与 #错误"');
-      await expect(steps.installSkill("code-review", "other")).rejects.toThrow(SKILL_EXISTS + skillPath);
+      await expect(steps.installSkill("code-review", "other")).rejects.toMatchObject({
+        code: SKILL_EXISTS,
+        message: "已有同名技能：" + skillPath,
+        detail: skillPath,
+      });
       await steps.installSkill("code-review", text, true);
       // A name in any script is kept, in the folder's name and in the list.
       const weekly = await steps.installSkill("整理周报", "每周五整理本周进展\n");
       expect(weekly).toBe(path.join(engine.hostEnv.HOME, ".agents/skills/整理周报/SKILL.md"));
-      await expect(steps.installSkill("整理周报", "other")).rejects.toThrow(SKILL_EXISTS + weekly);
+      await expect(steps.installSkill("整理周报", "other")).rejects.toMatchObject({
+        code: SKILL_EXISTS,
+        message: "已有同名技能：" + weekly,
+        detail: weekly,
+      });
 
       await restart();
       const lists = s.panels.extensions.value;

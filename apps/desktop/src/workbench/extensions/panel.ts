@@ -1,6 +1,7 @@
 // The panel's own state: tab, open form, fields, busy flag, note line and pending confirmations.
 // The lists, their loading flag, the panel's error and the restarting flag live in the workbench.
 import { SKILL_EXISTS } from "../../host/commands";
+import { failureCode, failureDetail } from "../../host/host-error";
 import { errorText } from "../error-text";
 import { batch, signal, type Signal } from "../signals";
 import type { ExtensionSteps } from "./steps";
@@ -124,9 +125,8 @@ export function createExtensionsPanel(steps: ExtensionSteps): ExtensionsPanel {
         try {
           path = await steps.installSkill(panel.skillName.peek(), panel.skillText.peek(), replace);
         } catch (failure) {
-          const message = errorText(failure);
-          if (replace || !message.startsWith(SKILL_EXISTS)) throw failure;
-          panel.replacing.value = message.slice(SKILL_EXISTS.length);
+          if (replace || failureCode(failure) !== SKILL_EXISTS) throw failure;
+          panel.replacing.value = failureDetail(failure) ?? "";
           return null;
         }
         batch(() => {

@@ -21,6 +21,7 @@ export interface ExtensionPorts {
   /** The app's own configuration file. */
   readConfigFile(): Promise<unknown>;
   writePlugins(plugins: unknown[]): Promise<void>;
-  /** Answers the SKILL.md path; fails with SKILL_EXISTS + path when one is there and not replaced. */
+  /** Answers the SKILL.md path; fails with the code SKILL_EXISTS, the path as its detail, when one
+   * is there and not replaced. */
   installSkill(name: string, content: string, replace: boolean): Promise<string>;
 }

@@ -5,6 +5,7 @@ import { readInitialSettings } from "../settings";
 import { createWorkbenchState } from "../state";
 import { deferred, fakeWorld, settle, type Deferred } from "../testing/fakes";
 import { SKILL_EXISTS } from "../../host/commands";
+import { HostError } from "../../host/host-error";
 import { createExtensionsPanel } from "./panel";
 import type { ExtensionPorts } from "./ports";
 import { createExtensionSteps, NEEDS_DESKTOP, NEEDS_ENGINE } from "./steps";
@@ -31,8 +32,8 @@ function recordingPorts(file: Record<string, unknown> = {}) {
       calls.push("install " + name + (replace ? " replace" : ""));
       // The host turns separators into "-" for the folder's name.
       const folder = name.replace(/[/\\:]/g, "-");
-      if (installed.has(folder) && !replace)
-        throw new Error(SKILL_EXISTS + "/h/.agents/skills/" + folder + "/SKILL.md");
+      const file = "/h/.agents/skills/" + folder + "/SKILL.md";
+      if (installed.has(folder) && !replace) throw new HostError(SKILL_EXISTS, "已有同名技能：" + file, file);
       installed.add(folder);
       return "/h/.agents/skills/" + folder + "/SKILL.md";
     },

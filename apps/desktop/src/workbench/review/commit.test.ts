@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { signal } from "../signals";
 import { settle } from "../testing/async";
 import { ReviewPanelModel } from "./panel";
+import { HostError } from "../../host/host-error";
 import { GIT_IDENTITY_MISSING, type WorkspaceReview } from "./port";
 import { ManualTimers, ScriptedPort } from "./testing-port";
 
@@ -68,7 +69,9 @@ describe("commit area", () => {
     const { port, commit } = await openWith("a");
     commit.message.value = "m";
     void commit.commit(true);
-    port.last("commit").answer.reject(new Error(GIT_IDENTITY_MISSING));
+    port
+      .last("commit")
+      .answer.reject(new HostError(GIT_IDENTITY_MISSING, "无法提交：还没有设置 git 的姓名和邮箱"));
     await settle();
     expect(commit.identityAsk.value).toEqual({ amend: true });
     expect(commit.error.value).toBe("");

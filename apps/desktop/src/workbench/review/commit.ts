@@ -5,6 +5,7 @@ import { errorText } from "../error-text";
 import { commitMessageRequest, readCommitMessage } from "./commit-message";
 import { batch, computed, signal, type ReadonlySignal } from "../signals";
 import {
+  failureCode,
   GIT_IDENTITY_MISSING,
   type ChangedFile,
   type HooksStatus,
@@ -170,9 +171,8 @@ export class CommitModel {
       void this.loadHooks();
     } catch (failure) {
       if (mine !== this.generation) return;
-      const text = errorText(failure);
-      if (text === GIT_IDENTITY_MISSING) this.identityAsk.value = { amend };
-      else this.error.value = text;
+      if (failureCode(failure) === GIT_IDENTITY_MISSING) this.identityAsk.value = { amend };
+      else this.error.value = errorText(failure);
       return;
     } finally {
       if (mine === this.generation) this.busy.value = false;

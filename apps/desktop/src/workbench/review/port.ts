@@ -11,6 +11,7 @@ import type {
 
 export type { ChangedFile, CommandOutput, CommitResult, HooksStatus, IdentityScope, WorkspaceReview };
 export { GIT_IDENTITY_MISSING } from "../../host/commands";
+export { failureCode } from "../../host/host-error";
 
 export interface ReviewPort {
   review(workspace: string): Promise<WorkspaceReview>;

@@ -94,7 +94,7 @@ Result<Json> workspace_commit(HostContext& ctx, const std::string& path, const s
     for (const char* who : {"GIT_AUTHOR_IDENT", "GIT_COMMITTER_IDENT"}) {
         auto ident = try_git(repository, {"var", who});
         if (!ident) return fail(std::string(kPrefix) + "无法执行 git");
-        if (ident->code != 0) return fail(kIdentityMissing);
+        if (ident->code != 0) return fail(kIdentityMissingCode, kIdentityMissing);
     }
     if (kind == CommitKind::Amend &&
         try_git(repository, {"rev-parse", "-q", "--verify", "HEAD"}).value_or(GitRun{1}).code != 0) {

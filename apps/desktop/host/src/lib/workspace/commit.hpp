@@ -9,8 +9,8 @@
 
 namespace corvane::workspace {
 
-/// The whole error text of a commit git cannot sign: no name or e-mail is configured. The page
-/// asks for them when it gets exactly this.
+/// A commit git cannot sign: no name or e-mail is configured. The page asks for them on this code.
+inline constexpr const char* kIdentityMissingCode = "GIT_IDENTITY_MISSING";
 inline constexpr const char* kIdentityMissing = "无法提交：还没有设置 git 的姓名和邮箱";
 
 enum class CommitKind { New, Amend };

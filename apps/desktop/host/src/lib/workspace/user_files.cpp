@@ -112,7 +112,7 @@ Result<Json> install_skill(HostContext& ctx, const std::string& name, const std:
     if (existing == ExistingSkill::Keep) {
         auto created = platform::create_new_file(file.string(), content);
         if (!created) return fail("无法写入技能：" + created.error());
-        if (!*created) return fail(kSkillExists + file.string());
+        if (!*created) return fail(kSkillExistsCode, kSkillExists + file.string(), file.string());
     } else if (auto replaced = replace_whole_file(file, content); !replaced) {
         return fail("无法写入技能：" + replaced.error());
     }
