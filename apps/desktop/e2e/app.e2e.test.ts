@@ -126,7 +126,7 @@ describe("desktop app", () => {
     ).toEqual({
       ok: false,
       value: {
-        code: "FAILED",
+        code: "URL_NOT_ALLOWED",
         message: "url not allowed on the configured scope: https://example.org/",
       },
     });

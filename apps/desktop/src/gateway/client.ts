@@ -81,7 +81,7 @@ export class GatewayClient {
     } catch (error) {
       if (error instanceof CorvaneError) throw error;
       const message = error instanceof Error && error.message ? error.message : NETWORK_UNAVAILABLE;
-      throw new CorvaneError(0, "network_error", message);
+      throw new CorvaneError(0, "network_error", message, error);
     }
   }
 

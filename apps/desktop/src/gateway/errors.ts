@@ -8,8 +8,9 @@ export class CorvaneError extends Error {
   /** The reply's `error` field, else "http_" + status, or "network_error". */
   readonly code: string;
 
-  constructor(status: number, code: string, message: string) {
-    super(message);
+  /** `cause`: the transport failure behind a "network_error", for the error text rule. */
+  constructor(status: number, code: string, message: string, cause?: unknown) {
+    super(message, cause === undefined ? undefined : { cause });
     this.status = status;
     this.code = code;
   }

@@ -41,3 +41,17 @@ export function failureCode(failure: unknown): string | undefined {
 export function failureDetail(failure: unknown): string | undefined {
   return failure instanceof HostError ? failure.detail : undefined;
 }
+
+/** A request the host's HTTP client could not carry out: a TypeError as the page's own fetch
+ * gives, with the host's code (libcurl's, e.g. "CURLE_COULDNT_CONNECT") and the address asked. */
+export class TransportError extends TypeError {
+  readonly code: string;
+  readonly url: string;
+
+  constructor(code: string, message: string, url: string) {
+    super(message);
+    this.name = "TransportError";
+    this.code = code;
+    this.url = url;
+  }
+}

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { base64ToBytes, bytesToBase64 } from "./bytes";
 import { createHostFetch, type WindowShellInvoke } from "./host-fetch";
+import { HostError, TransportError } from "./host-error";
 
 // A stand-in for the host side of the five steps: answers from a script of chunks and records calls.
 function fakeHost(options: { chunks?: string[]; status?: number; openError?: string; hang?: boolean }) {
@@ -19,7 +20,7 @@ function fakeHost(options: { chunks?: string[]; status?: number; openError?: str
     calls.push({ name, args });
     switch (name) {
       case "shell:http_open":
-        if (options.openError) throw options.openError;
+        if (options.openError) throw new HostError("URL_NOT_ALLOWED", options.openError);
         return 4;
       case "shell:http_send":
         return {
@@ -72,10 +73,14 @@ describe("createHostFetch", () => {
     expect((await reader.read()).done).toBe(true);
   });
 
-  it("rejects with the host's text when the request is refused", async () => {
+  it("rejects with the host's text and code when the request is refused", async () => {
     const text = "url not allowed on the configured scope: https://example.org/";
     const host = fakeHost({ openError: text });
-    await expect(createHostFetch(host.invoke)("https://example.org/")).rejects.toThrow(text);
+    const refused = createHostFetch(host.invoke)("https://example.org/");
+    await expect(refused).rejects.toThrow(text);
+    // The host's code travels with it, and the address asked, for the error text rule.
+    await expect(refused).rejects.toBeInstanceOf(TransportError);
+    await expect(refused).rejects.toMatchObject({ code: "URL_NOT_ALLOWED", url: "https://example.org/" });
   });
 
   it("cancels the body when the reader cancels or the signal aborts", async () => {

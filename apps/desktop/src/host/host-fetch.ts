@@ -3,6 +3,7 @@
 // cancel the request, cancel the body. The host applies its URL scope and follows redirects.
 import { base64ToBytes, bytesToBase64 } from "./bytes";
 import type { CommandArgs, WindowShellCommand } from "./command-names";
+import { HostError, readHostError, TransportError } from "./host-error";
 import { looseRecord } from "./json-reply";
 
 export type WindowShellInvoke = <N extends WindowShellCommand>(
@@ -46,9 +47,10 @@ function abortError(signal: AbortSignal): unknown {
   return signal.reason ?? new DOMException("The operation was aborted.", "AbortError");
 }
 
-// Host failures reject the way a failed network request does.
-function networkError(error: unknown): TypeError {
-  return new TypeError(error instanceof Error ? error.message : String(error));
+// Host failures reject the way a failed network request does, with the host's code beside.
+function networkError(error: unknown, url: string): TypeError {
+  const failure = error instanceof HostError ? error : readHostError(error);
+  return new TransportError(failure.code, failure.message, url);
 }
 
 export function createHostFetch(invoke: WindowShellInvoke): typeof fetch {
@@ -66,7 +68,7 @@ export function createHostFetch(invoke: WindowShellInvoke): typeof fetch {
         headers: [...request.headers.entries()],
         body: body && body.length > 0 ? bytesToBase64(body) : hasBody ? "" : null,
       }).catch((error) => {
-        throw networkError(error);
+        throw networkError(error, request.url);
       }),
     );
 
@@ -82,7 +84,7 @@ export function createHostFetch(invoke: WindowShellInvoke): typeof fetch {
       };
       invoke("shell:http_send", { rid }).then(
         (value) => resolve(readHead(value)),
-        (error) => reject(networkError(error)),
+        (error) => reject(networkError(error, request.url)),
       );
     });
 
@@ -105,7 +107,7 @@ export function createHostFetch(invoke: WindowShellInvoke): typeof fetch {
               const chunk = await invoke("shell:http_read", { rid: bodyId });
               framed = base64ToBytes(typeof chunk === "string" ? chunk : "");
             } catch (error) {
-              controller.error(networkError(error));
+              controller.error(networkError(error, request.url));
               return;
             }
             if (signal?.aborted) return;

@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 
+import { CorvaneError } from "../gateway/errors";
+import { HostError, TransportError } from "../host/host-error";
 import {
   describeFailure,
   errorBarDetail,
@@ -37,27 +39,43 @@ describe("errorText", () => {
 const REFUSED_BY_ENGINE_CALL =
   "Cannot connect to API: ECONNREFUSED: Unable to connect. Is the computer able to access the url?";
 
-// Messages as the host's HTTP client (libcurl), the web view's fetch and the engine's own model
-// calls report them, by where the failed request went.
+// A failure of the host's HTTP client: libcurl's code and text, and the address it was asked for.
+const curl = (code: string, message: string, url = "https://vantorix.example/api/x") =>
+  new TransportError(code, message, url);
+const ENGINE_URL = "http://127.0.0.1:43279/session";
+
+// Failures as the host's HTTP client (libcurl's code), the web view's fetch and the engine's own
+// model calls report them, by where the failed request went.
 describe("transport failures", () => {
   it.each<[string, unknown, FailureSource | undefined, string, FailureKind]>([
     [
       "engine port refused, no source given",
-      "Failed to connect to 127.0.0.1 port 43279 after 0 ms: Couldn't connect to server",
+      curl(
+        "CURLE_COULDNT_CONNECT",
+        "Failed to connect to 127.0.0.1 port 43279 after 0 ms: Couldn't connect to server",
+        ENGINE_URL,
+      ),
       undefined,
       "无法连接到内核",
       "engine-unreachable",
     ],
     [
       "fetch to the engine refused",
-      "Failed to connect to 127.0.0.1 port 43279 after 0 ms: Couldn't connect to server",
+      curl(
+        "CURLE_COULDNT_CONNECT",
+        "Failed to connect to 127.0.0.1 port 43279 after 0 ms: Couldn't connect to server",
+        ENGINE_URL,
+      ),
       "engine",
       "无法连接到内核",
       "engine-unreachable",
     ],
     [
       "service refused",
-      "Failed to connect to vantorix.example port 443 after 3 ms: Couldn't connect to server",
+      curl(
+        "CURLE_COULDNT_CONNECT",
+        "Failed to connect to vantorix.example port 443 after 3 ms: Couldn't connect to server",
+      ),
       undefined,
       "无法连接到服务器",
       "server-unreachable",
@@ -72,7 +90,11 @@ describe("transport failures", () => {
     ],
     [
       "direct call to a local gateway refused",
-      "Failed to connect to 127.0.0.1 port 8787 after 0 ms: Couldn't connect to server",
+      curl(
+        "CURLE_COULDNT_CONNECT",
+        "Failed to connect to 127.0.0.1 port 8787 after 0 ms: Couldn't connect to server",
+        "http://127.0.0.1:8787/v1/chat/completions",
+      ),
       "gateway",
       GATEWAY_UNREACHABLE,
       "gateway-unreachable",
@@ -86,12 +108,18 @@ describe("transport failures", () => {
     ],
     [
       "reset by the engine",
-      new TypeError("Recv failure: Connection reset by peer"),
+      curl("CURLE_RECV_ERROR", "Recv failure: Connection reset by peer", ENGINE_URL),
       "engine",
       "与内核的连接已中断",
       "engine-lost",
     ],
-    ["empty reply", "Empty reply from server", undefined, "网络不可用，请稍后重试", "network"],
+    [
+      "empty reply",
+      curl("CURLE_GOT_NOTHING", "Empty reply from server"),
+      undefined,
+      "网络不可用，请稍后重试",
+      "network",
+    ],
     [
       "web view fetch to the engine",
       new TypeError("Load failed"),
@@ -108,29 +136,74 @@ describe("transport failures", () => {
     ],
     [
       "time-out",
-      "Operation timed out after 30001 milliseconds with 0 bytes received",
+      curl("CURLE_OPERATION_TIMEDOUT", "Operation timed out after 30001 milliseconds with 0 bytes received"),
       undefined,
       "连接超时",
       "timeout",
     ],
     [
       "connect time-out",
-      "Failed to connect to 10.0.0.1 port 443 after 30000 ms: Timeout was reached",
+      curl(
+        "CURLE_OPERATION_TIMEDOUT",
+        "Failed to connect to 10.0.0.1 port 443 after 30000 ms: Timeout was reached",
+      ),
       "gateway",
       "连接超时",
       "timeout",
     ],
-    ["DNS", "Could not resolve host: vantorix.example", undefined, "网络不可用，请稍后重试", "network"],
+    [
+      "DNS",
+      curl("CURLE_COULDNT_RESOLVE_HOST", "Could not resolve host: vantorix.example"),
+      undefined,
+      "网络不可用，请稍后重试",
+      "network",
+    ],
     [
       "TLS",
-      "SSL certificate problem: unable to get local issuer certificate",
+      curl(
+        "CURLE_PEER_FAILED_VERIFICATION",
+        "SSL certificate problem: unable to get local issuer certificate",
+      ),
       undefined,
       "安全连接失败，请检查网络或系统时间",
       "tls",
     ],
+    [
+      "the service client's failure over a refused connection",
+      new CorvaneError(
+        0,
+        "network_error",
+        "Couldn't connect to server",
+        curl("CURLE_COULDNT_CONNECT", "Couldn't connect to server"),
+      ),
+      undefined,
+      "无法连接到服务器",
+      "server-unreachable",
+    ],
   ])("%s", (_name, failure, source, text, kind) => {
     const described = describeFailure(failure, source ? { source } : {});
     expect(described).toEqual({ text, kind, detail: failure instanceof Error ? failure.message : failure });
+  });
+
+  // The host's failures are read by their code alone: libcurl's or a command's words decide nothing.
+  it.each<[string, Error]>([
+    ["a code that is no transport failure", curl("CURLE_URL_MALFORMAT", "Could not resolve host: x")],
+    ["a command's text with transport words", new HostError("FAILED", "无法执行 git：Connection timed out")],
+    [
+      "a refusal of the scope",
+      curl("URL_NOT_ALLOWED", "url not allowed on the configured scope: https://x/"),
+    ],
+    [
+      "the service client's failure over one",
+      new CorvaneError(
+        0,
+        "network_error",
+        "Connection timed out",
+        curl("CURLE_URL_MALFORMAT", "Connection timed out"),
+      ),
+    ],
+  ])("%s is shown as it is", (_name, failure) => {
+    expect(describeFailure(failure)).toEqual({ text: failure.message, detail: null });
   });
 
   // The engine's failed model calls (its APIError's message and statusCode), and the gateway's

@@ -2,6 +2,7 @@
 // host's HTTP client, the web view's own fetch, or the engine's own call to the gateway) and the
 // gateway's HTTP errors become one short Chinese text each; the raw message stays available as
 // the detail.
+import { HostError, TransportError } from "../host/host-error";
 
 const FALLBACK = "请求失败，请稍后重试";
 
@@ -42,22 +43,40 @@ export const NETWORK_DOWN = "网络不可用，请稍后重试";
 
 type Transport = "timeout" | "network" | "tls" | "refused" | "reset";
 
-// First match wins: "Failed to connect … Timeout was reached" is a time-out, not a refusal.
-const TRANSPORT: { pattern: RegExp; transport: Transport }[] = [
+// The host's HTTP client names the way a transfer failed by libcurl's own code.
+const CURL_TRANSPORT: Readonly<Record<string, Transport>> = {
+  CURLE_OPERATION_TIMEDOUT: "timeout",
+  CURLE_COULDNT_RESOLVE_HOST: "network",
+  CURLE_COULDNT_RESOLVE_PROXY: "network",
+  CURLE_SSL_CONNECT_ERROR: "tls",
+  CURLE_PEER_FAILED_VERIFICATION: "tls",
+  CURLE_SSL_CERTPROBLEM: "tls",
+  CURLE_SSL_CIPHER: "tls",
+  CURLE_SSL_CACERT_BADFILE: "tls",
+  CURLE_SSL_CRL_BADFILE: "tls",
+  CURLE_SSL_ISSUER_ERROR: "tls",
+  CURLE_SSL_PINNEDPUBKEYNOTMATCH: "tls",
+  CURLE_SSL_INVALIDCERTSTATUS: "tls",
+  CURLE_SSL_CLIENTCERT: "tls",
+  CURLE_COULDNT_CONNECT: "refused",
+  CURLE_RECV_ERROR: "reset",
+  CURLE_SEND_ERROR: "reset",
+  CURLE_GOT_NOTHING: "reset",
+  CURLE_PARTIAL_FILE: "reset",
+  CURLE_HTTP2: "reset",
+  CURLE_HTTP2_STREAM: "reset",
+};
+
+// What carries no code: the engine's words for its own model calls (its runtime's error names)
+// and the web view's own fetch ("Load failed"). First match wins.
+const UNCODED: { pattern: RegExp; transport: Transport }[] = [
   { pattern: /timed? ?out|timeout|ETIMEDOUT/i, transport: "timeout" },
-  {
-    pattern: /could not resolve|ENOTFOUND|EAI_AGAIN|name or service not known|getaddrinfo/i,
-    transport: "network",
-  },
+  { pattern: /ENOTFOUND|EAI_AGAIN|getaddrinfo/i, transport: "network" },
   { pattern: /\bSSL\b|\bTLS\b|certificate/i, transport: "tls" },
+  { pattern: /cannot connect|unable to connect|connection refused|ECONNREFUSED/i, transport: "refused" },
   {
     pattern:
-      /couldn'?t connect|could not connect|cannot connect|unable to connect|connection refused|ECONNREFUSED|failed to connect/i,
-    transport: "refused",
-  },
-  {
-    pattern:
-      /connection (was )?reset|ECONNRESET|recv failure|send failure|empty reply from server|connection (was )?(lost|closed)|socket (hang up|closed)|load failed|failed to fetch|networkerror|network error/i,
+      /connection (was )?reset|ECONNRESET|connection (was )?(lost|closed)|socket (hang up|closed)|load failed|failed to fetch|networkerror|network error/i,
     transport: "reset",
   },
 ];
@@ -83,8 +102,23 @@ function rawText(failure: unknown): string {
   return FALLBACK;
 }
 
-function transportOf(raw: string): Transport | undefined {
-  return TRANSPORT.find((r) => r.pattern.test(raw))?.transport;
+// The host's failure itself or, for one that wraps it (the service client's), its cause.
+function hostFailure(failure: unknown): HostError | TransportError | undefined {
+  for (let f = failure, depth = 0; f instanceof Error && depth < 4; f = f.cause, depth++) {
+    if (f instanceof HostError || f instanceof TransportError) return f;
+  }
+  return undefined;
+}
+
+function curlTransport(code: string): Transport | undefined {
+  return Object.hasOwn(CURL_TRANSPORT, code) ? CURL_TRANSPORT[code] : undefined;
+}
+
+function transportOf(failure: unknown, raw: string): Transport | undefined {
+  // The host's failures are decided by their code alone.
+  const host = hostFailure(failure);
+  if (host) return curlTransport(host.code);
+  return UNCODED.find((r) => r.pattern.test(raw))?.transport;
 }
 
 type TransportKind = Exclude<FailureKind, "gateway-http">;
@@ -125,9 +159,12 @@ function gatewayHttpText(status: number): string {
 
 export function describeFailure(failure: unknown, context: FailureContext = {}): FailureText {
   const raw = rawText(failure);
-  const transport = transportOf(raw);
+  const transport = transportOf(failure, raw);
   if (transport) {
-    const source = context.source ?? (LOOPBACK.test(raw) ? "engine" : "server");
+    // The address the host was asked for, else the words (the engine's name no address).
+    const host = hostFailure(failure);
+    const asked = host instanceof TransportError ? host.url : raw;
+    const source = context.source ?? (LOOPBACK.test(asked) ? "engine" : "server");
     const kind = transportKind(transport, source);
     return { text: TEXTS[kind], detail: raw, kind };
   }
@@ -142,7 +179,7 @@ export function describeFailure(failure: unknown, context: FailureContext = {}):
 
 /** A failure to reach the other end or to hear back from it, rather than an answer it gave. */
 export function isTransportFailure(failure: unknown): boolean {
-  return transportOf(rawText(failure)) !== undefined;
+  return transportOf(failure, rawText(failure)) !== undefined;
 }
 
 export function errorText(failure: unknown, context: FailureContext = {}): string {

@@ -249,6 +249,27 @@ TEST(HttpClient, FollowsRedirectsInsideTheScopeAndRefusesAHopOutside) {
     EXPECT_EQ(elsewhere.connections(), 0);
 }
 
+// The page tells a refused connection from other failures by libcurl's own code; the text stays
+// libcurl's, for the detail the page shows on demand.
+TEST(HttpClient, AFailedTransferCarriesLibcurlsCodeByName) {
+    int closed_port = 0;
+    {
+        LoopbackServer gone;
+        closed_port = gone.port();
+    }
+    HttpClient client("https://vantorix.example");
+    auto id = client.open({"GET", "http://127.0.0.1:" + std::to_string(closed_port) + "/", {}, {}});
+    ASSERT_TRUE(id) << id.error();
+    auto head = send(client, *id);
+    ASSERT_FALSE(head);
+    EXPECT_EQ(head.failure().code, "CURLE_COULDNT_CONNECT");
+    EXPECT_NE(head.error().find("Couldn't connect to server"), std::string::npos) << head.error();
+
+    auto outside = client.open({"GET", "https://example.org/", {}, {}});
+    ASSERT_FALSE(outside);
+    EXPECT_EQ(outside.failure().code, "URL_NOT_ALLOWED");
+}
+
 TEST(HttpClient, LoopbackNeverGoesThroughTheProxyOtherHostsDo) {
     LoopbackServer loopback;
     loopback.server.Get(

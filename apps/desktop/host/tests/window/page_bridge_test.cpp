@@ -80,7 +80,7 @@ TEST_F(PageBridgeTest, HttpStepsCheckTheScopeAndTheirArguments) {
                  {"name", "shell:http_open"},
                  {"args", {{"method", "GET"}, {"url", "https://example.org/"}, {"headers", Json::array()}}}};
     EXPECT_EQ(call(open)["value"],
-              failed("FAILED", "url not allowed on the configured scope: https://example.org/"));
+              failed("URL_NOT_ALLOWED", "url not allowed on the configured scope: https://example.org/"));
     open["args"].erase("headers");
     EXPECT_EQ(call(open)["value"],
               failed("INVALID_ARGS",

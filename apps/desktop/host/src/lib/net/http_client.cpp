@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "lib/net/curl_codes.hpp"
 #include "lib/net/curl_global.hpp"
 #include "lib/net/loopback_proxy.hpp"
 #include "lib/net/url.hpp"
@@ -84,7 +85,7 @@ struct HttpClient::Transfer {
     bool sent = false;
     bool cancelled = false;
     bool finished = false;
-    std::optional<std::string> error;
+    std::optional<Error> error;
     std::optional<HttpResponseHead> head;
     HeadCallback head_waiter;
     std::string queued;
@@ -260,11 +261,11 @@ void HttpClient::Transfer::run() {
     if (code == CURLE_OK) {
         publish_head(lock, id);
     } else if (!refused_url.empty()) {
-        error = scope_refusal(refused_url);
+        error = fail(kUrlNotAllowed, scope_refusal(refused_url));
     } else if (cancelled) {
-        error = "request cancelled";
+        error = fail(kRequestCancelled, "request cancelled");
     } else {
-        error = error_text[0] ? std::string(error_text.data()) : curl_easy_strerror(code);
+        error = fail(curl_code_name(code), error_text[0] ? std::string(error_text.data()) : curl_easy_strerror(code));
     }
     finished = true;
     easy = nullptr;
@@ -279,14 +280,14 @@ void HttpClient::Transfer::run() {
 
     if (head_to_fail) {
         shared->forget(id);
-        head_to_fail(fail(failure ? *failure : "request failed"));
+        head_to_fail(failure ? *failure : fail("request failed"));
     }
     if (reader) {
         if (rest.empty()) shared->forget(id);
         if (!rest.empty()) {
             reader(BodyChunk{std::move(rest), false});
         } else if (failure) {
-            reader(fail(*failure));
+            reader(*failure);
         } else {
             reader(BodyChunk{{}, true});
         }
@@ -341,7 +342,7 @@ HttpClient::~HttpClient() {
 }
 
 Result<std::uint64_t> HttpClient::open(HttpRequest request) {
-    if (!url_in_scope(request.url, shared_->service_origin)) return fail(scope_refusal(request.url));
+    if (!url_in_scope(request.url, shared_->service_origin)) return fail(kUrlNotAllowed, scope_refusal(request.url));
     CORVANE_TRY_VOID(check_request_line(request));
     auto transfer = std::make_shared<Transfer>();
     transfer->request = std::move(request);
@@ -387,7 +388,7 @@ void HttpClient::read(std::uint64_t body_id, ChunkCallback done) {
         auto error = transfer->error;
         lock.unlock();
         shared_->forget(body_id);
-        if (error) return done(fail(*error));
+        if (error) return done(*error);
         return done(BodyChunk{{}, true});
     }
     transfer->read_waiter = std::move(done);
@@ -406,8 +407,8 @@ void HttpClient::cancel_request(std::uint64_t request_id) {
     ChunkCallback reader = std::move(transfer->read_waiter);
     transfer->read_waiter = nullptr;
     lock.unlock();
-    if (head_waiter) head_waiter(fail("request cancelled"));
-    if (reader) reader(fail("request cancelled"));
+    if (head_waiter) head_waiter(fail(kRequestCancelled, "request cancelled"));
+    if (reader) reader(fail(kRequestCancelled, "request cancelled"));
 }
 
 void HttpClient::cancel_body(std::uint64_t body_id) { cancel_request(body_id); }

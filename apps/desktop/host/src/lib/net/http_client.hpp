@@ -40,6 +40,10 @@ struct BodyChunk {
     bool end = false;
 };
 
+/// The code of a transfer the page cancelled. A transfer libcurl failed carries libcurl's own
+/// code by its name ("CURLE_COULDNT_CONNECT"), its text beside it.
+inline constexpr const char* kRequestCancelled = "REQUEST_CANCELLED";
+
 class HttpClient {
 public:
     using HeadCallback = std::function<void(Result<HttpResponseHead>)>;

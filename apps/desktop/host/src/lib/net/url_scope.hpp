@@ -10,5 +10,7 @@ bool url_in_scope(const std::string& url, const std::string& service_origin);
 
 /// "url not allowed on the configured scope: " + url
 std::string scope_refusal(const std::string& url);
+/// The code of a request the scope refuses.
+inline constexpr const char* kUrlNotAllowed = "URL_NOT_ALLOWED";
 
 }  // namespace corvane::net
