@@ -210,7 +210,7 @@ describe("desktop app", () => {
     expect(refused).toEqual(["no answer", "no answer", "answered"]);
   });
 
-  it("names its window by the app id, so the shell matches it to its desktop entry", () => {
+  it("names its window by the app id, so the desktop matches it to its desktop entry", () => {
     const env = readFileSync(`/proc/${app.pid}/environ`, "utf8").split("\0");
     const display = env.find((e) => e.startsWith("DISPLAY="))?.slice("DISPLAY=".length) ?? "";
     const tree = spawnSync("xwininfo", ["-root", "-tree", "-display", display], { encoding: "utf8" });
