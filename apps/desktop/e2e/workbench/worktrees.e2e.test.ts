@@ -39,15 +39,21 @@ function state(cwd: string): string {
   return git(cwd, "rev-parse", "HEAD") + git(cwd, "status", "--porcelain", "-uall") + git(cwd, "diff");
 }
 
-const chipText = async () => (await texts(app.driver, "[data-testid=worktree-chip]"))[0] ?? "";
+const chipText = async () => (await texts(app.driver, "[data-testid=branch-chip]"))[0] ?? "";
+/** The chip's branch alone: its ↑/↓ counts move as main moves. */
+const branchName = async () => (await texts(app.driver, "[data-testid=branch-chip] .branch-name"))[0] ?? "";
 const worktreePath = () =>
   app.driver.executeScript<string>(
-    "return document.querySelector('[data-testid=worktree-chip]').title.replace('工作树：', '')",
+    "return document.querySelector('[data-testid=branch-chip]').title.replace('工作树：', '')",
   );
 
 async function openWorktreeMenu(): Promise<void> {
-  await click(app.driver, "[data-testid=worktree-chip]");
-  await until(app, async () => (await count(app, "[data-testid=worktree-menu]")) === 1, "the worktree menu");
+  await click(app.driver, "[data-testid=branch-chip]");
+  await until(
+    app,
+    async () => (await count(app, "[data-testid=worktree-menu]")) === 1,
+    "the branch menu with the worktree's actions",
+  );
 }
 
 /** A turn of the built-in model that writes `file`, allowed once. */
@@ -99,7 +105,7 @@ it("writes only in its worktree, shows it in its review and merges it back", asy
   await click(app.driver, "[data-testid=new-in-worktree]");
   await until(app, async () => (await chipText()).includes("corvane/"), "the branch in the header");
   const worktree = await worktreePath();
-  const branch = (await chipText()).trim();
+  const branch = (await branchName()).trim();
   expect(worktree.startsWith(join(app.home, ".local/share/corvane-worktrees/"))).toBe(true);
   expect(git(worktree, "rev-parse", "--abbrev-ref", "HEAD").trim()).toBe(branch);
 
@@ -132,7 +138,7 @@ it("writes only in its worktree, shows it in its review and merges it back", asy
 
 it("comes back after a restart with its branch, and goes on working in its worktree", async () => {
   const worktree = await worktreePath();
-  const branch = (await chipText()).trim();
+  const branch = (await branchName()).trim();
   // Local storage lives in memory under the driver: carried over by hand, as the history test does.
   const stored = await localStorageOf(app.driver);
   const home = app.home;
@@ -142,7 +148,7 @@ it("comes back after a restart with its branch, and goes on working in its workt
   await restoreLocalStorage(app.driver, stored);
   await waitForTestId(app.driver, "workbench", 60_000);
   await app.driver.manage().window().setRect({ width: 1180, height: 820 });
-  await until(app, async () => (await chipText()).trim() === branch, "the branch after the restart");
+  await until(app, async () => (await branchName()).trim() === branch, "the branch after the restart");
   await click(app.driver, "[data-testid=project-button]");
   await until(
     app,

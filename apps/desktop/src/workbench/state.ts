@@ -202,8 +202,6 @@ export interface ViewStore {
   editing: Signal<MessageEdit | null>;
   /** The menu beside "新建对话". */
   newMenu: Signal<boolean>;
-  /** The actions menu of the open conversation's worktree. */
-  worktreeMenu: Signal<boolean>;
   /** A worktree is being made, merged or removed. */
   worktreeBusy: Signal<boolean>;
   worktreeRemove: Signal<WorktreeRemoveAsk | null>;
@@ -354,7 +352,6 @@ export function createWorkbenchState(initial: InitialSettings): WorkbenchState {
       turnRestoring: signal<string | null>(null),
       editing: signal<MessageEdit | null>(null),
       newMenu: signal(false),
-      worktreeMenu: signal(false),
       worktreeBusy: signal(false),
       worktreeRemove: signal<WorktreeRemoveAsk | null>(null),
       worktreeConflicts: signal<WorktreeConflicts | null>(null),

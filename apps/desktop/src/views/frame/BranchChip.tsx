@@ -1,27 +1,52 @@
 // The header's branch chip: the branch with its ahead/behind counts; its menu makes and switches
-// branches, pushes, and opens the forge's page for a pull request.
-import { Check, GitBranch, GitPullRequest, Upload } from "lucide-preact";
+// branches, pushes, and opens the forge's page for a pull request. In a worktree conversation the
+// same menu holds the worktree's own actions, so the header names the branch once.
+import { Check, FolderOpen, GitBranch, GitMerge, GitPullRequest, Trash2, Upload } from "lucide-preact";
 import { useEffect } from "preact/hooks";
 
+import type { ConversationWorktree } from "../../workbench/types";
 import { aheadBehind } from "../../workbench/git/branch-menu";
 import { branchOf } from "../../workbench/git/open";
+import { askRemoveWorktree, mergeWorktree, openWorktreeFolder } from "../../workbench/worktrees/steps";
 import { useApp } from "../app-context";
+
+function useOpenWorktree(): ConversationWorktree | undefined {
+  const { s } = useApp().wb;
+  const id = s.conversation.openId.value;
+  return s.conversation.conversations.value.find((c) => c.id === id)?.worktree;
+}
 
 export function BranchChip() {
   const { wb } = useApp();
   const model = branchOf(wb);
   useEffect(() => model.start(wb.deps.timers), [model, wb]);
+  const worktree = useOpenWorktree();
   const status = model.status.value;
-  if (!status) return null;
-  const counts = aheadBehind(status);
-  const name = status.branch || "分离的 HEAD";
+  if (worktree?.removed) {
+    return (
+      <span class="branch-chip is-removed" title={worktree.path} data-testid="branch-chip">
+        <GitBranch size={13} />
+        <span class="branch-name mono">{worktree.branch}</span>
+        <span class="faint">（已删除）</span>
+      </span>
+    );
+  }
+  // A worktree's branch shows before its status is read, and when its folder is gone.
+  if (!status && !worktree) return null;
+  const counts = status ? aheadBehind(status) : "";
+  const name = status ? status.branch || "分离的 HEAD" : (worktree?.branch ?? "");
   const open = model.menuOpen.value;
+  const title = worktree
+    ? "工作树：" + worktree.path
+    : status?.upstream
+      ? `${name}（上游 ${status.upstream}）`
+      : name;
   return (
     <div class="branch-switch">
       <button
         type="button"
         class={"branch-chip" + (open ? " is-active" : "")}
-        title={status.upstream ? `${name}（上游 ${status.upstream}）` : name}
+        title={title}
         aria-expanded={open}
         data-testid="branch-chip"
         onClick={() => model.toggleMenu()}
@@ -45,6 +70,7 @@ function BranchMenu() {
   const status = model.status.value;
   const task = model.task.value;
   const compare = model.compare.value;
+  const worktree = useOpenWorktree();
   // On the window: a pressed button turns disabled while it works and drops the focus.
   useEffect(() => {
     const onKeyDown = (e: KeyboardEvent) => {
@@ -53,7 +79,19 @@ function BranchMenu() {
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
   }, [model]);
-  if (!status) return null;
+  if (!status) {
+    return worktree ? (
+      <>
+        <div class="menu-scrim" onClick={() => model.closeMenu()} />
+        <div class="menu branch-menu" data-testid="branch-menu">
+          <div class="menu-head">
+            <strong class="mono">{worktree.branch}</strong>
+          </div>
+          <WorktreeActions worktree={worktree} />
+        </div>
+      </>
+    ) : null;
+  }
   return (
     <>
       <div class="menu-scrim" onClick={() => model.closeMenu()} />
@@ -101,6 +139,7 @@ function BranchMenu() {
             {model.notice.value}
           </p>
         )}
+        {worktree && <WorktreeActions worktree={worktree} />}
         <div class="menu-heading">分支</div>
         <div class="branch-list">
           {status.branches.map((b) => (
@@ -139,5 +178,49 @@ function BranchMenu() {
         </form>
       </div>
     </>
+  );
+}
+
+function WorktreeActions({ worktree }: { worktree: ConversationWorktree }) {
+  const { wb } = useApp();
+  const model = branchOf(wb);
+  const id = wb.s.conversation.openId.value;
+  const busy = wb.s.views.worktreeBusy.value;
+  if (!id) return null;
+  const run = (step: () => unknown) => {
+    model.closeMenu();
+    void step();
+  };
+  return (
+    <div class="worktree-actions" data-testid="worktree-menu">
+      <div class="menu-heading">
+        工作树 · 从 {worktree.base || "HEAD"} 新建 · <span class="mono worktree-path">{worktree.path}</span>
+      </div>
+      <button
+        type="button"
+        class="menu-row"
+        disabled={busy || !worktree.base}
+        title={worktree.base ? undefined : "这个工作树不是从分支新建的，无法合并"}
+        data-testid="worktree-merge"
+        onClick={() => run(() => mergeWorktree(wb, id))}
+      >
+        <GitMerge size={14} />
+        <span class="menu-label">合并回 {worktree.base || "分支"}</span>
+      </button>
+      <button type="button" class="menu-row" onClick={() => run(() => openWorktreeFolder(wb, id))}>
+        <FolderOpen size={14} />
+        <span class="menu-label">在文件管理器中打开</span>
+      </button>
+      <button
+        type="button"
+        class="menu-row is-danger"
+        disabled={busy}
+        data-testid="worktree-remove"
+        onClick={() => run(() => askRemoveWorktree(wb, id))}
+      >
+        <Trash2 size={14} />
+        <span class="menu-label">删除工作树</span>
+      </button>
+    </div>
   );
 }

@@ -8,7 +8,6 @@ import { dragRegion } from "./drag-region";
 import { EngineDot } from "./EngineDot";
 import { ProjectMenu } from "./ProjectMenu";
 import { UsageChipSlot } from "./UsageChipSlot";
-import { WorktreeChip } from "./WorktreeChip";
 
 export function Header() {
   const { wb, slots } = useApp();
@@ -36,7 +35,6 @@ export function Header() {
         </button>
         {s.views.projectMenu.value && <ProjectMenu />}
       </div>
-      <WorktreeChip />
       <button
         type="button"
         class="icon-button"

@@ -108,7 +108,6 @@ function worktreeOf(wb: Workbench, conversationId: string): ConversationWorktree
 export async function mergeWorktree(wb: Workbench, conversationId: string): Promise<void> {
   const { s, deps } = wb;
   const worktree = worktreeOf(wb, conversationId);
-  s.views.worktreeMenu.value = false;
   if (!worktree || s.views.worktreeBusy.peek()) return;
   s.views.worktreeBusy.value = true;
   try {
@@ -177,7 +176,6 @@ async function removeNow(
 export async function askRemoveWorktree(wb: Workbench, conversationId: string): Promise<void> {
   const { s, deps } = wb;
   const worktree = worktreeOf(wb, conversationId);
-  s.views.worktreeMenu.value = false;
   if (!worktree || s.views.worktreeBusy.peek()) return;
   s.views.worktreeBusy.value = true;
   try {
@@ -218,7 +216,6 @@ export async function confirmRemoveWorktree(wb: Workbench): Promise<void> {
 
 export function openWorktreeFolder(wb: Workbench, conversationId: string): void {
   const worktree = worktreeOf(wb, conversationId);
-  wb.s.views.worktreeMenu.value = false;
   if (worktree) void wb.deps.worktrees.openFolder(worktree.path).catch(() => undefined);
 }
 
