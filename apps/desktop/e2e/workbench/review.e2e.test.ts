@@ -413,7 +413,7 @@ it("commits the ticked files once git has a name and e-mail, then amends the mes
   expect(asked).not.toContain("not yet");
   await fill(app.driver, "[data-testid=commit-message]", "Upper-case the last line");
   await app.screenshot("review-commit");
-  await app.driver.manage().window().setRect({ width: 860, height: 820 });
+  await setWindowWidth(900);
   await new Promise((r) => setTimeout(r, 500));
   await app.screenshot("review-commit-narrow");
   await setWindowWidth(1180);
