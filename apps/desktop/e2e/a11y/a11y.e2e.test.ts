@@ -168,6 +168,28 @@ describe("every screen passes axe", () => {
     await escape("gateway-settings");
     await window.setRect(before);
   });
+
+  it("the welcome opens at its top in the smallest window", async () => {
+    const window = app.driver.manage().window();
+    const before = await window.getRect();
+    await window.setRect({ width: 900, height: 620 });
+    await until(
+      app,
+      async () => (await app.driver.executeScript<number>("return innerHeight")) <= 620,
+      "resize",
+    );
+    await byButton("新建对话", "welcome")();
+    // Past the frames in which the thread would follow its end.
+    await new Promise((r) => setTimeout(r, 500));
+    const seen = await app.driver.executeScript<{ scrollTop: number; taller: boolean }>(
+      `const t = document.querySelector("[data-testid=thread]");
+       return { scrollTop: t.scrollTop, taller: t.scrollHeight > t.clientHeight };`,
+    );
+    // Taller than the thread at this height, or the check would prove nothing.
+    expect(seen).toEqual({ scrollTop: 0, taller: true });
+    await app.screenshot("a11y-welcome-900x620");
+    await window.setRect(before);
+  });
 });
 
 describe("keyboard only", () => {

@@ -54,10 +54,14 @@ export function useThreadScroll(
   const noteUserInput = () => {
     userInputAt.current = performance.now();
   };
+  const welcome = useRef(empty);
+  welcome.current = empty;
   const scrollToEnd = () => {
     const el = scroller.current;
     if (!el) return;
-    el.scrollTop = el.scrollHeight;
+    // The welcome of an empty conversation is read from its top, even when the window is too
+    // short for all of it.
+    el.scrollTop = welcome.current ? 0 : el.scrollHeight;
     ownScrollTop.current = el.scrollTop;
   };
 
