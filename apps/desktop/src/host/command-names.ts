@@ -29,6 +29,7 @@ export const HOST_COMMANDS = {
   workspace_paths: { path: "string" },
   workspace_path_info: { path: "string", file: "string" },
   read_text_file: { workspace: "string", path: "string" },
+  read_image_file: { path: "string" },
   run_command: { path: "string", command: "string", id: "string?" },
   stop_command: { id: "string" },
   workspace_revert: { path: "string", file: "string" },

@@ -7,6 +7,7 @@ import {
   readCommandOutput,
   readCommitResult,
   readHooksStatus,
+  readImageFile,
   readPushResult,
   readEngineConfigStatus,
   readEngineConnection,
@@ -27,6 +28,7 @@ import {
   type CommandOutput,
   type CommitResult,
   type HooksStatus,
+  type ImageFile,
   type PushResult,
   type EngineConfigStatus,
   type EngineConnection,
@@ -50,6 +52,7 @@ export type {
   EngineConfigStatus,
   EngineConnection,
   HooksStatus,
+  ImageFile,
   McpCommand,
   PathInfo,
   PushResult,
@@ -185,6 +188,12 @@ export async function workspacePaths(path: string): Promise<WorkspacePaths> {
 export async function workspacePathInfo(workspace: string, path: string): Promise<PathInfo> {
   if (!isDesktop) return { folder: false, size: 0, binary: false };
   return readPathInfo(await call("workspace_path_info", { path: workspace, file: path }));
+}
+
+/** An image dropped on the window, by its absolute path: no link, nothing over 10 MB. */
+export async function readDroppedImage(path: string): Promise<ImageFile> {
+  if (!isDesktop) return desktopOnly("拖入图片需要桌面端");
+  return readImageFile(await call("read_image_file", { path }));
 }
 
 export async function workspaceInitGit(path: string): Promise<void> {

@@ -45,14 +45,16 @@ describe("files dropped on the window", () => {
         detail: {
           files: [
             { path: "/h/a.txt", folder: false, size: 5, binary: false },
+            { path: "/h/shot.txt", folder: false, size: 9, binary: true, image: "image/png" },
             { path: "/h/gone", unreadable: true },
             { size: 1 },
           ],
         },
       }),
       [
-        { path: "/h/a.txt", folder: false, size: 5, binary: false, unreadable: false },
-        { path: "/h/gone", folder: false, size: 0, binary: false, unreadable: true },
+        { path: "/h/a.txt", folder: false, size: 5, binary: false, unreadable: false, image: null },
+        { path: "/h/shot.txt", folder: false, size: 9, binary: true, unreadable: false, image: "image/png" },
+        { path: "/h/gone", folder: false, size: 0, binary: false, unreadable: true, image: null },
       ],
     ],
     [JSON.stringify({ event: "engine-exited", detail: {} }), null],

@@ -56,6 +56,8 @@ export interface PlacedFile {
   size: number;
   binary: boolean;
   unreadable: boolean;
+  /** The image type its bytes are (the host looked at them), or null for anything else. */
+  image: string | null;
 }
 
 /** The files of the host's "files-dropped" event. */
@@ -73,6 +75,7 @@ export function parseFilesDropped(text: string): PlacedFile[] | null {
           size: typeof r.size === "number" ? r.size : 0,
           binary: r.binary === true,
           unreadable: r.unreadable === true,
+          image: typeof r.image === "string" ? r.image : null,
         },
       ];
     });

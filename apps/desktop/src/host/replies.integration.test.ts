@@ -13,6 +13,7 @@ import {
   readCommandOutput,
   readCommitResult,
   readHooksStatus,
+  readImageFile,
   readPushResult,
   readEngineConfigStatus,
   readPathInfo,
@@ -46,6 +47,7 @@ describe.skipIf(missing)("replies of the real host" + (missing ? " — " + missi
     git("commit", "-qm", "first");
     writeFileSync(join(repo, "kept.txt"), "one\ntwo\n");
     writeFileSync(join(repo, "new.txt"), "new\n");
+    writeFileSync(join(home, "shot.png"), Buffer.from("89504e470d0a1a0a0000000d49484452", "hex"));
   });
   afterAll(() => {
     rmSync(home, { recursive: true, force: true });
@@ -57,6 +59,7 @@ describe.skipIf(missing)("replies of the real host" + (missing ? " — " + missi
     ["workspace_review", "names only", () => ({ path: repo, namesOnly: true }), readWorkspaceReview],
     ["workspace_paths", "", () => ({ path: repo }), readWorkspacePaths],
     ["workspace_path_info", "", () => ({ path: repo, file: "kept.txt" }), readPathInfo],
+    ["read_image_file", "", () => ({ path: join(home, "shot.png") }), readImageFile],
     ["run_command", "", () => ({ path: repo, command: "echo out; echo err >&2; exit 3" }), readCommandOutput],
     ["sandbox_status", "", () => ({ path: repo }), readSandboxStatus],
   ])("%s %s keeps every field", async (name, _label, args, read) => {

@@ -191,6 +191,18 @@ export function readPathInfo(reply: unknown): PathInfo {
   return { folder: r.folder === true, size: readCount(r.size), binary: r.binary === true };
 }
 
+/** One image file's bytes (base64), with the type its bytes are. */
+export interface ImageFile {
+  mime: string;
+  size: number;
+  data: string;
+}
+
+export function readImageFile(reply: unknown): ImageFile {
+  const r = fields(reply);
+  return { mime: readText(r.mime), size: readCount(r.size), data: readText(r.data) };
+}
+
 export interface CommandOutput {
   code: number;
   stdout: string;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "lib/core/json.hpp"
 #include "workspace/workspace_fixture.hpp"
 
@@ -16,13 +18,19 @@ TEST(DroppedFiles, TheEventDescribesEachPathForTheComposersLimits) {
     write_file(dir / "notes.txt", "hello");
     write_file(dir / "blob.bin", std::string("a\0b", 3));
     write_file(dir / "folder/inside.txt", "x");
+    // An image by its bytes whatever its name; through a link it is not one.
+    write_file(dir / "shot.bin", std::string("GIF89a\x01\0\x01\0", 10));
+    std::filesystem::create_symlink(dir / "shot.bin", dir / "link.gif");
     const std::string missing = dir / "gone.txt";
-    const Json event = Json::parse(dropped_files_event({dir / "notes.txt", dir / "blob.bin", dir / "folder", missing}));
+    const Json event = Json::parse(dropped_files_event(
+        {dir / "notes.txt", dir / "blob.bin", dir / "folder", dir / "shot.bin", dir / "link.gif", missing}));
     EXPECT_EQ(event["event"], "files-dropped");
     const Json expected = {
         {{"path", dir / "notes.txt"}, {"folder", false}, {"size", 5}, {"binary", false}},
         {{"path", dir / "blob.bin"}, {"folder", false}, {"size", 3}, {"binary", true}},
         {{"path", dir / "folder"}, {"folder", true}, {"size", 0}, {"binary", false}},
+        {{"path", dir / "shot.bin"}, {"folder", false}, {"size", 10}, {"binary", true}, {"image", "image/gif"}},
+        {{"path", dir / "link.gif"}, {"folder", false}, {"size", 10}, {"binary", true}},
         {{"path", missing}, {"unreadable", true}},
     };
     EXPECT_EQ(event["detail"]["files"], expected);

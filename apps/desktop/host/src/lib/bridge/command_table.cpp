@@ -16,6 +16,7 @@
 #include "lib/workspace/file_walk.hpp"
 #include "lib/workspace/hooks.hpp"
 #include "lib/workspace/hunk_revert.hpp"
+#include "lib/workspace/image_file.hpp"
 #include "lib/workspace/init_git.hpp"
 #include "lib/workspace/mention_paths.hpp"
 #include "lib/workspace/revert.hpp"
@@ -108,6 +109,10 @@ const std::vector<CommandSpec>& table() {
          {{"workspace", S}, {"path", S}},
          Runs::Async,
          [](H& h, const A& a) { return workspace::read_text_file(h, a.str("workspace"), a.str("path")); }},
+        {"read_image_file",
+         {{"path", S}},
+         Runs::Async,
+         [](H& h, const A& a) { return workspace::read_image_file(h, a.str("path")); }},
         {"run_command",
          {{"path", S}, {"command", S}, {"id", ArgType::OptionalString}},
          Runs::Async,

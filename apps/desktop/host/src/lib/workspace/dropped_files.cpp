@@ -6,6 +6,7 @@
 #include "lib/core/file_path.hpp"
 #include "lib/core/json.hpp"
 #include "lib/workspace/file_reading.hpp"
+#include "lib/workspace/image_file.hpp"
 #include "lib/workspace/text_rules.hpp"
 
 namespace corvane::workspace {
@@ -24,7 +25,11 @@ Json describe(const std::string& path) {
     const std::uintmax_t size = fs::file_size(utf8_path(path), error);
     auto head = read_file_head(path, kProbe);
     if (error || !head) return {{"path", path}, {"unreadable", true}};
-    return {{"path", path}, {"folder", false}, {"size", size}, {"binary", looks_binary(head->bytes)}};
+    Json file = {{"path", path}, {"folder", false}, {"size", size}, {"binary", looks_binary(head->bytes)}};
+    // Only a file that is itself an image: read_image_file follows no link.
+    const auto image = image_type_of(head->bytes);
+    if (image && fs::is_regular_file(fs::symlink_status(utf8_path(path), error))) file["image"] = *image;
+    return file;
 }
 
 }  // namespace

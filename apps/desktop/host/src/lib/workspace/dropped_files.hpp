@@ -6,7 +6,8 @@
 
 namespace corvane::workspace {
 
-/// The "files-dropped" event for the page: each path with "folder", "size" and "binary" (a path
+/// The "files-dropped" event for the page: each path with "folder", "size" and "binary", and
+/// "image" with the type when its bytes are a PNG, JPEG, GIF or WebP and it is no link (a path
 /// that cannot be read has "unreadable" instead).
 std::string dropped_files_event(const std::vector<std::string>& paths);
 
