@@ -1,5 +1,5 @@
-// Images through the real desktop app and the real engine: a PNG pasted and a JPEG dropped on the
-// composer reach the local service's built-in model, which names each one's bytes and pixels as
+// Images through the real desktop app and the real engine: a PNG pasted and a JPEG dropped from a
+// file manager reach the local service's built-in model, which names each one's bytes and pixels as
 // its own header reader found them; a model without image input refuses to send. The images are
 // made by the web view's own encoders (a canvas), so they are real files of their formats. Files
 // are also dropped as a file manager drops them: onto the real window, through X's drag and drop.
@@ -46,14 +46,7 @@ async function chooseModel(id: string): Promise<void> {
   await until(app, async () => (await count(app, ".picker")) === 0, "the picker to close");
 }
 
-/**
- * Draws a picture of `width`×`height` into a canvas, encodes it as `type` and hands it to the
- * composer as a paste into the text area or a drop on the box. Returns the file's byte size.
- */
-function offerImage(how: "paste" | "drop", type: string, name: string, width: number, height: number) {
-  return app.driver.executeAsyncScript<number>(
-    `const [how, type, name, width, height, done] = arguments;
-     const canvas = document.createElement("canvas");
+const DRAW = `const canvas = document.createElement("canvas");
      canvas.width = width;
      canvas.height = height;
      const g = canvas.getContext("2d");
@@ -62,28 +55,66 @@ function offerImage(how: "paste" | "drop", type: string, name: string, width: nu
      g.fillStyle = "#f2c14e";
      g.beginPath();
      g.arc(width / 2, height / 2, Math.min(width, height) / 3, 0, Math.PI * 2);
-     g.fill();
+     g.fill();`;
+
+/**
+ * Draws a picture of `width`×`height` into a canvas, encodes it as `type` and pastes it into the
+ * composer's text area. Returns the file's byte size.
+ */
+function pasteImage(type: string, name: string, width: number, height: number) {
+  return app.driver.executeAsyncScript<number>(
+    `const [type, name, width, height, done] = arguments;
+     ${DRAW}
      canvas.toBlob((blob) => {
        const file = new File([blob], name, { type });
        const data = new DataTransfer();
        data.items.add(file);
-       if (how === "paste") {
-         const area = document.querySelector("[data-testid=composer-input]");
-         area.focus();
-         area.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-       } else {
-         const box = document.querySelector("[data-testid=composer-box]");
-         box.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true }));
-         box.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
-       }
+       const area = document.querySelector("[data-testid=composer-input]");
+       area.focus();
+       area.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
        done(file.size);
      }, type, 0.9);`,
-    how,
     type,
     name,
     width,
     height,
   );
+}
+
+/** The same picture as a file at `path`, for a file manager to drop. Returns its bytes. */
+async function imageFile(path: string, type: string, width: number, height: number): Promise<Buffer> {
+  const base64 = await app.driver.executeAsyncScript<string>(
+    `const [type, width, height, done] = arguments;
+     ${DRAW}
+     done(canvas.toDataURL(type, 0.9).split(",")[1]);`,
+    type,
+    width,
+    height,
+  );
+  const bytes = Buffer.from(base64, "base64");
+  writeFileSync(path, bytes);
+  return bytes;
+}
+
+const dropHelper = join(dirname(appBinary), "corvane-xdnd-drop");
+
+/**
+ * Drops files on the composer as a file manager does, through the X drag-and-drop protocol onto
+ * the real window; `action` is the one the file manager suggests. Returns what the window answered.
+ */
+async function fileManagerDrop(paths: string[], action: "copy" | "move" = "copy"): Promise<string> {
+  const [x, y] = await app.driver.executeScript<[number, number]>(
+    `const r = document.querySelector("[data-testid=composer-box]").getBoundingClientRect();
+     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+  );
+  const window = await app.driver.manage().window().getRect();
+  const run = spawnSync(
+    dropHelper,
+    [`--action=${action}`, String(window.x + x), String(window.y + y), ...paths],
+    { env: { ...process.env, DISPLAY: app.display }, encoding: "utf8", timeout: 20_000 },
+  );
+  expect(run.stdout, run.stderr).toMatch(/finished accept=1/);
+  return run.stdout;
 }
 
 const thumbs = () => count(app, "[data-testid=image-thumbs] img");
@@ -95,8 +126,10 @@ it("sends a pasted PNG and a dropped JPEG, and the model names their bytes and p
   await chooseModel("gpt-5.2");
   await newConversation(app);
   await typeInComposer(app, "看看这两张图");
-  const png = await offerImage("paste", "image/png", "screenshot.png", 640, 480);
-  const jpeg = await offerImage("drop", "image/jpeg", "photo.jpg", 320, 200);
+  const png = await pasteImage("image/png", "screenshot.png", 640, 480);
+  // Dropped from a file manager: the host reads the file, the page shows it as a pasted one.
+  const jpeg = (await imageFile(join(app.home, "photo.jpg"), "image/jpeg", 320, 200)).length;
+  await fileManagerDrop([join(app.home, "photo.jpg")]);
   await until(app, async () => (await thumbs()) === 2, "two thumbnails");
   // Text pasted beside them stays text; the pasted image did not land in the text area.
   expect(
@@ -156,7 +189,7 @@ it("with a model that takes no images the composer says so and does not send", a
   await chooseModel("deepseek-v4-pro");
   await newConversation(app);
   await typeInComposer(app, "这张呢");
-  await offerImage("paste", "image/png", "shot.png", 64, 48);
+  await pasteImage("image/png", "shot.png", 64, 48);
   await until(app, async () => (await thumbs()) === 1, "the thumbnail");
   expect(await notice()).toBe("当前模型不支持图片");
   expect(await sendDisabled()).toBe(true);
@@ -167,27 +200,6 @@ it("with a model that takes no images the composer says so and does not send", a
   await click(app.driver, "[data-testid=image-thumbs] button");
   expect(await sendDisabled()).toBe(false);
 }, 120_000);
-
-const dropHelper = join(dirname(appBinary), "corvane-xdnd-drop");
-
-/**
- * Drops files on the composer as a file manager does, through the X drag-and-drop protocol onto
- * the real window; `action` is the one the file manager suggests. Returns what the window answered.
- */
-async function fileManagerDrop(paths: string[], action: "copy" | "move" = "copy"): Promise<string> {
-  const [x, y] = await app.driver.executeScript<[number, number]>(
-    `const r = document.querySelector("[data-testid=composer-box]").getBoundingClientRect();
-     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
-  );
-  const window = await app.driver.manage().window().getRect();
-  const run = spawnSync(
-    dropHelper,
-    [`--action=${action}`, String(window.x + x), String(window.y + y), ...paths],
-    { env: { ...process.env, DISPLAY: app.display }, encoding: "utf8", timeout: 20_000 },
-  );
-  expect(run.stdout, run.stderr).toMatch(/finished accept=1/);
-  return run.stdout;
-}
 
 it("a file dropped from inside the workspace becomes a mention; one from outside asks first", async () => {
   await chooseModel("gpt-5.2");
@@ -201,16 +213,7 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   const outsideText = join(app.home, "outside-notes.txt");
   writeFileSync(outsideText, "outside-content-51b\n");
   const outsidePng = join(app.home, "outside-shot.png");
-  const pngBase64 = await app.driver.executeAsyncScript<string>(
-    `const done = arguments[0];
-     const canvas = document.createElement("canvas");
-     canvas.width = 200;
-     canvas.height = 150;
-     canvas.getContext("2d").fillRect(10, 10, 50, 50);
-     done(canvas.toDataURL("image/png").split(",")[1]);`,
-  );
-  const png = Buffer.from(pngBase64, "base64");
-  writeFileSync(outsidePng, png);
+  const png = await imageFile(outsidePng, "image/png", 200, 150);
   await typeInComposer(app, "读一下");
   await fileManagerDrop([inside, folder]);
   await until(app, async () => (await count(app, "[data-testid=mention-chip]")) === 2, "the mentions");
@@ -223,18 +226,26 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   expect(answered).toContain("finished accept=1 action=XdndActionCopy");
   expect(answered).not.toContain("DELETE");
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question");
-  // The image is the message's image at once, as a pasted one is; the text file waits.
+  // The image is the message's image at once, a thumbnail as a pasted one is; the text file waits.
   expect(await texts(app.driver, ".drop-ask-files li")).toEqual(["outside-notes.txt"]);
-  expect(await count(app, "[data-testid=attached-file]")).toBe(1);
+  expect(await thumbs()).toBe(1);
+  expect(await count(app, "[data-testid=attached-file]")).toBe(0);
   expect(await checkAccessibility(app.driver, "drop question")).toEqual([]);
   await screenshotBothWidths(app, "images-drop-ask");
   await click(app.driver, "[data-testid=drop-ask] .ghost-button");
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 0, "取消");
-  expect(await count(app, "[data-testid=attached-file]")).toBe(1);
+  expect(await thumbs()).toBe(1);
+  expect(await count(app, "[data-testid=attached-file]")).toBe(0);
+  for (const theme of ["light", "dark"]) {
+    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
+    await screenshotBothWidths(app, "images-dropped-thumbnail-" + theme);
+  }
+  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
   await fileManagerDrop([outsideText]);
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question again");
   await click(app.driver, "[data-testid=drop-attach]");
-  await until(app, async () => (await count(app, "[data-testid=attached-file]")) === 2, "the attachments");
+  await until(app, async () => (await count(app, "[data-testid=attached-file]")) === 1, "the attachment");
+  expect(await thumbs()).toBe(1);
   await screenshotBothWidths(app, "images-attached-file");
   expect(
     await app.driver.executeScript<string>(
@@ -243,7 +254,7 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   ).toBe("读一下 @dropped/inside.md @dropped-folder/ ");
   await click(app.driver, "[data-testid=send-button]");
   await until(app, () => idle(app), "the reply", 90_000);
-  // The engine read the outside image from its path and passed it on whole.
+  // The outside image went with the message as its bytes, whole.
   expect(await lastReply(app)).toContain(`收到 1 张图片：image/png，${png.length} 字节，200×150`);
 
   const engine = engineOf(app.pid);
@@ -258,6 +269,10 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   expect(userText).toContain("inside-content-51a");
   expect(userText).toContain("outside-content-51b");
   expect(userText).toContain("listed-51c.md");
+  const image = parts.find(
+    (p) => p.role === "user" && p.type === "file" && p.filename === "outside-shot.png",
+  );
+  expect(image?.url).toBe("data:image/png;base64," + png.toString("base64"));
 }, 180_000);
 
 it("a file dropped on the box with its bytes (no host in between) is asked about too", async () => {

@@ -5,8 +5,10 @@ import type { Workbench } from "../context";
 import { MENTION_SIZE_LIMIT, type Mention } from "../finder/mentions";
 import { finderOf } from "../finder/open";
 import { addImages, dataUrl, type ImageSource } from "./image-steps";
-import { IMAGE_REFUSALS, IMAGE_SIZE_LIMIT, IMAGE_TYPES, IMAGES_PER_MESSAGE, type DraftImage } from "./images";
+import { IMAGE_TYPES, type DraftImage } from "./images";
 import { randomId } from "../text";
+import { base64ToBytes } from "../../host/bytes";
+import { readDroppedImage } from "../../host/commands";
 
 /** A file from outside the workspace the composer asks about: its bytes, or the host's word on its path. */
 export interface DropCandidate {
@@ -22,6 +24,8 @@ export interface PlacedFile {
   size: number;
   binary: boolean;
   unreadable: boolean;
+  /** The image type of its bytes, as the host found them; null for anything else. */
+  image: string | null;
 }
 
 /** What a drop hands the page: its File objects, and the URI list or HTML naming their places. */
@@ -100,12 +104,23 @@ function mentionOf(relative: string, info: { folder: boolean; size: number; bina
   return mention;
 }
 
-/** A drop the host took: places inside the workspace become mentions, others are asked about. */
-export async function dropPlaced(wb: Workbench, files: readonly PlacedFile[]): Promise<void> {
+/** Reads one dropped image's bytes through the host. */
+export type DroppedImageReader = (path: string) => Promise<{ mime: string; data: string }>;
+
+/**
+ * A drop the host took: images by their bytes join the message's images wherever they lie, as
+ * pasted ones do; other places inside the workspace become mentions, others are asked about.
+ */
+export async function dropPlaced(
+  wb: Workbench,
+  files: readonly PlacedFile[],
+  readImage: DroppedImageReader = readDroppedImage,
+): Promise<void> {
   const workspace = wb.s.workspace.workspace.value;
   const finder = finderOf(wb);
   const mentions: Mention[] = [];
   const outside: DropCandidate[] = [];
+  const images: ImageSource[] = [];
   const unread: string[] = [];
   for (const placed of files) {
     const name = baseName(placed.path);
@@ -113,16 +128,8 @@ export async function dropPlaced(wb: Workbench, files: readonly PlacedFile[]): P
       unread.push("无法读取拖入的文件：" + name);
       continue;
     }
-    // An image is the message's image wherever it lies, as a pasted or chosen one is.
-    if (!placed.folder && imageTypeOf(name)) {
-      const c = wb.s.conversation;
-      const attached = attachPlaced(
-        placed,
-        name,
-        c.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length,
-      );
-      if (typeof attached === "string") unread.push(attached);
-      else c.composerImages.value = [...c.composerImages.value, attached];
+    if (!placed.folder && placed.image) {
+      images.push(hostImage(placed, name, placed.image, readImage));
       continue;
     }
     const relative = insideWorkspace(workspace, placed.path);
@@ -132,28 +139,34 @@ export async function dropPlaced(wb: Workbench, files: readonly PlacedFile[]): P
     else outside.push({ name, placed });
   }
   if (mentions.length) finder.addMentions(mentions);
-  wb.s.conversation.composerNotice.value = unread.length ? unread.join("；") : null;
+  const c = wb.s.conversation;
+  if (images.length) await addImages(wb, images);
+  const said = [...unread, ...(images.length && c.composerNotice.value ? [c.composerNotice.value] : [])];
+  c.composerNotice.value = said.length ? said.join("；") : null;
   if (outside.length) wb.s.views.dropAsk.value = { files: outside };
 }
 
-const IMAGE_EXTENSIONS: Record<string, string> = {
-  png: "image/png",
-  jpg: "image/jpeg",
-  jpeg: "image/jpeg",
-  gif: "image/gif",
-  webp: "image/webp",
-};
-
-const imageTypeOf = (name: string): string | undefined =>
-  IMAGE_EXTENSIONS[name.split(".").pop()?.toLowerCase() ?? ""];
+/** A dropped image as a pasted one offers itself, its bytes read from the host when admitted. */
+function hostImage(placed: PlacedFile, name: string, type: string, read: DroppedImageReader): ImageSource {
+  return {
+    name,
+    type,
+    size: placed.size,
+    async arrayBuffer() {
+      const image = await read(placed.path);
+      // The file changed since the drop named it: not the image the limits were held against.
+      if (image.mime !== type) throw new Error(image.mime);
+      return base64ToBytes(image.data).slice().buffer;
+    },
+  };
+}
 
 function fileUrl(path: string): string {
   return "file://" + path.split("/").map(encodeURIComponent).join("/");
 }
 
-/** A path the engine reads itself, within the limits of its kind. */
-function attachPlaced(placed: PlacedFile, name: string, imagesHeld: number): DraftImage | string {
-  const image = imageTypeOf(name);
+/** A path the engine reads itself, within the mention's limits. */
+function attachPlaced(placed: PlacedFile, name: string): DraftImage | string {
   const entry = (mime: string) => ({
     id: randomId("att-", 8),
     mime,
@@ -162,11 +175,6 @@ function attachPlaced(placed: PlacedFile, name: string, imagesHeld: number): Dra
     url: fileUrl(placed.path),
   });
   if (placed.folder) return entry("application/x-directory");
-  if (image) {
-    if (placed.size > IMAGE_SIZE_LIMIT) return IMAGE_REFUSALS.size + "：" + name;
-    if (imagesHeld >= IMAGES_PER_MESSAGE) return IMAGE_REFUSALS.count + "：" + name;
-    return entry(image);
-  }
   if (placed.binary) return "不能附加二进制文件：" + name;
   if (placed.size > MENTION_SIZE_LIMIT) return "文件超过 256 KB：" + name;
   return entry("text/plain");
@@ -181,8 +189,7 @@ export async function attachDropped(wb: Workbench): Promise<void> {
   const refused: string[] = [];
   for (const candidate of ask.files) {
     if (candidate.placed) {
-      const held = c.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length;
-      const attached = attachPlaced(candidate.placed, candidate.name, held);
+      const attached = attachPlaced(candidate.placed, candidate.name);
       if (typeof attached === "string") refused.push(attached);
       else c.composerImages.value = [...c.composerImages.value, attached];
       continue;
