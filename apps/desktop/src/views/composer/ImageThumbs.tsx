@@ -32,7 +32,7 @@ export function ImageThumbs({ images, onRemove }: { images: DraftImage[]; onRemo
               title="移除"
               onClick={() => onRemove(image.id)}
             >
-              <X size={11} />
+              <X size={12} strokeWidth={2.5} />
             </button>
           </li>
         );
