@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "lib/core/utf8.hpp"
 #include "lib/window/window_commands.hpp"
 #include "support/temp_files.hpp"
 
@@ -135,6 +136,57 @@ TEST_F(PageBridgeTest, TheAppearanceGoesToTheWindowWhichAnswersWithTheSchemeShow
     EXPECT_EQ(window.chosen, AppearanceChoice::System);
     EXPECT_EQ(appearance("sepia"), failed("FAILED", "未知的外观：sepia"));
     EXPECT_EQ(window.chosen, AppearanceChoice::System);
+}
+
+// The web view reads a reply as UTF-8: output with broken bytes (an engine's, a command's) must
+// reach it as valid text, with the broken bytes marked and the rest intact, answered or failed.
+TEST(PageBridgeReplies, AreValidUtf8WhateverBytesTheBodyGave) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"a stray byte", "ok \xff end"},
+        {"a character cut short", "ok \xe4\xb8 end"},
+        {"a lone continuation byte", "ok \x80 end"},
+        {"an overlong slash", "ok \xc0\xaf end"},
+        {"an encoded surrogate", "ok \xed\xa0\x80 end"},
+    };
+    const std::vector<bridge::CommandSpec> table = {
+        {"shell:echo_bytes",
+         {{"index", bridge::ArgType::AnyJson}},
+         bridge::Runs::OnCaller,
+         bridge::ValueBody([&](HostContext&, const bridge::DecodedArgs& args) -> Result<Json> {
+             return Json(cases.at(args.json("index").get<std::size_t>()).bytes);
+         })},
+        {"shell:fail_bytes",
+         {{"index", bridge::ArgType::AnyJson}},
+         bridge::Runs::OnCaller,
+         bridge::ValueBody([&](HostContext&, const bridge::DecodedArgs& args) -> Result<Json> {
+             const std::string& bytes = cases.at(args.json("index").get<std::size_t>()).bytes;
+             return fail("COMMAND_FAILED", bytes, bytes);
+         })},
+    };
+    AgentState agent;
+    HostContext ctx{agent, {}, "https://vantorix.example", ""};
+    bridge::Dispatcher commands{ctx, [](std::function<void()> task) { task(); }, table};
+    PageBridge page{commands};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (const char* name : {"shell:echo_bytes", "shell:fail_bytes"}) {
+            SCOPED_TRACE(std::string(cases[i].what) + " from " + name);
+            std::string text;
+            page.handle(Json({{"id", 1}, {"name", name}, {"args", {{"index", i}}}}).dump(),
+                        [&](std::string reply) { text = std::move(reply); });
+            EXPECT_EQ(decode_utf8_lossy(text), text);
+            const Json value = Json::parse(text)["value"];
+            for (const Json& part :
+                 value.is_string() ? Json::array({value}) : Json::array({value["message"], value["detail"]})) {
+                const std::string got = part.get<std::string>();
+                EXPECT_TRUE(got.starts_with("ok ") && got.ends_with(" end")) << got;
+                EXPECT_NE(got.find("\xef\xbf\xbd"), std::string::npos) << got;
+            }
+        }
+    }
 }
 
 }  // namespace
