@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "lib/core/environment.hpp"
+#include "lib/core/utf8.hpp"
 #include "lib/net/loopback_proxy.hpp"
 #include "lib/workspace/dropped_files.hpp"
 #include "platform/desktop_notifications.hpp"
@@ -39,16 +39,12 @@ constexpr const char* kBridgeHandler = "corvane";
 std::string bridge_script() {
     return R"JS((() => {
   const handler = window.webkit.messageHandlers.corvane;
-  const answer = (text) => document.dispatchEvent(new CustomEvent("corvane:reply", { detail: text }));
   document.addEventListener("corvane:call", (event) => {
     const text = event.detail;
     if (typeof text !== "string" || window.top !== window) return;
     // The page itself never holds a frame; while one exists, a call may be the frame's.
     if (event.target !== document || window.frames.length !== 0) return;
-    let id = null;
-    try { id = JSON.parse(text).id; } catch { return; }
-    handler.postMessage(text).then(answer, (error) =>
-      answer(JSON.stringify({ id, ok: false, value: { code: "BRIDGE_FAILED", message: String((error && error.message) || error) } })));
+    handler.postMessage(text);
   });
 })();)JS";
 }
@@ -98,33 +94,6 @@ void report_stage_if(bool on, const char* stage, const char* detail = "") {
     if (on) platform::report_stage(stage, detail);
 }
 
-// One pending reply to a bridge call; WebKit answers with an error if it is dropped unanswered.
-// WebKit's objects are not thread-safe, so a reply is made, answered and freed on the UI thread
-// only: the window keeps them, and the callbacks handed to other threads carry just an id.
-class PendingReply {
-public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(static_cast<JSCContext*>(g_object_ref(context))) {
-        assert_ui_thread();
-    }
-    ~PendingReply() {
-        assert_ui_thread();
-        webkit_script_message_reply_unref(reply_);
-    }
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-
-    void send(const std::string& text) {
-        GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
-        webkit_script_message_reply_return_value(reply_, value.get());
-    }
-    void refuse(const char* message) { webkit_script_message_reply_return_error_message(reply_, message); }
-
-private:
-    WebKitScriptMessageReply* reply_;
-    GObjectPtr<JSCContext> context_;
-};
-
 class GtkWindowShell final : public WindowShell {
 public:
     GtkWindowShell(GtkApplication* app, const AppOptions& options, const AppHooks& hooks)
@@ -150,9 +119,8 @@ public:
         content_.reset(webkit_user_content_manager_new());
         add_script(options.announcement_script.c_str(), nullptr);
         add_script(bridge_script().c_str(), kBridgeWorld);
-        webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kBridgeHandler,
-                                                                               kBridgeWorld);
-        signals_.emplace_back(content_.get(), "script-message-with-reply-received::corvane",
+        webkit_user_content_manager_register_script_message_handler(content_.get(), kBridgeHandler, kBridgeWorld);
+        signals_.emplace_back(content_.get(), "script-message-received::corvane",
                               G_CALLBACK(&GtkWindowShell::on_bridge_message), this);
         if (options.report_first_paint) {
             add_script(kFirstPaintScript, kBridgeWorld);
@@ -178,6 +146,7 @@ public:
         signals_.emplace_back(view_.get(), "close", G_CALLBACK(&GtkWindowShell::on_close), this);
         signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(&GtkWindowShell::on_web_process_ended),
                               this);
+        signals_.emplace_back(view_.get(), "load-changed", G_CALLBACK(&GtkWindowShell::on_load_changed), this);
         gtk_widget_set_size_request(GTK_WIDGET(view_.get()), options.min_width, options.min_height);
         paint(appearance_->scheme());
 
@@ -236,20 +205,26 @@ public:
         return appearance_->choose(choice);
     }
 
-    void post_event(const std::string& text) override {
+    void post_event(const std::string& text) override { dispatch("corvane:event", text, nullptr); }
+
+private:
+    // Hands the page a text as the detail of a DOM event on its document, on the UI thread only.
+    // The text crosses as script source, not as a script value answering the message: WebKit
+    // interns such a value's strings in its script context's string table, and the app crashed
+    // hashing a dangling entry of that table in a later reply. WebKit reads the script as UTF-8
+    // and makes nothing of broken bytes, so none cross.
+    void dispatch(const char* event, const std::string& text, const char* world) {
         assert_ui_thread();
         const char* uri = webkit_web_view_get_uri(view_.get());
         if (!hooks_.bridge_allowed(uri ? uri : "")) return;
         // The text goes in as a JSON string literal, which is also a valid script string.
-        std::string script =
-            "document.dispatchEvent(new CustomEvent(\"corvane:event\", { detail: " + json_string_literal(text) +
-            " }));";
-        // Without a callback WebKit hands no result back; the page listens in its own world.
-        webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+        std::string script = std::string("document.dispatchEvent(new CustomEvent(\"") + event +
+                             "\", { detail: " + json_string_literal(decode_utf8_lossy(text)) + " }));";
+        // Without a callback WebKit hands no result back.
+        webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), world,
                                             nullptr, nullptr, nullptr, nullptr);
     }
 
-private:
     void paint(window::ColorScheme scheme) {
         const GdkRGBA& colour = scheme == window::ColorScheme::Dark ? kDarkBackground : kLightBackground;
         webkit_web_view_set_background_color(view_.get(), &colour);
@@ -331,33 +306,30 @@ private:
         report_stage_if(self->options_.report_first_paint, "asset-served ", path.c_str());
     }
 
-    static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                      gpointer data) {
+    static void on_bridge_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
         auto* self = static_cast<GtkWindowShell*>(data);
-        auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
         const char* uri = webkit_web_view_get_uri(self->view_.get());
         // The script only runs in the top frame; this also holds if the page moved away meanwhile.
-        if (!jsc_value_is_string(value) || !self->hooks_.bridge_allowed(uri ? uri : "")) {
-            pending->refuse("the bridge is not available to this page");
-            return TRUE;
-        }
+        if (!jsc_value_is_string(value) || !self->hooks_.bridge_allowed(uri ? uri : "")) return;
         char* text = jsc_value_to_string(value);
         std::string call(text);
         g_free(text);
-        const std::uint64_t id = ++self->last_reply_id_;
-        self->pending_replies_.emplace(id, std::move(pending));
-        self->hooks_.on_call(call, [self, id](std::string answer) {
-            post_to_ui([self, id, answer = std::move(answer)] { self->answer_call(id, answer); });
+        const std::uint64_t page = self->page_;
+        self->hooks_.on_call(call, [self, page](std::string answer) {
+            post_to_ui([self, page, answer = std::move(answer)] { self->answer_call(page, answer); });
         });
-        return TRUE;
     }
 
-    void answer_call(std::uint64_t id, const std::string& answer) {
-        assert_ui_thread();
-        auto found = pending_replies_.find(id);
-        if (found == pending_replies_.end()) return;
-        found->second->send(answer);
-        pending_replies_.erase(found);
+    // The reply goes to the bridge's world, which hands it on to the page; a page loaded since the
+    // call numbers its calls afresh, so a late answer to the page before is dropped.
+    void answer_call(std::uint64_t page, const std::string& answer) {
+        if (page == page_) dispatch("corvane:reply", answer, kBridgeWorld);
+    }
+
+    void next_page() { ++page_; }
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWindowShell*>(data)->next_page();
     }
 
     static void on_first_paint(WebKitUserContentManager*, JSCValue* value, gpointer) {
@@ -390,7 +362,8 @@ private:
     }
 
     // A crashed page comes back instead of leaving an empty window.
-    static void on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    static void on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+        static_cast<GtkWindowShell*>(data)->next_page();
         if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
     }
 
@@ -429,8 +402,8 @@ private:
     std::unique_ptr<DesktopNotifications> notifications_;
     std::unique_ptr<MemoryReleaseWhenIdle> memory_release_;
     std::vector<ScopedSignal> signals_;
-    std::unordered_map<std::uint64_t, std::unique_ptr<PendingReply>> pending_replies_;
-    std::uint64_t last_reply_id_ = 0;
+    /// Counts the pages shown: a new document or a restarted web process.
+    std::uint64_t page_ = 0;
 };
 
 struct AppRun {
