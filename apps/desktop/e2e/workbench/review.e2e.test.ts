@@ -189,24 +189,42 @@ const columnLayout = () =>
     };
   `);
 
+/** The review's counts not wholly shown inside the panel, by their row's path. */
+const countsCut = () =>
+  app.driver.executeScript<string[]>(`
+    const panel = document.querySelector(".review-main").getBoundingClientRect();
+    return [...document.querySelectorAll(".review-panel .review-counts")]
+      .filter((e) => e.textContent.trim() !== "")
+      .filter((e) => e.getBoundingClientRect().right > panel.right || e.scrollWidth > e.clientWidth)
+      .map((e) => e.closest("[data-path]")?.dataset.path ?? "total");
+  `);
+
+/** A name longer than a row can show: the name is cut, never the counts beside it. */
+const LONG_NAME = "a-file-whose-name-alone-is-longer-than-any-review-row-can-show.md";
+
 it("beside the panel at the window's minimum width, the column is compact and keeps its labels and file names", async () => {
   mkdirSync(join(workspace, DEEP, ".."), { recursive: true });
-  writeFileSync(join(workspace, DEEP), "export {};\n");
+  // Enough lines for counts of four figures.
+  writeFileSync(join(workspace, DEEP), "export {};\n".repeat(1200));
+  writeFileSync(join(workspace, LONG_NAME), "one\ntwo\nthree\n");
   // Added, so that the review lists the file rather than its untracked top folder.
-  execFileSync("git", ["add", DEEP], { cwd: workspace });
+  execFileSync("git", ["add", DEEP, LONG_NAME], { cwd: workspace });
   await until(
     app,
-    async () => (await rowText()).includes("WidgetConfigurationPanel.tsx"),
-    "the deep file",
+    async () =>
+      (await rowText()).includes("WidgetConfigurationPanel.tsx") && (await rowText()).includes(LONG_NAME),
+    "the deep file and the long name",
     15_000,
   );
   // Screenshots first, then the checks, so that a failing run still shows what it saw.
   await app.screenshot("column-with-panel-1180");
   const wide = await columnLayout();
+  const cutWide = await countsCut();
   await setWindowWidth(900);
   await new Promise((r) => setTimeout(r, 300));
   await app.screenshot("column-with-panel-900");
   const narrow = await columnLayout();
+  const cutNarrow = await countsCut();
   await click(app.driver, "[data-testid=review-tab-files]");
   const fileRow = `.file-row[title='${DEEP}']`;
   await until(app, async () => (await count(app, fileRow)) === 1, "the file list");
@@ -215,6 +233,7 @@ it("beside the panel at the window's minimum width, the column is compact and ke
   await setWindowWidth(1180);
   await click(app.driver, "[data-testid=review-tab-review]");
 
+  expect({ cutWide, cutNarrow }).toEqual({ cutWide: [], cutNarrow: [] });
   expect(wide).toMatchObject({ messages: "24px", modelWhole: true });
   expect(narrow.column).toBeLessThan(460);
   expect(narrow).toMatchObject({ messages: "24px", composer: "16px", modelWhole: true });
@@ -227,7 +246,7 @@ it("beside the panel at the window's minimum width, the column is compact and ke
     DEEP,
   );
 
-  execFileSync("git", ["rm", "-rqf", "apps"], { cwd: workspace });
+  execFileSync("git", ["rm", "-rqf", "apps", LONG_NAME], { cwd: workspace });
   await until(
     app,
     async () => !(await rowText()).includes("WidgetConfigurationPanel"),
