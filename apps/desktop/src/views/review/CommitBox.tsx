@@ -80,7 +80,10 @@ function HooksLine({ commit }: { commit: CommitModel }) {
     );
   return (
     <div class="commit-hooks" data-testid="commit-hooks">
-      <p class="faint">{`此仓库有钩子 ${names}，你在这里提交时不会运行它们（--no-verify）。`}</p>
+      <p class="faint">
+        {`此仓库有钩子 ${names}，你在这里提交时不会运行它们（`}
+        <span class="commit-flag">--no-verify</span>）。
+      </p>
       {commit.hooksAsk.value ? (
         <div class="commit-hooks-ask" data-testid="hooks-ask">
           <p>{`允许后，你在这里提交时会在沙箱外以你的身份运行 ${names}；钩子有改动时会再次询问。`}</p>
