@@ -1,5 +1,6 @@
 // The commit area of the review tab: the message, "提交" and "修改上次提交".
 import { Sparkles } from "lucide-preact";
+import { Fragment } from "preact";
 
 import type { CommitModel } from "../../workbench/review/commit";
 import { IdentityForm } from "./IdentityForm";
@@ -71,22 +72,21 @@ export function CommitBox({ commit }: { commit: CommitModel }) {
 function HooksLine({ commit }: { commit: CommitModel }) {
   const status = commit.hooks.value;
   if (!status || status.hooks.length === 0) return null;
-  const names = status.hooks.join("、");
+  const names = <HookNames hooks={status.hooks} />;
   if (status.allowed)
     return (
       <p class="commit-hooks faint" data-testid="commit-hooks">
-        {`提交时会运行此仓库的钩子：${names}`}
+        提交时会运行此仓库的钩子：{names}
       </p>
     );
   return (
     <div class="commit-hooks" data-testid="commit-hooks">
       <p class="faint">
-        {`此仓库有钩子 ${names}，你在这里提交时不会运行它们（`}
-        <span class="commit-flag">--no-verify</span>）。
+        此仓库有钩子 {names}，你在这里提交时不会运行它们（<span class="commit-flag">--no-verify</span>）。
       </p>
       {commit.hooksAsk.value ? (
         <div class="commit-hooks-ask" data-testid="hooks-ask">
-          <p>{`允许后，你在这里提交时会在沙箱外以你的身份运行 ${names}；钩子有改动时会再次询问。`}</p>
+          <p>允许后，你在这里提交时会在沙箱外以你的身份运行 {names}；钩子有改动时会再次询问。</p>
           <div class="commit-actions">
             <button type="button" class="ghost-button small" onClick={() => (commit.hooksAsk.value = false)}>
               取消
@@ -112,5 +112,19 @@ function HooksLine({ commit }: { commit: CommitModel }) {
         </button>
       )}
     </div>
+  );
+}
+
+/** Hook names and git options are single words: a line never breaks at their hyphens. */
+function HookNames({ hooks }: { hooks: readonly string[] }) {
+  return (
+    <>
+      {hooks.map((name, i) => (
+        <Fragment key={name}>
+          {i > 0 ? "、" : ""}
+          <span class="commit-flag">{name}</span>
+        </Fragment>
+      ))}
+    </>
   );
 }
