@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/workspace/branches.hpp"
 #include "lib/workspace/git_runner.hpp"
 #include "workspace/workspace_fixture.hpp"
 
@@ -156,6 +157,45 @@ TEST_F(Worktrees, MergesTheWorktreeAsItStandsIntoItsBase) {
     EXPECT_EQ((*status)["uncommitted"], 0);
     EXPECT_EQ((*status)["unmerged"], 0);
     EXPECT_EQ((*worktree_merge(host.ctx, wt))["already"], true);
+}
+
+// The worktree's branch tracks the local main only to know where it merges back: the chip reads
+// it as not pushed, and a push goes to the remote, never into main.
+TEST_F(Worktrees, APushGoesToTheRemoteAndTheMergeBackStillFindsItsBase) {
+    sh(dir.path(),
+       "git init -q --bare -b main remote.git; cd repo; git remote add origin '" + (dir / "remote.git") + "'");
+    // One made before its base was recorded, too: the push keeps the base.
+    Json older = create();
+    ASSERT_TRUE(
+        run_git(repo, {"config", "--unset", "branch." + older["branch"].get<std::string>() + ".corvaneBase"}).ok());
+    for (const Json& made : {create(), older}) {
+        const std::string wt = made["path"];
+        const std::string branch = made["branch"];
+        SCOPED_TRACE(branch);
+        const std::string main_before = git(repo, {"rev-parse", "main"});
+        sh(wt, "printf 'two\\n' > a.txt; git commit -qam second; git commit -q --allow-empty -m third");
+        auto before = workspace_branches(host.ctx, wt);
+        ASSERT_TRUE(before.ok()) << before.error();
+        EXPECT_EQ((*before)["upstream"], "");
+        EXPECT_EQ((*before)["remote"], "origin");
+        EXPECT_EQ((*before)["ahead"], 0);
+        EXPECT_EQ((*before)["behind"], 0);
+
+        auto pushed = workspace_push(host.ctx, wt);
+        ASSERT_TRUE(pushed.ok()) << pushed.error();
+        EXPECT_EQ((*pushed)["remote"], "origin");
+        EXPECT_EQ(git(repo, {"rev-parse", "main"}), main_before);
+        EXPECT_EQ(git(repo, {"--git-dir", dir / "remote.git", "log", "--format=%s", branch}), "third\nsecond\nfirst\n");
+        EXPECT_EQ((*workspace_branches(host.ctx, wt))["upstream"], "origin/" + branch);
+        EXPECT_EQ((*worktree_status(host.ctx, wt))["base"], "main");
+
+        auto merged = worktree_merge(host.ctx, wt);
+        ASSERT_TRUE(merged.ok()) << merged.error();
+        EXPECT_EQ((*merged)["merged"], true);
+        EXPECT_EQ(read_file(repo + "/a.txt"), "two\n");
+        EXPECT_EQ(git(repo, {"log", "-1", "--format=%s"}), "合并工作树 " + branch + "\n");
+        sh(repo, "git reset -q --hard " + main_before);
+    }
 }
 
 TEST_F(Worktrees, RefusesWhenTheBaseCheckoutHasChangesInFilesTheMergeTouches) {

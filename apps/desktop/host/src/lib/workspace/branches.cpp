@@ -52,10 +52,17 @@ std::vector<std::string> lines_of(const std::string& text, char separator = '\n'
     return out;
 }
 
+// A branch that tracks another branch of this repository (remote "."), as a worktree's does to
+// know where it merges back, has no remote upstream: pushing there would move a local branch.
+bool tracks_local_branch(const PinnedRepository& repository, const std::string& branch) {
+    return !branch.empty() && quiet(repository, {"config", "--get", "branch." + branch + ".remote"}) == ".";
+}
+
 // The remote a push goes to: the branch's own, else the only one, else "origin", else the first.
 std::string push_remote(const PinnedRepository& repository, const std::string& branch) {
     if (!branch.empty()) {
-        if (auto own = quiet(repository, {"config", "--get", "branch." + branch + ".remote"}); !own.empty()) return own;
+        if (auto own = quiet(repository, {"config", "--get", "branch." + branch + ".remote"}); !own.empty() && own != ".")
+            return own;
     }
     const auto remotes = lines_of(quiet(repository, {"remote"}));
     if (remotes.empty()) return "";
@@ -89,7 +96,7 @@ Result<Json> workspace_branches(HostContext&, const std::string& path) {
     CORVANE_TRY(auto repository, repository_of(path, "无法读取分支："));
     const std::string branch = current_branch(repository);
     const std::string upstream =
-        branch.empty() ? "" : quiet(repository, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{upstream}"});
+        branch.empty() || tracks_local_branch(repository, branch) ? "" : quiet(repository, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{upstream}"});
     long long ahead = 0, behind = 0;
     if (!upstream.empty()) {
         // "behind<TAB>ahead": the upstream's commits first.
@@ -181,6 +188,13 @@ Result<Json> workspace_push(HostContext&, const std::string& path) {
     settings.extras.env.emplace_back("GIT_TERMINAL_PROMPT", "0");
 
     const std::string merge = quiet(repository, {"config", "--get", "branch." + branch + ".merge"});
+    // The push moves the upstream to the remote; a worktree made before its base was recorded
+    // would forget where it merges back.
+    if (tracks_local_branch(repository, branch) && merge.starts_with("refs/heads/") &&
+        quiet(repository, {"config", "--get", "branch." + branch + ".corvaneBase"}).empty()) {
+        if (auto kept = run_git(repository, {"config", "branch." + branch + ".corvaneBase", merge}); !kept)
+            return fail(kPush + kept.error());
+    }
     const bool first = merge.empty() || quiet(repository, {"config", "--get", "branch." + branch + ".remote"}) != remote;
     std::vector<std::string> args = {"push"};
     for (const auto& key : settings.ignored) {

@@ -96,8 +96,17 @@ std::string short_branch(const std::string& ref) {
     return ref.starts_with(kHeads) ? ref.substr(kHeads.size()) : ref;
 }
 
-// The branch a worktree's branch came from: the upstream it was made to track.
+// Where a worktree's branch records the branch it came from: its upstream moves to the remote
+// when it is pushed, this stays.
+std::string base_key(const std::string& ref) { return "branch." + short_branch(ref) + ".corvaneBase"; }
+
+// The branch a worktree's branch came from: the one recorded at its creation, else the local
+// branch it was made to track (worktrees made before the record was kept).
 std::string upstream_of(const PinnedRepository& repository, const std::string& ref) {
+    if (auto recorded = try_git(repository, {"config", "--get", base_key(ref)}); recorded && recorded->code == 0) {
+        const std::string base = text(recorded->out);
+        if (base.starts_with("refs/heads/")) return base;
+    }
     auto up = try_git(repository, {"for-each-ref", "--format=%(upstream)", ref});
     if (!up || up->code != 0) return "";
     const std::string upstream = text(up->out);
@@ -249,6 +258,8 @@ Result<Json> worktree_create(HostContext& ctx, const std::string& path) {
         add.insert(add.end(), {"--track", "-b", branch, folder, short_branch(base)});
     }
     if (auto made = run_git(repository, add); !made) return fail(kCreatePrefix + made.error());
+    // Not fatal: until the branch is pushed its upstream still names the base.
+    if (!base.empty()) (void)try_git(repository, {"config", base_key("refs/heads/" + branch), base});
     return Json{{"path", folder}, {"branch", branch}, {"base", short_branch(base)}, {"repository", main}};
 }
 
