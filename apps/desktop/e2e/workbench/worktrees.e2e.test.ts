@@ -127,6 +127,10 @@ it("writes only in its worktree, shows it in its review and merges it back", asy
   await click(app.driver, "button[title='审查']");
 
   await openWorktreeMenu();
+  // The branch tracks main only to merge back into it: no remote upstream, nothing to push into main.
+  const menuHead = (await texts(app.driver, "[data-testid=branch-menu] .menu-head"))[0] ?? "";
+  expect(menuHead).toContain("没有远程仓库");
+  expect(menuHead).not.toContain("上游");
   await screenshotBothWidths(app, "worktree-actions");
   expect(await checkAccessibility(app.driver, "worktree actions")).toEqual([]);
   await click(app.driver, "[data-testid=worktree-merge]");
