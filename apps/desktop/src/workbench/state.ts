@@ -9,7 +9,7 @@ import type { EngineConfigStatus, SandboxStatus } from "./deps";
 import { signal, type Signal } from "./signals";
 import type { Queues } from "./composer/queue";
 import type { DraftImage } from "./composer/images";
-import type { DropCandidate } from "./composer/drop";
+import type { DropCandidate } from "./composer/dropped-file";
 import type { PromptFile } from "../engine/prompt";
 import type { WorktreeListing } from "../host/commands";
 import type { LiveContent } from "./turns/live-reply";

@@ -5,7 +5,8 @@ import { createDerived } from "../derived";
 import { readInitialSettings } from "../settings";
 import { createWorkbenchState } from "../state";
 import { fakeWorld } from "../testing/fakes";
-import { droppedPaths, dropPlaced, insideWorkspace, type PlacedFile } from "./drop";
+import { droppedPaths, dropPlaced, insideWorkspace } from "./drop";
+import type { PlacedFile } from "./dropped-file";
 
 describe("dropped paths", () => {
   it.each<[string, string, string, string[]]>([

@@ -4,29 +4,12 @@
 import type { Workbench } from "../context";
 import { MENTION_SIZE_LIMIT, type Mention } from "../finder/mentions";
 import { finderOf } from "../finder/open";
-import { addImages, dataUrl, type ImageSource } from "./image-steps";
-import { IMAGE_TYPES, type DraftImage } from "./images";
+import type { DropCandidate, PlacedFile } from "./dropped-file";
+import { addImages, dataUrl } from "./image-steps";
+import { IMAGE_TYPES, type DraftImage, type ImageSource } from "./images";
 import { randomId } from "../text";
 import { base64ToBytes } from "../../host/bytes";
 import { readDroppedImage } from "../../host/commands";
-
-/** A file from outside the workspace the composer asks about: its bytes, or the host's word on its path. */
-export interface DropCandidate {
-  name: string;
-  source?: ImageSource;
-  placed?: PlacedFile;
-}
-
-/** A dropped path as the host found it (the host takes drops on the window). */
-export interface PlacedFile {
-  path: string;
-  folder: boolean;
-  size: number;
-  binary: boolean;
-  unreadable: boolean;
-  /** The image type of its bytes, as the host found them; null for anything else. */
-  image: string | null;
-}
 
 /** What a drop hands the page: its File objects, and the URI list or HTML naming their places. */
 export interface DroppedData {

@@ -2,15 +2,14 @@
 // into data: URLs and kept until the message is sent or the user takes them out.
 import type { Workbench } from "../context";
 import { randomId } from "../text";
-import { admitImages, IMAGE_TYPES, imageBlock, IMAGES_PER_MESSAGE, type DraftImage } from "./images";
-
-/** A file as the page hands it over: its name, type and size, and its bytes on request. */
-export interface ImageSource {
-  name: string;
-  type: string;
-  size: number;
-  arrayBuffer(): Promise<ArrayBuffer>;
-}
+import {
+  admitImages,
+  IMAGE_TYPES,
+  imageBlock,
+  IMAGES_PER_MESSAGE,
+  type DraftImage,
+  type ImageSource,
+} from "./images";
 
 const CHUNK = 0x8000;
 

@@ -75,3 +75,11 @@ export function formatImageSize(bytes: number): string {
   if (bytes < 1024 * 1024) return Math.round(bytes / 1024) + " KB";
   return (bytes / (1024 * 1024)).toFixed(1) + " MB";
 }
+
+/** A file as the page hands it over: its name, type and size, and its bytes on request. */
+export interface ImageSource {
+  name: string;
+  type: string;
+  size: number;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}

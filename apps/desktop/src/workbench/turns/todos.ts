@@ -1,7 +1,7 @@
 // The agent's todo list: each todowrite call carries the whole list; the conversation's latest one
 // is pinned above the composer as "待办 N/M".
 import type { ThreadMessage } from "../types";
-import type { ToolItem } from "./tool-calls";
+import type { ToolItem } from "../../engine/message-reader";
 
 export type TodoStatus = "pending" | "in_progress" | "completed" | "cancelled";
 
