@@ -13,6 +13,22 @@ export interface MessageHandlers {
   retryPick(messageId: string): void;
 }
 
+type Offer = "edit" | "fork" | "retry";
+
+// Each entry: the offer that shows it, the handler it calls, its test id, icon and text.
+const ENTRIES: readonly {
+  offer: Offer;
+  action: keyof MessageHandlers;
+  testId: string;
+  Icon: typeof Pencil | null;
+  label: string;
+}[] = [
+  { offer: "edit", action: "edit", testId: "edit-message", Icon: Pencil, label: "编辑" },
+  { offer: "fork", action: "fork", testId: "fork-message", Icon: GitBranch, label: "从这里分支" },
+  { offer: "retry", action: "retry", testId: "retry-reply", Icon: RotateCcw, label: "重试" },
+  { offer: "retry", action: "retryPick", testId: "retry-pick", Icon: null, label: "换个模型重试" },
+];
+
 export function MessageMenu({
   message,
   offers,
@@ -26,49 +42,20 @@ export function MessageMenu({
   return (
     <div class="reply-actions message-menu" role="group" aria-label="消息操作" data-testid="message-menu">
       {offers.copy ? <CopyButton text={message.text} class="ghost-button small reply-copy" /> : null}
-      {on && offers.edit ? (
-        <button
-          type="button"
-          class="ghost-button small"
-          data-testid="edit-message"
-          onClick={() => on.edit(message.id)}
-        >
-          <Pencil size={12} aria-hidden="true" />
-          编辑
-        </button>
-      ) : null}
-      {on && offers.fork ? (
-        <button
-          type="button"
-          class="ghost-button small"
-          data-testid="fork-message"
-          onClick={() => on.fork(message.id)}
-        >
-          <GitBranch size={12} aria-hidden="true" />
-          从这里分支
-        </button>
-      ) : null}
-      {on && offers.retry ? (
-        <button
-          type="button"
-          class="ghost-button small"
-          data-testid="retry-reply"
-          onClick={() => on.retry(message.id)}
-        >
-          <RotateCcw size={12} aria-hidden="true" />
-          重试
-        </button>
-      ) : null}
-      {on && offers.retry ? (
-        <button
-          type="button"
-          class="ghost-button small"
-          data-testid="retry-pick"
-          onClick={() => on.retryPick(message.id)}
-        >
-          换个模型重试
-        </button>
-      ) : null}
+      {on
+        ? ENTRIES.filter((e) => offers[e.offer]).map(({ action, testId, Icon, label }) => (
+            <button
+              key={testId}
+              type="button"
+              class="ghost-button small"
+              data-testid={testId}
+              onClick={() => on[action](message.id)}
+            >
+              {Icon ? <Icon size={12} aria-hidden="true" /> : null}
+              {label}
+            </button>
+          ))
+        : null}
     </div>
   );
 }
