@@ -1,6 +1,6 @@
 // Runs before the first paint (a plain script in the head): the stored 外观, else the desktop's
 // preference, picks the stylesheet's token set. The app's own module takes over once loaded; this
-// keeps the same rule and the same colours as src/workbench/appearance.ts.
+// keeps the same rule and the same colours as src/workbench/settings/appearance.ts.
 (function () {
   var stored = "";
   try {

@@ -45,7 +45,7 @@ import { onFilesDropped } from "./host/events";
 import { createTurnKit } from "./workbench/turns/runtime";
 import { createWorkbench } from "./workbench/workbench";
 import { newWorktreeConversation, openWorktree } from "./workbench/worktrees/steps";
-import { installNotificationClicks } from "./workbench/notify";
+import { installNotificationClicks } from "./workbench/frame/notify";
 
 /** After the workbench's chunk is in: late enough to leave the first screen alone. */
 const PANEL_PRELOAD_MS = 1500;

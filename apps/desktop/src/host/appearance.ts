@@ -1,7 +1,7 @@
 // The page's light or dark look: the root's data-theme, which picks the stylesheet's token set,
 // and the theme colour. The desktop's preference reaches the page as prefers-color-scheme; in the
 // app the host also turns the window frame and its pickers to the same look.
-import { THEME_COLOURS, themeFor } from "../workbench/appearance";
+import { THEME_COLOURS, themeFor } from "../workbench/settings/appearance";
 import type { Appearance, Theme } from "../workbench/types";
 import { invokeRaw } from "./invoke";
 import { isDesktop } from "./mode";

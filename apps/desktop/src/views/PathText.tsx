@@ -1,5 +1,5 @@
 // A path cut in the middle to fit a row, its folders faint; a screen reader hears it whole.
-import { shortPath } from "../workbench/short-path";
+import { shortPath } from "../workbench/text/short-path";
 
 export function PathText({ path, max }: { path: string; max: number }) {
   const shown = shortPath(path, max);

@@ -4,7 +4,7 @@ import type { ComponentType } from "preact";
 import { createContext } from "preact";
 import { useContext } from "preact/hooks";
 
-import type { ActionContext } from "../workbench/actions";
+import type { ActionContext } from "../workbench/actions/actions";
 import type { ReviewSteps } from "../workbench/review/open";
 import type { RunningWorkbench } from "../workbench/workbench";
 import type { WorktreeEntry } from "../workbench/worktrees/port";

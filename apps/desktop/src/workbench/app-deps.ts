@@ -17,7 +17,7 @@ import { notifyDesktop, toggleMaximize } from "../host/window";
 import type { WorkbenchDeps } from "./deps";
 import type { ExtensionPorts } from "./extensions/ports";
 import { realClock, realTimers } from "./deps";
-import { browserStorage, createSettings } from "./settings";
+import { browserStorage, createSettings } from "./settings/settings";
 import type { TurnPorts } from "./turns/ports";
 import { hostWorktreePort } from "./worktrees/port";
 

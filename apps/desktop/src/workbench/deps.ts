@@ -17,7 +17,7 @@ import type {
 import type { EngineConfigStatus, EngineStartArgs, SandboxMode, SandboxStatus } from "../host/commands";
 import type { DesktopNotice } from "../host/window";
 import type { EngineEvent } from "../host/events";
-import type { Settings } from "./settings";
+import type { Settings } from "./settings/settings";
 import type { WorktreePort } from "./worktrees/port";
 import type { Appearance, EngineConnection, ModelEntry } from "./types";
 

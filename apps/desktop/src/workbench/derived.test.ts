@@ -12,7 +12,7 @@ import {
   selectedChatModel,
   sessionCost,
 } from "./derived";
-import { BUILTIN_MODELS, demoAccount } from "./preview-data";
+import { BUILTIN_MODELS, demoAccount } from "./preview/preview-data";
 import type { ModelEntry, ThreadMessage } from "./types";
 
 const m = (id: string, context?: string): ModelEntry => ({

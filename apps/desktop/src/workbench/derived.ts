@@ -1,7 +1,7 @@
 // Values derived from the state: pure functions (tested as tables) and their computed signals.
 import { parseContextLimit } from "../gateway/context-limit";
 import { engineGatewayBase } from "../gateway/gateway-base";
-import { folderName } from "./text";
+import { folderName } from "./text/text";
 import { computed, type ReadonlySignal } from "./signals";
 import type { WorkbenchState } from "./state";
 import { workspaceOf } from "./worktrees/workspace-of";

@@ -2,9 +2,9 @@
 // model, usage. Each drops an answer that arrives after its inputs changed or the workbench went.
 import { busyConversations } from "./turn-state";
 import type { Workbench } from "./context";
-import { showFailure } from "./error-text";
+import { showFailure } from "./text/error-text";
 import { effect, untracked } from "./signals";
-import { loadUsage } from "./usage";
+import { loadUsage } from "./usage/usage";
 
 export function installCatalogueLoad(wb: Workbench): () => void {
   const { s, d, deps } = wb;

@@ -1,7 +1,7 @@
 // Each conversation runs its own turn: busy, the working line, the permission cards, the streaming
 // reply and the turn's failures are kept per conversation, so that turns in several tabs run side
 // by side and each tab shows its own.
-import type { FailureText } from "./error-text";
+import type { FailureText } from "./text/error-text";
 import type { LiveContent } from "./turns/live-reply";
 import { signal, type ReadonlySignal } from "./signals";
 import type { TurnState, WorkbenchState } from "./state";

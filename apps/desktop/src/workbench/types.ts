@@ -2,7 +2,7 @@
 import type { EngineConnection } from "../engine/connection";
 import type { ModelEntry } from "../gateway/types";
 import type { ToolItem } from "../engine/message-reader";
-import type { FailureKind } from "./error-text";
+import type { FailureKind } from "./text/error-text";
 import type { PromptFile } from "../engine/prompt";
 import type { TurnChanges, WorktreeRef } from "../host/commands";
 

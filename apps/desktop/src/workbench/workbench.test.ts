@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import { signOut } from "./account";
-import { SETTINGS_NOT_SAVED } from "./settings";
+import { signOut } from "./account/account";
+import { SETTINGS_NOT_SAVED } from "./settings/settings";
 import { fakeWorld, settle } from "./testing/fakes";
 import { createWorkbench, type RunningWorkbench } from "./workbench";
 

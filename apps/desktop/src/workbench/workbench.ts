@@ -1,20 +1,20 @@
 // Builds one workbench: its stores from the stored settings, the derived values, and the
 // automatic rules of start-up. Views receive the result and call steps with it.
-import { restoreSignIn } from "./account";
-import { installAppearance } from "./appearance";
+import { restoreSignIn } from "./account/account";
+import { installAppearance } from "./settings/appearance";
 import type { Workbench } from "./context";
 import { createDerived } from "./derived";
 import type { WorkbenchDeps } from "./deps";
-import { installEngineWatch } from "./engine-health";
-import { installEngineRule } from "./engine-rule";
-import { installEngineTrustRule } from "./engine-trust";
-import { readInitialSettings, SETTINGS_NOT_SAVED } from "./settings";
+import { installEngineWatch } from "./agent/engine-health";
+import { installEngineRule } from "./agent/engine-rule";
+import { installEngineTrustRule } from "./agent/engine-trust";
+import { readInitialSettings, SETTINGS_NOT_SAVED } from "./settings/settings";
 import { installCatalogueLoad, installChatModelDefault, installUsageLoad } from "./startup";
-import { installNotifications } from "./notify";
-import { installSandboxRule } from "./sandbox";
+import { installNotifications } from "./frame/notify";
+import { installSandboxRule } from "./agent/sandbox";
 import { createWorkbenchState } from "./state";
 import { loadSavedRules } from "./turns/saved-rules";
-import { installDefaultWorkspaceRule, installProjectsRule } from "./workspace";
+import { installDefaultWorkspaceRule, installProjectsRule } from "./workspace/workspace";
 import { installWorktreeList } from "./worktrees/list";
 
 export interface RunningWorkbench extends Workbench {

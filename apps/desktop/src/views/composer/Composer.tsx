@@ -2,7 +2,7 @@
 import { ArrowUp, Plus, Square } from "lucide-preact";
 import { useLayoutEffect, useRef } from "preact/hooks";
 
-import { actionById, type ActionContext } from "../../workbench/actions";
+import { actionById, type ActionContext } from "../../workbench/actions/actions";
 import {
   attachFile,
   attachMention,
@@ -16,7 +16,7 @@ import {
   slashQuery,
 } from "../../workbench/composer/composer";
 import { finderOf } from "../../workbench/finder/open";
-import { commandModeHint } from "../../workbench/sandbox";
+import { commandModeHint } from "../../workbench/agent/sandbox";
 import type { BusyEnter } from "../../workbench/state";
 import { addImages, composerImageBlock, removeImage } from "../../workbench/composer/image-steps";
 import { IMAGE_ACCEPT } from "../../workbench/composer/images";

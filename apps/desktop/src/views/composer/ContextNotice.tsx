@@ -1,6 +1,6 @@
 // One line above the composer when the open conversation's context is nearly full.
 import type { Workbench } from "../../workbench/context";
-import { contextLevel } from "../../workbench/usage-meter";
+import { contextLevel } from "../../workbench/usage/usage-meter";
 
 export function ContextNotice({ wb, onCompact }: { wb: Workbench; onCompact(): void }) {
   const percent = wb.d.contextPercentage.value;

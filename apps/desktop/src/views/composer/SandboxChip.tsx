@@ -9,7 +9,7 @@ import {
   SANDBOX_MODE_NOTES,
   SANDBOX_MODES,
   sandboxUnavailableText,
-} from "../../workbench/sandbox";
+} from "../../workbench/agent/sandbox";
 
 // The sandbox of the agent's commands in this workspace: its mode at a glance, a menu to change it.
 export function SandboxChip({ wb }: { wb: Workbench }) {

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 
-import { copyText } from "../../workbench/clipboard";
+import { copyText } from "../../workbench/frame/clipboard";
 
 const SHOWN_MS = 1500;
 

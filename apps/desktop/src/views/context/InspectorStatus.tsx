@@ -1,5 +1,5 @@
 import { type InspectorKit, revealExport } from "../../workbench/inspector/inspector";
-import { revealLabel } from "../../workbench/keys";
+import { revealLabel } from "../../workbench/actions/keys";
 
 /** The last load failure or export result, with the exported file one click away. */
 export function InspectorStatus({ kit }: { kit: InspectorKit }) {

@@ -1,4 +1,4 @@
-import { AGENT_MODES, agentModeInfo, setAgentMode } from "../../workbench/agent-modes";
+import { AGENT_MODES, agentModeInfo, setAgentMode } from "../../workbench/agent/agent-modes";
 import type { Workbench } from "../../workbench/context";
 
 export function ModeSwitch({ wb }: { wb: Workbench }) {

@@ -1,6 +1,10 @@
 import type { Workbench } from "../../workbench/context";
-import { ENGINE_CONFIG_HEADING, engineConfigText, reviewEngineTrust } from "../../workbench/engine-trust";
-import { setNotifyTurnDone, TURN_DONE_SETTING_LABEL } from "../../workbench/notify";
+import {
+  ENGINE_CONFIG_HEADING,
+  engineConfigText,
+  reviewEngineTrust,
+} from "../../workbench/agent/engine-trust";
+import { setNotifyTurnDone, TURN_DONE_SETTING_LABEL } from "../../workbench/frame/notify";
 import {
   chooseSandboxMode,
   SANDBOX_GUARANTEE,
@@ -9,7 +13,7 @@ import {
   SANDBOX_MODE_NOTES,
   SANDBOX_MODES,
   sandboxUnavailableText,
-} from "../../workbench/sandbox";
+} from "../../workbench/agent/sandbox";
 
 // The settings dialog's sections on the agent's commands: the current workspace's sandbox, and
 // the desktop notice for a finished turn.

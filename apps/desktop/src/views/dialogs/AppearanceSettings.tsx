@@ -1,6 +1,6 @@
 // The settings dialog's choice of look: follow the desktop, light, or dark.
 import type { Workbench } from "../../workbench/context";
-import { APPEARANCE_HEADING, APPEARANCES, setAppearance } from "../../workbench/appearance";
+import { APPEARANCE_HEADING, APPEARANCES, setAppearance } from "../../workbench/settings/appearance";
 
 export function AppearanceSettings({ wb }: { wb: Workbench }) {
   const current = wb.s.views.appearance.value;

@@ -6,7 +6,7 @@ import {
   decideEngineTrust,
   dismissEngineTrust,
   engineConfigSections,
-} from "../../workbench/engine-trust";
+} from "../../workbench/agent/engine-trust";
 import { useApp } from "../app-context";
 import { Modal } from "./Modal";
 

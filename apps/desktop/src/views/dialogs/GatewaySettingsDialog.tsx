@@ -1,6 +1,6 @@
 import { useState } from "preact/hooks";
 
-import { saveGatewaySettings, signOut } from "../../workbench/account";
+import { saveGatewaySettings, signOut } from "../../workbench/account/account";
 import { useApp } from "../app-context";
 import { TextField } from "../TextField";
 import { Modal } from "./Modal";

@@ -1,8 +1,8 @@
 import { useEffect, useRef } from "preact/hooks";
 
-import { revealLabel } from "../../workbench/keys";
-import { folderName } from "../../workbench/text";
-import { removeProject, revealWorkspace, saveProject } from "../../workbench/workspace";
+import { revealLabel } from "../../workbench/actions/keys";
+import { folderName } from "../../workbench/text/text";
+import { removeProject, revealWorkspace, saveProject } from "../../workbench/workspace/workspace";
 import { useApp } from "../app-context";
 import { TextField } from "../TextField";
 import { Modal } from "./Modal";

@@ -1,6 +1,6 @@
 // The settings dialog's choice of how replies are drawn: formatted Markdown, or the plain source.
 import type { Workbench } from "../../workbench/context";
-import { REPLY_FORMAT_HEADING, REPLY_FORMATS, setReplyFormat } from "../../workbench/reply-format";
+import { REPLY_FORMAT_HEADING, REPLY_FORMATS, setReplyFormat } from "../../workbench/settings/reply-format";
 
 export function ReplyFormatSettings({ wb }: { wb: Workbench }) {
   const current = wb.s.views.replyFormat.value;

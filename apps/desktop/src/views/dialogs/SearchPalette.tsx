@@ -1,15 +1,15 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 
-import { closePalette } from "../../workbench/actions";
-import { chooseModel } from "../../workbench/models";
+import { closePalette } from "../../workbench/actions/actions";
+import { chooseModel } from "../../workbench/picker/models";
 import {
   paletteGroups,
   paletteNote,
   type PaletteGroup,
   type PaletteRow,
   type SessionRow,
-} from "../../workbench/palette";
-import { listMove } from "../../workbench/roving";
+} from "../../workbench/actions/palette";
+import { listMove } from "../../workbench/frame/roving";
 import { useApp } from "../app-context";
 import { HistoryRow } from "../history/HistoryRow";
 import { useDialogFocus } from "./use-dialog-focus";

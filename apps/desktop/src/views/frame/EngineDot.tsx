@@ -1,6 +1,6 @@
-import { ENGINE_RUNNING, failedHeading, GATEWAY_UNREACHABLE_DOT } from "../../workbench/engine-health";
-import { engineConfigText } from "../../workbench/engine-trust";
-import { sandboxUnavailableText } from "../../workbench/sandbox";
+import { ENGINE_RUNNING, failedHeading, GATEWAY_UNREACHABLE_DOT } from "../../workbench/agent/engine-health";
+import { engineConfigText } from "../../workbench/agent/engine-trust";
+import { sandboxUnavailableText } from "../../workbench/agent/sandbox";
 import { useApp } from "../app-context";
 
 // The engine's state at a glance; the tooltip says why it is not running, or that its model calls

@@ -1,4 +1,4 @@
-import { failedHeading, retryEngineStart } from "../../workbench/engine-health";
+import { failedHeading, retryEngineStart } from "../../workbench/agent/engine-health";
 import { useApp } from "../app-context";
 
 // Shown once the host stopped starting the engine again: the last error and a manual restart.

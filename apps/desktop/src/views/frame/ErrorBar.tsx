@@ -1,4 +1,4 @@
-import { errorBarDetail, shownKind } from "../../workbench/error-text";
+import { errorBarDetail, shownKind } from "../../workbench/text/error-text";
 import { dismissError, shownError } from "../../workbench/turn-state";
 import { useApp } from "../app-context";
 import { FailureDetail } from "./FailureDetail";

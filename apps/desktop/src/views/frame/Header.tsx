@@ -1,7 +1,7 @@
 import { Blocks, ChevronDown, Folder, GitCompare } from "lucide-preact";
 
-import { toggleSidePanel } from "../../workbench/panels";
-import { toggleProjectMenu } from "../../workbench/workspace";
+import { toggleSidePanel } from "../../workbench/frame/panels";
+import { toggleProjectMenu } from "../../workbench/workspace/workspace";
 import { useApp } from "../app-context";
 import { BranchChip } from "./BranchChip";
 import { dragRegion } from "./drag-region";

@@ -2,7 +2,11 @@
 // replies when done.
 import { useEffect, useRef, useState } from "preact/hooks";
 
-import { finishedReplyAnnouncement, permissionAnnouncement, streamingIds } from "../../workbench/announce";
+import {
+  finishedReplyAnnouncement,
+  permissionAnnouncement,
+  streamingIds,
+} from "../../workbench/thread/announce";
 import type { PermissionRequest } from "../../workbench/turns/labels";
 import { questionAnnouncement, shownQuestions } from "../../workbench/turns/questions";
 import { useApp } from "../app-context";

@@ -1,5 +1,5 @@
 // The offline preview says that it is one, with the way back to the sign-in screen.
-import { leavePreview } from "../../workbench/preview";
+import { leavePreview } from "../../workbench/preview/preview";
 import { useApp } from "../app-context";
 
 export function PreviewBanner() {

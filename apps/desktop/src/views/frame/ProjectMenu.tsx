@@ -1,13 +1,13 @@
 import { Check, ChevronRight, Folder, FolderOpen, GitBranch, Pencil } from "lucide-preact";
 
-import { folderName } from "../../workbench/text";
+import { folderName } from "../../workbench/text/text";
 import {
   closeProjectMenu,
   openProjectDialog,
   pickWorkspace,
   selectWorkspace,
   takeDefaultWorkspace,
-} from "../../workbench/workspace";
+} from "../../workbench/workspace/workspace";
 import { pruneWorktrees } from "../../workbench/worktrees/steps";
 import { useApp } from "../app-context";
 

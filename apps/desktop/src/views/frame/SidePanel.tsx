@@ -1,7 +1,7 @@
 import { X } from "lucide-preact";
 import { useEffect, useRef } from "preact/hooks";
 
-import { closeSidePanel } from "../../workbench/panels";
+import { closeSidePanel } from "../../workbench/frame/panels";
 import { useApp } from "../app-context";
 
 const TITLES = { review: "审查", extensions: "拓展", context: "上下文" } as const;

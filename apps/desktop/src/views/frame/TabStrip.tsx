@@ -1,9 +1,9 @@
 import { House, Plus, Search } from "lucide-preact";
 
-import { ariaShortcutOf, openPalette } from "../../workbench/actions";
+import { ariaShortcutOf, openPalette } from "../../workbench/actions/actions";
 import { turnView, waitsForUser } from "../../workbench/turn-state";
-import { rovingMove } from "../../workbench/roving";
-import { tabAvatar } from "../../workbench/text";
+import { rovingMove } from "../../workbench/frame/roving";
+import { tabAvatar } from "../../workbench/text/text";
 import { useApp } from "../app-context";
 import { dragRegion } from "./drag-region";
 import { NewConversationMenu } from "./NewConversationMenu";

@@ -1,5 +1,5 @@
-import { formatTokens, formatUsd } from "../../workbench/format";
-import { toggleSidePanel } from "../../workbench/panels";
+import { formatTokens, formatUsd } from "../../workbench/text/format";
+import { toggleSidePanel } from "../../workbench/frame/panels";
 import { useApp } from "../app-context";
 
 /** Plain stand-in for the usage chip: tokens and cost of the open conversation; toggles "context". */

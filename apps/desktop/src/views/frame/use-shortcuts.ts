@@ -1,6 +1,6 @@
 import { useEffect } from "preact/hooks";
 
-import { windowShortcut } from "../../workbench/actions";
+import { windowShortcut } from "../../workbench/actions/actions";
 import { useApp } from "../app-context";
 
 function isField(target: EventTarget | null): boolean {

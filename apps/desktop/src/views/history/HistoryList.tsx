@@ -1,7 +1,7 @@
 // "最近会话": the engine's sessions of the workspace, newest first, for the home view.
 import { useEffect } from "preact/hooks";
 
-import { historyRows } from "../../workbench/palette";
+import { historyRows } from "../../workbench/actions/palette";
 import { useApp } from "../app-context";
 import { HistoryRow } from "./HistoryRow";
 

@@ -1,7 +1,7 @@
 // One engine session in a history list: opens it, or renames or deletes it (after a confirm).
 import { useState } from "preact/hooks";
 
-import type { SessionRow } from "../../workbench/palette";
+import type { SessionRow } from "../../workbench/actions/palette";
 import { useApp } from "../app-context";
 import { Marked } from "./Marked";
 

@@ -1,9 +1,9 @@
 import { Search } from "lucide-preact";
 import { useEffect, useMemo } from "preact/hooks";
 
-import { openPalette } from "../../workbench/actions";
-import { createMarketStore, installMarketLoad } from "../../workbench/home";
-import { pickWorkspace } from "../../workbench/workspace";
+import { openPalette } from "../../workbench/actions/actions";
+import { createMarketStore, installMarketLoad } from "../../workbench/home/home";
+import { pickWorkspace } from "../../workbench/workspace/workspace";
 import { useApp } from "../app-context";
 import { RankingCard } from "./RankingCard";
 import { RecentConversations } from "./RecentConversations";

@@ -1,7 +1,7 @@
 import type { ComponentChildren } from "preact";
 
-import type { MarketCardState } from "../../workbench/market";
-import { openServiceSite } from "../../workbench/home";
+import type { MarketCardState } from "../../workbench/home/market";
+import { openServiceSite } from "../../workbench/home/home";
 import { useApp } from "../app-context";
 
 interface Props {

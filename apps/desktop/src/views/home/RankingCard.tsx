@@ -1,5 +1,5 @@
-import { marketCardState, rankingLine } from "../../workbench/market";
-import type { MarketStore } from "../../workbench/home";
+import { marketCardState, rankingLine } from "../../workbench/home/market";
+import type { MarketStore } from "../../workbench/home/home";
 import { MarketCardFrame } from "./MarketCardFrame";
 
 export function RankingCard({ market }: { market: MarketStore }) {

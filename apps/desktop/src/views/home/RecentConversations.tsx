@@ -1,4 +1,4 @@
-import { recentConversations } from "../../workbench/home";
+import { recentConversations } from "../../workbench/home/home";
 import { useApp } from "../app-context";
 
 export function RecentConversations() {

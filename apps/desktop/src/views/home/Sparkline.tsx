@@ -1,4 +1,4 @@
-import { SPARK_BOX, type SparkPath } from "../../workbench/market";
+import { SPARK_BOX, type SparkPath } from "../../workbench/home/market";
 
 /** The row's trend, stretched to its cell; "—" with fewer than two values. */
 export function Sparkline({ path }: { path: SparkPath | null }) {

@@ -1,5 +1,5 @@
-import { marketCardState, marketLine } from "../../workbench/market";
-import type { MarketStore } from "../../workbench/home";
+import { marketCardState, marketLine } from "../../workbench/home/market";
+import type { MarketStore } from "../../workbench/home/home";
 import { MarketCardFrame } from "./MarketCardFrame";
 import { Sparkline } from "./Sparkline";
 

@@ -2,7 +2,7 @@ import { Check } from "lucide-preact";
 
 import { chooseEffort, EFFORTS, effortLabel } from "../../workbench/composer/composer";
 import type { PickerSession } from "../../workbench/picker/session";
-import { shortcutLabel } from "../../workbench/keys";
+import { shortcutLabel } from "../../workbench/actions/keys";
 import { toggleStar } from "../../workbench/picker/steps";
 
 /** Ctrl F on Linux and Windows, ⌘F on macOS. */

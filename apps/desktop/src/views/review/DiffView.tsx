@@ -5,7 +5,7 @@ import type { ComponentChildren } from "preact";
 import { Fragment } from "preact";
 import { useMemo } from "preact/hooks";
 
-import { ariaShortcut, shortcutLabel } from "../../workbench/keys";
+import { ariaShortcut, shortcutLabel } from "../../workbench/actions/keys";
 import { parseDiff, splitRows, type DiffLine } from "../../workbench/review/diff";
 import { HUNK_REVERT_KEYS, isHunkRevertKey } from "../../workbench/review/hunk";
 import type { DiffStyle } from "../../workbench/review/panel";

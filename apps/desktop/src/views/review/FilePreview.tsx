@@ -1,7 +1,7 @@
 // One file's text, unwrapped, with a way back to the list and the desktop actions.
 import { ChevronLeft, ExternalLink, FolderOpen } from "lucide-preact";
 
-import { revealLabel } from "../../workbench/keys";
+import { revealLabel } from "../../workbench/actions/keys";
 import type { Preview, ReviewPanelModel } from "../../workbench/review/panel";
 
 export function FilePreview({ model, preview }: { model: ReviewPanelModel; preview: Preview }) {

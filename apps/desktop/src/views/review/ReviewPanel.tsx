@@ -4,7 +4,7 @@ import { FileDiff, Files, SquareTerminal, X } from "lucide-preact";
 import { useEffect, useMemo, useRef } from "preact/hooks";
 
 import { followPreviewRequests } from "../../workbench/markdown/open-link";
-import { closeSidePanel } from "../../workbench/panels";
+import { closeSidePanel } from "../../workbench/frame/panels";
 import { openReviewPanel } from "../../workbench/review/open";
 import type { ReviewTab as Tab } from "../../workbench/review/panel";
 import { useApp } from "../app-context";

@@ -2,7 +2,7 @@
 import { ChevronDown, ChevronRight, ExternalLink, FolderOpen, MessageSquare, Undo2 } from "lucide-preact";
 import { useEffect, useRef } from "preact/hooks";
 
-import { revealLabel } from "../../workbench/keys";
+import { revealLabel } from "../../workbench/actions/keys";
 import { fileBadge, rowCounts, type RowCounts } from "../../workbench/review/files";
 import { hunksRevertible } from "../../workbench/review/hunk";
 import type { ReviewPanelModel } from "../../workbench/review/panel";

@@ -1,4 +1,4 @@
-import type { SignInScreenModel } from "../../workbench/signin-screen";
+import type { SignInScreenModel } from "../../workbench/account/signin-screen";
 
 export function ProviderButtons({ m }: { m: SignInScreenModel }) {
   const alipay = m.alipayEnabled.value;

@@ -1,4 +1,4 @@
-import type { SignInScreenModel } from "../../workbench/signin-screen";
+import type { SignInScreenModel } from "../../workbench/account/signin-screen";
 
 const LINES = {
   pending: "打开支付宝 App，用「扫一扫」授权登录",

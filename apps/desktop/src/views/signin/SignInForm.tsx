@@ -1,5 +1,5 @@
-import { rovingMove } from "../../workbench/roving";
-import type { SignInScreenModel, SignInTab } from "../../workbench/signin-screen";
+import { rovingMove } from "../../workbench/frame/roving";
+import type { SignInScreenModel, SignInTab } from "../../workbench/account/signin-screen";
 import { TextField } from "../TextField";
 
 const ROUTES: [SignInTab, string][] = [

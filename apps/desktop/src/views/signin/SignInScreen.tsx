@@ -1,7 +1,7 @@
 import { useEffect, useMemo } from "preact/hooks";
 
-import { enterPreview } from "../../workbench/preview";
-import { createSignInScreen } from "../../workbench/signin-screen";
+import { enterPreview } from "../../workbench/preview/preview";
+import { createSignInScreen } from "../../workbench/account/signin-screen";
 import { useApp } from "../app-context";
 import { dragRegion } from "../frame/drag-region";
 import { Logo } from "../Logo";

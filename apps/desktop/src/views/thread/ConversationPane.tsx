@@ -1,5 +1,5 @@
 // The main column's conversation: thread, permission cards and composer.
-import type { ActionContext } from "../../workbench/actions";
+import type { ActionContext } from "../../workbench/actions/actions";
 import { retryRestore } from "../../workbench/history/restore";
 import { answerPermission } from "../../workbench/turns/permissions";
 import { answerQuestion, skipQuestion } from "../../workbench/turns/questions";

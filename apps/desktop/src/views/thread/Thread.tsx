@@ -13,7 +13,7 @@ import type { MessageEdit, Rewind, ThreadMessage } from "../../workbench/types";
 import type { PromptFile } from "../../workbench/composer/images";
 import { FailureDetail } from "../frame/FailureDetail";
 import { Marked } from "../history/Marked";
-import { errorBarDetail } from "../../workbench/error-text";
+import { errorBarDetail } from "../../workbench/text/error-text";
 import { failureOffers, type FailureOffers } from "../../workbench/turns/retry";
 import { AssistantMessage } from "./AssistantMessage";
 import { FailureActions, type FailureHandlers } from "./FailureActions";

@@ -23,7 +23,7 @@ import {
 import { readQuestionInfos, shownQuestions } from "../../workbench/turns/questions";
 import { todosOf, type Todo, type TodoStatus } from "../../workbench/turns/todos";
 import { openReplyLink } from "../../workbench/markdown/open-link";
-import { sandboxNote } from "../../workbench/sandbox";
+import { sandboxNote } from "../../workbench/agent/sandbox";
 import { AppContext } from "../app-context";
 import { DiffView } from "../review/DiffView";
 

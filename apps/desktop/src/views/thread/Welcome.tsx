@@ -1,7 +1,7 @@
 import { BookOpen, Bug, FileText, SquareTerminal } from "lucide-preact";
 
-import { shortcutOf } from "../../workbench/actions";
-import { folderName } from "../../workbench/text";
+import { shortcutOf } from "../../workbench/actions/actions";
+import { folderName } from "../../workbench/text/text";
 import { Logo } from "../Logo";
 
 export interface StarterPrompt {

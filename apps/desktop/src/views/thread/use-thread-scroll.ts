@@ -12,13 +12,13 @@ import {
   visibleRange,
   WINDOW_FROM,
   type ThreadLayout,
-} from "../../workbench/thread-window";
+} from "../../workbench/thread/thread-window";
 import {
   CONTENT_SETTLE_MS,
   followsAfterScroll,
   isScrollKey,
   USER_INPUT_MS,
-} from "../../workbench/thread-follow";
+} from "../../workbench/thread/thread-follow";
 import type { LiveSignal } from "../../workbench/turns/live-reply";
 import type { ThreadMessage } from "../../workbench/types";
 

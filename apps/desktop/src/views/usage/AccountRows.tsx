@@ -1,4 +1,4 @@
-import { accountRows } from "../../workbench/tallyscope";
+import { accountRows } from "../../workbench/usage/tallyscope";
 import { useApp } from "../app-context";
 
 export function AccountRows() {

@@ -1,5 +1,5 @@
-import type { UsageSummary } from "../../workbench/tallyscope";
-import { modelTable } from "../../workbench/tallyscope";
+import type { UsageSummary } from "../../workbench/usage/tallyscope";
+import { modelTable } from "../../workbench/usage/tallyscope";
 
 export function ModelUsageTable({ summary }: { summary: UsageSummary }) {
   const table = modelTable(summary);

@@ -1,4 +1,4 @@
-import { keyRows } from "../../workbench/tallyscope";
+import { keyRows } from "../../workbench/usage/tallyscope";
 import { useApp } from "../app-context";
 
 export function ProviderKeyList() {

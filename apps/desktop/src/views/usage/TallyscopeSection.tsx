@@ -1,5 +1,5 @@
-import { summaryLine } from "../../workbench/tallyscope";
-import { openKeyManager, refreshUsage, restartFromTallyscope } from "../../workbench/tallyscope-steps";
+import { summaryLine } from "../../workbench/usage/tallyscope";
+import { openKeyManager, refreshUsage, restartFromTallyscope } from "../../workbench/usage/tallyscope-steps";
 import { useApp } from "../app-context";
 import { AccountRows } from "./AccountRows";
 import { ProviderKeyList } from "./ProviderKeyList";

@@ -1,6 +1,6 @@
-import { formatTokens } from "../../workbench/format";
-import { toggleSidePanel } from "../../workbench/panels";
-import { chipCost, chipTooltipLines } from "../../workbench/usage-meter";
+import { formatTokens } from "../../workbench/text/format";
+import { toggleSidePanel } from "../../workbench/frame/panels";
+import { chipCost, chipTooltipLines } from "../../workbench/usage/usage-meter";
 import { useApp } from "../app-context";
 import { UsageRing } from "./UsageRing";
 

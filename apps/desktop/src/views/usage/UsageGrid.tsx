@@ -1,5 +1,5 @@
-import type { UsageSummary } from "../../workbench/tallyscope";
-import { TALLYSCOPE_NOTE, usageGridCells } from "../../workbench/tallyscope";
+import type { UsageSummary } from "../../workbench/usage/tallyscope";
+import { TALLYSCOPE_NOTE, usageGridCells } from "../../workbench/usage/tallyscope";
 import { ModelUsageTable } from "./ModelUsageTable";
 
 export function UsageGrid({ summary }: { summary: UsageSummary }) {

@@ -1,4 +1,4 @@
-import { contextLevel, RING, RING_CIRCUMFERENCE, ringDashOffset } from "../../workbench/usage-meter";
+import { contextLevel, RING, RING_CIRCUMFERENCE, ringDashOffset } from "../../workbench/usage/usage-meter";
 
 /** Context fill, from the top; empty at 0 % (a round cap would leave a dot). */
 export function UsageRing({ percent }: { percent: number }) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { ActionContext } from "../actions";
+import type { ActionContext } from "../actions/actions";
 import { harness } from "../turns/test-kit";
 import {
   appendContextPath,

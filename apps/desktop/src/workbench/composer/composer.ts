@@ -1,7 +1,7 @@
 // The composer's rules: its texts, command mode, the slash menu and the keys that drive them.
-import { slashCommands, type ActionContext, type SlashEntry, type UserAction } from "../actions";
+import { slashCommands, type ActionContext, type SlashEntry, type UserAction } from "../actions/actions";
 import type { Workbench } from "../context";
-import { SettingKey } from "../settings";
+import { SettingKey } from "../settings/settings";
 import { batch } from "../signals";
 import type { ComposerMode, Effort, EngineConnection, ModelEntry } from "../types";
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import type { Workbench } from "../context";
 import { createDerived } from "../derived";
-import { readInitialSettings } from "../settings";
+import { readInitialSettings } from "../settings/settings";
 import { createWorkbenchState } from "../state";
 import { fakeWorld } from "../testing/fakes";
 import { droppedPaths, dropPlaced, insideWorkspace } from "./drop";

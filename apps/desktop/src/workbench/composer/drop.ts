@@ -7,7 +7,7 @@ import { finderOf } from "../finder/open";
 import type { DropCandidate, PlacedFile } from "./dropped-file";
 import { addImages, dataUrl } from "./image-steps";
 import { IMAGE_TYPES, type DraftImage, type ImageSource } from "./images";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import { base64ToBytes } from "../../host/bytes";
 import { readDroppedImage } from "../../host/commands";
 

@@ -1,7 +1,7 @@
 // The composer's images: files pasted, dropped or chosen are checked against the limits, read
 // into data: URLs and kept until the message is sent or the user takes them out.
 import type { Workbench } from "../context";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import {
   admitImages,
   IMAGE_TYPES,

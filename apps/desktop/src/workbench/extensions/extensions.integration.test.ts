@@ -13,7 +13,7 @@ import { startEngine, type EngineProcess } from "../../testing/engine-process";
 import { startFakeModelGateway, type FakeModelGateway } from "../../testing/fake-model-gateway";
 import { invokeBinary, invokeHost } from "../../testing/host-invoke";
 import { createDerived } from "../derived";
-import { readInitialSettings } from "../settings";
+import { readInitialSettings } from "../settings/settings";
 import { createWorkbenchState, type WorkbenchState } from "../state";
 import { fakeWorld } from "../testing/fakes";
 import type { ExtensionPorts } from "./ports";

@@ -2,7 +2,7 @@
 // The lists, their loading flag, the panel's error and the restarting flag live in the workbench.
 import { SKILL_EXISTS } from "../../host/commands";
 import { failureCode, failureDetail } from "../../host/host-error";
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { batch, signal, type Signal } from "../signals";
 import type { ExtensionSteps } from "./steps";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { createDerived } from "../derived";
-import { readInitialSettings } from "../settings";
+import { readInitialSettings } from "../settings/settings";
 import { createWorkbenchState } from "../state";
 import { deferred, fakeWorld, settle, type Deferred } from "../testing/fakes";
 import { SKILL_EXISTS } from "../../host/commands";

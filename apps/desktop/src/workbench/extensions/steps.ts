@@ -1,8 +1,8 @@
 // The panel's actions on the workbench: loading the lists and adding, removing and reconnecting.
 // Each action completes or fails with the message the panel shows.
 import type { Workbench } from "../context";
-import { restartEngine } from "../engine-rule";
-import { errorText } from "../error-text";
+import { restartEngine } from "../agent/engine-rule";
+import { errorText } from "../text/error-text";
 import { effect, untracked } from "../signals";
 import { buildLists, type EngineReports } from "./lists";
 import { readOwnConfig, withPlugin, withoutPlugin, type OwnConfig } from "./own-config";

@@ -2,7 +2,7 @@
 // making and switching branches, pushing, and the forge's page for a pull request.
 import type { BranchStatus, PushResult } from "../../host/commands";
 import type { Timers } from "../deps";
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { batch, computed, effect, signal, untracked, type ReadonlySignal } from "../signals";
 import { compareUrl } from "./compare-url";
 

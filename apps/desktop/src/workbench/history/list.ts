@@ -1,9 +1,9 @@
 // The engine's sessions of the current workspace as a history list, and what a row can do:
 // open (or focus) its tab, rename it, delete it. The engine's storage is the only copy.
 import type { EngineSession } from "../../engine/types";
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { batch } from "../signals";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import { closeConversation, openConversation } from "../turns/conversations";
 import type { TurnKit } from "../turns/runtime";
 import { NEW_CONVERSATION_TITLE } from "../turns/thread-ops";

@@ -1,7 +1,7 @@
 // Which engine sessions belong to which account. The engine keeps every session of this
 // computer's user, whoever was signed in when it was made; the history shows an account only its
 // own. The ids alone say nothing of a conversation, so they outlive sign-out.
-import { parseJsonList, type Settings } from "../settings";
+import { parseJsonList, type Settings } from "../settings/settings";
 import type { WorkbenchState } from "../state";
 
 const ownedKey = (account: string) => "corvane.sessions." + account;

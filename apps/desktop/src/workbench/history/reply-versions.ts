@@ -1,6 +1,6 @@
 // Earlier replies of retried turns, kept in local storage by engine session and turn: the engine
 // deletes a reply when its turn is retried, and the thread is read back from the engine.
-import type { Settings } from "../settings";
+import type { Settings } from "../settings/settings";
 import type { ReplyVersion, ThreadMessage } from "../types";
 
 export const VERSIONS_KEY = "corvane.replyVersions";

@@ -1,7 +1,7 @@
 // Tabs that come back after a restart: saved whenever they change, read once after sign-in, and
 // their threads read back from the engine as it answers. The window never waits for it.
 import { effect, untracked } from "../signals";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import { nowSeconds, type TurnKit } from "../turns/runtime";
 import { addMessage, patchMessage, prependMessages } from "../turns/thread-ops";
 import { readSubcalls } from "../turns/engine-turn";

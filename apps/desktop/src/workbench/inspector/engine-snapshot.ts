@@ -5,7 +5,7 @@ import { readMessage, readMessages, readTokens, type ReadMessage } from "../../e
 import type { EngineMessage, EngineProvider, EngineSession } from "../../engine/types";
 import { NEW_CONVERSATION_TITLE } from "../turns/thread-ops";
 import type { ModelEntry } from "../types";
-import { engineSessionCost } from "../session-cost";
+import { engineSessionCost } from "../usage/session-cost";
 import { compactLimit } from "./figures";
 import { type InspectorSnapshot, NO_TOKENS, statRows, type Tokens } from "./snapshot";
 

@@ -1,7 +1,7 @@
 // How the inspector writes its figures: Chinese digit grouping, the context limit abbreviated as
 // every other token figure of the panel is (K, M), usage rate and local times. The cost reads as
 // the usage chip's.
-import { formatTokens } from "../format";
+import { formatTokens } from "../text/format";
 
 export const EMPTY = "—";
 

@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 
 import type { EngineMessage } from "../../engine/types";
-import { setAgentMode } from "../agent-modes";
+import { setAgentMode } from "../agent/agent-modes";
 import { createDerived } from "../derived";
-import { openSidePanel } from "../panels";
-import { readInitialSettings } from "../settings";
+import { openSidePanel } from "../frame/panels";
+import { readInitialSettings } from "../settings/settings";
 import { createWorkbenchState } from "../state";
 import { deferred, fakeWorld, settle, type Deferred } from "../testing/fakes";
 import type { Conversation } from "../types";

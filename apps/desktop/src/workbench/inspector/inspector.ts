@@ -2,7 +2,7 @@
 // reloads it while the panel is open. Only the newest load may store its answer, so a slow load of
 // the previous conversation can never replace the current one.
 import type { Workbench } from "../context";
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { effect, untracked } from "../signals";
 import { engineSnapshot } from "./engine-snapshot";
 import { exportFileName, type ExportFormat } from "./export-name";

@@ -1,6 +1,6 @@
 // The system prompt shown when the engine reports none: what the engine is told, rebuilt from the
 // current mode, model, workspace and extensions.
-import { agentModeInfo } from "../agent-modes";
+import { agentModeInfo } from "../agent/agent-modes";
 import type { AgentMode } from "../types";
 
 export interface TemplateInput {

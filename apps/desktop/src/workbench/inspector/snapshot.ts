@@ -1,6 +1,6 @@
 // What the inspector shows of one conversation, loaded on demand: figures, the engine's system
 // prompt, the raw messages and what an export writes.
-import { chipCost } from "../usage-meter";
+import { chipCost } from "../usage/usage-meter";
 import { EMPTY, groupDigits, stampText, usageRate } from "./figures";
 
 export interface StatRow {

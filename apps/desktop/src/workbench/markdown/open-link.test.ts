@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { createDerived } from "../derived";
 import { ReviewPanelModel } from "../review/panel";
 import { ManualTimers, ScriptedPort } from "../review/testing-port";
-import { readInitialSettings } from "../settings";
+import { readInitialSettings } from "../settings/settings";
 import { createWorkbenchState } from "../state";
 import { fakeWorld } from "../testing/fakes";
 import { linkTarget } from "./links";

@@ -1,7 +1,7 @@
 // Following a link of a reply: a web address through the desktop's browser, a workspace file in
 // the review panel's preview.
 import type { Workbench } from "../context";
-import { openSidePanel } from "../panels";
+import { openSidePanel } from "../frame/panels";
 import type { ReviewPanelModel } from "../review/panel";
 import { effect, untracked } from "../signals";
 import type { LinkTarget } from "./links";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { ProviderKey } from "../../gateway/types";
-import { createSettings } from "../settings";
+import { createSettings } from "../settings/settings";
 import { detectProvider, keyStateLine } from "./keys";
 import {
   parseIdList,

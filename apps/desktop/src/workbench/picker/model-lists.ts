@@ -1,5 +1,5 @@
 // Favourite and recently used model ids, kept in local storage as JSON lists of texts.
-import { parseJsonList, SettingKey, type Settings } from "../settings";
+import { parseJsonList, SettingKey, type Settings } from "../settings/settings";
 
 export const STORED_LIMIT = 12;
 export const RECENT_LIMIT = 8;

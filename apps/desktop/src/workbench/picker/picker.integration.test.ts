@@ -8,7 +8,7 @@ import { startLocalService, type LocalService } from "../../testing/local-servic
 import { startLoopbackServer, type LoopbackServer } from "../../testing/loopback-server";
 import type { Workbench } from "../context";
 import { createDerived } from "../derived";
-import { readInitialSettings } from "../settings";
+import { readInitialSettings } from "../settings/settings";
 import { createWorkbenchState } from "../state";
 import { fakeWorld, settle } from "../testing/fakes";
 import { createPickerSession, startPickerSession, type PickerSession } from "./session";

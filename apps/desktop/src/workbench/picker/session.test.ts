@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import type { ProviderKey } from "../../gateway/types";
 import { createDerived } from "../derived";
-import { readInitialSettings } from "../settings";
+import { readInitialSettings } from "../settings/settings";
 import { createWorkbenchState } from "../state";
 import { deferred, fakeWorld, settle } from "../testing/fakes";
 import type { Workbench } from "../context";

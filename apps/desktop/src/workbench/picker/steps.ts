@@ -1,8 +1,8 @@
 // What the picker's views do: open and close, search and keys, choose and star, connect,
 // disconnect and re-verify provider keys.
 import type { Workbench } from "../context";
-import { errorText } from "../error-text";
-import { chooseModel } from "../models";
+import { errorText } from "../text/error-text";
+import { chooseModel } from "./models";
 import { batch } from "../signals";
 import { detectProvider } from "./keys";
 import { FAVOURITES_FULL, rememberRecent, storeFavourites, toggleFavourite } from "./model-lists";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { createSettings, type KeyValueStore } from "../settings";
+import { createSettings, type KeyValueStore } from "../settings/settings";
 import { signal } from "../signals";
 import { settle } from "../testing/async";
 import { SEND_FAILED } from "./comment-model";

@@ -1,6 +1,6 @@
 // The review comments of every workspace, kept in the settings store: they outlive the review
 // panel, which is made afresh each time it opens, and a restart.
-import type { Settings } from "../settings";
+import type { Settings } from "../settings/settings";
 import { computed, signal, type ReadonlySignal } from "../signals";
 import type { QuotedLine, ReviewComment } from "./comments";
 

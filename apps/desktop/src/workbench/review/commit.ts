@@ -1,7 +1,7 @@
 // The review's commit area: which changed files go in, the message, and the identity git asks
 // for the first time. Every file is chosen until the user unticks it.
 import type { ChatMessage } from "../../gateway/chat";
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { commitMessageRequest, readCommitMessage } from "./commit-message";
 import { batch, computed, signal, type ReadonlySignal } from "../signals";
 import {

@@ -1,6 +1,6 @@
 // One hunk of a file's diff turned around, so that applying it puts that hunk's old lines back
 // and leaves the file's other changes as they are.
-import { matchesShortcut, type KeyLike } from "../keys";
+import { matchesShortcut, type KeyLike } from "../actions/keys";
 
 const HEADER = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@/;
 /** Hunks with more changed lines than this are reverted only after the user confirms. */

@@ -2,7 +2,7 @@
 import type { ChatMessage } from "../../gateway/chat";
 import type { Workbench } from "../context";
 import { branchOf } from "../git/open";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import { CommentStore } from "./comment-store";
 import { ReviewPanelModel } from "./panel";
 import { hostReviewPort } from "./port";

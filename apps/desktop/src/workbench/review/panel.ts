@@ -2,9 +2,9 @@
 // panel disposes it, so the next opening starts afresh on the review tab.
 import type { ChatMessage } from "../../gateway/chat";
 import type { Timers } from "../deps";
-import { errorText } from "../error-text";
-import { createSettings } from "../settings";
-import { randomId } from "../text";
+import { errorText } from "../text/error-text";
+import { createSettings } from "../settings/settings";
+import { randomId } from "../text/text";
 import { batch, computed, effect, signal, untracked, type ReadonlySignal } from "../signals";
 import { CommentsModel } from "./comment-model";
 import { CommentStore } from "./comment-store";

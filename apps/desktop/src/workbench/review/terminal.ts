@@ -1,6 +1,6 @@
 // The panel's terminal: one command at a time in the workspace, its collected output as lines,
 // and a stop for a command that runs on.
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { batch, signal, type ReadonlySignal } from "../signals";
 import type { ReviewPort } from "./port";
 

@@ -1,5 +1,5 @@
 // Small fakes of the outside world for the workbench's unit tests.
-import { createSettings, type KeyValueStore } from "../settings";
+import { createSettings, type KeyValueStore } from "../settings/settings";
 import type {
   AccountReply,
   CreateKeyReply,

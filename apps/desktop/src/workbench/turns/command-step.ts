@@ -1,7 +1,7 @@
 // A command typed in the composer's command mode, run in the workspace without a model call.
 import { batch } from "../signals";
 import { turnStateOf } from "../turn-state";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import { endTurnWithFailure } from "./failure";
 import { addMessage, applyTitle, isUntitled, saveOpenThread } from "./thread-ops";
 import { nowSeconds, type TurnKit } from "./runtime";

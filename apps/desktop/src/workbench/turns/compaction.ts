@@ -1,5 +1,5 @@
 // The compact command: the engine summarises the open conversation's session.
-import { showFailure } from "../error-text";
+import { showFailure } from "../text/error-text";
 import type { TurnKit } from "./runtime";
 import { workspaceOf } from "../worktrees/workspace-of";
 

@@ -1,6 +1,6 @@
 // Opening, creating and closing conversations (the tabs).
 import { readMessages } from "../../engine/message-reader";
-import { engineSessionCost } from "../session-cost";
+import { engineSessionCost } from "../usage/session-cost";
 import type { EngineConnection } from "../types";
 import { batch } from "../signals";
 import { makeConversation, saveOpenThread } from "./thread-ops";

@@ -1,5 +1,5 @@
 // A turn answered by the gateway's chat endpoint, with the whole visible conversation.
-import { promptTitle, randomId } from "../text";
+import { promptTitle, randomId } from "../text/text";
 import type { ModelEntry, ThreadMessage } from "../types";
 import { addMessage, applyTitle } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";

@@ -4,7 +4,7 @@
 // before keeps the rewound messages, so "恢复" can bring them and their files back until the
 // next message is sent.
 import { turnView } from "../turn-state";
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { threadFromEngine } from "../history/rebuild";
 import { batch } from "../signals";
 import type { EngineConnection, TurnUndoAsk } from "../types";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { applyEngineEvent, ENGINE_RESTARTING } from "../engine-health";
+import { applyEngineEvent, ENGINE_RESTARTING } from "../agent/engine-health";
 import { installTurnEndOnEngineExit } from "./engine-exit";
 import { send } from "./send";
 import { STALLED } from "./stall";

@@ -1,6 +1,6 @@
 // Turns on the engine when the engine ends by itself: each ends at once as an error reply, keeping
 // what had streamed, instead of waiting on a stream and a request that will never answer.
-import { ENGINE_RESTARTING } from "../engine-health";
+import { ENGINE_RESTARTING } from "../agent/engine-health";
 import { effect, untracked } from "../signals";
 import { endTurnWithFailure } from "./failure";
 import type { TurnKit } from "./runtime";

@@ -1,6 +1,6 @@
 // How a turn that failed, or that the user stopped, ends in the thread.
-import { describeFailure, type FailureContext } from "../error-text";
-import { randomId } from "../text";
+import { describeFailure, type FailureContext } from "../text/error-text";
+import { randomId } from "../text/text";
 import { STOPPED_REPLY } from "./labels";
 import { addMessage, patchMessage } from "./thread-ops";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";

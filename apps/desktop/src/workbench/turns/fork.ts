@@ -1,10 +1,10 @@
 // "从这里分支": a new tab holding the conversation up to and including a message, in an engine
 // session forked from the conversation's at that point, in the same workspace.
 import { turnView } from "../turn-state";
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { threadFromEngine } from "../history/rebuild";
 import { batch } from "../signals";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import type { EngineMessage } from "../../engine/types";
 import type { Conversation, ThreadMessage } from "../types";
 import { openConversation } from "./conversations";

@@ -1,5 +1,5 @@
 // Fixed texts shown for replies without text, tool steps and permission requests.
-import { describeFailure, type FailureText } from "../error-text";
+import { describeFailure, type FailureText } from "../text/error-text";
 
 export const NO_TEXT_REPLY = "（模型没有返回文本）";
 export const STOPPED_REPLY = "（已停止）";

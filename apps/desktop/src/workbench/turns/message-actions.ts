@@ -1,7 +1,7 @@
 // The message menu's actions on the open thread's last message, for the palette and shortcuts.
 import { turnView } from "../turn-state";
-import type { MessageActions } from "../actions";
-import { copyText } from "../clipboard";
+import type { MessageActions } from "../actions/actions";
+import { copyText } from "../frame/clipboard";
 import { editLastMessage } from "./edit-resend";
 import { forkConversation } from "./fork";
 import { messageOffers } from "./message-offers";

@@ -1,6 +1,6 @@
 // Pending permission requests of the running turn and the user's answers to them.
-import { showFailure } from "../error-text";
-import { noticeNewPermissions } from "../notify";
+import { showFailure } from "../text/error-text";
+import { noticeNewPermissions } from "../frame/notify";
 import { permissionCallId, type PermissionRequest } from "./labels";
 import type { PermissionReply } from "./ports";
 import { isCurrent, runningTurn, type RunningTurn, type TurnKit } from "./runtime";

@@ -1,7 +1,7 @@
 // A turn answered from the offline preview's canned replies after a short pause.
-import { CANNED_REPLY_DELAY_MS, cannedReply } from "../preview";
+import { CANNED_REPLY_DELAY_MS, cannedReply } from "../preview/preview";
 import { addMessage, applyTitle } from "./thread-ops";
-import { promptTitle } from "../text";
+import { promptTitle } from "../text/text";
 import { nowSeconds, type RunningTurn, type TurnKit } from "./runtime";
 
 function pause(k: TurnKit, ms: number, signal: AbortSignal): Promise<void> {

@@ -4,10 +4,10 @@
 // call the thread still shows unfinished is then answered as the next message instead.
 import { readQuestionInfos, type QuestionInfo, type QuestionRequest } from "../../engine/questions";
 import type { Workbench } from "../context";
-import { showFailure } from "../error-text";
+import { showFailure } from "../text/error-text";
 import type { WorkbenchState } from "../state";
 import type { ThreadMessage } from "../types";
-import { noticeWaiting } from "../notify";
+import { noticeWaiting } from "../frame/notify";
 import { isCurrent, type RunningTurn, type TurnKit } from "./runtime";
 import { turnView } from "../turn-state";
 

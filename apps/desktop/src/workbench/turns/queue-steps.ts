@@ -23,7 +23,7 @@ import { imageParts } from "../composer/images";
 import type { TurnRequest } from "../types";
 import { effect } from "../signals";
 import type { BusyEnter } from "../state";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import { turnView } from "../turn-state";
 import type { TurnKit } from "./runtime";
 import { send } from "./send";

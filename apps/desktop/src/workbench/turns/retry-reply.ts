@@ -1,7 +1,7 @@
 // "重试" on the last reply, failed or not: the engine forgets the turn (its revert), the turn's
 // files go back, and its prompt is sent again; the replaced reply stays reachable as an earlier
 // version of the new one ("1/2").
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { turnView } from "../turn-state";
 import { asVersion, keepVersions } from "../history/reply-versions";
 import { effect } from "../signals";

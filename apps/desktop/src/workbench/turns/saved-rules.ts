@@ -2,7 +2,7 @@
 // no way to list or remove one, so the app saves each rule per workspace, answers the engine
 // "once", and itself answers later requests that a saved rule covers.
 import type { Workbench } from "../context";
-import { SettingKey } from "../settings";
+import { SettingKey } from "../settings/settings";
 import type { PermissionRequest } from "./labels";
 import type { SavedRule } from "../state";
 

@@ -1,8 +1,8 @@
 // Send: the composer's text as a turn, answered by the engine, the gateway or the preview.
 import type { TurnRoute } from "../derived";
-import { awaitRunningEngine, engineStopsWithin } from "../engine-health";
-import { isTransportFailure } from "../error-text";
-import { noticeTurnDone } from "../notify";
+import { awaitRunningEngine, engineStopsWithin } from "../agent/engine-health";
+import { isTransportFailure } from "../text/error-text";
+import { noticeTurnDone } from "../frame/notify";
 import { newMessageId } from "../../engine/message-id";
 import { batch } from "../signals";
 import { finderOf } from "../finder/open";

@@ -4,7 +4,7 @@
 import { isImagePart, type PromptFile } from "../composer/images";
 import { newMessageId } from "../../engine/message-id";
 import { threadFromEngine } from "../history/rebuild";
-import { showFailure } from "../error-text";
+import { showFailure } from "../text/error-text";
 import type { EngineConnection } from "../types";
 import { nowSeconds, runningTurn, type RunningTurn, type TurnKit } from "./runtime";
 import { turnStateOf } from "../turn-state";

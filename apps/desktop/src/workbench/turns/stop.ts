@@ -1,5 +1,5 @@
 // Stopping a conversation's running turn from the send button's stop mark.
-import { showFailure } from "../error-text";
+import { showFailure } from "../text/error-text";
 import { batch } from "../signals";
 import { endTurnAsStopped } from "./failure";
 import { closeTurnStream, runningTurn, type RunningTurn, type TurnKit } from "./runtime";

@@ -1,5 +1,5 @@
 // Fakes for the turn tests: a scripted engine, recorded host and gateway calls, a manual clock.
-import { buildAccountSnapshot } from "../account";
+import { buildAccountSnapshot } from "../account/account";
 import { createDerived } from "../derived";
 import type { WorkbenchDeps } from "../deps";
 import { createWorkbenchState, type TurnState } from "../state";
@@ -21,7 +21,7 @@ import type { TurnChanges, TurnDirection, TurnFileChange } from "../../host/comm
 import { createTurnKit, type TurnKit } from "./runtime";
 import { deferred, type Deferred } from "../testing/async";
 import { memoryStore } from "../testing/fakes";
-import { createSettings } from "../settings";
+import { createSettings } from "../settings/settings";
 
 export const CONNECTION: EngineConnection = { url: "http://127.0.0.1:1", password: "p".repeat(48) };
 

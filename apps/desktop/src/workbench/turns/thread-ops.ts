@@ -2,7 +2,7 @@
 // record otherwise, so a turn that ends after the user switched tabs still lands in its own
 // conversation, and coming back shows the thread again.
 import type { WorkbenchState } from "../state";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import type { Conversation, ThreadMessage } from "../types";
 
 export const NEW_CONVERSATION_TITLE = "新的对话";

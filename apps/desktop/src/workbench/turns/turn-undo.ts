@@ -3,9 +3,9 @@
 // them, and the engine's session revert hides the turn's messages from the model. Restore does
 // both the other way. Files the user edited since go to the trash first, never lost.
 import type { TurnChanges, TurnDirection } from "../../host/commands";
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import type { WorkbenchState } from "../state";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import type { ThreadMessage, TurnUndoAsk } from "../types";
 import { addMessage, messagesOf, updateMessages } from "./thread-ops";
 import { nowSeconds, type TurnKit } from "./runtime";

@@ -15,7 +15,7 @@ import { dismissNotice, SHARED_FOLDER_NOTICE } from "./shared-folder";
 import type { PermissionRequest } from "./labels";
 import { CONNECTION, deferred, harness, settle, type Harness, openTurn } from "./test-kit";
 import { failureOffers, retryTurn } from "./retry";
-import { GATEWAY_UNREACHABLE } from "../error-text";
+import { GATEWAY_UNREACHABLE } from "../text/error-text";
 import type { SendResult } from "./ports";
 import { shownError, turnStateOf } from "../turn-state";
 

@@ -1,9 +1,9 @@
 // Conversations in worktrees of their own: starting one, the project's list of them, merging one
 // back, removing one and forgetting those whose folders are gone.
 import type { Workbench } from "../context";
-import { errorText } from "../error-text";
+import { errorText } from "../text/error-text";
 import { batch } from "../signals";
-import { randomId } from "../text";
+import { randomId } from "../text/text";
 import { newConversation, openConversation } from "../turns/conversations";
 import { nowSeconds, type TurnKit } from "../turns/runtime";
 import { addMessage, makeConversation, saveOpenThread } from "../turns/thread-ops";

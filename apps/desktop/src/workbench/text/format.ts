@@ -1,0 +1,2 @@
+// The figures of tokens, money, rates and times, as views show them.
+export * from "../../gateway/format";

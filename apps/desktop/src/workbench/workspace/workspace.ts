@@ -1,0 +1,154 @@
+// The workspace, the default workspace the host proposes, and the remembered project folders.
+import type { Workbench } from "../context";
+import { SettingKey, writeProjects } from "../settings/settings";
+import { batch, effect, untracked } from "../signals";
+import type { ProjectEntry } from "../types";
+
+export const MAX_AUTO_PROJECTS = 10;
+export const PICK_WORKSPACE_TITLE = "选择 Corvane 工作区";
+
+export function selectWorkspace(wb: Workbench, path: string): void {
+  const { s, deps } = wb;
+  deps.settings.write(SettingKey.workspace, path);
+  batch(() => {
+    s.workspace.workspace.value = path;
+    s.conversation.engineSessions.value = {};
+    s.views.home.value = false;
+    s.views.errorBar.value = null;
+    s.views.projectMenu.value = false;
+    s.views.projectDirList.value = false;
+  });
+}
+
+export async function pickWorkspace(wb: Workbench): Promise<void> {
+  const { s, deps } = wb;
+  let path: string | null = null;
+  try {
+    path = deps.isDesktop ? await deps.host.pickFolder(PICK_WORKSPACE_TITLE) : null;
+  } finally {
+    s.views.projectMenu.value = false;
+    s.views.projectDirList.value = false;
+  }
+  if (path) selectWorkspace(wb, path);
+}
+
+/** The projects rule: a new workspace goes to the head of the list, which is cut to 10. */
+export function withWorkspaceProject(projects: ProjectEntry[], workspace: string): ProjectEntry[] | null {
+  if (!workspace || projects.some((p) => p.path === workspace)) return null;
+  return [{ path: workspace, name: "" }, ...projects].slice(0, MAX_AUTO_PROJECTS);
+}
+
+export function installProjectsRule(wb: Workbench): () => void {
+  const { s, deps } = wb;
+  return effect(() => {
+    const next = withWorkspaceProject(s.workspace.projects.value, s.workspace.workspace.value);
+    if (!next) return;
+    s.workspace.projects.value = next;
+    writeProjects(deps.settings, next);
+  });
+}
+
+/**
+ * Asks the host for the default workspace at once; whenever signed in with no workspace chosen,
+ * asks again and selects it. Late answers after the inputs changed are dropped.
+ */
+export function installDefaultWorkspaceRule(wb: Workbench): () => void {
+  const { s, deps } = wb;
+  let generation = 0;
+  let gone = false;
+  void deps.host.defaultWorkspace().then((path) => {
+    if (!gone) s.workspace.defaultWorkspace.value = path;
+  });
+  const stop = effect(() => {
+    const due = s.account.signIn.value === "ready" && s.workspace.workspace.value === "";
+    const mine = ++generation;
+    if (!due) return;
+    untracked(() => {
+      void deps.host.defaultWorkspace().then((path) => {
+        if (mine !== generation || gone) return;
+        s.workspace.defaultWorkspace.value = path;
+        if (path) selectWorkspace(wb, path);
+      });
+    });
+  });
+  return () => {
+    gone = true;
+    stop();
+  };
+}
+
+/** "默认项目" row of the project menu. */
+export async function takeDefaultWorkspace(wb: Workbench): Promise<void> {
+  const { s, deps } = wb;
+  let path = s.workspace.defaultWorkspace.peek();
+  if (!path) {
+    path = await deps.host.defaultWorkspace();
+    s.workspace.defaultWorkspace.value = path;
+  }
+  if (path) selectWorkspace(wb, path);
+}
+
+export function toggleProjectMenu(wb: Workbench): void {
+  const v = wb.s.views;
+  batch(() => {
+    v.projectMenu.value = !v.projectMenu.peek();
+    v.projectDirList.value = false;
+  });
+}
+
+export function closeProjectMenu(wb: Workbench): void {
+  batch(() => {
+    wb.s.views.projectMenu.value = false;
+    wb.s.views.projectDirList.value = false;
+  });
+}
+
+/** Opens "编辑项目"; without a workspace the default one is used for this run only. */
+export function openProjectDialog(wb: Workbench): void {
+  const { s } = wb;
+  batch(() => {
+    if (!s.workspace.workspace.peek() && s.workspace.defaultWorkspace.peek()) {
+      s.workspace.workspace.value = s.workspace.defaultWorkspace.peek() as string;
+    }
+    const path = s.workspace.workspace.peek();
+    s.views.projectDialogName.value = s.workspace.projects.peek().find((p) => p.path === path)?.name ?? "";
+    s.views.projectMenu.value = false;
+    s.views.projectDirList.value = false;
+    s.views.projectDialog.value = true;
+  });
+}
+
+export function saveProject(wb: Workbench, name: string): void {
+  const { s, deps } = wb;
+  const path = s.workspace.workspace.peek();
+  const trimmed = name.trim();
+  const projects = s.workspace.projects.peek();
+  const next = projects.some((p) => p.path === path)
+    ? projects.map((p) => (p.path === path ? { ...p, name: trimmed } : p))
+    : [{ path, name: trimmed }, ...projects];
+  writeProjects(deps.settings, next);
+  batch(() => {
+    s.workspace.projects.value = next;
+    s.views.projectDialog.value = false;
+  });
+}
+
+/** "移除项目": the stored workspace key is left alone; the default-workspace rule takes over. */
+export function removeProject(wb: Workbench): void {
+  const { s, deps } = wb;
+  const path = s.workspace.workspace.peek();
+  if (!path) return;
+  const next = s.workspace.projects.peek().filter((p) => p.path !== path);
+  writeProjects(deps.settings, next);
+  batch(() => {
+    s.workspace.projects.value = next;
+    s.views.projectDialog.value = false;
+    s.workspace.workspace.value = "";
+    s.conversation.engineSessions.value = {};
+  });
+}
+
+export function revealWorkspace(wb: Workbench): void {
+  const path = wb.s.workspace.workspace.peek();
+  if (path) void wb.deps.host.revealPath(path).catch(() => {});
+}
