@@ -80,7 +80,7 @@ export function boot(root: HTMLElement): void {
         openHistoryEntry(
           kit,
           session,
-          messageId ? { messageId, query: wb.s.views.paletteQuery.value.trim() } : undefined,
+          messageId ? { messageId, query: wb.state.views.paletteQuery.value.trim() } : undefined,
         ),
       rename: (session, title) => void renameHistoryEntry(kit, session, title),
       remove: (session) => void deleteHistoryEntry(kit, session),

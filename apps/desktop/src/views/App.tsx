@@ -8,7 +8,7 @@ export const SignInView = lazyView(() => import("./signin/SignInScreen").then((m
 export const WorkbenchView = lazyView(() => import("./frame/WorkbenchFrame").then((m) => m.WorkbenchFrame));
 
 export function App({ app }: { app: AppModel }) {
-  const state = app.wb.s.account.signIn.value;
+  const state = app.wb.state.account.signIn.value;
   return (
     <AppContext.Provider value={app}>
       {state === "loading" ? <LoadingCard /> : state === "anon" ? <SignInView /> : <WorkbenchView />}

@@ -4,7 +4,7 @@ import type { WorkbenchState } from "./state";
 
 /** What every step works on: the stores, the derived values and the outside world. */
 export interface Workbench {
-  s: WorkbenchState;
-  d: Derived;
+  state: WorkbenchState;
+  derived: Derived;
   deps: WorkbenchDeps;
 }

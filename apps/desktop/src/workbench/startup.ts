@@ -7,26 +7,26 @@ import { effect, untracked } from "./signals";
 import { loadUsage } from "./usage/usage";
 
 export function installCatalogueLoad(wb: Workbench): () => void {
-  const { s, d, deps } = wb;
+  const { state, derived, deps } = wb;
   let generation = 0;
   const stop = effect(() => {
-    const address = s.account.gatewayAddress.value;
-    const available = d.gatewayAvailable.value;
+    const address = state.account.gatewayAddress.value;
+    const available = derived.gatewayAvailable.value;
     const mine = ++generation;
     untracked(() => {
       if (!available) {
-        s.engine.catalogue.value = [];
+        state.engine.catalogue.value = [];
         return;
       }
       deps.loadCatalogue(address).then(
         (entries) => {
           if (mine !== generation) return;
-          s.engine.catalogue.value = entries;
-          s.engine.chatModel.value = entries[0]?.id ?? "";
-          s.views.errorBar.value = null;
+          state.engine.catalogue.value = entries;
+          state.engine.chatModel.value = entries[0]?.id ?? "";
+          state.views.errorBar.value = null;
         },
         (error) => {
-          if (mine === generation) showFailure(s.views, error);
+          if (mine === generation) showFailure(state.views, error);
         },
       );
     });
@@ -39,27 +39,29 @@ export function installCatalogueLoad(wb: Workbench): () => void {
 
 export function installChatModelDefault(wb: Workbench): () => void {
   return effect(() => {
-    const first = wb.d.models.value[0];
-    if (wb.s.engine.chatModel.value === "" && first) wb.s.engine.chatModel.value = first.id;
+    const first = wb.derived.models.value[0];
+    if (wb.state.engine.chatModel.value === "" && first) wb.state.engine.chatModel.value = first.id;
   });
 }
 
 export function installUsageLoad(wb: Workbench): () => void {
-  const { s, d } = wb;
+  const { state, derived } = wb;
   const load = effect(() => {
     const due =
-      s.account.signIn.value === "ready" && !s.account.previewMode.value && d.gatewayAvailable.value;
+      state.account.signIn.value === "ready" &&
+      !state.account.previewMode.value &&
+      derived.gatewayAvailable.value;
     // a new key re-runs the load
-    void s.account.gatewayKey.value;
+    void state.account.gatewayKey.value;
     if (due) untracked(() => void loadUsage(wb));
   });
   // Each finished turn was metered: the section and the chip's 30-day line follow at once.
   let wasBusy = 0;
   const afterTurns = effect(() => {
-    const busy = busyConversations(s).length;
+    const busy = busyConversations(state).length;
     const ended = busy < wasBusy;
     wasBusy = busy;
-    if (ended && !s.account.previewMode.peek()) untracked(() => void loadUsage(wb));
+    if (ended && !state.account.previewMode.peek()) untracked(() => void loadUsage(wb));
   });
   return () => {
     load();

@@ -14,11 +14,11 @@ describe("a workbench from start to sign-out", () => {
     world.keychain.data.set("session", "sess-1");
     world.keychain.data.set("session.expires", String(world.now.ms + 1000));
     running = createWorkbench(world.deps);
-    const { s } = running;
-    expect(s.account.signIn.value).toBe("loading");
+    const { state } = running;
+    expect(state.account.signIn.value).toBe("loading");
     await settle();
-    expect(s.account.signIn.value).toBe("ready");
-    expect(s.workspace.workspace.value).toBe("/home/u/Documents/Corvane");
+    expect(state.account.signIn.value).toBe("ready");
+    expect(state.workspace.workspace.value).toBe("/home/u/Documents/Corvane");
     expect(world.store.data.get("corvane.workspace")).toBe("/home/u/Documents/Corvane");
 
     // The built-in list stands in until the catalogue answers.
@@ -30,24 +30,24 @@ describe("a workbench from start to sign-out", () => {
     world.host.starts[0].answer.resolve({ url: "http://127.0.0.1:4100", password: "p" });
     world.catalogue[0].resolve([{ id: "deepseek-v4-pro", name: "DeepSeek V4 Pro", vendor: "DeepSeek" }]);
     await settle();
-    expect(s.engine.chatModel.value).toBe("deepseek-v4-pro");
+    expect(state.engine.chatModel.value).toBe("deepseek-v4-pro");
     expect(world.host.log.filter((e) => e === "start" || e === "stop")).toEqual(["start", "stop", "start"]);
     expect(world.host.starts[1].args.models).toEqual(["deepseek-v4-pro"]);
 
     world.host.log = [];
     await signOut(running);
     expect(world.host.log).toEqual(["forget", "stop"]);
-    expect(s.engine.connection.value).toBeNull();
-    expect(s.account.signIn.value).toBe("anon");
+    expect(state.engine.connection.value).toBeNull();
+    expect(state.account.signIn.value).toBe("anon");
   });
 
   it("without a stored sign-in shows the sign-in screen and starts nothing", async () => {
     const world = fakeWorld();
     running = createWorkbench(world.deps);
     await settle();
-    expect(running.s.account.signIn.value).toBe("anon");
-    expect(running.s.workspace.defaultWorkspace.value).toBe("/home/u/Documents/Corvane");
-    expect(running.s.workspace.workspace.value).toBe("");
+    expect(running.state.account.signIn.value).toBe("anon");
+    expect(running.state.workspace.defaultWorkspace.value).toBe("/home/u/Documents/Corvane");
+    expect(running.state.workspace.workspace.value).toBe("");
     expect(world.host.starts).toHaveLength(0);
   });
 });
@@ -60,10 +60,10 @@ describe("a store that refuses writes", () => {
     };
     running = createWorkbench(world.deps);
     world.deps.settings.write("corvane.workspace", "/new");
-    expect(running.s.views.errorBar.value).toBe(SETTINGS_NOT_SAVED);
-    running.s.views.errorBar.value = null;
+    expect(running.state.views.errorBar.value).toBe(SETTINGS_NOT_SAVED);
+    running.state.views.errorBar.value = null;
     world.deps.settings.write("corvane.effort", "high");
-    expect(running.s.views.errorBar.value).toBeNull();
+    expect(running.state.views.errorBar.value).toBeNull();
     expect(world.store.data.get("corvane.workspace")).toBe("/kept");
   });
 });

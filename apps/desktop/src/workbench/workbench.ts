@@ -25,7 +25,7 @@ export interface RunningWorkbench extends Workbench {
 
 export function createWorkbench(deps: WorkbenchDeps): RunningWorkbench {
   const s = createWorkbenchState(readInitialSettings(deps.settings, deps.serviceOrigin));
-  const wb: Workbench = { s, d: createDerived(s), deps };
+  const wb: Workbench = { state: s, derived: createDerived(s), deps };
   let alive = true;
   let notSavedShown = false;
   loadSavedRules(wb);

@@ -45,19 +45,19 @@ export interface ComposerProps {
 
 export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
   const { wb } = ctx;
-  const { s, d } = wb;
+  const { state, derived } = wb;
   const area = useRef<HTMLTextAreaElement>(null);
   const imagePicker = useRef<HTMLInputElement>(null);
-  const images = s.conversation.composerImages.value;
-  const notice = s.conversation.composerNotice.value;
+  const images = state.conversation.composerImages.value;
+  const notice = state.conversation.composerNotice.value;
   const imageBlock = composerImageBlock(wb);
-  const text = s.conversation.composerText.value;
-  const mode = s.conversation.composerMode.value;
-  const busy = wb.d.openTurn.value.busy.value;
+  const text = state.conversation.composerText.value;
+  const mode = state.conversation.composerMode.value;
+  const busy = wb.derived.openTurn.value.busy.value;
   const cannotSend = text.trim() === "" || imageBlock !== null;
   const query = slashQuery(text, mode);
   const matches = query === null ? [] : slashMatches(query);
-  const activeSlash = matches[Math.min(s.views.slashHighlight.value, matches.length - 1)];
+  const activeSlash = matches[Math.min(state.views.slashHighlight.value, matches.length - 1)];
   const finder = finderOf(wb);
   const finderOpen = mode === "normal" && query === null && finder.query.value !== null;
   const finderRows = finderOpen ? finder.results.value : [];
@@ -131,15 +131,15 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
     void dropOnComposer(wb, dropped);
   };
 
-  const welcome = s.conversation.thread.value.length === 0 && !busy;
-  const attachOpen = s.views.attachMenu;
+  const welcome = state.conversation.thread.value.length === 0 && !busy;
+  const attachOpen = state.views.attachMenu;
   return (
     <div class={welcome ? "composer-strip on-welcome" : "composer-strip"}>
       <div class="composer-box" onDragOver={onDragOver} onDrop={onDrop} data-testid="composer-box">
         {query !== null ? (
           <SlashMenu
             matches={matches}
-            highlight={s.views.slashHighlight.value}
+            highlight={state.views.slashHighlight.value}
             onRun={(command) => runSlashCommand(ctx, command)}
           />
         ) : null}
@@ -180,7 +180,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
           data-composer-input
           rows={1}
           value={text}
-          placeholder={composerPlaceholder(mode, s.conversation.thread.value.length === 0)}
+          placeholder={composerPlaceholder(mode, state.conversation.thread.value.length === 0)}
           spellcheck={mode === "normal"}
           aria-label={mode === "command" ? "Shell 命令" : "消息"}
           aria-autocomplete={query !== null || finderOpen ? "list" : undefined}
@@ -199,9 +199,10 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
           onInput={(event) => {
             const el = event.currentTarget as HTMLTextAreaElement;
             inputComposer(wb, el.value);
-            finder.textChanged(s.conversation.composerText.value, el.selectionStart);
+            finder.textChanged(state.conversation.composerText.value, el.selectionStart);
             // A "!" that switched to command mode leaves the text as it was, so nothing redraws it.
-            if (el.value !== s.conversation.composerText.value) el.value = s.conversation.composerText.value;
+            if (el.value !== state.conversation.composerText.value)
+              el.value = state.conversation.composerText.value;
           }}
           onKeyDown={onKeyDown}
           onPaste={onPaste}
@@ -212,7 +213,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
               <>
                 <span class="command-mode-label">Shell 命令</span>
                 <span class="command-mode-hint" data-testid="command-mode-hint">
-                  {commandModeHint(s.workspace.sandbox.value)}
+                  {commandModeHint(state.workspace.sandbox.value)}
                 </span>
                 <button
                   type="button"
@@ -242,11 +243,11 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
                       close: () => (attachOpen.value = false),
                       file: () => void attachFile(wb, pickFile),
                       command: () => {
-                        s.conversation.composerText.value = "/";
+                        state.conversation.composerText.value = "/";
                         ctx.focusComposer();
                       },
                       mention: () => {
-                        finder.startAtEnd(attachMention(s.conversation.composerText.value));
+                        finder.startAtEnd(attachMention(state.conversation.composerText.value));
                         ctx.focusComposer();
                       },
                       commandMode: () => actionById("command-mode").perform(ctx),
@@ -259,7 +260,7 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
             )}
           </div>
           <div class="composer-right">
-            {s.engine.switchPending.value ? (
+            {state.engine.switchPending.value ? (
               <span class="composer-note" data-testid="switch-pending">
                 将在当前回复结束后切换
               </span>
@@ -272,16 +273,20 @@ export function Composer({ ctx, send, stop, pickFile }: ComposerProps) {
             >
               <span class="model-chip-provider">Vantorix / </span>
               {modelChipName(
-                s.engine.connection.value,
-                s.engine.engineModel.value,
-                d.models.value,
-                d.selectedChatModel.value,
+                state.engine.connection.value,
+                state.engine.engineModel.value,
+                derived.models.value,
+                derived.selectedChatModel.value,
               )}
             </button>
             <SandboxChip wb={wb} />
             <EffortChip wb={wb} />
             {busy && mode === "normal" ? (
-              <SendMenu enter={s.conversation.busyEnter.value} disabled={text.trim() === ""} send={send} />
+              <SendMenu
+                enter={state.conversation.busyEnter.value}
+                disabled={text.trim() === ""}
+                send={send}
+              />
             ) : null}
             {busy ? (
               <button

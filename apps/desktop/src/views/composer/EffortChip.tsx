@@ -4,8 +4,8 @@ import type { Workbench } from "../../workbench/context";
 import { chooseEffort, EFFORTS, effortLabel } from "../../workbench/composer/composer";
 
 export function EffortChip({ wb }: { wb: Workbench }) {
-  const open = wb.s.views.effortMenu;
-  const effort = wb.s.engine.effort.value;
+  const open = wb.state.views.effortMenu;
+  const effort = wb.state.engine.effort.value;
   return (
     <div class="chip-wrap">
       <button type="button" class="chip" title="思考强度" onClick={() => (open.value = !open.value)}>

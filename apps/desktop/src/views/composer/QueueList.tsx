@@ -22,9 +22,9 @@ function queuedFilesLabel(files: { mime: string }[]): string {
 
 export function QueueList({ wb, on }: { wb: Workbench; on: QueueHandlers }) {
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
-  const { items, paused } = queueOf(wb, wb.s.conversation.openId.value);
+  const { items, paused } = queueOf(wb, wb.state.conversation.openId.value);
   if (items.length === 0) return null;
-  const busy = wb.d.openTurn.value.busy.value;
+  const busy = wb.derived.openTurn.value.busy.value;
   const save = () => {
     if (editing) on.edit(editing.id, editing.text);
     setEditing(null);

@@ -13,8 +13,8 @@ import {
 
 // The sandbox of the agent's commands in this workspace: its mode at a glance, a menu to change it.
 export function SandboxChip({ wb }: { wb: Workbench }) {
-  const open = wb.s.views.sandboxMenu;
-  const status = wb.s.workspace.sandbox.value;
+  const open = wb.state.views.sandboxMenu;
+  const status = wb.state.workspace.sandbox.value;
   if (!status) return null;
   const unavailable = sandboxUnavailableText(status);
   return (

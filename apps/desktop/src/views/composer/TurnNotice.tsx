@@ -4,7 +4,7 @@ import { SHARED_FOLDER_HINT, SHARED_FOLDER_NOTICE } from "../../workbench/turns/
 import type { Workbench } from "../../workbench/context";
 
 export function TurnNotice({ wb, onDismiss }: { wb: Workbench; onDismiss(): void }) {
-  const text = wb.d.openTurn.value.notice.value;
+  const text = wb.derived.openTurn.value.notice.value;
   if (!text) return null;
   return (
     <div class="turn-notice" role="status" data-testid="turn-notice">

@@ -6,12 +6,12 @@ import { CREATING_WORKTREE, IN_NEW_WORKTREE } from "../../workbench/worktrees/st
 
 // Before a conversation's first message: start it in a worktree of its own.
 export function WorktreeOption({ wb }: { wb: Workbench }) {
-  const { s } = wb;
-  const open = s.conversation.conversations.value.find((c) => c.id === s.conversation.openId.value);
-  if (!wb.deps.isDesktop || open?.worktree || s.conversation.thread.value.length > 0) return null;
+  const { state } = wb;
+  const open = state.conversation.conversations.value.find((c) => c.id === state.conversation.openId.value);
+  if (!wb.deps.isDesktop || open?.worktree || state.conversation.thread.value.length > 0) return null;
   const unavailable = worktreeUnavailable(wb);
-  const on = s.conversation.composerWorktree.value && !unavailable;
-  const creating = s.views.worktreeBusy.value;
+  const on = state.conversation.composerWorktree.value && !unavailable;
+  const creating = state.views.worktreeBusy.value;
   return (
     <button
       type="button"
@@ -22,7 +22,7 @@ export function WorktreeOption({ wb }: { wb: Workbench }) {
         unavailable || (creating ? CREATING_WORKTREE : "发送第一条消息时新建工作树，对话只在其中改动文件")
       }
       data-testid="worktree-option"
-      onClick={() => (s.conversation.composerWorktree.value = !on)}
+      onClick={() => (state.conversation.composerWorktree.value = !on)}
     >
       <GitBranch size={12} />
       <span>{creating ? CREATING_WORKTREE : IN_NEW_WORKTREE}</span>

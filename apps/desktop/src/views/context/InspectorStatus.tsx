@@ -3,7 +3,7 @@ import { revealLabel } from "../../workbench/actions/keys";
 
 /** The last load failure or export result, with the exported file one click away. */
 export function InspectorStatus({ kit }: { kit: InspectorKit }) {
-  const { status, exportedPath } = kit.wb.s.panels.inspector.value;
+  const { status, exportedPath } = kit.wb.state.panels.inspector.value;
   if (!status) return null;
   return (
     <div class="inspector-status" data-testid="inspector-status">

@@ -2,7 +2,7 @@ import { AGENT_MODES, agentModeInfo, setAgentMode } from "../../workbench/agent/
 import type { Workbench } from "../../workbench/context";
 
 export function ModeSwitch({ wb }: { wb: Workbench }) {
-  const current = wb.s.engine.agentMode.value;
+  const current = wb.state.engine.agentMode.value;
   return (
     <section class="inspector-section">
       <div class="inspector-heading" id="inspector-mode-label">

@@ -5,7 +5,7 @@ import type { ExportFormat } from "../../workbench/inspector/export-name";
 import { exportConversation, type InspectorKit, loadSnapshot } from "../../workbench/inspector/inspector";
 
 export function RawMessages({ kit }: { kit: InspectorKit }) {
-  const { snapshot, loading, exporting } = kit.wb.s.panels.inspector.value;
+  const { snapshot, loading, exporting } = kit.wb.state.panels.inspector.value;
   const [pressed, setPressed] = useState<ExportFormat>("json");
   const entries = snapshot?.messages ?? [];
   const exportAs = (format: ExportFormat) => {

@@ -2,7 +2,7 @@ import type { Workbench } from "../../workbench/context";
 
 /** The snapshot's figures, label over value; nothing before the first load. */
 export function StatsGrid({ wb }: { wb: Workbench }) {
-  const stats = wb.s.panels.inspector.value.snapshot?.stats ?? [];
+  const stats = wb.state.panels.inspector.value.snapshot?.stats ?? [];
   if (!stats.length) return null;
   return (
     <dl class="stats-grid" data-testid="inspector-stats">

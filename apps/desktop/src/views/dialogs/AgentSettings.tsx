@@ -18,7 +18,7 @@ import {
 // The settings dialog's sections on the agent's commands: the current workspace's sandbox, and
 // the desktop notice for a finished turn.
 export function SandboxSettings({ wb }: { wb: Workbench }) {
-  const status = wb.s.workspace.sandbox.value;
+  const status = wb.state.workspace.sandbox.value;
   if (!status) return null;
   const unavailable = sandboxUnavailableText(status);
   return (
@@ -53,7 +53,7 @@ export function NotificationSettings({ wb }: { wb: Workbench }) {
     <label class="check-row">
       <input
         type="checkbox"
-        checked={wb.s.views.notifyTurnDone.value}
+        checked={wb.state.views.notifyTurnDone.value}
         data-testid="notify-turn-done"
         onChange={(event) => setNotifyTurnDone(wb, event.currentTarget.checked)}
       />
@@ -64,7 +64,7 @@ export function NotificationSettings({ wb }: { wb: Workbench }) {
 
 // The current workspace's own engine configuration: whether it is loaded, and the way to choose again.
 export function EngineConfigSettings({ wb }: { wb: Workbench }) {
-  const text = engineConfigText(wb.s.workspace.engineConfig.value);
+  const text = engineConfigText(wb.state.workspace.engineConfig.value);
   if (!text) return null;
   return (
     <fieldset class="sandbox-settings" data-testid="engine-config-settings">

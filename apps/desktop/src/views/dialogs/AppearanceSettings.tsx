@@ -3,7 +3,7 @@ import type { Workbench } from "../../workbench/context";
 import { APPEARANCE_HEADING, APPEARANCES, setAppearance } from "../../workbench/settings/appearance";
 
 export function AppearanceSettings({ wb }: { wb: Workbench }) {
-  const current = wb.s.views.appearance.value;
+  const current = wb.state.views.appearance.value;
   return (
     <fieldset class="appearance-settings" data-testid="appearance-settings">
       <legend>{APPEARANCE_HEADING}</legend>

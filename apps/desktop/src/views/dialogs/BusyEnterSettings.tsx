@@ -6,7 +6,7 @@ const CHOICES: BusyEnter[] = ["queue", "steer"];
 
 // What Enter does with a message written while a turn runs.
 export function BusyEnterSettings({ wb }: { wb: Workbench }) {
-  const current = wb.s.conversation.busyEnter.value;
+  const current = wb.state.conversation.busyEnter.value;
   return (
     <fieldset class="busy-enter-settings" data-testid="busy-enter-settings">
       <legend>{BUSY_ENTER_HEADING}</legend>

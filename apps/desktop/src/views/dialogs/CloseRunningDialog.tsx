@@ -4,8 +4,8 @@ import { Modal } from "./Modal";
 
 export function CloseRunningDialog() {
   const { wb, conversations } = useApp();
-  const id = wb.s.views.closeAsk.value;
-  const record = wb.s.conversation.conversations.value.find((c) => c.id === id);
+  const id = wb.state.views.closeAsk.value;
+  const record = wb.state.conversation.conversations.value.find((c) => c.id === id);
   if (!record) return null;
   const cancel = () => conversations.cancelClose();
   return (

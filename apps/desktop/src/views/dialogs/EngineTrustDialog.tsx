@@ -12,7 +12,7 @@ import { Modal } from "./Modal";
 
 export function EngineTrustDialog() {
   const { wb } = useApp();
-  const ask = wb.s.views.engineTrust.value;
+  const ask = wb.state.views.engineTrust.value;
   if (!ask) return null;
   const onClose = () => dismissEngineTrust(wb);
   return (

@@ -15,13 +15,13 @@ const KEY_PREFIX = "vx-";
 
 export function GatewaySettingsDialog() {
   const { wb } = useApp();
-  const { s, deps } = wb;
-  const [address, setAddress] = useState(s.account.gatewayAddress.value);
-  const [key, setKey] = useState(s.account.gatewayKey.value);
-  const [model, setModel] = useState(s.engine.engineModel.value);
-  const close = () => (s.views.gatewaySettings.value = false);
-  const workspace = s.workspace.workspace.value;
-  const signedIn = s.account.signIn.value === "ready" && !s.account.previewMode.value;
+  const { state, deps } = wb;
+  const [address, setAddress] = useState(state.account.gatewayAddress.value);
+  const [key, setKey] = useState(state.account.gatewayKey.value);
+  const [model, setModel] = useState(state.engine.engineModel.value);
+  const close = () => (state.views.gatewaySettings.value = false);
+  const workspace = state.workspace.workspace.value;
+  const signedIn = state.account.signIn.value === "ready" && !state.account.previewMode.value;
   return (
     <Modal title="连接网关" onClose={close} testId="gateway-settings">
       <section class="settings-section" aria-labelledby="settings-gateway">

@@ -9,13 +9,13 @@ import { Modal } from "./Modal";
 
 export function ProjectDialog() {
   const { wb } = useApp();
-  const { s } = wb;
-  const workspace = s.workspace.workspace.value;
-  const name = s.views.projectDialogName;
+  const { state } = wb;
+  const workspace = state.workspace.workspace.value;
+  const name = state.views.projectDialogName;
   const input = useRef<HTMLInputElement>(null);
   useEffect(() => input.current?.focus(), []);
   return (
-    <Modal title="编辑项目" onClose={() => (s.views.projectDialog.value = false)} testId="project-dialog">
+    <Modal title="编辑项目" onClose={() => (state.views.projectDialog.value = false)} testId="project-dialog">
       <TextField
         label="项目名称"
         inputRef={input}

@@ -3,7 +3,7 @@ import type { Workbench } from "../../workbench/context";
 import { REPLY_FORMAT_HEADING, REPLY_FORMATS, setReplyFormat } from "../../workbench/settings/reply-format";
 
 export function ReplyFormatSettings({ wb }: { wb: Workbench }) {
-  const current = wb.s.views.replyFormat.value;
+  const current = wb.state.views.replyFormat.value;
   return (
     <fieldset class="reply-format-settings" data-testid="reply-format-settings">
       <legend>{REPLY_FORMAT_HEADING}</legend>

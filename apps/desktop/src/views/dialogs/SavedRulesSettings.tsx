@@ -4,7 +4,7 @@ import { permissionTitle } from "../../workbench/turns/labels";
 import { removeRule, rulesByWorkspace } from "../../workbench/turns/saved-rules";
 
 export function SavedRulesSettings({ wb }: { wb: Workbench }) {
-  const groups = rulesByWorkspace(wb.s.conversation.savedRules.value);
+  const groups = rulesByWorkspace(wb.state.conversation.savedRules.value);
   return (
     <fieldset class="saved-rules-settings" data-testid="saved-rules">
       <legend>始终允许的规则</legend>

@@ -23,27 +23,27 @@ const isChoice = (row: PaletteRow): row is ChoiceRow => row.kind !== "session";
 export function SearchPalette() {
   const app = useApp();
   const { wb } = app;
-  const { s, d } = wb;
+  const { state, derived } = wb;
   const dialog = useRef<HTMLDivElement>(null);
   const input = useRef<HTMLInputElement>(null);
   const [active, setActive] = useState(0);
   useDialogFocus(dialog);
   useEffect(() => input.current?.focus(), []);
   useEffect(() => app.history.prepareSearch(), [app.history]);
-  const query = s.views.paletteQuery.value;
-  const sessionMap = s.conversation.engineSessions.value;
+  const query = state.views.paletteQuery.value;
+  const sessionMap = state.conversation.engineSessions.value;
   const sessionOf: Record<string, string> = {};
-  for (const c of s.conversation.conversations.value) {
+  for (const c of state.conversation.conversations.value) {
     const session = c.session ?? sessionMap[c.id];
     if (session) sessionOf[c.id] = session;
   }
   const openSessions = new Set(Object.values(sessionOf));
   const groups = paletteGroups(
     query,
-    s.conversation.conversations.value,
-    d.models.value,
+    state.conversation.conversations.value,
+    derived.models.value,
     Math.floor(wb.deps.clock.now() / 1000),
-    { entries: s.history.entries.value, texts: s.history.texts.value, openSessions, sessionOf },
+    { entries: state.history.entries.value, texts: state.history.texts.value, openSessions, sessionOf },
   );
   // History rows carry their own buttons (rename, delete), so they sit beside the listbox of
   // choices rather than inside it; Tab reaches them.
@@ -100,7 +100,7 @@ export function SearchPalette() {
           placeholder="搜索会话、模型…"
           value={query}
           onInput={(e) => {
-            s.views.paletteQuery.value = e.currentTarget.value;
+            state.views.paletteQuery.value = e.currentTarget.value;
             setActive(0);
           }}
           onKeyDown={onKeyDown}
@@ -108,8 +108,8 @@ export function SearchPalette() {
         {/* Focusable: in a low window the rows scroll, and arrows in the field only move the
             highlight. */}
         <div class="palette-groups" tabIndex={0}>
-          {s.history.error.value ? <div class="history-error">{s.history.error.value}</div> : null}
-          {s.history.loading.value && s.history.entries.value.length === 0 ? (
+          {state.history.error.value ? <div class="history-error">{state.history.error.value}</div> : null}
+          {state.history.loading.value && state.history.entries.value.length === 0 ? (
             <div class="history-empty">正在读取最近会话…</div>
           ) : null}
           {note ? (

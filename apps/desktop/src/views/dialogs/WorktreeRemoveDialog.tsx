@@ -5,9 +5,9 @@ import { Modal } from "./Modal";
 // Asked before a worktree that holds work found nowhere else is removed with its branch.
 export function WorktreeRemoveDialog() {
   const { wb } = useApp();
-  const ask = wb.s.views.worktreeRemove.value;
+  const ask = wb.state.views.worktreeRemove.value;
   if (!ask) return null;
-  const close = () => (wb.s.views.worktreeRemove.value = null);
+  const close = () => (wb.state.views.worktreeRemove.value = null);
   return (
     <Modal title={"删除工作树 " + ask.branch + "？"} onClose={close} testId="worktree-remove-dialog">
       <p class="form-note is-warning">{removalWarning(ask.uncommitted, ask.unmerged)}</p>

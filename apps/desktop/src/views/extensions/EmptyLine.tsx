@@ -19,7 +19,7 @@ interface Props {
 }
 
 export function EmptyLine({ panel, form, empty, loading = "读取中…" }: Props) {
-  const busy = useApp().wb.s.panels.extensionsLoading.value;
+  const busy = useApp().wb.state.panels.extensionsLoading.value;
   if (busy) return <p class="extension-empty">{loading}</p>;
   return (
     <div class="extension-empty-state" data-testid="extension-empty">

@@ -8,7 +8,7 @@ const TABS: { id: ExtensionTab; label: string }[] = [
 ];
 
 export function ExtensionTabs({ panel }: { panel: ExtensionsPanel }) {
-  const lists = useApp().wb.s.panels.extensions.value;
+  const lists = useApp().wb.state.panels.extensions.value;
   const counts = { mcp: lists.mcp.length, plugin: lists.plugins.length, skill: lists.skills.length };
   const current = panel.tab.value;
   return (

@@ -10,7 +10,7 @@ import { SkillSection } from "./SkillSection";
 
 export function ExtensionsPanel({ panel }: { panel: PanelState }) {
   const { wb } = useApp();
-  const error = wb.s.panels.extensionsError.value;
+  const error = wb.state.panels.extensionsError.value;
   const tab = panel.tab.value;
   return (
     <div class="extensions" data-testid="extensions-panel">

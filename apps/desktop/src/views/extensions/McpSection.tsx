@@ -6,7 +6,7 @@ import { McpServerRow } from "./McpServerRow";
 import { SectionHead } from "./SectionHead";
 
 export function McpSection({ panel }: { panel: ExtensionsPanel }) {
-  const rows = useApp().wb.s.panels.extensions.value.mcp;
+  const rows = useApp().wb.state.panels.extensions.value.mcp;
   return (
     <section class="extension-section" aria-label="MCP">
       <SectionHead panel={panel} form="mcp" heading="MCP" count={rows.length} addTitle="添加 MCP" />

@@ -2,9 +2,9 @@ import type { ExtensionsPanel } from "../../workbench/extensions/panel";
 import { useApp } from "../app-context";
 
 export function PanelFooter({ panel }: { panel: ExtensionsPanel }) {
-  const { s } = useApp().wb;
-  const loading = s.panels.extensionsLoading.value;
-  const restarting = s.engine.restarting.value;
+  const { state } = useApp().wb;
+  const loading = state.panels.extensionsLoading.value;
+  const restarting = state.engine.restarting.value;
   return (
     <div class="extension-footer">
       <button type="button" class="ghost-button" disabled={loading} onClick={() => void panel.steps.reload()}>

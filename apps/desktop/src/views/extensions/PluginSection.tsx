@@ -6,7 +6,7 @@ import { RemoveControl } from "./RemoveControl";
 import { SectionHead } from "./SectionHead";
 
 export function PluginSection({ panel }: { panel: ExtensionsPanel }) {
-  const rows = useApp().wb.s.panels.extensions.value.plugins;
+  const rows = useApp().wb.state.panels.extensions.value.plugins;
   const typed = panel.plugin.value;
   return (
     <section class="extension-section" aria-label="插件">

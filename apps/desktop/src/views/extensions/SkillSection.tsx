@@ -5,7 +5,7 @@ import { SectionHead } from "./SectionHead";
 import { SkillForm } from "./SkillForm";
 
 export function SkillSection({ panel }: { panel: ExtensionsPanel }) {
-  const rows = useApp().wb.s.panels.extensions.value.skills;
+  const rows = useApp().wb.state.panels.extensions.value.skills;
   return (
     <section class="extension-section" aria-label="技能">
       <SectionHead panel={panel} form="skill" heading="技能" count={rows.length} addTitle="添加技能" />

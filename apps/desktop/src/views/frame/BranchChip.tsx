@@ -11,9 +11,9 @@ import { askRemoveWorktree, mergeWorktree, openWorktreeFolder } from "../../work
 import { useApp } from "../app-context";
 
 function useOpenWorktree(): ConversationWorktree | undefined {
-  const { s } = useApp().wb;
-  const id = s.conversation.openId.value;
-  return s.conversation.conversations.value.find((c) => c.id === id)?.worktree;
+  const { state } = useApp().wb;
+  const id = state.conversation.openId.value;
+  return state.conversation.conversations.value.find((c) => c.id === id)?.worktree;
 }
 
 export function BranchChip() {
@@ -184,8 +184,8 @@ function BranchMenu() {
 function WorktreeActions({ worktree }: { worktree: ConversationWorktree }) {
   const { wb } = useApp();
   const model = branchOf(wb);
-  const id = wb.s.conversation.openId.value;
-  const busy = wb.s.views.worktreeBusy.value;
+  const id = wb.state.conversation.openId.value;
+  const busy = wb.state.views.worktreeBusy.value;
   if (!id) return null;
   const run = (step: () => unknown) => {
     model.closeMenu();

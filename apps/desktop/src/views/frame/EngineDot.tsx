@@ -7,12 +7,12 @@ import { useApp } from "../app-context";
 // cannot reach the gateway.
 export function EngineDot() {
   const { wb } = useApp();
-  const health = wb.s.engine.health.value;
-  const unsandboxed = sandboxUnavailableText(wb.s.workspace.sandbox.value);
-  const config = engineConfigText(wb.s.workspace.engineConfig.value);
+  const health = wb.state.engine.health.value;
+  const unsandboxed = sandboxUnavailableText(wb.state.workspace.sandbox.value);
+  const config = engineConfigText(wb.state.workspace.engineConfig.value);
   if (health.state === "running") {
-    if (!wb.s.engine.connection.value) return null;
-    if (wb.s.engine.gatewayUnreachable.value) {
+    if (!wb.state.engine.connection.value) return null;
+    if (wb.state.engine.gatewayUnreachable.value) {
       return (
         <span
           class="engine-dot is-gateway-unreachable"

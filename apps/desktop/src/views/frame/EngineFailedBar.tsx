@@ -4,7 +4,7 @@ import { useApp } from "../app-context";
 // Shown once the host stopped starting the engine again: the last error and a manual restart.
 export function EngineFailedBar() {
   const { wb } = useApp();
-  const health = wb.s.engine.health.value;
+  const health = wb.state.engine.health.value;
   if (health.state !== "failed") return null;
   return (
     <div class="error-bar engine-failed" role="alert" data-testid="engine-failed">

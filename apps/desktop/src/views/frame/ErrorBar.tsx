@@ -5,7 +5,7 @@ import { FailureDetail } from "./FailureDetail";
 
 export function ErrorBar() {
   const { wb } = useApp();
-  const { text, detail: described } = shownError(wb.s);
+  const { text, detail: described } = shownError(wb.state);
   if (!text) return null;
   return (
     <div class="error-bar" role="alert">
@@ -18,12 +18,12 @@ export function ErrorBar() {
           type="button"
           class="error-bar-action"
           data-testid="error-bar-settings"
-          onClick={() => (wb.s.views.gatewaySettings.value = true)}
+          onClick={() => (wb.state.views.gatewaySettings.value = true)}
         >
           打开设置
         </button>
       ) : null}
-      <button type="button" aria-label="关闭" title="关闭" onClick={() => dismissError(wb.s)}>
+      <button type="button" aria-label="关闭" title="关闭" onClick={() => dismissError(wb.state)}>
         ×
       </button>
     </div>

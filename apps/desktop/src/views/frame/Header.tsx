@@ -11,36 +11,36 @@ import { UsageChipSlot } from "./UsageChipSlot";
 
 export function Header() {
   const { wb, slots } = useApp();
-  const { s, d } = wb;
-  const open = s.conversation.conversations.value.find((c) => c.id === s.conversation.openId.value);
-  const workspace = s.workspace.workspace.value;
-  const panel = s.views.sidePanel.value;
+  const { state, derived } = wb;
+  const open = state.conversation.conversations.value.find((c) => c.id === state.conversation.openId.value);
+  const workspace = state.workspace.workspace.value;
+  const panel = state.views.sidePanel.value;
   const UsageChip = slots.UsageChip ?? UsageChipSlot;
   return (
     <header class="header-bar" {...dragRegion(wb)}>
       <div class="project-switch">
         <button
           type="button"
-          class={"project-button" + (s.views.projectMenu.value ? " is-active" : "")}
+          class={"project-button" + (state.views.projectMenu.value ? " is-active" : "")}
           title={workspace || "默认项目"}
           data-testid="project-button"
-          aria-expanded={s.views.projectMenu.value}
+          aria-expanded={state.views.projectMenu.value}
           onClick={() => toggleProjectMenu(wb)}
         >
           <Folder size={15} />
-          <strong>{d.projectName.value}</strong>
+          <strong>{derived.projectName.value}</strong>
           <span class="faint">/</span>
           <span class="conversation-title">{open?.title || "新对话"}</span>
           <ChevronDown size={14} />
         </button>
-        {s.views.projectMenu.value && <ProjectMenu />}
+        {state.views.projectMenu.value && <ProjectMenu />}
       </div>
       <button
         type="button"
         class="icon-button"
         title="设置"
         aria-label="设置"
-        onClick={() => (s.views.gatewaySettings.value = true)}
+        onClick={() => (state.views.gatewaySettings.value = true)}
       >
         …
       </button>

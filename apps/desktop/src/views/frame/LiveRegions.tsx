@@ -13,8 +13,8 @@ import { useApp } from "../app-context";
 
 export function LiveRegions() {
   const { wb } = useApp();
-  const thread = wb.s.conversation.thread.value;
-  const pending = wb.d.openTurn.value.pendingPermissions.value as PermissionRequest[];
+  const thread = wb.state.conversation.thread.value;
+  const pending = wb.derived.openTurn.value.pendingPermissions.value as PermissionRequest[];
   const streaming = useRef(streamingIds(thread));
   const [reply, setReply] = useState("");
   useEffect(() => {
@@ -28,10 +28,10 @@ export function LiveRegions() {
         {reply}
       </div>
       <div role="alert" data-testid="permission-announcer">
-        {permissionAnnouncement(pending, wb.d.activeWorkspace.value)}
+        {permissionAnnouncement(pending, wb.derived.activeWorkspace.value)}
       </div>
       <div role="alert" data-testid="question-announcer">
-        {questionAnnouncement(shownQuestions(wb.s))}
+        {questionAnnouncement(shownQuestions(wb.state))}
       </div>
     </div>
   );

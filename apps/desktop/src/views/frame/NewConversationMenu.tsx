@@ -7,7 +7,7 @@ import { useApp } from "../app-context";
 // Beside "新建对话": a new conversation in the project's folder, or in a new worktree of it.
 export function NewConversationMenu() {
   const { wb, conversations, worktrees } = useApp();
-  const open = wb.s.views.newMenu;
+  const open = wb.state.views.newMenu;
   const unavailable = worktreeUnavailable(wb);
   return (
     <div class="chip-wrap new-menu-wrap">

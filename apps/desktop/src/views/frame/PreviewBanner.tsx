@@ -4,7 +4,7 @@ import { useApp } from "../app-context";
 
 export function PreviewBanner() {
   const { wb } = useApp();
-  if (!wb.s.account.previewMode.value) return null;
+  if (!wb.state.account.previewMode.value) return null;
   return (
     <div class="preview-banner" role="status" data-testid="preview-banner">
       <span>离线预览：回复为示例</span>

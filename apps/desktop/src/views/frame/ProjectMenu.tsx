@@ -13,18 +13,18 @@ import { useApp } from "../app-context";
 
 export function ProjectMenu() {
   const { wb, worktrees } = useApp();
-  const { s, d } = wb;
-  const listed = s.workspace.worktrees.value?.worktrees ?? [];
-  const workspace = s.workspace.workspace.value;
-  const fallback = s.workspace.defaultWorkspace.value;
-  const listOpen = s.views.projectDirList.value;
+  const { state, derived } = wb;
+  const listed = state.workspace.worktrees.value?.worktrees ?? [];
+  const workspace = state.workspace.workspace.value;
+  const fallback = state.workspace.defaultWorkspace.value;
+  const listOpen = state.views.projectDirList.value;
   return (
     <>
       <div class="menu-scrim" onClick={() => closeProjectMenu(wb)} />
       {/* A popover of plain buttons in tab order rather than an arrow-key menu. */}
       <div class="menu project-menu" data-testid="project-menu">
         <div class="menu-head">
-          <strong>{d.projectName.value}</strong>
+          <strong>{derived.projectName.value}</strong>
           <span class="mono faint">{workspace || "未选择项目目录"}</span>
         </div>
         <button type="button" class="menu-row" onClick={() => void takeDefaultWorkspace(wb)}>
@@ -37,7 +37,7 @@ export function ProjectMenu() {
           type="button"
           class="menu-row"
           aria-expanded={listOpen}
-          onClick={() => (s.views.projectDirList.value = !listOpen)}
+          onClick={() => (state.views.projectDirList.value = !listOpen)}
         >
           <FolderOpen size={15} />
           <span class="menu-label">项目目录</span>
@@ -46,7 +46,7 @@ export function ProjectMenu() {
         </button>
         {listOpen && (
           <div class="dir-list" data-testid="project-dir-list">
-            {s.workspace.projects.value.map((p) => (
+            {state.workspace.projects.value.map((p) => (
               <button
                 key={p.path}
                 type="button"

@@ -8,7 +8,7 @@ const TITLES = { review: "审查", extensions: "拓展", context: "上下文" } 
 
 export function SidePanel() {
   const { wb, slots } = useApp();
-  const panel = wb.s.views.sidePanel.value;
+  const panel = wb.state.views.sidePanel.value;
   const body = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (body.current) body.current.scrollTop = 0;

@@ -12,7 +12,7 @@ const TAB_STATE_TEXT = { running: "正在运行", waiting: "等待你的确认" 
 
 export function TabStrip() {
   const { wb, conversations } = useApp();
-  const { s } = wb;
+  const { state: s } = wb;
   const openId = s.conversation.openId.value;
   const list = s.conversation.conversations.value;
   const tabStop = Math.max(

@@ -17,7 +17,7 @@ import { useShortcuts } from "./use-shortcuts";
 
 export function WorkbenchFrame() {
   const { wb, slots } = useApp();
-  const views = wb.s.views;
+  const views = wb.state.views;
   useShortcuts();
   const Main = slots.Main;
   // The conversation comes a frame after the frame around it: drawn together in a new window, the

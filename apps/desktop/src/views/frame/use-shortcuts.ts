@@ -13,7 +13,7 @@ export function useShortcuts(): void {
   const app = useApp();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      const action = windowShortcut(event, isField(event.target), app.wb.s.views);
+      const action = windowShortcut(event, isField(event.target), app.wb.state.views);
       if (!action) return;
       event.preventDefault();
       action.perform(app.actions);

@@ -7,11 +7,11 @@ import { HistoryRow } from "./HistoryRow";
 
 export function HistoryList({ limit = 20 }: { limit?: number }) {
   const { wb, history } = useApp();
-  const { s } = wb;
-  useEffect(() => history.load(), [history, s.workspace.workspace.value, s.engine.connection.value]);
+  const { state } = wb;
+  useEffect(() => history.load(), [history, state.workspace.workspace.value, state.engine.connection.value]);
   const rows = historyRows(
     "",
-    { entries: s.history.entries.value, texts: {}, openSessions: new Set(), sessionOf: {} },
+    { entries: state.history.entries.value, texts: {}, openSessions: new Set(), sessionOf: {} },
     Math.floor(wb.deps.clock.now() / 1000),
     limit,
   );
@@ -20,8 +20,10 @@ export function HistoryList({ limit = 20 }: { limit?: number }) {
       {rows.map((row) => (
         <HistoryRow key={row.id} row={row} />
       ))}
-      {rows.length === 0 && !s.history.loading.value ? <div class="history-empty">还没有会话。</div> : null}
-      {s.history.error.value ? <div class="history-error">{s.history.error.value}</div> : null}
+      {rows.length === 0 && !state.history.loading.value ? (
+        <div class="history-empty">还没有会话。</div>
+      ) : null}
+      {state.history.error.value ? <div class="history-error">{state.history.error.value}</div> : null}
     </div>
   );
 }

@@ -4,7 +4,7 @@ import { useApp } from "../app-context";
 export function RecentConversations() {
   const { wb, conversations } = useApp();
   const now = Math.floor(wb.deps.clock.now() / 1000);
-  const recent = recentConversations(wb.s.conversation.conversations.value, now);
+  const recent = recentConversations(wb.state.conversation.conversations.value, now);
   return (
     <section class="home-recent">
       <h2 class="home-section">最近会话</h2>

@@ -12,7 +12,7 @@ import { ProvidersView } from "./ProvidersView";
 /** The model picker dialog: one session per opening, four views. */
 export function ModelPicker() {
   const { wb } = useApp();
-  const p = useMemo(() => createPickerSession(wb, wb.s.views.modelPickerStart.peek()), [wb]);
+  const p = useMemo(() => createPickerSession(wb, wb.state.views.modelPickerStart.peek()), [wb]);
   const dialog = useRef<HTMLDivElement>(null);
   useDialogFocus(dialog);
   useEffect(() => {

@@ -87,7 +87,7 @@ export function ModelRow(props: {
               }
             }}
           >
-            {effortLabel(p.wb.s.engine.effort.value)}
+            {effortLabel(p.wb.state.engine.effort.value)}
             <ChevronDown size={11} />
           </button>
         </span>

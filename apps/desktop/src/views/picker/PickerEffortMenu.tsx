@@ -13,7 +13,7 @@ export function starKeyHint(): string {
 export function PickerEffortMenu({ p }: { p: PickerSession }) {
   const menu = p.effortMenu.value;
   if (!menu) return null;
-  const effort = p.wb.s.engine.effort.value;
+  const effort = p.wb.state.engine.effort.value;
   const starred = p.favourites.value.includes(menu.model);
   const placed = menu.top !== undefined ? { top: menu.top + "px", right: menu.right + "px" } : undefined;
   return (

@@ -81,7 +81,7 @@ export function ReviewPanel() {
         </div>
         {tab === "review" && <ReviewTab model={model} />}
         {tab === "files" && <FilesTab model={model} />}
-        {tab === "terminal" && <TerminalTab model={model} workspace={wb.d.activeWorkspace.value} />}
+        {tab === "terminal" && <TerminalTab model={model} workspace={wb.derived.activeWorkspace.value} />}
       </div>
     </aside>
   );

@@ -53,7 +53,7 @@ import { Thread } from "./Thread";
 export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContext }) {
   const { wb } = kit;
   const onStarter = (prompt: string) => {
-    wb.s.conversation.composerText.value = prompt;
+    wb.state.conversation.composerText.value = prompt;
     ctx.focusComposer();
   };
   return (
@@ -61,7 +61,7 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
       <FindBar wb={wb} />
       <Thread
         wb={wb}
-        live={wb.d.openTurn.value.live}
+        live={wb.derived.openTurn.value.live}
         onStarter={onStarter}
         onRetry={(id) => retryRestore(kit, id)}
         onUndoTurn={(key) => void askTurnUndo(kit, key)}
@@ -94,9 +94,9 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
       <EngineFailedBar />
       <ErrorBar />
       <MergeConflicts wb={wb} />
-      <TurnNotice wb={wb} onDismiss={() => dismissNotice(kit, wb.s.conversation.openId.value)} />
+      <TurnNotice wb={wb} onDismiss={() => dismissNotice(kit, wb.state.conversation.openId.value)} />
       <PermissionCards wb={wb} onAnswer={(request, reply) => void answerPermission(kit, request, reply)} />
-      <TodoPill wb={wb} live={wb.d.openTurn.value.live} />
+      <TodoPill wb={wb} live={wb.derived.openTurn.value.live} />
       <QueueList
         wb={wb}
         on={{
@@ -114,24 +114,26 @@ export function ConversationPane({ kit, ctx }: { kit: TurnKit; ctx: ActionContex
         stop={() => stopTurn(kit)}
         pickFile={(title) => kit.ports.pickFile(title)}
       />
-      {wb.s.views.dropAsk.value ? (
+      {wb.state.views.dropAsk.value ? (
         <DropAskDialog
-          names={wb.s.views.dropAsk.value.files.map((f) => f.name)}
+          names={wb.state.views.dropAsk.value.files.map((f) => f.name)}
           onAttach={() => void attachDropped(wb)}
           onCancel={() => cancelDropped(wb)}
         />
       ) : null}
-      {wb.s.views.imagePreview.value ? (
+      {wb.state.views.imagePreview.value ? (
         <ImageDialog
-          image={wb.s.views.imagePreview.value}
-          onClose={() => (wb.s.views.imagePreview.value = null)}
+          image={wb.state.views.imagePreview.value}
+          onClose={() => (wb.state.views.imagePreview.value = null)}
         />
       ) : null}
-      {wb.s.views.turnUndo.value ? (
+      {wb.state.views.turnUndo.value ? (
         <TurnUndoDialog
-          ask={wb.s.views.turnUndo.value}
+          ask={wb.state.views.turnUndo.value}
           onCancel={() => cancelTurnUndo(kit)}
-          onConfirm={() => void (wb.s.views.turnUndo.value?.edit ? confirmEdit(kit) : confirmTurnUndo(kit))}
+          onConfirm={() =>
+            void (wb.state.views.turnUndo.value?.edit ? confirmEdit(kit) : confirmTurnUndo(kit))
+          }
           onToggleShared={(path) => toggleSharedFile(kit, path)}
         />
       ) : null}

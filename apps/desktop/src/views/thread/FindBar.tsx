@@ -5,10 +5,10 @@ import type { Workbench } from "../../workbench/context";
 import { closeFind, findCount, findMatches, setFindQuery, stepFind } from "../../workbench/history/find";
 
 export function FindBar({ wb }: { wb: Workbench }) {
-  const { s } = wb;
-  const find = s.history.find.value;
+  const { state } = wb;
+  const find = state.history.find.value;
   if (!find) return null;
-  const total = findMatches(s.conversation.thread.value, find.query).length;
+  const total = findMatches(state.conversation.thread.value, find.query).length;
   return (
     <div class="find-bar" role="search" data-testid="find-bar">
       <input
@@ -22,27 +22,32 @@ export function FindBar({ wb }: { wb: Workbench }) {
             el.focus();
           }
         }}
-        onInput={(e) => setFindQuery(s, e.currentTarget.value)}
+        onInput={(e) => setFindQuery(state, e.currentTarget.value)}
         onKeyDown={(e) => {
           if (e.key === "Enter") {
             e.preventDefault();
-            stepFind(s, e.shiftKey ? -1 : 1);
+            stepFind(state, e.shiftKey ? -1 : 1);
           } else if (e.key === "Escape") {
             e.preventDefault();
-            closeFind(s);
+            closeFind(state);
           }
         }}
       />
       <span class="find-count" data-testid="find-count">
         {findCount(find.index, total)}
       </span>
-      <button type="button" class="icon-button" title="上一个（Shift+Enter）" onClick={() => stepFind(s, -1)}>
+      <button
+        type="button"
+        class="icon-button"
+        title="上一个（Shift+Enter）"
+        onClick={() => stepFind(state, -1)}
+      >
         <ChevronUp size={15} />
       </button>
-      <button type="button" class="icon-button" title="下一个（Enter）" onClick={() => stepFind(s, 1)}>
+      <button type="button" class="icon-button" title="下一个（Enter）" onClick={() => stepFind(state, 1)}>
         <ChevronDown size={15} />
       </button>
-      <button type="button" class="icon-button" title="关闭（Esc）" onClick={() => closeFind(s)}>
+      <button type="button" class="icon-button" title="关闭（Esc）" onClick={() => closeFind(state)}>
         <X size={15} />
       </button>
     </div>

@@ -5,8 +5,8 @@ import { abortWorktreeMerge } from "../../workbench/worktrees/steps";
 
 // A merge back that stopped at conflicts: which files, where, and the way back.
 export function MergeConflicts({ wb }: { wb: Workbench }) {
-  const conflicts = wb.s.views.worktreeConflicts.value;
-  if (!conflicts || conflicts.conversationId !== wb.s.conversation.openId.value) return null;
+  const conflicts = wb.state.views.worktreeConflicts.value;
+  if (!conflicts || conflicts.conversationId !== wb.state.conversation.openId.value) return null;
   return (
     <section class="merge-conflicts" role="alert" aria-label="合并冲突" data-testid="merge-conflicts">
       <div class="merge-conflicts-head">

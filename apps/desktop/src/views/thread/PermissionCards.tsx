@@ -31,8 +31,8 @@ export function PermissionCards({
   wb: Workbench;
   onAnswer(request: PermissionRequest, reply: PermissionReply): void;
 }) {
-  const pending = wb.d.openTurn.value.pendingPermissions.value as PermissionRequest[];
-  const focusRequests = wb.s.views.permissionFocus.value;
+  const pending = wb.derived.openTurn.value.pendingPermissions.value as PermissionRequest[];
+  const focusRequests = wb.state.views.permissionFocus.value;
   const cards = useRef<HTMLDivElement>(null);
   // The card whose "始终允许" would allow everything of its kind and waits for a second yes.
   const [confirming, setConfirming] = useState("");
@@ -46,8 +46,8 @@ export function PermissionCards({
     button?.focus();
   }, [focusRequests]);
   if (pending.length === 0) return null;
-  const disabled = wb.d.openTurn.value.answeringPermission.value !== "";
-  const workspace = wb.d.activeWorkspace.value;
+  const disabled = wb.derived.openTurn.value.answeringPermission.value !== "";
+  const workspace = wb.derived.activeWorkspace.value;
   return (
     <div class="permission-cards" ref={cards}>
       {pending.map((request) => {

@@ -104,9 +104,9 @@ function QuestionCard({
 }
 
 export function QuestionCards({ wb, on }: { wb: Workbench; on: QuestionHandlers }) {
-  const questions = shownQuestions(wb.s);
+  const questions = shownQuestions(wb.state);
   if (questions.length === 0) return null;
-  const disabled = wb.s.conversation.answeringQuestion.value !== "";
+  const disabled = wb.state.conversation.answeringQuestion.value !== "";
   return (
     <div class="question-cards">
       {questions.map((question) => (

@@ -47,7 +47,7 @@ export function ReplyText({
   caret: boolean;
   marks?: TextMarks | null;
 }) {
-  const format = useApp().wb.s.views.replyFormat.value;
+  const format = useApp().wb.state.views.replyFormat.value;
   if (marks) return <MarkedReply blocks={replyBlocks(text)} marks={marks} />;
   if (format === "markdown") return <MarkdownText text={text} pieces={pieces} caret={caret} />;
   return <PlainText text={text} caret={caret} />;

@@ -126,32 +126,35 @@ function slotClass(message: ThreadMessage, hit: boolean): string {
 }
 
 function workingLabel(wb: Workbench): string {
-  return wb.d.openTurn.value.activity.value ?? (wb.d.turnRoute.value === "engine" ? "工作中" : "正在回复");
+  return (
+    wb.derived.openTurn.value.activity.value ??
+    (wb.derived.turnRoute.value === "engine" ? "工作中" : "正在回复")
+  );
 }
 
 /** The working line shows while busy and no streaming reply has text yet, or the turn is held up. */
 function WorkingLine({ wb, live }: { wb: Workbench; live: LiveSignal }) {
-  const { s } = wb;
-  if (!wb.d.openTurn.value.busy.value) return null;
+  const { state } = wb;
+  if (!wb.derived.openTurn.value.busy.value) return null;
   const shown = live.value;
-  const streamingHasText = s.conversation.thread.value.some(
+  const streamingHasText = state.conversation.thread.value.some(
     (m) => m.streaming && (m.text !== "" || (shown !== null && shown.id === m.id && shown.text !== "")),
   );
-  const waiting = wb.d.openTurn.value.waiting.value;
+  const waiting = wb.derived.openTurn.value.waiting.value;
   if (streamingHasText && waiting === null) return null;
   return (
     <div class="working-line" data-testid="working-line">
       <span class="spinner" aria-hidden="true" />
       {waiting ?? workingLabel(wb)}
-      <FailureDetail detail={errorBarDetail(waiting, wb.d.openTurn.value.waitingDetail.value)} />
+      <FailureDetail detail={errorBarDetail(waiting, wb.derived.openTurn.value.waitingDetail.value)} />
     </div>
   );
 }
 
 /** A restored tab whose thread is still being read from the engine, or could not be. */
 function RestoreLine({ wb, onRetry }: { wb: Workbench; onRetry(id: string): void }) {
-  const id = wb.s.conversation.openId.value;
-  const state = id ? wb.s.history.restoring.value[id] : undefined;
+  const id = wb.state.conversation.openId.value;
+  const state = id ? wb.state.history.restoring.value[id] : undefined;
   if (!id || !state) return null;
   if (state === "loading") {
     return (
@@ -228,37 +231,37 @@ export function Thread({
   onRestoreRewind?(): void;
   onShowVersion?(turn: string, index: number): void;
 }) {
-  const { s } = wb;
-  const thread = s.conversation.thread.value;
+  const { state } = wb;
+  const thread = state.conversation.thread.value;
   const rows = useMemo(() => turnRows(thread), [thread]);
-  const restoringTurn = s.views.turnRestoring.value;
-  const turnsLocked = wb.d.openTurn.value.busy.value || restoringTurn !== null;
-  const marks = activeMarks(s);
-  const focus = s.history.focus.value;
-  const openId = s.conversation.openId.value;
+  const restoringTurn = state.views.turnRestoring.value;
+  const turnsLocked = wb.derived.openTurn.value.busy.value || restoringTurn !== null;
+  const marks = activeMarks(state);
+  const focus = state.history.focus.value;
+  const openId = state.conversation.openId.value;
   const hitId = focus && focus.conversationId === openId ? focus.messageId : null;
-  const restoring = openId !== null && s.history.restoring.value[openId] !== undefined;
-  const empty = thread.length === 0 && !wb.d.openTurn.value.busy.value && !restoring;
+  const restoring = openId !== null && state.history.restoring.value[openId] !== undefined;
+  const empty = thread.length === 0 && !wb.derived.openTurn.value.busy.value && !restoring;
   const { scroller, column, following, windowed, range, above, below, scrollToMessage, handlers } =
     useThreadScroll(wb, live, thread, empty);
   const scrolledTo = useRef("");
-  const busy = wb.d.openTurn.value.busy.value;
-  const record = s.conversation.conversations.value.find((c) => c.id === openId);
-  const linked = Boolean(openId && (s.conversation.engineSessions.value[openId] ?? record?.session));
+  const busy = wb.derived.openTurn.value.busy.value;
+  const record = state.conversation.conversations.value.find((c) => c.id === openId);
+  const linked = Boolean(openId && (state.conversation.engineSessions.value[openId] ?? record?.session));
   const rewind = record?.rewind ?? null;
   const rewindBefore = rewind?.at ? "u-" + rewind.at : null;
   const rewindShown = rewind !== null && (rewindBefore === null || thread.some((m) => m.id === rewindBefore));
-  const editing = s.views.editing.value;
+  const editing = state.views.editing.value;
   const editOf = (m: ThreadMessage) =>
     onEdit && editing && editing.conversationId === openId && editing.messageId === m.id
-      ? { edit: editing, busy: busy || s.views.turnUndo.value !== null, on: onEdit }
+      ? { edit: editing, busy: busy || state.views.turnUndo.value !== null, on: onEdit }
       : null;
   const editingHere = editing !== null && editing.conversationId === openId;
   useEffect(() => {
     // The edited message holds the user's eyes: the end is followed again once the edit is done.
     following.current = !editingHere;
   }, [editingHere]);
-  const shownVersions = s.views.replyVersion.value;
+  const shownVersions = state.views.replyVersion.value;
   /** A retried reply: shown as the version chosen, with the pager between its versions. */
   const versionOf = (
     message: ThreadMessage,
@@ -299,7 +302,7 @@ export function Thread({
   return (
     <div class="thread" ref={scroller} {...handlers} data-testid="thread">
       {empty ? (
-        <Welcome workspace={s.workspace.workspace.value} onStarter={onStarter} />
+        <Welcome workspace={state.workspace.workspace.value} onStarter={onStarter} />
       ) : (
         <div class={windowed ? "message-column windowed" : "message-column"} ref={column}>
           <RestoreLine wb={wb} onRetry={onRetry} />
@@ -310,7 +313,7 @@ export function Thread({
               <div key={message.id} class={slotClass(message, message.id === hitId)} data-mid={message.id}>
                 {rewindShown && message.id === rewindBefore ? rewindLine : null}
                 <MessageView
-                  onOpenImage={(image) => (s.views.imagePreview.value = image)}
+                  onOpenImage={(image) => (state.views.imagePreview.value = image)}
                   message={shown}
                   live={live}
                   marks={marksFor(message)}

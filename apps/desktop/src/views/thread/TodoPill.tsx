@@ -8,7 +8,7 @@ import { TodoList } from "./ToolRows";
 
 export function TodoPill({ wb, live }: { wb: Workbench; live: LiveSignal }) {
   const [open, setOpen] = useState(false);
-  const todos = latestTodos(wb.s.conversation.thread.value, live.value?.calls ?? []);
+  const todos = latestTodos(wb.state.conversation.thread.value, live.value?.calls ?? []);
   if (!todos?.length) return null;
   return (
     <div class="todo-strip">

@@ -96,7 +96,7 @@ function DiffBody({ call, summary }: BodyProps) {
 function BashBody({ call, summary }: BodyProps) {
   const app = useContext(AppContext);
   const output = call.output || (typeof call.metadata.output === "string" ? call.metadata.output : "");
-  const sandbox = app?.wb.s.workspace.sandbox.value;
+  const sandbox = app?.wb.state.workspace.sandbox.value;
   return (
     <>
       {summary.folder ? <div class="tool-row-note">目录：{summary.folder}</div> : null}
@@ -342,9 +342,9 @@ export function ToolRows({
   ended?: boolean;
 }) {
   const app = useContext(AppContext);
-  const s = app?.wb.s;
-  const workspace = app?.wb.d.activeWorkspace.value ?? "";
-  const pending = (app?.wb.d.openTurn.value.pendingPermissions.value ?? []) as PermissionRequest[];
+  const s = app?.wb.state;
+  const workspace = app?.wb.derived.activeWorkspace.value ?? "";
+  const pending = (app?.wb.derived.openTurn.value.pendingPermissions.value ?? []) as PermissionRequest[];
   const serverList = s?.panels.extensions.value.mcp.map((server) => server.name) ?? [];
   // The same names as the same list: the rows compare it by identity.
   const servers = useMemo(() => serverList, [serverList.join("\n")]);

@@ -80,10 +80,10 @@ export function useThreadScroll(
     () =>
       effect(() => {
         // Everything that adds height at the end: follow it when following is on.
-        void wb.s.conversation.thread.value;
-        void wb.d.openTurn.value.busy.value;
-        void wb.d.openTurn.value.activity.value;
-        void wb.d.openTurn.value.waiting.value;
+        void wb.state.conversation.thread.value;
+        void wb.derived.openTurn.value.busy.value;
+        void wb.derived.openTurn.value.activity.value;
+        void wb.derived.openTurn.value.waiting.value;
         void live.value;
         contentChangedAt.current = performance.now();
         if (!following.current) return;

@@ -3,7 +3,7 @@ import { useApp } from "../app-context";
 
 export function AccountRows() {
   const { wb } = useApp();
-  const rows = accountRows(wb.s.account.account.value, wb.d.gatewayBase.value);
+  const rows = accountRows(wb.state.account.account.value, wb.derived.gatewayBase.value);
   return (
     <dl class="tallyscope-account">
       {rows.map((r) => (

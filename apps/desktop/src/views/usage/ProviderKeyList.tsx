@@ -3,7 +3,7 @@ import { useApp } from "../app-context";
 
 export function ProviderKeyList() {
   const { wb } = useApp();
-  const rows = keyRows(wb.s.account.providerKeys.value);
+  const rows = keyRows(wb.state.account.providerKeys.value);
   return (
     <div class="tallyscope-keys">
       <h4 class="tallyscope-sub">已接入的密钥</h4>

@@ -8,11 +8,11 @@ import { UsageGrid } from "./UsageGrid";
 /** The last section of the context panel: the service's 30-day usage, keys and gateway. */
 export function TallyscopeSection() {
   const { wb } = useApp();
-  const { s } = wb;
-  const summary = s.account.usageSummary.value;
-  const loading = s.account.usageLoading.value;
-  const restarting = s.engine.restarting.value;
-  const error = s.panels.tallyscopeError.value;
+  const { state } = wb;
+  const summary = state.account.usageSummary.value;
+  const loading = state.account.usageLoading.value;
+  const restarting = state.engine.restarting.value;
+  const error = state.panels.tallyscopeError.value;
   return (
     <section class="tallyscope" data-testid="tallyscope">
       <div class="tallyscope-head">

@@ -7,15 +7,15 @@ import { UsageRing } from "./UsageRing";
 /** Context fill, tokens and cost of the open conversation; toggles the context panel. */
 export function UsageChip() {
   const { wb } = useApp();
-  const { s, d } = wb;
+  const { state, derived } = wb;
   const figures = {
-    contextTokens: d.contextTokens.value,
-    percent: d.contextPercentage.value,
-    costUsd: d.sessionCost.value,
-    account: s.account.account.value,
-    summary: s.account.usageSummary.value,
+    contextTokens: derived.contextTokens.value,
+    percent: derived.contextPercentage.value,
+    costUsd: derived.sessionCost.value,
+    account: state.account.account.value,
+    summary: state.account.usageSummary.value,
   };
-  const open = s.views.sidePanel.value === "context";
+  const open = state.views.sidePanel.value === "context";
   return (
     <div class="usage-chip-wrap">
       <button

@@ -20,7 +20,7 @@ import { fakeWorld, HttpError, type FakeWorld } from "../testing/fakes";
 function setup(stored: Record<string, string> = {}): { world: FakeWorld; wb: Workbench } {
   const world = fakeWorld(stored);
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-  return { world, wb: { s, d: createDerived(s), deps: world.deps } };
+  return { world, wb: { state: s, derived: createDerived(s), deps: world.deps } };
 }
 
 describe("maskKey", () => {
@@ -115,9 +115,9 @@ describe("start-up restore", () => {
     for (const [k, v] of Object.entries(vault)) world.keychain.data.set(k, v);
     world.gateway.accountFailure = accountFailure;
     await restoreSignIn(wb);
-    expect(wb.s.account.signIn.value).toBe(state);
+    expect(wb.state.account.signIn.value).toBe(state);
     expect(Object.fromEntries(world.keychain.data)).toEqual(vaultAfter);
-    if (state === "anon") expect(wb.s.account.gatewayKey.value).toBe("");
+    if (state === "anon") expect(wb.state.account.gatewayKey.value).toBe("");
     if (state === "anon" && Object.keys(vaultAfter).length === 0 && Object.keys(vault).length) {
       expect(world.gateway.token).toBeNull();
     }
@@ -127,7 +127,7 @@ describe("start-up restore", () => {
     const { world, wb } = setup();
     world.keychain.data.set("session", "t");
     await restoreSignIn(wb, () => false);
-    expect(wb.s.account.signIn.value).toBe("loading");
+    expect(wb.state.account.signIn.value).toBe("loading");
   });
 
   it("a failing expiry write does not stay on loading", async () => {
@@ -135,7 +135,7 @@ describe("start-up restore", () => {
     world.keychain.data.set("session", "t");
     world.keychain.failSet = true;
     await restoreSignIn(wb);
-    expect(wb.s.account.signIn.value).toBe("anon");
+    expect(wb.state.account.signIn.value).toBe("anon");
     expect(world.keychain.data.get("session")).toBe("t");
   });
 });
@@ -147,14 +147,14 @@ describe("signed-in handler", () => {
   ])("remember %s", async (remember, stored, vault) => {
     const { world, wb } = setup();
     world.keychain.data.set("session", "old");
-    wb.s.account.previewMode.value = true;
+    wb.state.account.previewMode.value = true;
     await signedIn(wb, "sess-1", remember);
     const { "session.expires": expires, ...rest } = Object.fromEntries(world.keychain.data);
     expect(rest).toEqual(vault);
     expect(expires).toBe(remember ? String(world.now.ms + SIGN_IN_LIFETIME_MS) : undefined);
     expect(world.store.data.get("corvane.rememberSession")).toBe(stored);
-    expect([wb.s.account.signIn.value, wb.s.account.previewMode.value]).toEqual(["ready", false]);
-    expect(wb.s.account.gatewayKey.value).toBe("vx-abcdefghijklmnop");
+    expect([wb.state.account.signIn.value, wb.state.account.previewMode.value]).toEqual(["ready", false]);
+    expect(wb.state.account.gatewayKey.value).toBe("vx-abcdefghijklmnop");
     expect(world.gateway.token).toBe("sess-1");
   });
 
@@ -162,8 +162,8 @@ describe("signed-in handler", () => {
     const { world, wb } = setup();
     world.keychain.failSet = true;
     await signedIn(wb, "sess-1", true);
-    expect(wb.s.account.signIn.value).toBe("ready");
-    expect(wb.s.views.errorBar.value).toBe(SAVE_FAILED_NOTICE);
+    expect(wb.state.account.signIn.value).toBe("ready");
+    expect(wb.state.views.errorBar.value).toBe(SAVE_FAILED_NOTICE);
   });
 
   it("a failing account request is passed back and nothing is stored", async () => {
@@ -171,7 +171,7 @@ describe("signed-in handler", () => {
     world.gateway.accountFailure = new HttpError(500, "服务暂时不可用");
     await expect(signedIn(wb, "sess-1", true)).rejects.toThrow("服务暂时不可用");
     expect(world.keychain.data.size).toBe(0);
-    expect(wb.s.account.signIn.value).toBe("loading");
+    expect(wb.state.account.signIn.value).toBe("loading");
   });
 });
 
@@ -179,8 +179,8 @@ describe("sign-out", () => {
   it("logs out, forgets the engine, deletes the vault entries in order and clears the state", async () => {
     const { world, wb } = setup();
     await signedIn(wb, "sess-1", true);
-    wb.s.conversation.conversations.value = [{ id: "c", title: "t", updated_at: 1, messages: [] }];
-    wb.s.conversation.openId.value = "c";
+    wb.state.conversation.conversations.value = [{ id: "c", title: "t", updated_at: 1, messages: [] }];
+    wb.state.conversation.openId.value = "c";
     world.keychain.log = [];
     await signOut(wb);
     expect(world.gateway.calls.at(-1)).toBe("logout");
@@ -188,16 +188,19 @@ describe("sign-out", () => {
     expect(world.keychain.log).toEqual(["delete session", "delete session.expires", "delete gateway"]);
     expect(world.keychain.data.size).toBe(0);
     expect(world.gateway.token).toBeNull();
-    expect(wb.s.account.signIn.value).toBe("anon");
-    expect([wb.s.account.account.value, wb.s.account.gatewayKey.value]).toEqual([null, ""]);
-    expect([wb.s.conversation.conversations.value, wb.s.conversation.openId.value]).toEqual([[], null]);
+    expect(wb.state.account.signIn.value).toBe("anon");
+    expect([wb.state.account.account.value, wb.state.account.gatewayKey.value]).toEqual([null, ""]);
+    expect([wb.state.conversation.conversations.value, wb.state.conversation.openId.value]).toEqual([
+      [],
+      null,
+    ]);
   });
 
   it("keeps nothing of the conversations, saved or held, but the ids of the account's sessions", async () => {
     const owned = JSON.stringify(["ses_1"]);
     const { world, wb } = setup({ [TABS_KEY]: "{}", "corvane.sessions.7": owned });
     await signedIn(wb, "sess-1", true);
-    const { conversation, history } = wb.s;
+    const { conversation, history } = wb.state;
     conversation.conversations.value = [{ id: "c", title: "秘密", updated_at: 1, messages: [] }];
     conversation.thread.value = [{ id: "u-1", role: "user", text: "秘密", created_at: 1 }];
     conversation.composerText.value = "秘密的草稿";
@@ -225,18 +228,18 @@ describe("gateway settings", () => {
     ["清除密钥", "", "", "", "", "http://service.test", "deepseek-v4-pro"],
   ])("%s", async (_name, key, address, model, k, a, m) => {
     const { world, wb } = setup();
-    wb.s.engine.chatModel.value = "x";
-    wb.s.views.gatewaySettings.value = true;
+    wb.state.engine.chatModel.value = "x";
+    wb.state.views.gatewaySettings.value = true;
     saveGatewaySettings(wb, key, address, model);
     await Promise.resolve();
     expect([
-      wb.s.account.gatewayKey.value,
-      wb.s.account.gatewayAddress.value,
-      wb.s.engine.engineModel.value,
+      wb.state.account.gatewayKey.value,
+      wb.state.account.gatewayAddress.value,
+      wb.state.engine.engineModel.value,
     ]).toEqual([k, a, m]);
     expect(world.store.data.get("corvane.apiBase")).toBe(a);
     expect(world.store.data.get("corvane.agentModel")).toBe(m);
     expect(world.keychain.data.get("gateway")).toBe(k || undefined);
-    expect([wb.s.engine.chatModel.value, wb.s.views.gatewaySettings.value]).toEqual(["", false]);
+    expect([wb.state.engine.chatModel.value, wb.state.views.gatewaySettings.value]).toEqual(["", false]);
   });
 });

@@ -63,7 +63,7 @@ export function buildAccountSnapshot(
 
 /** Install a session token and load the account; fails when the account request fails. */
 export async function applySession(wb: Workbench, token: string): Promise<void> {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   deps.gateway.setToken(token);
   const [accountReply, tokenReply, usageReply] = await Promise.all([
     deps.gateway.account(),
@@ -74,12 +74,12 @@ export async function applySession(wb: Workbench, token: string): Promise<void> 
     accountReply,
     tokenReply,
     usageReply,
-    gatewayBase(null, s.account.gatewayAddress.peek()),
+    gatewayBase(null, state.account.gatewayAddress.peek()),
   );
   batch(() => {
-    s.account.account.value = snapshot;
-    s.account.gatewayKey.value = snapshot.gateway.key;
-    s.views.errorBar.value = null;
+    state.account.account.value = snapshot;
+    state.account.gatewayKey.value = snapshot.gateway.key;
+    state.views.errorBar.value = null;
   });
   if (snapshot.gateway.key) void deps.keychain.set(Vault.gateway, snapshot.gateway.key).catch(() => {});
 }
@@ -105,7 +105,7 @@ function httpStatus(error: unknown): number {
  * `isCurrent` turns false when the screen that started the restore is gone.
  */
 export async function restoreSignIn(wb: Workbench, isCurrent: () => boolean = () => true): Promise<void> {
-  const { s, deps } = wb;
+  const { state: s, deps } = wb;
   const setState = (state: "anon" | "ready") => {
     if (isCurrent()) s.account.signIn.value = state;
   };
@@ -146,7 +146,7 @@ export async function restoreSignIn(wb: Workbench, isCurrent: () => boolean = ()
 
 /** After every successful sign-in route. A failed `applySession` is thrown back to the screen. */
 export async function signedIn(wb: Workbench, token: string, remember = true): Promise<void> {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   await applySession(wb, token);
   deps.settings.write(SettingKey.rememberSession, remember ? "1" : "0");
   try {
@@ -157,16 +157,16 @@ export async function signedIn(wb: Workbench, token: string, remember = true): P
       await forgetStoredSignIn(wb);
     }
   } catch {
-    s.views.errorBar.value = SAVE_FAILED_NOTICE;
+    state.views.errorBar.value = SAVE_FAILED_NOTICE;
   }
   batch(() => {
-    s.account.previewMode.value = false;
-    s.account.signIn.value = "ready";
+    state.account.previewMode.value = false;
+    state.account.signIn.value = "ready";
   });
 }
 
 export async function signOut(wb: Workbench): Promise<void> {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   await deps.gateway.logout().catch(() => {});
   await deps.host.engineForget().catch(() => {});
   await forgetStoredSignIn(wb).catch(() => {});
@@ -175,28 +175,28 @@ export async function signOut(wb: Workbench): Promise<void> {
   // after a restart. (The engine keeps the sessions; the history shows each account its own.)
   deps.settings.write(TABS_KEY, "");
   batch(() => {
-    s.account.account.value = null;
-    s.conversation.conversations.value = [];
-    s.conversation.openId.value = null;
-    s.conversation.thread.value = [];
-    s.conversation.composerText.value = "";
-    s.conversation.engineSessions.value = {};
-    s.conversation.sessionCosts.value = {};
-    s.history.entries.value = [];
-    s.history.texts.value = {};
-    s.history.restoring.value = {};
-    s.history.focus.value = null;
-    s.history.find.value = null;
-    s.history.error.value = "";
-    s.account.gatewayKey.value = "";
-    s.account.previewMode.value = false;
-    s.account.signIn.value = "anon";
+    state.account.account.value = null;
+    state.conversation.conversations.value = [];
+    state.conversation.openId.value = null;
+    state.conversation.thread.value = [];
+    state.conversation.composerText.value = "";
+    state.conversation.engineSessions.value = {};
+    state.conversation.sessionCosts.value = {};
+    state.history.entries.value = [];
+    state.history.texts.value = {};
+    state.history.restoring.value = {};
+    state.history.focus.value = null;
+    state.history.find.value = null;
+    state.history.error.value = "";
+    state.account.gatewayKey.value = "";
+    state.account.previewMode.value = false;
+    state.account.signIn.value = "anon";
   });
 }
 
 /** "保存" and "清除密钥" of the gateway settings dialog. */
 export function saveGatewaySettings(wb: Workbench, key: string, address: string, model: string): void {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   const k = key.trim();
   const a = address.trim() || deps.serviceOrigin;
   const m = model.trim() || DEFAULT_ENGINE_MODEL;
@@ -205,10 +205,10 @@ export function saveGatewaySettings(wb: Workbench, key: string, address: string,
   deps.settings.write(SettingKey.apiBase, a);
   deps.settings.write(SettingKey.agentModel, m);
   batch(() => {
-    s.account.gatewayKey.value = k;
-    s.account.gatewayAddress.value = a;
-    s.engine.engineModel.value = m;
-    s.engine.chatModel.value = "";
-    s.views.gatewaySettings.value = false;
+    state.account.gatewayKey.value = k;
+    state.account.gatewayAddress.value = a;
+    state.engine.engineModel.value = m;
+    state.engine.chatModel.value = "";
+    state.views.gatewaySettings.value = false;
   });
 }

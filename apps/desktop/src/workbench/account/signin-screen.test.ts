@@ -22,7 +22,7 @@ function setup(stored: Record<string, string> = {}): {
 } {
   const world = fakeWorld(stored);
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-  const wb = { s, d: createDerived(s), deps: world.deps };
+  const wb = { state: s, derived: createDerived(s), deps: world.deps };
   screen = createSignInScreen(wb, () => (s.account.previewMode.value = true));
   return { world, wb, m: screen };
 }
@@ -70,7 +70,7 @@ describe("sign-in screen", () => {
     m.code.value = " 123456 ";
     await m.submit();
     expect(world.gateway.calls).toContain("loginCode");
-    expect(wb.s.account.signIn.value).toBe("ready");
+    expect(wb.state.account.signIn.value).toBe("ready");
     expect(world.keychain.data.get("session")).toBe("sess-1");
   });
 
@@ -82,7 +82,7 @@ describe("sign-in screen", () => {
     m.password.value = " pw ";
     await m.submit();
     expect(m.status.value?.text).toBe(NO_SESSION_TEXT);
-    expect(wb.s.account.signIn.value).toBe("loading");
+    expect(wb.state.account.signIn.value).toBe("loading");
     expect(m.busy.value).toBe(false);
   });
 
@@ -115,7 +115,7 @@ describe("sign-in screen", () => {
     await settle();
     expect(polls).toEqual(["st1", "st1", "st1"]);
     expect(world.gateway.calls).toContain("alipayTicket");
-    expect(wb.s.account.signIn.value).toBe("ready");
+    expect(wb.state.account.signIn.value).toBe("ready");
     expect(m.overlay.value).toBeNull();
     await vi.advanceTimersByTimeAsync(10_000);
     expect(polls).toHaveLength(3);
@@ -150,6 +150,6 @@ describe("sign-in screen", () => {
     world.host.googleLogin = async (base: string) => (bases.push(base), "tk");
     await m.signInWithGoogle();
     expect(bases).toEqual(["http://service.test"]);
-    expect(wb.s.account.signIn.value).toBe("ready");
+    expect(wb.state.account.signIn.value).toBe("ready");
   });
 });

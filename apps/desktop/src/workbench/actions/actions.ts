@@ -55,15 +55,15 @@ export interface UserAction {
 
 export function openPalette(wb: Workbench): void {
   batch(() => {
-    wb.s.views.paletteQuery.value = "";
-    wb.s.views.palette.value = true;
+    wb.state.views.paletteQuery.value = "";
+    wb.state.views.palette.value = true;
   });
 }
 
 export function closePalette(wb: Workbench): void {
   batch(() => {
-    wb.s.views.palette.value = false;
-    wb.s.views.paletteQuery.value = "";
+    wb.state.views.palette.value = false;
+    wb.state.views.paletteQuery.value = "";
   });
 }
 
@@ -74,7 +74,7 @@ export const ACTIONS: readonly UserAction[] = [
     label: "切换 Shell 模式",
     keys: "Mod+Shift+X",
     perform: ({ wb }) => {
-      const mode = wb.s.conversation.composerMode;
+      const mode = wb.state.conversation.composerMode;
       mode.value = mode.peek() === "command" ? "normal" : "command";
     },
   },
@@ -103,7 +103,7 @@ export const ACTIONS: readonly UserAction[] = [
     id: "find-in-thread",
     label: "在对话中查找",
     keys: "Mod+F",
-    perform: ({ wb }) => openFind(wb.s),
+    perform: ({ wb }) => openFind(wb.state),
   },
   {
     id: "edit-last-message",
@@ -140,7 +140,7 @@ export const ACTIONS: readonly UserAction[] = [
     label: "Shell 命令",
     slash: { name: "shell", description: "在当前工作区执行 Shell 命令，不消耗模型调用" },
     perform: ({ wb }) => {
-      wb.s.conversation.composerMode.value = "command";
+      wb.state.conversation.composerMode.value = "command";
     },
   },
   {

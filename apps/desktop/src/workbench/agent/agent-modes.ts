@@ -31,6 +31,6 @@ export function agentModeInfo(mode: AgentMode): AgentModeInfo {
 
 /** The next engine turn sends this agent; the choice outlives the run. */
 export function setAgentMode(wb: Workbench, mode: AgentMode): void {
-  wb.s.engine.agentMode.value = mode;
+  wb.state.engine.agentMode.value = mode;
   wb.deps.settings.write(SettingKey.agentMode, mode);
 }

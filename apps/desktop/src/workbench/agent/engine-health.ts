@@ -27,7 +27,7 @@ export function exitReason(code: number | null, signal: number | null): string {
 }
 
 export function applyEngineEvent(wb: Workbench, event: EngineEvent): void {
-  const { s } = wb;
+  const { state: s } = wb;
   batch(() => {
     switch (event.kind) {
       case "exited":
@@ -56,8 +56,8 @@ export function installEngineWatch(wb: Workbench): () => void {
 
 /** The "重启内核" button: one more start with the same inputs, sessions kept. */
 export async function retryEngineStart(wb: Workbench): Promise<void> {
-  const { s, d, deps } = wb;
-  if (!d.gatewayAvailable.peek() || s.engine.health.peek().state !== "failed") return;
+  const { state: s, derived, deps } = wb;
+  if (!derived.gatewayAvailable.peek() || s.engine.health.peek().state !== "failed") return;
   s.engine.health.value = { state: "restarting", reason: "正在重启内核…" };
   try {
     const connection = await deps.host.engineStart(engineStartArgs(wb));
@@ -79,7 +79,7 @@ export async function awaitRunningEngine(
   withinMs: number,
   cancel?: AbortSignal,
 ): Promise<EngineConnection> {
-  const { s, deps } = wb;
+  const { state: s, deps } = wb;
   const wait = whenState<{ connection: EngineConnection } | { failure: string }>(() => {
     const health = s.engine.health.value;
     const connection = s.engine.connection.value;
@@ -98,7 +98,7 @@ export async function awaitRunningEngine(
 
 /** Whether the engine stops running (ended, restarting or given up) within `withinMs`. */
 export async function engineStopsWithin(wb: Workbench, withinMs: number): Promise<boolean> {
-  const { s, deps } = wb;
+  const { state: s, deps } = wb;
   const wait = whenState<boolean>(() => (s.engine.health.value.state !== "running" ? true : undefined));
   const timer = deps.timers.setTimeout(() => wait.settle(false), withinMs);
   const stopped = await wait.promise;

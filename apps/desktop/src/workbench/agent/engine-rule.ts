@@ -17,17 +17,17 @@ interface Run {
 
 export function engineStartArgs(wb: Workbench): EngineStartArgs {
   return {
-    apiKey: wb.s.account.gatewayKey.peek().trim(),
-    baseUrl: wb.d.gatewayBase.peek(),
-    model: wb.s.engine.engineModel.peek(),
-    models: wb.d.engineModelList.peek(),
-    imageModels: wb.d.imageModelList.peek(),
+    apiKey: wb.state.account.gatewayKey.peek().trim(),
+    baseUrl: wb.derived.gatewayBase.peek(),
+    model: wb.state.engine.engineModel.peek(),
+    models: wb.derived.engineModelList.peek(),
+    imageModels: wb.derived.imageModelList.peek(),
   };
 }
 
 /** Installs the rule; the returned function abandons the running start and removes the rule. */
 export function installEngineRule(wb: Workbench): () => void {
-  const { s, d, deps } = wb;
+  const { state: s, derived, deps } = wb;
   let lastInputs: string | null = null;
   let started: Run | null = null;
 
@@ -39,13 +39,13 @@ export function installEngineRule(wb: Workbench): () => void {
   };
 
   const stopEffect = effect(() => {
-    const available = deps.isDesktop && d.gatewayAvailable.value;
+    const available = deps.isDesktop && derived.gatewayAvailable.value;
     const inputs = JSON.stringify([
       available,
-      d.gatewayBase.value,
+      derived.gatewayBase.value,
       s.account.gatewayKey.value,
-      d.engineModelList.value.join("\n"),
-      d.imageModelList.value.join("\n"),
+      derived.engineModelList.value.join("\n"),
+      derived.imageModelList.value.join("\n"),
     ]);
     const busy = anyTurnBusy(s);
     if (inputs === lastInputs) {
@@ -94,7 +94,7 @@ export function installEngineRule(wb: Workbench): () => void {
 
 /** Resolves once no conversation's turn runs. */
 export async function whenIdle(wb: Workbench): Promise<void> {
-  await whenState(() => (anyTurnBusy(wb.s) ? undefined : true)).promise;
+  await whenState(() => (anyTurnBusy(wb.state) ? undefined : true)).promise;
 }
 
 /**
@@ -105,15 +105,15 @@ export async function whenIdle(wb: Workbench): Promise<void> {
 export async function restartEngine(
   wb: Workbench,
   reloadExtensions: () => void = () => {},
-  errorLine: Signal<string> = wb.s.panels.extensionsError,
+  errorLine: Signal<string> = wb.state.panels.extensionsError,
 ): Promise<void> {
-  const { s, d, deps } = wb;
-  if (!d.gatewayAvailable.peek() || s.engine.restarting.peek()) return;
+  const { state: s, derived, deps } = wb;
+  if (!derived.gatewayAvailable.peek() || s.engine.restarting.peek()) return;
   s.engine.restarting.value = true;
   errorLine.value = "";
   try {
     await whenIdle(wb);
-    if (!d.gatewayAvailable.peek()) return;
+    if (!derived.gatewayAvailable.peek()) return;
     s.engine.health.value = { state: "restarting", reason: "正在重启内核…" };
     await deps.host.engineStop();
     const connection = await deps.host.engineStart(engineStartArgs(wb));

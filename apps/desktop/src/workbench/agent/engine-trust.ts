@@ -55,20 +55,20 @@ export function engineConfigText(status: EngineConfigStatus | null): string | nu
  * trusted then); one holding configuration not yet decided on asks.
  */
 export function installEngineTrustRule(wb: Workbench): () => void {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   let generation = 0;
   let shown = "";
   let asked = "";
   const stop = effect(() => {
-    const workspace = s.workspace.workspace.value;
-    const signedIn = s.account.signIn.value === "ready";
-    void s.engine.connection.value;
+    const workspace = state.workspace.workspace.value;
+    const signedIn = state.account.signIn.value === "ready";
+    void state.engine.connection.value;
     const mine = ++generation;
     untracked(() => {
       // Another workspace's answer is never shown for this one.
       if (workspace !== shown) {
-        s.workspace.engineConfig.value = null;
-        s.views.engineTrust.value = null;
+        state.workspace.engineConfig.value = null;
+        state.views.engineTrust.value = null;
         shown = workspace;
         asked = "";
       }
@@ -76,11 +76,11 @@ export function installEngineTrustRule(wb: Workbench): () => void {
       deps.host.engineConfigStatus(workspace).then(
         (status) => {
           if (mine !== generation || !status) return;
-          s.workspace.engineConfig.value = status;
+          state.workspace.engineConfig.value = status;
           // Asked once per visit and set of files: closed without a choice, it waits for the next visit.
           if (status.holds && !status.decided && status.digest !== asked) {
             asked = status.digest;
-            s.views.engineTrust.value = { status, busy: false, error: null };
+            state.views.engineTrust.value = { status, busy: false, error: null };
           }
         },
         () => undefined,
@@ -98,21 +98,21 @@ export function installEngineTrustRule(wb: Workbench): () => void {
  * loads; files changed since the dialog read them are shown again instead.
  */
 export async function decideEngineTrust(wb: Workbench, trusted: boolean): Promise<void> {
-  const { s, deps } = wb;
-  const ask = s.views.engineTrust.peek();
+  const { state, deps } = wb;
+  const ask = state.views.engineTrust.peek();
   if (!ask || ask.busy) return;
-  const workspace = s.workspace.workspace.peek();
-  const wasTrusted = s.workspace.engineConfig.peek()?.trusted === true;
-  s.views.engineTrust.value = { ...ask, busy: true, error: null };
+  const workspace = state.workspace.workspace.peek();
+  const wasTrusted = state.workspace.engineConfig.peek()?.trusted === true;
+  state.views.engineTrust.value = { ...ask, busy: true, error: null };
   try {
     const status = await deps.host.trustEngineConfig(ask.status.workspace, ask.status.digest, trusted);
-    if (s.workspace.workspace.peek() !== workspace) return;
-    s.views.engineTrust.value = null;
-    if (status) s.workspace.engineConfig.value = status;
+    if (state.workspace.workspace.peek() !== workspace) return;
+    state.views.engineTrust.value = null;
+    if (status) state.workspace.engineConfig.value = status;
   } catch (failure) {
     const fresh = await deps.host.engineConfigStatus(ask.status.workspace).catch(() => null);
-    if (s.workspace.workspace.peek() !== workspace) return;
-    s.views.engineTrust.value = { status: fresh ?? ask.status, busy: false, error: errorText(failure) };
+    if (state.workspace.workspace.peek() !== workspace) return;
+    state.views.engineTrust.value = { status: fresh ?? ask.status, busy: false, error: errorText(failure) };
     return;
   }
   // A new engine loads the files now trusted, and no longer those trusted before.
@@ -121,13 +121,13 @@ export async function decideEngineTrust(wb: Workbench, trusted: boolean): Promis
 
 /** The settings dialog's way back to the choice for the current workspace. */
 export function reviewEngineTrust(wb: Workbench): void {
-  const status = wb.s.workspace.engineConfig.peek();
+  const status = wb.state.workspace.engineConfig.peek();
   if (!status?.holds) return;
-  wb.s.views.gatewaySettings.value = false;
-  wb.s.views.engineTrust.value = { status, busy: false, error: null };
+  wb.state.views.gatewaySettings.value = false;
+  wb.state.views.engineTrust.value = { status, busy: false, error: null };
 }
 
 /** Closed without a choice: nothing loads, and the next visit asks again. */
 export function dismissEngineTrust(wb: Workbench): void {
-  if (!wb.s.views.engineTrust.peek()?.busy) wb.s.views.engineTrust.value = null;
+  if (!wb.state.views.engineTrust.peek()?.busy) wb.state.views.engineTrust.value = null;
 }

@@ -15,7 +15,7 @@ afterEach(() => rules.splice(0).forEach((undo) => undo()));
 function setup(): { world: FakeWorld; wb: Workbench } {
   const world = fakeWorld();
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-  const wb = { s, d: createDerived(s), deps: world.deps };
+  const wb = { state: s, derived: createDerived(s), deps: world.deps };
   rules.push(installSandboxRule(wb));
   return { world, wb };
 }
@@ -23,35 +23,35 @@ function setup(): { world: FakeWorld; wb: Workbench } {
 describe("sandbox rule", () => {
   it("asks the host for each workspace once signed in, and drops an answer for a workspace left since", async () => {
     const { world, wb } = setup();
-    wb.s.workspace.workspace.value = "/a";
+    wb.state.workspace.workspace.value = "/a";
     await settle();
     expect(world.host.log).not.toContain("sandbox_status /a");
 
     const slow = deferred<SandboxStatus>();
     world.host.sandboxAnswer = slow;
-    wb.s.account.signIn.value = "ready";
+    wb.state.account.signIn.value = "ready";
     world.host.sandboxAnswer = null;
-    wb.s.workspace.workspace.value = "/b";
+    wb.state.workspace.workspace.value = "/b";
     await settle();
     expect(world.host.log.filter((l) => l.startsWith("sandbox_status"))).toEqual([
       "sandbox_status /a",
       "sandbox_status /b",
     ]);
-    expect(wb.s.workspace.sandbox.value?.workspace).toBe("/b");
+    expect(wb.state.workspace.sandbox.value?.workspace).toBe("/b");
     slow.resolve({ workspace: "/a", mode: "read-only", available: true, reason: "" });
     await settle();
-    expect(wb.s.workspace.sandbox.value?.workspace).toBe("/b");
+    expect(wb.state.workspace.sandbox.value?.workspace).toBe("/b");
   });
 
   it("records a chosen mode for the current workspace and shows the host's answer", async () => {
     const { world, wb } = setup();
-    wb.s.account.signIn.value = "ready";
-    wb.s.workspace.workspace.value = "/a";
-    wb.s.views.sandboxMenu.value = true;
+    wb.state.account.signIn.value = "ready";
+    wb.state.workspace.workspace.value = "/a";
+    wb.state.views.sandboxMenu.value = true;
     await chooseSandboxMode(wb, "full-access");
     expect(world.host.log).toContain("sandbox_set_mode /a full-access");
-    expect(wb.s.workspace.sandbox.value?.mode).toBe("full-access");
-    expect(wb.s.views.sandboxMenu.value).toBe(false);
+    expect(wb.state.workspace.sandbox.value?.mode).toBe("full-access");
+    expect(wb.state.views.sandboxMenu.value).toBe(false);
   });
 });
 

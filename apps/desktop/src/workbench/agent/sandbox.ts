@@ -45,18 +45,18 @@ export function commandModeHint(status: SandboxStatus | null): string {
 
 /** Asks the host for each workspace the user works in; an answer for a workspace left since is dropped. */
 export function installSandboxRule(wb: Workbench): () => void {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   let generation = 0;
   const stop = effect(() => {
-    const workspace = s.workspace.workspace.value;
-    const signedIn = s.account.signIn.value === "ready";
+    const workspace = state.workspace.workspace.value;
+    const signedIn = state.account.signIn.value === "ready";
     const mine = ++generation;
     untracked(() => {
-      s.workspace.sandbox.value = null;
+      state.workspace.sandbox.value = null;
       if (!workspace || !signedIn) return;
       deps.host.sandboxStatus(workspace).then(
         (status) => {
-          if (mine === generation) s.workspace.sandbox.value = status;
+          if (mine === generation) state.workspace.sandbox.value = status;
         },
         () => undefined,
       );
@@ -69,18 +69,18 @@ export function installSandboxRule(wb: Workbench): () => void {
 }
 
 export async function chooseSandboxMode(wb: Workbench, mode: SandboxMode): Promise<void> {
-  const { s, deps } = wb;
-  const workspace = s.workspace.workspace.peek();
-  s.views.sandboxMenu.value = false;
+  const { state, deps } = wb;
+  const workspace = state.workspace.workspace.peek();
+  state.views.sandboxMenu.value = false;
   if (!workspace) return;
   try {
     const status = await deps.host.setSandboxMode(workspace, mode);
-    if (s.workspace.workspace.peek() === workspace) s.workspace.sandbox.value = status;
+    if (state.workspace.workspace.peek() === workspace) state.workspace.sandbox.value = status;
     // The project's worktrees run in its mode.
-    for (const worktree of s.workspace.worktrees.peek()?.worktrees ?? []) {
+    for (const worktree of state.workspace.worktrees.peek()?.worktrees ?? []) {
       if (!worktree.missing) await deps.host.setSandboxMode(worktree.path, mode).catch(() => undefined);
     }
   } catch (failure) {
-    s.views.errorBar.value = errorText(failure);
+    state.views.errorBar.value = errorText(failure);
   }
 }

@@ -74,32 +74,32 @@ describe("slash menu", () => {
     inputComposer(wb, "/e");
     inputComposer(wb, "/ex");
     expect(press("ArrowUp")).toBe(true);
-    expect(wb.s.views.slashHighlight.value).toBe(2);
+    expect(wb.state.views.slashHighlight.value).toBe(2);
     press("Tab");
-    expect(wb.s.conversation.composerText.value).toBe("/export ");
-    expect(slashQuery(wb.s.conversation.composerText.value, "normal")).toBeNull();
+    expect(wb.state.conversation.composerText.value).toBe("/export ");
+    expect(slashQuery(wb.state.conversation.composerText.value, "normal")).toBeNull();
 
     inputComposer(wb, "/ex");
-    expect(wb.s.views.slashHighlight.value).toBe(0);
+    expect(wb.state.views.slashHighlight.value).toBe(0);
     press("ArrowDown");
     press("ArrowDown");
     expect(press("Enter")).toBe(true);
     expect(log).toEqual(["focus", "export"]);
-    expect(wb.s.conversation.composerText.value).toBe("");
-    expect(wb.s.views.slashHighlight.value).toBe(0);
+    expect(wb.state.conversation.composerText.value).toBe("");
+    expect(wb.state.views.slashHighlight.value).toBe(0);
   });
 
   it("Escape clears the text; a slash command with its own step performs it", () => {
     const { wb, press } = context();
     inputComposer(wb, "/rev");
     press("Escape");
-    expect(wb.s.conversation.composerText.value).toBe("");
+    expect(wb.state.conversation.composerText.value).toBe("");
     inputComposer(wb, "/rev");
     press("Enter");
-    expect(wb.s.views.sidePanel.value).toBe("review");
+    expect(wb.state.views.sidePanel.value).toBe("review");
     inputComposer(wb, "/shell");
     press("Enter");
-    expect(wb.s.conversation.composerMode.value).toBe("command");
+    expect(wb.state.conversation.composerMode.value).toBe("command");
   });
 });
 
@@ -108,15 +108,15 @@ describe("composer keys and command mode", () => {
     const { wb, press } = context();
     inputComposer(wb, "a");
     inputComposer(wb, "a!");
-    expect(wb.s.conversation.composerMode.value).toBe("normal");
+    expect(wb.state.conversation.composerMode.value).toBe("normal");
     inputComposer(wb, "");
     inputComposer(wb, "!");
-    expect(wb.s.conversation.composerMode.value).toBe("command");
-    expect(wb.s.conversation.composerText.value).toBe("");
+    expect(wb.state.conversation.composerMode.value).toBe("command");
+    expect(wb.state.conversation.composerText.value).toBe("");
     inputComposer(wb, "!");
-    expect(wb.s.conversation.composerText.value).toBe("!");
+    expect(wb.state.conversation.composerText.value).toBe("!");
     press("Escape");
-    expect(wb.s.conversation.composerMode.value).toBe("normal");
+    expect(wb.state.conversation.composerMode.value).toBe("normal");
   });
 
   it("Enter sends, Shift+Enter and composing Enter do not", () => {
@@ -142,10 +142,10 @@ describe("composer keys and command mode", () => {
     editable = false;
     // Nothing to edit: the key stays the text area's own.
     expect(press("ArrowUp")).toBe(false);
-    wb.s.conversation.composerText.value = "draft";
+    wb.state.conversation.composerText.value = "draft";
     expect(press("ArrowUp")).toBe(false);
-    wb.s.conversation.composerText.value = "";
-    wb.s.conversation.composerMode.value = "command";
+    wb.state.conversation.composerText.value = "";
+    wb.state.conversation.composerMode.value = "command";
     expect(press("ArrowUp")).toBe(false);
     expect(log).toEqual(["edit", "edit"]);
   });
@@ -163,13 +163,13 @@ describe("composing with an input method", () => {
     ["command mode", "ls", "command", "Enter"],
   ] as const)("the %s ignores %s … %s", (_area, text, mode, key) => {
     const { wb, ctx, log } = context();
-    wb.s.conversation.composerMode.value = mode;
+    wb.state.conversation.composerMode.value = mode;
     inputComposer(wb, text);
     const consumed = composerKey(ctx, { key, shiftKey: false, isComposing: true }, () => log.push("send"));
     expect(consumed).toBe(false);
-    expect(wb.s.conversation.composerText.value).toBe(text);
-    expect(wb.s.conversation.composerMode.value).toBe(mode);
-    expect(wb.s.views.slashHighlight.value).toBe(0);
+    expect(wb.state.conversation.composerText.value).toBe(text);
+    expect(wb.state.conversation.composerMode.value).toBe(mode);
+    expect(wb.state.views.slashHighlight.value).toBe(0);
     expect(log).toEqual([]);
   });
 
@@ -192,10 +192,10 @@ describe("chips and attach", () => {
 
   it("choosing an effort stores it and closes the menu", () => {
     const { wb, written } = context();
-    wb.s.views.effortMenu.value = true;
+    wb.state.views.effortMenu.value = true;
     chooseEffort(wb, "high");
-    expect(wb.s.engine.effort.value).toBe("high");
-    expect(wb.s.views.effortMenu.value).toBe(false);
+    expect(wb.state.engine.effort.value).toBe("high");
+    expect(wb.state.views.effortMenu.value).toBe(false);
     expect(written).toEqual(["corvane.effort=high"]);
   });
 

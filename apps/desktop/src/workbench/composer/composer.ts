@@ -50,7 +50,7 @@ export function moveHighlight(index: number, delta: number, count: number): numb
 
 /** New composer text from typing: "!" into an empty normal composer enters command mode instead. */
 export function inputComposer(wb: Workbench, text: string): void {
-  const c = wb.s.conversation;
+  const c = wb.state.conversation;
   const before = slashQuery(c.composerText.value, c.composerMode.value);
   batch(() => {
     if (c.composerMode.value === "normal" && c.composerText.value === "" && text === "!") {
@@ -59,15 +59,15 @@ export function inputComposer(wb: Workbench, text: string): void {
       return;
     }
     c.composerText.value = text;
-    if (slashQuery(text, c.composerMode.value) !== before) wb.s.views.slashHighlight.value = 0;
+    if (slashQuery(text, c.composerMode.value) !== before) wb.state.views.slashHighlight.value = 0;
   });
 }
 
 /** Runs a slash command: the composer is cleared and focused first. */
 export function runSlashCommand(ctx: ActionContext, command: UserAction): void {
   batch(() => {
-    ctx.wb.s.conversation.composerText.value = "";
-    ctx.wb.s.views.slashHighlight.value = 0;
+    ctx.wb.state.conversation.composerText.value = "";
+    ctx.wb.state.views.slashHighlight.value = 0;
   });
   ctx.focusComposer();
   command.perform(ctx);
@@ -93,13 +93,13 @@ export function isComposingKey(event: { isComposing: boolean; keyCode: number })
  * default). `send` runs the turn.
  */
 export function composerKey(ctx: ActionContext, key: KeyPress, send: () => void): boolean {
-  const { s } = ctx.wb;
-  const c = s.conversation;
+  const { state } = ctx.wb;
+  const c = state.conversation;
   if (key.isComposing) return false;
   const query = slashQuery(c.composerText.value, c.composerMode.value);
   if (query !== null) {
     const matches = slashMatches(query);
-    const highlight = s.views.slashHighlight;
+    const highlight = state.views.slashHighlight;
     switch (key.key) {
       case "ArrowDown":
       case "ArrowUp":
@@ -135,8 +135,8 @@ export function composerKey(ctx: ActionContext, key: KeyPress, send: () => void)
 
 export function chooseEffort(wb: Workbench, effort: Effort): void {
   batch(() => {
-    wb.s.engine.effort.value = effort;
-    wb.s.views.effortMenu.value = false;
+    wb.state.engine.effort.value = effort;
+    wb.state.views.effortMenu.value = false;
   });
   wb.deps.settings.write(SettingKey.effort, effort);
 }
@@ -152,10 +152,13 @@ export async function attachFile(
   wb: Workbench,
   pickFile: (title: string) => Promise<string | null>,
 ): Promise<void> {
-  wb.s.views.attachMenu.value = false;
+  wb.state.views.attachMenu.value = false;
   const path = await pickFile(ATTACH_FILE_TITLE);
   if (path)
-    wb.s.conversation.composerText.value = appendContextPath(wb.s.conversation.composerText.value, path);
+    wb.state.conversation.composerText.value = appendContextPath(
+      wb.state.conversation.composerText.value,
+      path,
+    );
 }
 
 export function attachMention(text: string): string {

@@ -15,7 +15,7 @@ function setup(stored: unknown = null) {
     load: async () => stored,
     save: async (d) => void saved.push(structuredClone(d)),
   };
-  const c = h.k.wb.s.conversation;
+  const c = h.k.wb.state.conversation;
   c.conversations.value = ["t1", "t2"].map((id) => ({
     id,
     title: id,

@@ -64,8 +64,8 @@ export function readDrafts(value: unknown): Drafts {
  * composer when its tab opens, and saves the drafts a moment after each change.
  */
 export function installDrafts(wb: Workbench, store: DraftStore): () => void {
-  const { s } = wb;
-  const c = s.conversation;
+  const { state } = wb;
+  const c = state.conversation;
   const finder = finderOf(wb);
   let drafts: Drafts = {};
   let current = c.openId.peek() ?? "";

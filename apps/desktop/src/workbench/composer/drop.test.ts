@@ -44,7 +44,7 @@ describe("dropped paths", () => {
 function workbench(): Workbench {
   const world = fakeWorld();
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-  return { s, d: createDerived(s), deps: world.deps };
+  return { state: s, derived: createDerived(s), deps: world.deps };
 }
 
 const placed = (path: string, more: Partial<PlacedFile> = {}): PlacedFile => ({
@@ -105,9 +105,9 @@ describe("images dropped on the window", () => {
       return { mime: "image/png", data: "AQID" };
     };
     await dropPlaced(wb, dropped, read);
-    const c = wb.s.conversation;
+    const c = wb.state.conversation;
     expect(c.composerImages.value.map((i) => i.name + " " + i.url)).toEqual(images);
     expect(c.composerNotice.value).toBe(notice);
-    expect(wb.s.views.dropAsk.value?.files.map((f) => f.name) ?? []).toEqual(asked);
+    expect(wb.state.views.dropAsk.value?.files.map((f) => f.name) ?? []).toEqual(asked);
   });
 });

@@ -50,7 +50,7 @@ export function insideWorkspace(workspace: string, path: string): string | null 
 const baseName = (path: string) => path.replace(/\/+$/, "").split("/").pop() ?? path;
 
 export async function dropOnComposer(wb: Workbench, data: DroppedData): Promise<void> {
-  const workspace = wb.s.workspace.workspace.value;
+  const workspace = wb.state.workspace.workspace.value;
   const finder = finderOf(wb);
   const images = data.files.filter((f) => IMAGE_TYPES.includes(f.type));
   const others = data.files.filter((f) => !IMAGE_TYPES.includes(f.type));
@@ -75,9 +75,9 @@ export async function dropOnComposer(wb: Workbench, data: DroppedData): Promise<
   // Files whose place the drop did not name are treated as outside: nothing says they are in.
   for (const file of others) if (!claimed.has(file)) outside.push(file);
   if (mentions.length) finder.addMentions(mentions);
-  if (unread.length) wb.s.conversation.composerNotice.value = "无法读取拖入的文件：" + unread.join("、");
+  if (unread.length) wb.state.conversation.composerNotice.value = "无法读取拖入的文件：" + unread.join("、");
   if (outside.length)
-    wb.s.views.dropAsk.value = { files: outside.map((source) => ({ name: source.name, source })) };
+    wb.state.views.dropAsk.value = { files: outside.map((source) => ({ name: source.name, source })) };
 }
 
 function mentionOf(relative: string, info: { folder: boolean; size: number; binary: boolean }): Mention {
@@ -99,7 +99,7 @@ export async function dropPlaced(
   files: readonly PlacedFile[],
   readImage: DroppedImageReader = readDroppedImage,
 ): Promise<void> {
-  const workspace = wb.s.workspace.workspace.value;
+  const workspace = wb.state.workspace.workspace.value;
   const finder = finderOf(wb);
   const mentions: Mention[] = [];
   const outside: DropCandidate[] = [];
@@ -122,11 +122,11 @@ export async function dropPlaced(
     else outside.push({ name, placed });
   }
   if (mentions.length) finder.addMentions(mentions);
-  const c = wb.s.conversation;
+  const c = wb.state.conversation;
   if (images.length) await addImages(wb, images);
   const said = [...unread, ...(images.length && c.composerNotice.value ? [c.composerNotice.value] : [])];
   c.composerNotice.value = said.length ? said.join("；") : null;
-  if (outside.length) wb.s.views.dropAsk.value = { files: outside };
+  if (outside.length) wb.state.views.dropAsk.value = { files: outside };
 }
 
 /** A dropped image as a pasted one offers itself, its bytes read from the host when admitted. */
@@ -165,10 +165,10 @@ function attachPlaced(placed: PlacedFile, name: string): DraftImage | string {
 
 /** "作为附件添加": the files go with the message as text, within the mention's limits. */
 export async function attachDropped(wb: Workbench): Promise<void> {
-  const ask = wb.s.views.dropAsk.value;
-  wb.s.views.dropAsk.value = null;
+  const ask = wb.state.views.dropAsk.value;
+  wb.state.views.dropAsk.value = null;
   if (!ask) return;
-  const c = wb.s.conversation;
+  const c = wb.state.conversation;
   const refused: string[] = [];
   for (const candidate of ask.files) {
     if (candidate.placed) {
@@ -203,5 +203,5 @@ export async function attachDropped(wb: Workbench): Promise<void> {
 }
 
 export function cancelDropped(wb: Workbench): void {
-  wb.s.views.dropAsk.value = null;
+  wb.state.views.dropAsk.value = null;
 }

@@ -22,7 +22,7 @@ export function dataUrl(mime: string, bytes: Uint8Array): string {
 
 /** Adds what the limits allow; the notice names every file left out and why. */
 export async function addImages(wb: Workbench, files: readonly ImageSource[]): Promise<void> {
-  const c = wb.s.conversation;
+  const c = wb.state.conversation;
   const held = () => c.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length;
   const { taken, refusals } = admitImages(held(), files);
   c.composerNotice.value = refusals.length ? refusals.join("；") : null;
@@ -55,18 +55,18 @@ export async function addImages(wb: Workbench, files: readonly ImageSource[]): P
 }
 
 export function removeImage(wb: Workbench, id: string): void {
-  const c = wb.s.conversation;
+  const c = wb.state.conversation;
   c.composerImages.value = c.composerImages.value.filter((image) => image.id !== id);
   c.composerNotice.value = null;
 }
 
 /** Whether the model the next turn goes to takes images, and so whether send may go ahead. */
 export function composerImageBlock(wb: Workbench): string | null {
-  const { s, d } = wb;
-  const onEngine = d.turnRoute.value === "engine" && s.engine.connection.value !== null;
+  const { state, derived } = wb;
+  const onEngine = derived.turnRoute.value === "engine" && state.engine.connection.value !== null;
   return imageBlock(
-    s.conversation.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length,
-    d.engineModelEntry.value?.images === true,
+    state.conversation.composerImages.value.filter((i) => IMAGE_TYPES.includes(i.mime)).length,
+    derived.engineModelEntry.value?.images === true,
     onEngine,
   );
 }

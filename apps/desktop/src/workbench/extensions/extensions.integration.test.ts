@@ -74,7 +74,7 @@ describe.skipIf(missing)(
       };
       const world = fakeWorld();
       s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-      steps = createExtensionSteps({ s, d: createDerived(s), deps: world.deps }, ports);
+      steps = createExtensionSteps({ state: s, derived: createDerived(s), deps: world.deps }, ports);
       s.engine.connection.value = engine.connection;
       s.workspace.workspace.value = engine.workspace;
     }, 180_000);

@@ -45,7 +45,7 @@ function setup(isDesktop = true, file: Record<string, unknown> = {}) {
   const world = fakeWorld();
   world.deps.isDesktop = isDesktop;
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-  const wb = { s, d: createDerived(s), deps: world.deps };
+  const wb = { state: s, derived: createDerived(s), deps: world.deps };
   const recorded = recordingPorts(file);
   const steps = createExtensionSteps(wb, recorded.ports);
   return { s, steps, ...recorded };

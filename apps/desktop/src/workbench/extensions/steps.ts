@@ -27,13 +27,13 @@ export interface ExtensionSteps {
 }
 
 export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): ExtensionSteps {
-  const { s, deps } = wb;
-  const lists = s.panels.extensions;
+  const { state, deps } = wb;
+  const lists = state.panels.extensions;
   let generation = 0;
 
   const engineAndWorkspace = async () => {
-    const connection = s.engine.connection.peek();
-    const directory = s.workspace.workspace.peek();
+    const connection = state.engine.connection.peek();
+    const directory = state.workspace.workspace.peek();
     if (!connection || !directory) throw new Error(NEEDS_ENGINE);
     await ports.whenServing(connection);
     return { connection, directory };
@@ -46,16 +46,16 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
   const reload = async () => {
     const run = ++generation;
     const current = () => run === generation;
-    const connection = s.engine.connection.peek();
-    const directory = s.workspace.workspace.peek();
+    const connection = state.engine.connection.peek();
+    const directory = state.workspace.workspace.peek();
     if (!connection || !directory) {
       // The engine is not asked; the app's own entries stay listed so that a broken one can be removed.
       const own = await ownConfig();
       if (current()) lists.value = buildLists(null, own);
       return;
     }
-    s.panels.extensionsLoading.value = true;
-    s.panels.extensionsError.value = "";
+    state.panels.extensionsLoading.value = true;
+    state.panels.extensionsError.value = "";
     try {
       await ports.whenServing(connection);
       const [mcp, skills, config, own] = await Promise.all([
@@ -67,9 +67,9 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
       const reports: EngineReports = { mcp, skills, config };
       if (current()) lists.value = buildLists(reports, own);
     } catch (failure) {
-      if (current()) s.panels.extensionsError.value = errorText(failure);
+      if (current()) state.panels.extensionsError.value = errorText(failure);
     } finally {
-      if (current()) s.panels.extensionsLoading.value = false;
+      if (current()) state.panels.extensionsLoading.value = false;
     }
   };
 
@@ -97,7 +97,7 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
       return path;
     },
     async removeMcp(name) {
-      await ports.removeMcpServer(s.engine.connection.peek(), s.workspace.workspace.peek(), name);
+      await ports.removeMcpServer(state.engine.connection.peek(), state.workspace.workspace.peek(), name);
       await reload();
     },
     async removePlugin(ref) {
@@ -113,9 +113,9 @@ export function createExtensionSteps(wb: Workbench, ports: ExtensionPorts): Exte
     restart: () => restartEngine(wb),
     install() {
       return effect(() => {
-        const open = s.views.sidePanel.value === "extensions";
-        void s.workspace.workspace.value;
-        void s.engine.connection.value;
+        const open = state.views.sidePanel.value === "extensions";
+        void state.workspace.workspace.value;
+        void state.engine.connection.value;
         if (open) untracked(() => void reload());
       });
     },

@@ -10,8 +10,8 @@ export function finderOf(wb: Workbench): FinderModel {
   if (!model) {
     model = new FinderModel({
       port: hostFinderPort,
-      workspace: wb.d.activeWorkspace,
-      text: wb.s.conversation.composerText,
+      workspace: wb.derived.activeWorkspace,
+      text: wb.state.conversation.composerText,
       now: () => wb.deps.clock.now(),
     });
     models.set(wb, model);

@@ -18,7 +18,7 @@ function firstLine(text: string): string {
 }
 
 function titleOf(wb: Workbench, conversationId: string | null): string {
-  return wb.s.conversation.conversations.peek().find((c) => c.id === conversationId)?.title ?? "";
+  return wb.state.conversation.conversations.peek().find((c) => c.id === conversationId)?.title ?? "";
 }
 
 const PERMISSION_TAG = "permission:";
@@ -53,12 +53,12 @@ export function noticeNewPermissions(
 ): void {
   const fresh = after.find((request) => !before.some((seen) => seen.id === request.id));
   if (!fresh) return;
-  const target = firstLine(cardContent(fresh, wb.s.workspace.workspace.peek()).target);
+  const target = firstLine(cardContent(fresh, wb.state.workspace.workspace.peek()).target);
   noticeWaiting(wb, "permission", conversationId, PERMISSION_NOTICE_TITLE, target);
 }
 
 export function noticeTurnDone(wb: Workbench, conversationId: string | null): void {
-  if (!wb.s.views.notifyTurnDone.peek()) return;
+  if (!wb.state.views.notifyTurnDone.peek()) return;
   void wb.deps.host.notify({
     title: TURN_DONE_NOTICE_TITLE,
     body: titleOf(wb, conversationId),
@@ -67,18 +67,18 @@ export function noticeTurnDone(wb: Workbench, conversationId: string | null): vo
 }
 
 export function setNotifyTurnDone(wb: Workbench, on: boolean): void {
-  wb.s.views.notifyTurnDone.value = on;
+  wb.state.views.notifyTurnDone.value = on;
   wb.deps.settings.write(TURN_DONE_SETTING, on ? "" : "off");
 }
 
 /** Reads the setting. */
 export function installNotifications(wb: Workbench): () => void {
-  const { s, deps } = wb;
-  s.views.notifyTurnDone.value = deps.settings.read(TURN_DONE_SETTING) !== "off";
+  const { state, deps } = wb;
+  state.views.notifyTurnDone.value = deps.settings.read(TURN_DONE_SETTING) !== "off";
   // A card answered or gone leaves nothing to focus: the request is dropped.
   return effect(() => {
-    if (turnView(s, s.conversation.openId.value).pendingPermissions.value.length === 0)
-      s.views.permissionFocus.value = 0;
+    if (turnView(state, state.conversation.openId.value).pendingPermissions.value.length === 0)
+      state.views.permissionFocus.value = 0;
   });
 }
 
@@ -87,7 +87,7 @@ export function installNotifications(wb: Workbench): () => void {
  * cards there to take focus.
  */
 export function installNotificationClicks(wb: Workbench, open: (conversationId: string) => void): () => void {
-  const { s } = wb;
+  const { state } = wb;
   return wb.deps.host.onNotificationClick((tag) => {
     const permission = tag.startsWith(PERMISSION_TAG);
     const id = permission
@@ -97,10 +97,10 @@ export function installNotificationClicks(wb: Workbench, open: (conversationId: 
         : null;
     if (
       id &&
-      s.conversation.conversations.peek().some((c) => c.id === id) &&
-      s.conversation.openId.peek() !== id
+      state.conversation.conversations.peek().some((c) => c.id === id) &&
+      state.conversation.openId.peek() !== id
     )
       open(id);
-    if (permission) s.views.permissionFocus.value += 1;
+    if (permission) state.views.permissionFocus.value += 1;
   });
 }

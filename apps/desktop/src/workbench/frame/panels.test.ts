@@ -12,7 +12,7 @@ describe("side panels", () => {
   it("the header buttons toggle; opening the context panel loads the provider keys", async () => {
     const world = fakeWorld();
     const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-    const wb = { s, d: createDerived(s), deps: world.deps };
+    const wb = { state: s, derived: createDerived(s), deps: world.deps };
     s.account.gatewayKey.value = "vx-1";
     let keyRequests = 0;
     world.gateway.keys = async () => (keyRequests++, { keys: [{ id: "pk_1" }] } as KeysReply);
@@ -32,7 +32,7 @@ describe("side panels", () => {
     async (id) => {
       const world = fakeWorld();
       const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-      const wb = { s, d: createDerived(s), deps: world.deps };
+      const wb = { state: s, derived: createDerived(s), deps: world.deps };
       s.account.gatewayKey.value = "vx-1";
       let keyRequests = 0;
       world.gateway.keys = async () => (keyRequests++, { keys: [] } as KeysReply);

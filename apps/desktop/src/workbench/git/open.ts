@@ -17,7 +17,7 @@ export function branchOf(wb: Workbench): BranchModel {
         openExternal: (url) => wb.deps.host.openExternal(url),
       },
       // The open conversation's worktree when it has one.
-      wb.d.activeWorkspace,
+      wb.derived.activeWorkspace,
     );
     models.set(wb, model);
   }

@@ -42,28 +42,28 @@ describe("find in the thread", () => {
 
   it("steps forward and back with wrap-around and marks the current occurrence", () => {
     const { k } = harness();
-    const { s } = k.wb;
-    s.conversation.thread.value = THREAD;
-    openFind(s);
-    setFindQuery(s, "deploy");
-    expect(activeMarks(s)?.current).toEqual({ messageId: "u-1", occurrence: 0 });
-    stepFind(s, -1);
-    expect(activeMarks(s)?.current).toEqual({ messageId: "a-1", occurrence: 0 });
-    stepFind(s, 1);
-    stepFind(s, 1);
-    expect(activeMarks(s)?.current).toEqual({ messageId: "u-1", occurrence: 1 });
-    closeFind(s);
-    expect(activeMarks(s)).toBeNull();
+    const { state } = k.wb;
+    state.conversation.thread.value = THREAD;
+    openFind(state);
+    setFindQuery(state, "deploy");
+    expect(activeMarks(state)?.current).toEqual({ messageId: "u-1", occurrence: 0 });
+    stepFind(state, -1);
+    expect(activeMarks(state)?.current).toEqual({ messageId: "a-1", occurrence: 0 });
+    stepFind(state, 1);
+    stepFind(state, 1);
+    expect(activeMarks(state)?.current).toEqual({ messageId: "u-1", occurrence: 1 });
+    closeFind(state);
+    expect(activeMarks(state)).toBeNull();
   });
 
   it("a search hit marks its words in the conversation it opened", () => {
     const { k } = harness();
-    const { s } = k.wb;
-    s.conversation.openId.value = "local-a";
-    s.conversation.thread.value = THREAD;
-    s.history.focus.value = { conversationId: "local-a", messageId: "a-1", query: "deploy" };
-    expect(activeMarks(s)).toEqual({ query: "deploy", current: { messageId: "a-1", occurrence: 0 } });
-    s.conversation.openId.value = "local-b";
-    expect(activeMarks(s)).toBeNull();
+    const { state } = k.wb;
+    state.conversation.openId.value = "local-a";
+    state.conversation.thread.value = THREAD;
+    state.history.focus.value = { conversationId: "local-a", messageId: "a-1", query: "deploy" };
+    expect(activeMarks(state)).toEqual({ query: "deploy", current: { messageId: "a-1", occurrence: 0 } });
+    state.conversation.openId.value = "local-b";
+    expect(activeMarks(state)).toBeNull();
   });
 });

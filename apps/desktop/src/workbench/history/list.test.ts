@@ -15,9 +15,9 @@ const messages = (text: string): EngineMessage[] => [
 
 function setup() {
   const h = harness();
-  const { s } = h.k.wb;
-  s.engine.connection.value = CONNECTION;
-  s.workspace.workspace.value = "/w";
+  const { state } = h.k.wb;
+  state.engine.connection.value = CONNECTION;
+  state.workspace.workspace.value = "/w";
   h.engine.sessions = [
     { id: "ses_new", title: "新的", time: { created: 1, updated: 9_000 } },
     { id: "ses_old", title: "旧的", time: { created: 1, updated: 3_000 } },
@@ -26,7 +26,7 @@ function setup() {
   h.engine.messages = { ses_new: messages("部署好了"), ses_old: messages("old reply") };
   signedInAs(h, "u-a");
   for (const id of ["ses_new", "ses_old"]) claimSession(h.k.wb.deps.settings, "u-a", id);
-  return { h, s };
+  return { h, s: state };
 }
 
 describe("history list", () => {

@@ -24,39 +24,39 @@ let generation = 0;
  * or a workspace it is empty.
  */
 export async function loadHistory(k: TurnKit): Promise<void> {
-  const { s, deps } = k.wb;
-  const connection = s.engine.connection.value;
-  const workspace = s.workspace.workspace.value;
-  const account = accountId(s);
+  const { state, deps } = k.wb;
+  const connection = state.engine.connection.value;
+  const workspace = state.workspace.workspace.value;
+  const account = accountId(state);
   const mine = ++generation;
   if (!connection || !workspace) {
     batch(() => {
-      s.history.entries.value = [];
-      s.history.loading.value = false;
+      state.history.entries.value = [];
+      state.history.loading.value = false;
     });
     return;
   }
-  s.history.loading.value = true;
+  state.history.loading.value = true;
   try {
     const sessions = await k.ports.engine.listSessions(connection, workspace);
-    if (mine !== generation || accountId(s) !== account) return;
+    if (mine !== generation || accountId(state) !== account) return;
     const owned = ownedSessions(deps.settings, account);
     batch(() => {
-      s.history.entries.value = sessions.filter((e) => owned.has(e.id)).map(entryOf);
-      s.history.error.value = "";
+      state.history.entries.value = sessions.filter((e) => owned.has(e.id)).map(entryOf);
+      state.history.error.value = "";
     });
   } catch (error) {
-    if (mine === generation) s.history.error.value = errorText(error);
+    if (mine === generation) state.history.error.value = errorText(error);
   } finally {
-    if (mine === generation) s.history.loading.value = false;
+    if (mine === generation) state.history.loading.value = false;
   }
 }
 
 /** The tab that holds the engine session, if one is open. */
 export function tabOfSession(k: TurnKit, session: string): string | null {
-  const { s } = k.wb;
-  const map = s.conversation.engineSessions.value;
-  const found = s.conversation.conversations.value.find(
+  const { state } = k.wb;
+  const map = state.conversation.engineSessions.value;
+  const found = state.conversation.conversations.value.find(
     (c) => c.session === session || map[c.id] === session,
   );
   return found?.id ?? null;
@@ -71,11 +71,11 @@ export function openHistoryEntry(
   session: string,
   hit?: { messageId: string; query: string },
 ): void {
-  const { s } = k.wb;
+  const { state } = k.wb;
   let id = tabOfSession(k, session);
   if (id === null) {
-    const entry = s.history.entries.value.find((e) => e.session === session);
-    const workspace = s.workspace.workspace.value;
+    const entry = state.history.entries.value.find((e) => e.session === session);
+    const workspace = state.workspace.workspace.value;
     id = randomId("local-", 8);
     const created = {
       id,
@@ -86,35 +86,38 @@ export function openHistoryEntry(
       workspace,
     };
     batch(() => {
-      s.conversation.conversations.value = [created, ...s.conversation.conversations.value];
-      s.conversation.engineSessions.value = { ...s.conversation.engineSessions.value, [created.id]: session };
-      s.history.restoring.value = { ...s.history.restoring.value, [created.id]: "loading" };
+      state.conversation.conversations.value = [created, ...state.conversation.conversations.value];
+      state.conversation.engineSessions.value = {
+        ...state.conversation.engineSessions.value,
+        [created.id]: session,
+      };
+      state.history.restoring.value = { ...state.history.restoring.value, [created.id]: "loading" };
     });
     openConversation(k, id);
     void loadThread(k, id);
   } else {
     openConversation(k, id);
   }
-  s.history.focus.value = hit ? { conversationId: id, ...hit } : null;
+  state.history.focus.value = hit ? { conversationId: id, ...hit } : null;
 }
 
 export async function renameHistoryEntry(k: TurnKit, session: string, rawTitle: string): Promise<void> {
-  const { s } = k.wb;
+  const { state } = k.wb;
   const title = rawTitle.trim();
-  const connection = s.engine.connection.value;
+  const connection = state.engine.connection.value;
   if (!title || !connection) return;
   try {
-    await k.ports.engine.renameSession(connection, session, s.workspace.workspace.value, title);
+    await k.ports.engine.renameSession(connection, session, state.workspace.workspace.value, title);
   } catch (error) {
-    s.history.error.value = errorText(error);
+    state.history.error.value = errorText(error);
     return;
   }
   const tab = tabOfSession(k, session);
   batch(() => {
-    s.history.entries.value = s.history.entries.value.map((e) =>
+    state.history.entries.value = state.history.entries.value.map((e) =>
       e.session === session ? { ...e, title } : e,
     );
-    s.conversation.conversations.value = s.conversation.conversations.value.map((c) =>
+    state.conversation.conversations.value = state.conversation.conversations.value.map((c) =>
       c.id === tab ? { ...c, title } : c,
     );
   });
@@ -122,27 +125,27 @@ export async function renameHistoryEntry(k: TurnKit, session: string, rawTitle: 
 
 /** Deletes the session in the engine; its tab, if open, closes with it. */
 export async function deleteHistoryEntry(k: TurnKit, session: string): Promise<void> {
-  const { s } = k.wb;
-  const connection = s.engine.connection.value;
+  const { state } = k.wb;
+  const connection = state.engine.connection.value;
   if (!connection) return;
   try {
-    await k.ports.engine.deleteSession(connection, session, s.workspace.workspace.value);
+    await k.ports.engine.deleteSession(connection, session, state.workspace.workspace.value);
   } catch (error) {
-    s.history.error.value = errorText(error);
+    state.history.error.value = errorText(error);
     return;
   }
-  disownSession(k.wb.deps.settings, accountId(s), session);
+  disownSession(k.wb.deps.settings, accountId(state), session);
   const tab = tabOfSession(k, session);
   batch(() => {
-    s.history.entries.value = s.history.entries.value.filter((e) => e.session !== session);
-    const texts = { ...s.history.texts.value };
+    state.history.entries.value = state.history.entries.value.filter((e) => e.session !== session);
+    const texts = { ...state.history.texts.value };
     delete texts[session];
-    s.history.texts.value = texts;
+    state.history.texts.value = texts;
     if (tab !== null) {
       closeConversation(k, tab);
-      const map = { ...s.conversation.engineSessions.value };
+      const map = { ...state.conversation.engineSessions.value };
       delete map[tab];
-      s.conversation.engineSessions.value = map;
+      state.conversation.engineSessions.value = map;
     }
   });
 }

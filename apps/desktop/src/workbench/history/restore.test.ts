@@ -30,17 +30,17 @@ const exchange = (n: string): EngineMessage[] => [
 
 function start(saved: string | null, opts: { preview?: boolean; workspace?: string } = {}) {
   const h = harness();
-  const { s } = h.k.wb;
+  const { state } = h.k.wb;
   if (saved !== null) h.storage.set(TABS_KEY, saved);
-  s.workspace.workspace.value = opts.workspace ?? "/w";
-  s.account.previewMode.value = Boolean(opts.preview);
+  state.workspace.workspace.value = opts.workspace ?? "/w";
+  state.account.previewMode.value = Boolean(opts.preview);
   signedInAs(h, "u-a");
   const uninstall = installHistory(h.k);
-  s.account.signIn.value = "ready";
-  return { h, s, uninstall };
+  state.account.signIn.value = "ready";
+  return { h, s: state, uninstall };
 }
 
-const texts = (h: Harness) => h.k.wb.s.conversation.thread.value.map((m) => m.text);
+const texts = (h: Harness) => h.k.wb.state.conversation.thread.value.map((m) => m.text);
 
 describe("restoring tabs", () => {
   it("shows the tabs at once, then fills the threads when the engine answers", async () => {

@@ -19,39 +19,39 @@ export const SESSION_GONE = "这段对话在内核里已不存在";
 export const ENGINE_WAIT_MS = 20_000;
 
 function setRestoring(k: TurnKit, id: string, state: RestoreState | null): void {
-  const next = { ...k.wb.s.history.restoring.value };
+  const next = { ...k.wb.state.history.restoring.value };
   if (state) next[id] = state;
   else delete next[id];
-  k.wb.s.history.restoring.value = next;
+  k.wb.state.history.restoring.value = next;
 }
 
 function savedTabsOf(k: TurnKit): string {
-  const { s } = k.wb;
-  const sessions = s.conversation.engineSessions.value;
-  const tabs: SavedTab[] = s.conversation.conversations.value.map((c) => ({
+  const { state } = k.wb;
+  const sessions = state.conversation.engineSessions.value;
+  const tabs: SavedTab[] = state.conversation.conversations.value.map((c) => ({
     id: c.id,
     title: c.title,
-    workspace: c.workspace ?? s.workspace.workspace.value,
+    workspace: c.workspace ?? state.workspace.workspace.value,
     session: c.session ?? sessions[c.id] ?? "",
-    model: s.engine.engineModel.value,
-    effort: s.engine.effort.value,
-    agent: s.engine.agentMode.value,
+    model: state.engine.engineModel.value,
+    effort: state.engine.effort.value,
+    agent: state.engine.agentMode.value,
     ...(c.rewind ? { rewind: c.rewind } : {}),
     ...(c.worktree ? { worktree: c.worktree } : {}),
   }));
-  return writeSavedTabs({ account: accountId(s), open: s.conversation.openId.value, tabs });
+  return writeSavedTabs({ account: accountId(state), open: state.conversation.openId.value, tabs });
 }
 
 /** Reads the thread of a restored or reopened tab from the engine. */
 export async function loadThread(k: TurnKit, id: string): Promise<void> {
-  const { s } = k.wb;
-  const find = () => s.conversation.conversations.value.find((c) => c.id === id);
+  const { state } = k.wb;
+  const find = () => state.conversation.conversations.value.find((c) => c.id === id);
   const conversation = find();
-  const connection = s.engine.connection.value;
+  const connection = state.engine.connection.value;
   if (!conversation?.session) return setRestoring(k, id, null);
   if (!connection) return; // the tab keeps waiting for the engine
   const session = conversation.session;
-  const directory = conversation.workspace || s.workspace.workspace.value;
+  const directory = conversation.workspace || state.workspace.workspace.value;
   const engine = k.ports.engine;
   setRestoring(k, id, "loading");
   try {
@@ -62,14 +62,14 @@ export async function loadThread(k: TurnKit, id: string): Promise<void> {
     ]);
     if (find()?.session !== session) return;
     const thread = withVersions(k.wb.deps.settings, session, threadFromEngine(messages, revertPoint(info)));
-    prependMessages(s, id, thread);
+    prependMessages(state, id, thread);
     void restoreSubagents(k, id, thread, directory);
     void restoreQuestions(k, session, directory, thread);
     // Tabs in the background read theirs when they are opened.
-    if (id === s.conversation.openId.value) void readTurnFiles(k, id, directory);
-    const updated = s.history.entries.value.find((e) => e.session === session)?.updated ?? 0;
-    s.history.texts.value = {
-      ...s.history.texts.value,
+    if (id === state.conversation.openId.value) void readTurnFiles(k, id, directory);
+    const updated = state.history.entries.value.find((e) => e.session === session)?.updated ?? 0;
+    state.history.texts.value = {
+      ...state.history.texts.value,
       [session]: { updated, messages: searchableTexts(thread) },
     };
     setRestoring(k, id, null);
@@ -83,13 +83,13 @@ export async function loadThread(k: TurnKit, id: string): Promise<void> {
     const current = find();
     if (current?.session !== session) return;
     if (!gone) return setRestoring(k, id, "failed");
-    s.conversation.conversations.value = s.conversation.conversations.value.map((c) =>
+    state.conversation.conversations.value = state.conversation.conversations.value.map((c) =>
       c.id === id ? { ...c, session: undefined } : c,
     );
-    const map = { ...s.conversation.engineSessions.value };
+    const map = { ...state.conversation.engineSessions.value };
     delete map[id];
-    s.conversation.engineSessions.value = map;
-    addMessage(s, id === s.conversation.openId.value ? null : id, {
+    state.conversation.engineSessions.value = map;
+    addMessage(state, id === state.conversation.openId.value ? null : id, {
       id: randomId("err-", 6),
       role: "system",
       text: SESSION_GONE,
@@ -106,13 +106,13 @@ async function restoreSubagents(
   thread: readonly ThreadMessage[],
   directory: string,
 ): Promise<void> {
-  const connection = k.wb.s.engine.connection.value;
+  const connection = k.wb.state.engine.connection.value;
   if (!connection) return;
   for (const message of thread) {
     const children = childSessions([message]);
     if (children.size === 0) continue;
     const subcalls = await readSubcalls(k, connection, directory, children);
-    if (Object.keys(subcalls).length) patchMessage(k.wb.s, id, message.id, { subcalls });
+    if (Object.keys(subcalls).length) patchMessage(k.wb.state, id, message.id, { subcalls });
   }
 }
 
@@ -132,16 +132,16 @@ export function retryRestore(k: TurnKit, id: string): void {
  * Tabs saved by another account, or by none, are dropped unseen.
  */
 export function restoreTabs(k: TurnKit): void {
-  const { s, deps } = k.wb;
+  const { state, deps } = k.wb;
   const read = readSavedTabs(deps.settings.read(TABS_KEY));
-  if (read.notice) s.views.errorBar.value = read.notice;
+  if (read.notice) state.views.errorBar.value = read.notice;
   if (!read.tabs) return;
-  if (!read.tabs.account || read.tabs.account !== accountId(s)) return deps.settings.write(TABS_KEY, "");
+  if (!read.tabs.account || read.tabs.account !== accountId(state)) return deps.settings.write(TABS_KEY, "");
   if (read.tabs.tabs.length === 0) return;
   const { tabs, open } = read.tabs;
   const now = nowSeconds(k);
-  const workspace = s.workspace.workspace.value;
-  const known = new Set(s.conversation.conversations.value.map((c) => c.id));
+  const workspace = state.workspace.workspace.value;
+  const known = new Set(state.conversation.conversations.value.map((c) => c.id));
   const restored: Conversation[] = tabs
     .filter((t) => !known.has(t.id))
     .map((t) => ({
@@ -153,8 +153,8 @@ export function restoreTabs(k: TurnKit): void {
       ...(t.rewind && t.session ? { rewind: t.rewind } : {}),
       ...(t.worktree ? { worktree: t.worktree, workspace: t.worktree.path } : {}),
     }));
-  const sessions = { ...s.conversation.engineSessions.value };
-  const restoring = { ...s.history.restoring.value };
+  const sessions = { ...state.conversation.engineSessions.value };
+  const restoring = { ...state.history.restoring.value };
   for (const c of restored) {
     if (!c.session) continue;
     restoring[c.id] = "loading";
@@ -162,20 +162,20 @@ export function restoreTabs(k: TurnKit): void {
     if (c.workspace === workspace || (c.worktree && c.workspace === c.worktree.path))
       sessions[c.id] = c.session;
   }
-  s.conversation.conversations.value = [...s.conversation.conversations.value, ...restored];
-  s.conversation.engineSessions.value = sessions;
-  s.history.restoring.value = restoring;
-  if (s.conversation.openId.value === null) {
-    s.conversation.openId.value = open;
-    s.conversation.thread.value = [];
+  state.conversation.conversations.value = [...state.conversation.conversations.value, ...restored];
+  state.conversation.engineSessions.value = sessions;
+  state.history.restoring.value = restoring;
+  if (state.conversation.openId.value === null) {
+    state.conversation.openId.value = open;
+    state.conversation.thread.value = [];
   }
 }
 
 /** Loads every waiting tab, the open one first so that it is drawn soonest. */
 async function loadWaiting(k: TurnKit): Promise<void> {
-  const { s } = k.wb;
-  const waiting = Object.keys(s.history.restoring.value);
-  const open = s.conversation.openId.value;
+  const { state } = k.wb;
+  const waiting = Object.keys(state.history.restoring.value);
+  const open = state.conversation.openId.value;
   if (open && waiting.includes(open)) await loadThread(k, open);
   // One after another: each tab's messages are read and built in a task of their own, so ten
   // restored tabs never land in one frame.
@@ -187,40 +187,40 @@ async function loadWaiting(k: TurnKit): Promise<void> {
  * from then on, and reads the threads whenever an engine connection arrives.
  */
 export function installHistory(k: TurnKit): () => void {
-  const { s, deps } = k.wb;
+  const { state, deps } = k.wb;
   let restored = false;
   let lastSaved = "";
   let waitTimer: unknown = null;
   const stops = [
     effect(() => {
-      if (restored || s.account.signIn.value !== "ready" || s.account.previewMode.value) return;
+      if (restored || state.account.signIn.value !== "ready" || state.account.previewMode.value) return;
       restored = true;
       untracked(() => {
         restoreTabs(k);
         lastSaved = deps.settings.read(TABS_KEY);
-        if (Object.keys(s.history.restoring.value).length === 0 || s.engine.connection.value) return;
+        if (Object.keys(state.history.restoring.value).length === 0 || state.engine.connection.value) return;
         waitTimer = deps.timers.setTimeout(() => {
-          if (s.engine.connection.value) return;
+          if (state.engine.connection.value) return;
           const failed: Record<string, RestoreState> = {};
-          for (const id of Object.keys(s.history.restoring.value)) failed[id] = "failed";
-          s.history.restoring.value = failed;
+          for (const id of Object.keys(state.history.restoring.value)) failed[id] = "failed";
+          state.history.restoring.value = failed;
         }, ENGINE_WAIT_MS);
       });
     }),
     effect(() => {
-      const connection = s.engine.connection.value;
-      void s.account.signIn.value;
+      const connection = state.engine.connection.value;
+      void state.account.signIn.value;
       if (!connection || !restored) return;
       untracked(() => void loadWaiting(k));
     }),
     effect(() => {
-      void s.conversation.conversations.value;
-      void s.conversation.openId.value;
-      void s.conversation.engineSessions.value;
-      void s.engine.engineModel.value;
-      void s.engine.effort.value;
-      void s.engine.agentMode.value;
-      if (!restored || s.account.signIn.value !== "ready" || s.account.previewMode.value) return;
+      void state.conversation.conversations.value;
+      void state.conversation.openId.value;
+      void state.conversation.engineSessions.value;
+      void state.engine.engineModel.value;
+      void state.engine.effort.value;
+      void state.engine.agentMode.value;
+      if (!restored || state.account.signIn.value !== "ready" || state.account.previewMode.value) return;
       untracked(() => {
         const text = savedTabsOf(k);
         if (text === lastSaved) return;

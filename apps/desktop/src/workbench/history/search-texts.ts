@@ -7,20 +7,21 @@ const running = new WeakSet<TurnKit>();
 
 /** Reads the texts of the listed sessions that are not cached yet, one session at a time. */
 export async function loadSearchTexts(k: TurnKit): Promise<void> {
-  const { s } = k.wb;
-  const connection = s.engine.connection.value;
-  const workspace = s.workspace.workspace.value;
+  const { state } = k.wb;
+  const connection = state.engine.connection.value;
+  const workspace = state.workspace.workspace.value;
   if (!connection || !workspace || running.has(k)) return;
   running.add(k);
   try {
-    for (const entry of s.history.entries.value) {
-      const cached = s.history.texts.value[entry.session];
+    for (const entry of state.history.entries.value) {
+      const cached = state.history.texts.value[entry.session];
       if (cached && cached.updated >= entry.updated) continue;
-      if (s.engine.connection.value !== connection || s.workspace.workspace.value !== workspace) return;
+      if (state.engine.connection.value !== connection || state.workspace.workspace.value !== workspace)
+        return;
       try {
         const messages = await k.ports.engine.listMessages(connection, entry.session, workspace);
-        s.history.texts.value = {
-          ...s.history.texts.value,
+        state.history.texts.value = {
+          ...state.history.texts.value,
           [entry.session]: { updated: entry.updated, messages: searchableTexts(threadFromEngine(messages)) },
         };
       } catch {

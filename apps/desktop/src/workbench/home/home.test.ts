@@ -14,7 +14,7 @@ afterEach(() => stop?.());
 function setup(): { world: FakeWorld; wb: Workbench } {
   const world = fakeWorld();
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-  return { world, wb: { s, d: createDerived(s), deps: world.deps } };
+  return { world, wb: { state: s, derived: createDerived(s), deps: world.deps } };
 }
 
 const cardText = (store: ReturnType<typeof createMarketStore>) => {
@@ -33,7 +33,7 @@ describe("market load of the home view", () => {
     await settle();
     expect([cardText(store), store.fx.value]).toEqual(["a,b", 7.0]);
 
-    wb.s.account.gatewayAddress.value = "http://other.test";
+    wb.state.account.gatewayAddress.value = "http://other.test";
     expect(world.market[1].address).toBe("http://other.test");
     expect(cardText(store)).toBe("a,b");
     world.market[1].answer.reject(new Error("HTTP 502"));
@@ -49,7 +49,7 @@ describe("market load of the home view", () => {
     await settle();
     expect(cardText(store)).toBe("行情加载失败，请稍后重试");
 
-    wb.s.account.gatewayAddress.value = "http://other.test";
+    wb.state.account.gatewayAddress.value = "http://other.test";
     expect(cardText(store)).toBe("正在加载行情…");
     world.market[1].answer.resolve({ rows: [{ model: "a" }], fx: 7.2 });
     await settle();
@@ -60,13 +60,13 @@ describe("market load of the home view", () => {
     const { world, wb } = setup();
     const store = createMarketStore();
     stop = installMarketLoad(wb, store);
-    wb.s.account.gatewayAddress.value = "http://other.test";
+    wb.state.account.gatewayAddress.value = "http://other.test";
     world.market[1].answer.resolve({ rows: [], fx: 7.2 });
     world.market[0].answer.resolve({ rows: [{ model: "stale" }], fx: 1 });
     await settle();
     expect([cardText(store), store.fx.value]).toEqual(["暂无行情数据", 7.2]);
 
-    wb.s.account.gatewayAddress.value = "http://third.test";
+    wb.state.account.gatewayAddress.value = "http://third.test";
     stop();
     stop = null;
     world.market[2].answer.reject(new Error("late"));

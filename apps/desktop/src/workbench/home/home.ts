@@ -34,7 +34,7 @@ export function createMarketStore(): MarketStore {
 export function installMarketLoad(wb: Workbench, store: MarketStore): () => void {
   let generation = 0;
   const stop = effect(() => {
-    const address = wb.s.account.gatewayAddress.value;
+    const address = wb.state.account.gatewayAddress.value;
     const mine = ++generation;
     untracked(() => {
       store.data.value = { ...store.data.peek(), loading: true, failed: false };

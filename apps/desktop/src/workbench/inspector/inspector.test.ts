@@ -42,7 +42,7 @@ class HeldEngine implements InspectorEngine {
 function setup() {
   const world = fakeWorld();
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-  const wb = { s, d: createDerived(s), deps: world.deps };
+  const wb = { state: s, derived: createDerived(s), deps: world.deps };
   const engine = new HeldEngine();
   const saved: { name: string; content: string }[] = [];
   const save = { failure: null as unknown };
@@ -191,7 +191,7 @@ describe("agent mode", () => {
     const { wb, world } = setup();
     const prompt = () =>
       engineModeTemplate({
-        mode: wb.s.engine.agentMode.value,
+        mode: wb.state.engine.agentMode.value,
         engineModel: "deepseek-v4-pro",
         workspace: "",
         system: "Linux",

@@ -23,20 +23,20 @@ export function createInspectorKit(wb: Workbench, ports: InspectorPorts): Inspec
 }
 
 function patch(k: InspectorKit, change: Partial<InspectorState>): void {
-  const inspector = k.wb.s.panels.inspector;
+  const inspector = k.wb.state.panels.inspector;
   inspector.value = { ...inspector.peek(), ...change };
 }
 
 /** Reads the open conversation as it is now: the engine's record when it has one, else our own. */
 async function readSnapshot(k: InspectorKit): Promise<InspectorSnapshot> {
-  const { s, d } = k.wb;
-  const conversationId = s.conversation.openId.peek();
-  const record = s.conversation.conversations.peek().find((c) => c.id === conversationId);
-  const connection = s.engine.connection.peek();
-  const workspace = s.workspace.workspace.peek();
-  const engineModel = s.engine.engineModel.peek();
+  const { state, derived } = k.wb;
+  const conversationId = state.conversation.openId.peek();
+  const record = state.conversation.conversations.peek().find((c) => c.id === conversationId);
+  const connection = state.engine.connection.peek();
+  const workspace = state.workspace.workspace.peek();
+  const engineModel = state.engine.engineModel.peek();
   const sessionId =
-    conversationId === null ? undefined : s.conversation.engineSessions.peek()[conversationId];
+    conversationId === null ? undefined : state.conversation.engineSessions.peek()[conversationId];
   if (connection && workspace && sessionId) {
     const engine = k.ports.engine;
     const [session, messages, systemPrompt, providers] = await Promise.all([
@@ -49,7 +49,7 @@ async function readSnapshot(k: InspectorKit): Promise<InspectorSnapshot> {
       conversationId,
       recordTitle: record?.title,
       engineModel,
-      models: d.models.peek(),
+      models: derived.models.peek(),
       session,
       messages,
       systemPrompt,
@@ -59,11 +59,11 @@ async function readSnapshot(k: InspectorKit): Promise<InspectorSnapshot> {
   return localSnapshot({
     conversationId,
     record,
-    thread: s.conversation.thread.peek(),
+    thread: state.conversation.thread.peek(),
     engineRunning: connection !== null,
-    models: d.models.peek(),
+    models: derived.models.peek(),
     engineModel,
-    chatModel: d.selectedChatModel.peek(),
+    chatModel: derived.selectedChatModel.peek(),
   });
 }
 
@@ -96,7 +96,7 @@ export async function loadSnapshot(k: InspectorKit): Promise<void> {
  * conversation on screen, also when the panel was never opened or shows an older one.
  */
 export async function exportConversation(k: InspectorKit, format: ExportFormat = "json"): Promise<void> {
-  if (k.wb.s.panels.inspector.peek().exporting) return;
+  if (k.wb.state.panels.inspector.peek().exporting) return;
   patch(k, { exporting: true, status: "", exportedPath: "" });
   try {
     const outcome = await load(k);
@@ -112,7 +112,7 @@ export async function exportConversation(k: InspectorKit, format: ExportFormat =
         : transcriptMarkdown(
             snapshot.title,
             snapshot.exportPayload.messages,
-            k.wb.s.workspace.workspace.value,
+            k.wb.state.workspace.workspace.value,
           );
     const path = await k.ports.saveSessionFile(name, content);
     patch(k, { status: "已导出到 " + path, exportedPath: path });
@@ -125,18 +125,18 @@ export async function exportConversation(k: InspectorKit, format: ExportFormat =
 
 /** Shows the last exported file in the file manager. */
 export function revealExport(k: InspectorKit): void {
-  const path = k.wb.s.panels.inspector.peek().exportedPath;
+  const path = k.wb.state.panels.inspector.peek().exportedPath;
   if (path) void k.wb.deps.host.revealPath(path);
 }
 
 /** While the panel is open, it shows the open conversation of the current workspace and engine. */
 export function installInspectorReload(k: InspectorKit): () => void {
-  const { s } = k.wb;
+  const { state } = k.wb;
   const stop = effect(() => {
-    const open = s.views.sidePanel.value === "context";
-    void s.conversation.openId.value;
-    void s.workspace.workspace.value;
-    void s.engine.connection.value;
+    const open = state.views.sidePanel.value === "context";
+    void state.conversation.openId.value;
+    void state.workspace.workspace.value;
+    void state.engine.connection.value;
     if (open) untracked(() => void loadSnapshot(k));
   });
   return () => {

@@ -9,16 +9,16 @@ export interface ShownPrompt {
 }
 
 export function shownSystemPrompt(wb: Workbench, system: string): ShownPrompt {
-  const { s } = wb;
-  const reported = s.panels.inspector.value.snapshot?.systemPrompt.trim() ?? "";
+  const { state } = wb;
+  const reported = state.panels.inspector.value.snapshot?.systemPrompt.trim() ?? "";
   if (reported) return { text: reported, fromEngine: true };
-  const extensions = s.panels.extensions.value;
+  const extensions = state.panels.extensions.value;
   return {
     fromEngine: false,
     text: engineModeTemplate({
-      mode: s.engine.agentMode.value,
-      engineModel: s.engine.engineModel.value,
-      workspace: s.workspace.workspace.value,
+      mode: state.engine.agentMode.value,
+      engineModel: state.engine.engineModel.value,
+      workspace: state.workspace.workspace.value,
       system,
       mcpServers: extensions.mcp.length,
       plugins: extensions.plugins.length,

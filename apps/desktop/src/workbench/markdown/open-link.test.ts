@@ -13,7 +13,7 @@ function setup(stored: Record<string, string> = {}) {
   const world = fakeWorld(stored);
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
   s.workspace.workspace.value = "/w";
-  return { world, wb: { s, d: createDerived(s), deps: world.deps } };
+  return { world, wb: { state: s, derived: createDerived(s), deps: world.deps } };
 }
 
 describe("following a reply's links", () => {
@@ -23,15 +23,15 @@ describe("following a reply's links", () => {
       openReplyLink(wb, linkTarget(raw, "/w"));
     }
     expect(world.host.log).toEqual(["open https://example.com/x"]);
-    expect(wb.s.views.sidePanel.value).toBeNull();
+    expect(wb.state.views.sidePanel.value).toBeNull();
 
     openReplyLink(wb, linkTarget("src/a.ts", "/w"));
-    expect(wb.s.views.sidePanel.value).toBe("review");
+    expect(wb.state.views.sidePanel.value).toBe("review");
     const port = new ScriptedPort();
     const panel = new ReviewPanelModel({
       port,
       timers: new ManualTimers(),
-      workspace: wb.s.workspace.workspace,
+      workspace: wb.state.workspace.workspace,
     });
     const stop = followPreviewRequests(wb, panel);
     expect([panel.tab.value, panel.preview.value]).toEqual(["files", { path: "src/a.ts" }]);

@@ -10,7 +10,7 @@ export function openReplyLink(wb: Workbench, target: LinkTarget): void {
   if (target.kind === "web") {
     void wb.deps.host.openExternal(target.url).catch(() => {});
   } else if (target.kind === "file") {
-    wb.s.views.filePreviewRequest.value = { path: target.path };
+    wb.state.views.filePreviewRequest.value = { path: target.path };
     openSidePanel(wb, "review");
   }
 }
@@ -18,9 +18,9 @@ export function openReplyLink(wb: Workbench, target: LinkTarget): void {
 /** Shows each requested file in the open review panel's preview; returns the stop. */
 export function followPreviewRequests(wb: Workbench, panel: ReviewPanelModel): () => void {
   return effect(() => {
-    const request = wb.s.views.filePreviewRequest.value;
+    const request = wb.state.views.filePreviewRequest.value;
     if (!request) return;
-    wb.s.views.filePreviewRequest.value = null;
+    wb.state.views.filePreviewRequest.value = null;
     untracked(() => {
       panel.showTab("files");
       void panel.openPreview(request.path);

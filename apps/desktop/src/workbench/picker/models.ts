@@ -3,12 +3,12 @@ import { SettingKey } from "../settings/settings";
 
 /** While the engine runs the choice is the engine's model (and stored); otherwise the chat model. */
 export function chooseModel(wb: Workbench, id: string): void {
-  const { s, deps } = wb;
-  if (s.engine.connection.peek()) {
-    s.engine.engineModel.value = id;
+  const { state, deps } = wb;
+  if (state.engine.connection.peek()) {
+    state.engine.engineModel.value = id;
     deps.settings.write(SettingKey.agentModel, id);
   } else {
-    s.engine.chatModel.value = id;
+    state.engine.chatModel.value = id;
   }
-  s.views.modelPicker.value = false;
+  state.views.modelPicker.value = false;
 }

@@ -51,7 +51,7 @@ describe.skipIf(missing)("model picker against vantorix-local" + (missing ? " â€
     world.deps.loadCatalogue = async () => [];
     const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
     s.engine.catalogue.value = [{ id: "deepseek-v4-pro", name: "DeepSeek V4 Pro", vendor: "DeepSeek" }];
-    wb = { s, d: createDerived(s), deps: world.deps };
+    wb = { state: s, derived: createDerived(s), deps: world.deps };
   }, 30_000);
   afterAll(async () => {
     await upstream?.close();

@@ -17,7 +17,7 @@ function setup(stored: Record<string, string> = {}) {
     { id: "gpt-4o", name: "GPT-4o", vendor: "OpenAI" },
     { id: "deepseek-v4-pro", name: "DeepSeek V4 Pro", vendor: "DeepSeek" },
   ];
-  const wb: Workbench = { s, d: createDerived(s), deps: world.deps };
+  const wb: Workbench = { state: s, derived: createDerived(s), deps: world.deps };
   return { world, wb, gateway: world.gateway };
 }
 
@@ -134,8 +134,8 @@ describe("picker session", () => {
     ]);
 
     listKeyDown(p, { key: "Enter", ctrlKey: false, metaKey: false });
-    expect(wb.s.engine.chatModel.value).toBe("deepseek-v4-pro");
-    expect(wb.s.views.modelPicker.value).toBe(false);
+    expect(wb.state.engine.chatModel.value).toBe("deepseek-v4-pro");
+    expect(wb.state.views.modelPicker.value).toBe(false);
     expect(JSON.parse(world.store.data.get("corvane.recentModels")!)).toEqual(["deepseek-v4-pro"]);
   });
 });

@@ -66,7 +66,7 @@ export function createPickerSession(wb: Workbench, start: PickerView = "list"): 
   const recent = signal(readRecent(wb.deps.settings));
   const keyModels = signal<ModelEntry[]>([]);
   const serviceProviders = signal<ServiceProvider[]>([]);
-  const pool = computed(() => modelPool(keyModels.value, wb.d.models.value));
+  const pool = computed(() => modelPool(keyModels.value, wb.derived.models.value));
   const sections = computed(() => pickerSections(pool.value, query.value, favourites.value, recent.value));
   return {
     wb,

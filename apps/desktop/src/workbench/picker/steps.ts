@@ -17,13 +17,13 @@ export const OPENCODE_KEY_PREFIX = "sk-oc-";
 /** Opens the picker; "管理密钥" of the usage section opens it at key management. */
 export function openModelPicker(wb: Workbench, start: "list" | "manage" = "list"): void {
   batch(() => {
-    wb.s.views.modelPickerStart.value = start;
-    wb.s.views.modelPicker.value = true;
+    wb.state.views.modelPickerStart.value = start;
+    wb.state.views.modelPicker.value = true;
   });
 }
 
 export function closeModelPicker(wb: Workbench): void {
-  wb.s.views.modelPicker.value = false;
+  wb.state.views.modelPicker.value = false;
 }
 
 export function setView(p: PickerSession, view: PickerView): void {
@@ -197,9 +197,9 @@ export function reverifyKey(p: PickerSession, keyId: string): Promise<void> {
 
 /** Reloads the pricing catalogue; an empty one leaves the list as it was. */
 export async function refreshCatalogue(wb: Workbench) {
-  const entries = await wb.deps.loadCatalogue(wb.s.account.gatewayAddress.peek());
-  if (entries.length) wb.s.engine.catalogue.value = entries;
-  return wb.d.models.peek();
+  const entries = await wb.deps.loadCatalogue(wb.state.account.gatewayAddress.peek());
+  if (entries.length) wb.state.engine.catalogue.value = entries;
+  return wb.derived.models.peek();
 }
 
 export function chooseCustomModel(p: PickerSession): void {
@@ -215,7 +215,7 @@ export function openConsole(p: PickerSession): void {
 
 /** The model the picker marks as current: the engine's while it runs, else the chat model. */
 export function currentModel(wb: Workbench): string {
-  return wb.s.engine.connection.value
-    ? wb.s.engine.engineModel.value
-    : (wb.d.selectedChatModel.value?.id ?? "");
+  return wb.state.engine.connection.value
+    ? wb.state.engine.engineModel.value
+    : (wb.derived.selectedChatModel.value?.id ?? "");
 }

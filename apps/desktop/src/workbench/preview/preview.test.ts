@@ -38,7 +38,7 @@ describe("enterPreview", () => {
   it("shows the demo account and conversations with the gateway off", () => {
     const world = fakeWorld();
     const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-    const wb: Workbench = { s, d: createDerived(s), deps: world.deps };
+    const wb: Workbench = { state: s, derived: createDerived(s), deps: world.deps };
     s.account.gatewayKey.value = "vx-1";
     enterPreview(wb, 2_000_000);
     expect([s.account.signIn.value, s.account.previewMode.value, s.account.gatewayKey.value]).toEqual([
@@ -58,13 +58,13 @@ describe("enterPreview", () => {
       month_tokens: 182400,
       month_cost_cents: 312,
     });
-    expect(wb.d.models.value.map((m) => m.id)).toEqual([
+    expect(wb.derived.models.value.map((m) => m.id)).toEqual([
       "deepseek-v4.1-flash",
       "qwen3.6-max",
       "claude-sonnet-4.6",
       "gemini-3-flash",
     ]);
-    expect(wb.d.gatewayAvailable.value).toBe(false);
+    expect(wb.derived.gatewayAvailable.value).toBe(false);
   });
 });
 
@@ -72,7 +72,7 @@ describe("leavePreview", () => {
   it("returns to the sign-in screen without the demo, and does nothing outside the preview", () => {
     const world = fakeWorld();
     const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-    const wb: Workbench = { s, d: createDerived(s), deps: world.deps };
+    const wb: Workbench = { state: s, derived: createDerived(s), deps: world.deps };
     s.account.signIn.value = "ready";
     leavePreview(wb);
     expect(s.account.signIn.value).toBe("ready");

@@ -61,33 +61,33 @@ export function cannedReply(
 
 /** "稍后登录": the workbench on demo data, with the gateway (and so the engine) off. */
 export function enterPreview(wb: Workbench, loadedAtSeconds: number): void {
-  const { s, d } = wb;
+  const { state, derived } = wb;
   batch(() => {
-    s.account.previewMode.value = true;
-    s.account.signIn.value = "ready";
-    s.account.account.value = demoAccount(d.gatewayBase.peek());
+    state.account.previewMode.value = true;
+    state.account.signIn.value = "ready";
+    state.account.account.value = demoAccount(derived.gatewayBase.peek());
     const conversations = demoConversations(loadedAtSeconds);
-    s.conversation.conversations.value = conversations;
-    s.conversation.openId.value = conversations[0].id;
-    s.conversation.thread.value = conversations[0].messages;
-    s.account.gatewayKey.value = "";
+    state.conversation.conversations.value = conversations;
+    state.conversation.openId.value = conversations[0].id;
+    state.conversation.thread.value = conversations[0].messages;
+    state.account.gatewayKey.value = "";
   });
 }
 
 /** "登录" of the preview's banner: back to the sign-in screen, the demo left behind unstored. */
 export function leavePreview(wb: Workbench): void {
-  const { s } = wb;
-  if (!s.account.previewMode.peek()) return;
+  const { state } = wb;
+  if (!state.account.previewMode.peek()) return;
   batch(() => {
-    s.account.account.value = null;
-    s.conversation.conversations.value = [];
-    s.conversation.openId.value = null;
-    s.conversation.thread.value = [];
-    s.conversation.composerText.value = "";
-    s.views.sidePanel.value = null;
-    s.views.home.value = false;
-    s.views.errorBar.value = null;
-    s.account.previewMode.value = false;
-    s.account.signIn.value = "anon";
+    state.account.account.value = null;
+    state.conversation.conversations.value = [];
+    state.conversation.openId.value = null;
+    state.conversation.thread.value = [];
+    state.conversation.composerText.value = "";
+    state.views.sidePanel.value = null;
+    state.views.home.value = false;
+    state.views.errorBar.value = null;
+    state.account.previewMode.value = false;
+    state.account.signIn.value = "anon";
   });
 }

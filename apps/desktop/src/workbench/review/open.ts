@@ -30,7 +30,7 @@ export function openReviewPanel(wb: Workbench, steps: ReviewSteps): ReviewPanelM
   return new ReviewPanelModel({
     port: hostReviewPort,
     timers: wb.deps.timers,
-    workspace: wb.d.activeWorkspace,
+    workspace: wb.derived.activeWorkspace,
     // The frame after next: the one that shows the rows has been drawn by then.
     afterPaint: (fn) => requestAnimationFrame(() => requestAnimationFrame(fn)),
     comments: commentsOf(wb),

@@ -5,9 +5,9 @@ import { queueMessage, runTurn } from "../turns/queue-steps";
 import type { TurnKit } from "../turns/runtime";
 
 export function sendToConversation(k: TurnKit, prompt: string): boolean {
-  const { s } = k.wb;
-  const id = s.conversation.openId.value;
-  if (!turnView(s, id).busy.value) {
+  const { state } = k.wb;
+  const id = state.conversation.openId.value;
+  if (!turnView(state, id).busy.value) {
     void runTurn(k, prompt);
     return true;
   }

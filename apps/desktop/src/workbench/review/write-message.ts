@@ -9,18 +9,18 @@ export const NO_MODEL = "没有可用的模型，请先登录并选择模型";
 
 export function messageWriter(wb: Workbench, chat: TurnPorts["chat"]) {
   return async (messages: ChatMessage[]): Promise<string> => {
-    const { s, d } = wb;
-    const model = d.engineModelEntry.value ?? d.selectedChatModel.value;
-    const key = s.account.gatewayKey.value.trim();
+    const { state, derived } = wb;
+    const model = derived.engineModelEntry.value ?? derived.selectedChatModel.value;
+    const key = state.account.gatewayKey.value.trim();
     if (!model || !key) throw new Error(NO_MODEL);
-    const reply = await chat(s.account.gatewayAddress.value, key).chat({
+    const reply = await chat(state.account.gatewayAddress.value, key).chat({
       model: model.id,
       messages,
     });
-    const account = s.account.account.value;
+    const account = state.account.account.value;
     if (account) {
       const { tokens } = directUsage(reply.usage, model);
-      s.account.account.value = {
+      state.account.account.value = {
         ...account,
         usage: { ...account.usage, month_tokens: account.usage.month_tokens + tokens },
       };

@@ -28,7 +28,7 @@ function themeBeforeFirstPaint(stored: string | null, desktopPrefersDark: boolea
 function setup(stored: Record<string, string> = {}) {
   const world = fakeWorld(stored);
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-  return { world, wb: { s, d: createDerived(s), deps: world.deps } };
+  return { world, wb: { state: s, derived: createDerived(s), deps: world.deps } };
 }
 
 describe("the look of each setting on each desktop", () => {
@@ -41,7 +41,7 @@ describe("the look of each setting on each desktop", () => {
     ["system", "sepia", true, "dark"],
   ] as const)("%s (stored %s), desktop dark %s: %s", (appearance, stored, desktopDark, theme) => {
     expect(themeFor(appearance as Appearance, desktopDark)).toBe(theme);
-    expect(setup(stored ? { "corvane.appearance": stored } : {}).wb.s.views.appearance.value).toBe(
+    expect(setup(stored ? { "corvane.appearance": stored } : {}).wb.state.views.appearance.value).toBe(
       appearance,
     );
     // The page's head draws the first frame by the same rule.
@@ -54,7 +54,7 @@ it("keeps the setting across starts, the default stored as nothing, and shows ea
   const uninstall = installAppearance(wb);
   setAppearance(wb, "dark");
   expect(world.store.data.get("corvane.appearance")).toBe("dark");
-  expect(setup(Object.fromEntries(world.store.data)).wb.s.views.appearance.value).toBe("dark");
+  expect(setup(Object.fromEntries(world.store.data)).wb.state.views.appearance.value).toBe("dark");
   setAppearance(wb, "system");
   expect(world.store.data.has("corvane.appearance")).toBe(false);
   expect(world.host.log).toEqual(["appearance system", "appearance dark", "appearance system"]);

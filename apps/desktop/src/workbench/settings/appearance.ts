@@ -21,11 +21,11 @@ export function themeFor(appearance: Appearance, desktopPrefersDark: boolean): T
 }
 
 export function setAppearance(wb: Workbench, appearance: Appearance): void {
-  wb.s.views.appearance.value = appearance;
+  wb.state.views.appearance.value = appearance;
   wb.deps.settings.write(SettingKey.appearance, appearance === "system" ? "" : appearance);
 }
 
 /** The page and the window show the chosen look, from start-up on. */
 export function installAppearance(wb: Workbench): () => void {
-  return effect(() => void wb.deps.host.showAppearance(wb.s.views.appearance.value));
+  return effect(() => void wb.deps.host.showAppearance(wb.state.views.appearance.value));
 }

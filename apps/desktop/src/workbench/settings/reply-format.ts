@@ -10,6 +10,6 @@ export const REPLY_FORMATS: readonly { format: ReplyFormat; label: string }[] = 
 ];
 
 export function setReplyFormat(wb: Workbench, format: ReplyFormat): void {
-  wb.s.views.replyFormat.value = format;
+  wb.state.views.replyFormat.value = format;
   wb.deps.settings.write(SettingKey.replyFormat, format === "markdown" ? "" : format);
 }

@@ -11,7 +11,7 @@ export const NO_FOLDER_FOR_COMMAND = "先选择一个工作区，Shell 命令会
 export const NO_OUTPUT = "（无输出）";
 
 export async function runCommandStep(k: TurnKit, command: string): Promise<void> {
-  const { s } = k.wb;
+  const { state: s } = k.wb;
   const conversationId = s.conversation.openId.value;
   const rename = isUntitled(s, conversationId);
   const state = turnStateOf(s, conversationId);

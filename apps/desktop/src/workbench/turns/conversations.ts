@@ -11,11 +11,11 @@ import { readTurnFiles } from "./turn-undo";
 import { workspaceOf } from "../worktrees/workspace-of";
 
 function recordEngineCost(k: TurnKit, connection: EngineConnection, conversationId: string): void {
-  const { s } = k.wb;
-  const workspace = workspaceOf(s, conversationId);
-  const sessionId = s.conversation.engineSessions.value[conversationId];
+  const { state } = k.wb;
+  const workspace = workspaceOf(state, conversationId);
+  const sessionId = state.conversation.engineSessions.value[conversationId];
   // Known from its last turn or an earlier opening: only turns change it.
-  if (!workspace || !sessionId || conversationId in s.conversation.sessionCosts.value) return;
+  if (!workspace || !sessionId || conversationId in state.conversation.sessionCosts.value) return;
   void recordSessionCost(k, connection, sessionId, workspace, conversationId);
 }
 
@@ -27,44 +27,52 @@ export async function recordSessionCost(
   workspace: string,
   conversationId: string,
 ): Promise<void> {
-  const { s, d } = k.wb;
+  const { state, derived } = k.wb;
   const [session, messages] = await Promise.all([
     k.ports.engine.getSession(connection, sessionId, workspace).catch(() => null),
     k.ports.engine.listMessages(connection, sessionId, workspace).catch(() => []),
   ]);
   const own = (session as { cost?: unknown } | null)?.cost;
   if (session === null) return;
-  const cost = engineSessionCost(typeof own === "number" ? own : 0, readMessages(messages), d.models.peek());
-  s.conversation.sessionCosts.value = { ...s.conversation.sessionCosts.value, [conversationId]: cost };
+  const cost = engineSessionCost(
+    typeof own === "number" ? own : 0,
+    readMessages(messages),
+    derived.models.peek(),
+  );
+  state.conversation.sessionCosts.value = {
+    ...state.conversation.sessionCosts.value,
+    [conversationId]: cost,
+  };
 }
 
 /** A turn still running goes on, streaming as before; it keeps writing into its own conversation. */
 export function openConversation(k: TurnKit, id: string): void {
-  const { s } = k.wb;
+  const { state } = k.wb;
   batch(() => {
-    saveOpenThread(s);
-    s.conversation.openId.value = id;
-    s.views.errorBar.value = null;
-    s.views.home.value = false;
-    s.conversation.thread.value = s.conversation.conversations.value.find((c) => c.id === id)?.messages ?? [];
+    saveOpenThread(state);
+    state.conversation.openId.value = id;
+    state.views.errorBar.value = null;
+    state.views.home.value = false;
+    state.conversation.thread.value =
+      state.conversation.conversations.value.find((c) => c.id === id)?.messages ?? [];
   });
-  const connection = s.engine.connection.value;
+  const connection = state.engine.connection.value;
   if (connection) recordEngineCost(k, connection, id);
-  const record = s.conversation.conversations.value.find((c) => c.id === id);
-  const workspace = record?.workspace ?? s.workspace.workspace.value;
+  const record = state.conversation.conversations.value.find((c) => c.id === id);
+  const workspace = record?.workspace ?? state.workspace.workspace.value;
   if (record?.session && workspace) void readTurnFiles(k, id, workspace);
 }
 
 export function newConversation(k: TurnKit): void {
-  const { s } = k.wb;
+  const { state } = k.wb;
   batch(() => {
-    saveOpenThread(s);
-    s.views.errorBar.value = null;
-    s.views.home.value = false;
+    saveOpenThread(state);
+    state.views.errorBar.value = null;
+    state.views.home.value = false;
     const created = makeConversation(nowSeconds(k));
-    s.conversation.conversations.value = [created, ...s.conversation.conversations.value];
-    s.conversation.openId.value = created.id;
-    s.conversation.thread.value = [];
+    state.conversation.conversations.value = [created, ...state.conversation.conversations.value];
+    state.conversation.openId.value = created.id;
+    state.conversation.thread.value = [];
   });
 }
 
@@ -73,32 +81,32 @@ export function newConversation(k: TurnKit): void {
  * (the tab strip asks first).
  */
 export function closeConversation(k: TurnKit, id: string): void {
-  const { s } = k.wb;
+  const { state } = k.wb;
   stopTurn(k, id);
   batch(() => {
-    dropTurnState(s, id);
-    const remaining = s.conversation.conversations.value.filter((c) => c.id !== id);
-    s.conversation.conversations.value = remaining;
-    if (s.conversation.openId.value !== id) return;
+    dropTurnState(state, id);
+    const remaining = state.conversation.conversations.value.filter((c) => c.id !== id);
+    state.conversation.conversations.value = remaining;
+    if (state.conversation.openId.value !== id) return;
     const next = remaining[0];
-    s.conversation.openId.value = next?.id ?? null;
-    s.conversation.thread.value = next?.messages ?? [];
+    state.conversation.openId.value = next?.id ?? null;
+    state.conversation.thread.value = next?.messages ?? [];
   });
 }
 
 /** The tab strip's close: a tab whose turn runs asks first ("停止并关闭"). */
 export function requestClose(k: TurnKit, id: string): void {
-  const { s } = k.wb;
-  if (turnView(s, id).busy.value) s.views.closeAsk.value = id;
+  const { state } = k.wb;
+  if (turnView(state, id).busy.value) state.views.closeAsk.value = id;
   else closeConversation(k, id);
 }
 
 export function confirmClose(k: TurnKit): void {
-  const id = k.wb.s.views.closeAsk.value;
-  k.wb.s.views.closeAsk.value = null;
+  const id = k.wb.state.views.closeAsk.value;
+  k.wb.state.views.closeAsk.value = null;
   if (id) closeConversation(k, id);
 }
 
 export function cancelClose(k: TurnKit): void {
-  k.wb.s.views.closeAsk.value = null;
+  k.wb.state.views.closeAsk.value = null;
 }

@@ -37,17 +37,17 @@ export async function runDirectTurn(
   prompt: string,
   rename: boolean,
 ): Promise<void> {
-  const { s } = k.wb;
-  const client = k.ports.chat(s.account.gatewayAddress.value, s.account.gatewayKey.value.trim());
+  const { state } = k.wb;
+  const client = k.ports.chat(state.account.gatewayAddress.value, state.account.gatewayKey.value.trim());
   const reply = await client.chat({
     model: model.id,
-    messages: directMessages(s.conversation.thread.value),
-    effort: s.engine.effort.value,
+    messages: directMessages(state.conversation.thread.value),
+    effort: state.engine.effort.value,
     signal: turn.abort.signal,
   });
   if (turn.stopped) return;
   const { tokens, cost } = directUsage(reply.usage, model);
-  addMessage(s, turn.conversationId, {
+  addMessage(state, turn.conversationId, {
     id: randomId("a-", 8),
     role: "assistant",
     text: reply.text,
@@ -56,12 +56,12 @@ export async function runDirectTurn(
     tokens,
     cost_usd: cost,
   });
-  const account = s.account.account.value;
+  const account = state.account.account.value;
   if (account) {
-    s.account.account.value = {
+    state.account.account.value = {
       ...account,
       usage: { ...account.usage, month_tokens: account.usage.month_tokens + tokens },
     };
   }
-  applyTitle(s, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
+  applyTitle(state, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
 }

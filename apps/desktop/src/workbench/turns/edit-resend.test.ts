@@ -18,15 +18,15 @@ const file = (path: string): TurnFileChange => ({
   changed_since: false,
 });
 
-const thread = (h: Harness) => h.k.wb.s.conversation.thread.value;
-const record = (h: Harness) => h.k.wb.s.conversation.conversations.value[0];
+const thread = (h: Harness) => h.k.wb.state.conversation.thread.value;
+const record = (h: Harness) => h.k.wb.state.conversation.conversations.value[0];
 
 async function turn(h: Harness, prompt: string, files: TurnFileChange[]): Promise<string> {
-  const { s } = h.k.wb;
-  s.engine.connection.value = CONNECTION;
-  s.workspace.workspace.value = "/w";
+  const { state } = h.k.wb;
+  state.engine.connection.value = CONNECTION;
+  state.workspace.workspace.value = "/w";
   h.engine.prompt = deferred();
-  s.conversation.composerText.value = prompt;
+  state.conversation.composerText.value = prompt;
   const done = send(h.k);
   await settle();
   const key = thread(h)
@@ -155,7 +155,7 @@ describe("where a fork stops", () => {
 describe("edit and resend", () => {
   it("reverts, puts the files of the later turns back, sends the text; 恢复 undoes it all until the next message", async () => {
     const h = harness();
-    const { s } = h.k.wb;
+    const { state } = h.k.wb;
     const [a, b, c] = [
       await turn(h, "one", []),
       await turn(h, "two", [file("b.txt")]),
@@ -168,7 +168,7 @@ describe("edit and resend", () => {
     setEditText(h.k, "one, again");
     await submitEdit(h.k);
     // Files go back: the dialog names them first.
-    expect(s.views.turnUndo.value?.turns?.map((t) => t.changes.files.map((f) => f.path))).toEqual([
+    expect(state.views.turnUndo.value?.turns?.map((t) => t.changes.files.map((f) => f.path))).toEqual([
       ["c.txt"],
       ["b.txt"],
     ]);
@@ -198,7 +198,7 @@ describe("edit and resend", () => {
     ]);
     expect(record(h)).toMatchObject({ session: "ses_fork1" });
     expect(record(h).rewind).toBeUndefined();
-    expect(s.conversation.engineSessions.value[record(h).id]).toBe("ses_fork1");
+    expect(state.conversation.engineSessions.value[record(h).id]).toBe("ses_fork1");
   });
 
   it("a message sent after the edited one ends the rewind and lets its copy go", async () => {

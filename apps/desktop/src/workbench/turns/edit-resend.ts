@@ -20,31 +20,34 @@ const RESTORE_FAILED = "恢复失败：";
 
 /** "编辑": the message becomes a text box in place. */
 export function startEdit(k: TurnKit, messageId: string): void {
-  const { s } = k.wb;
-  const id = s.conversation.openId.value;
-  const thread = s.conversation.thread.value;
-  if (id === null || turnView(s, s.conversation.openId.value).busy.value || !sessionOf(k, id)) return;
+  const { state } = k.wb;
+  const id = state.conversation.openId.value;
+  const thread = state.conversation.thread.value;
+  if (id === null || turnView(state, state.conversation.openId.value).busy.value || !sessionOf(k, id)) return;
   if (!rewindPlan(thread, messageId)) return;
   const text = thread.find((m) => m.id === messageId)?.text ?? "";
-  s.views.editing.value = { conversationId: id, messageId, text };
+  state.views.editing.value = { conversationId: id, messageId, text };
 }
 
 /** Up in an empty composer: edits the last message, when it can be edited. */
 export function editLastMessage(k: TurnKit): boolean {
-  const { s } = k.wb;
-  const last = lastEditable(s.conversation.thread.value, turnView(s, s.conversation.openId.value).busy.value);
+  const { state } = k.wb;
+  const last = lastEditable(
+    state.conversation.thread.value,
+    turnView(state, state.conversation.openId.value).busy.value,
+  );
   if (!last) return false;
   startEdit(k, last);
-  return s.views.editing.value?.messageId === last;
+  return state.views.editing.value?.messageId === last;
 }
 
 export function setEditText(k: TurnKit, text: string): void {
-  const edit = k.wb.s.views.editing.value;
-  if (edit) k.wb.s.views.editing.value = { ...edit, text };
+  const edit = k.wb.state.views.editing.value;
+  if (edit) k.wb.state.views.editing.value = { ...edit, text };
 }
 
 export function cancelEdit(k: TurnKit): void {
-  k.wb.s.views.editing.value = null;
+  k.wb.state.views.editing.value = null;
 }
 
 /**
@@ -52,11 +55,11 @@ export function cancelEdit(k: TurnKit): void {
  * rewinds and sends.
  */
 export async function submitEdit(k: TurnKit): Promise<void> {
-  const { s } = k.wb;
-  const edit = s.views.editing.value;
-  if (!edit || !edit.text.trim() || turnView(s, s.conversation.openId.value).busy.value) return;
-  if (edit.conversationId !== s.conversation.openId.value) return;
-  const plan = rewindPlan(s.conversation.thread.value, edit.messageId);
+  const { state } = k.wb;
+  const edit = state.views.editing.value;
+  if (!edit || !edit.text.trim() || turnView(state, state.conversation.openId.value).busy.value) return;
+  if (edit.conversationId !== state.conversation.openId.value) return;
+  const plan = rewindPlan(state.conversation.thread.value, edit.messageId);
   const place = sessionOf(k, edit.conversationId);
   if (!plan || !place) return;
   const ask: TurnUndoAsk = {
@@ -68,36 +71,36 @@ export async function submitEdit(k: TurnKit): Promise<void> {
     edit: { messageId: edit.messageId, text: edit.text.trim() },
   };
   if (plan.fileKeys.length > 0) return openUndoAsk(k, ask, place);
-  s.views.turnUndo.value = { ...ask, turns: [] };
+  state.views.turnUndo.value = { ...ask, turns: [] };
   await confirmEdit(k);
 }
 
 /** The dialog's confirmation: rewind, then send the edited text. */
 export async function confirmEdit(k: TurnKit): Promise<void> {
-  const { s } = k.wb;
-  const ask = s.views.turnUndo.value;
-  const connection = s.engine.connection.value;
+  const { state } = k.wb;
+  const ask = state.views.turnUndo.value;
+  const connection = state.engine.connection.value;
   const place = ask && sessionOf(k, ask.conversationId);
-  const plan = ask?.edit && rewindPlan(messagesOf(s, ask.conversationId), ask.edit.messageId);
+  const plan = ask?.edit && rewindPlan(messagesOf(state, ask.conversationId), ask.edit.messageId);
   if (!ask?.edit || ask.busy || !ask.turns || ask.waitFor || !place || !connection || !plan) return;
-  s.views.turnUndo.value = { ...ask, busy: true, error: null };
+  state.views.turnUndo.value = { ...ask, busy: true, error: null };
   try {
     await rewind(k, ask.conversationId, plan, { ...place, connection });
   } catch (error) {
-    s.views.turnUndo.value = { ...ask, busy: false, error: EDIT_FAILED + errorText(error) };
+    state.views.turnUndo.value = { ...ask, busy: false, error: EDIT_FAILED + errorText(error) };
     return;
   }
   batch(() => {
-    s.views.turnUndo.value = null;
-    s.views.editing.value = null;
+    state.views.turnUndo.value = null;
+    state.views.editing.value = null;
   });
-  if (s.conversation.openId.value !== ask.conversationId) return;
+  if (state.conversation.openId.value !== ask.conversationId) return;
   const sending = send(k, { prompt: ask.edit.text, files: [] });
   // send adds the prompt before its first wait: it is the thread's last user message now.
-  const sent = [...s.conversation.thread.value].reverse().find((m) => m.role === "user");
-  const current = recordOf(s, ask.conversationId)?.rewind;
+  const sent = [...state.conversation.thread.value].reverse().find((m) => m.role === "user");
+  const current = recordOf(state, ask.conversationId)?.rewind;
   if (current && sent?.id.startsWith("u-msg_"))
-    setRewind(s, ask.conversationId, { ...current, at: sent.id.slice(2) });
+    setRewind(state, ask.conversationId, { ...current, at: sent.id.slice(2) });
   await sending;
 }
 
@@ -107,7 +110,7 @@ async function rewind(
   plan: RewindPlan,
   place: { session: string; workspace: string; connection: EngineConnection },
 ): Promise<void> {
-  const { s } = k.wb;
+  const { state } = k.wb;
   const engine = k.ports.engine;
   const backup = await engine.forkSession(place.connection, place.session, place.workspace);
   try {
@@ -117,16 +120,16 @@ async function rewind(
     throw error;
   }
   for (const key of plan.fileKeys) await apply(k, place.workspace, key, "undo");
-  const previous = recordOf(s, conversationId)?.rewind;
+  const previous = recordOf(state, conversationId)?.rewind;
   // An earlier rewind's copy holds a branch no 恢复 reaches any more.
   if (previous)
     void engine.deleteSession(place.connection, previous.backup, place.workspace).catch(() => undefined);
   batch(() => {
-    updateMessages(s, conversationId, (list) => {
+    updateMessages(state, conversationId, (list) => {
       const index = list.findIndex((m) => m.id === "u-" + plan.revertAt);
       return index < 0 ? list : list.slice(0, index);
     });
-    setRewind(s, conversationId, {
+    setRewind(state, conversationId, {
       backup,
       at: null,
       count: plan.count,
@@ -140,17 +143,17 @@ async function rewind(
  * again, and the conversation goes on in the copy that kept the rewound messages.
  */
 export async function restoreRewind(k: TurnKit): Promise<void> {
-  const { s } = k.wb;
-  const id = s.conversation.openId.value;
-  const connection = s.engine.connection.value;
-  const rewind = id === null ? undefined : recordOf(s, id)?.rewind;
+  const { state } = k.wb;
+  const id = state.conversation.openId.value;
+  const connection = state.engine.connection.value;
+  const rewind = id === null ? undefined : recordOf(state, id)?.rewind;
   const place = id === null ? null : sessionOf(k, id);
   if (id === null || !rewind || !place || !connection) return;
-  if (turnView(s, s.conversation.openId.value).busy.value || s.views.turnRestoring.value) return;
-  s.views.turnRestoring.value = "rewind";
+  if (turnView(state, state.conversation.openId.value).busy.value || state.views.turnRestoring.value) return;
+  state.views.turnRestoring.value = "rewind";
   const trashed: string[] = [];
   try {
-    for (const key of filesSince(s.conversation.thread.value, rewind.at))
+    for (const key of filesSince(state.conversation.thread.value, rewind.at))
       await apply(k, place.workspace, key, "undo");
     for (const key of rewind.turns) {
       const changes = await apply(k, place.workspace, key, "redo");
@@ -159,10 +162,13 @@ export async function restoreRewind(k: TurnKit): Promise<void> {
     const engine = k.ports.engine;
     const messages = await engine.listMessages(connection, rewind.backup, place.workspace);
     batch(() => {
-      linkSession(s, id, rewind.backup, place.workspace);
-      s.conversation.engineSessions.value = { ...s.conversation.engineSessions.value, [id]: rewind.backup };
-      setRewind(s, id, undefined);
-      updateMessages(s, id, () => threadFromEngine(messages, null));
+      linkSession(state, id, rewind.backup, place.workspace);
+      state.conversation.engineSessions.value = {
+        ...state.conversation.engineSessions.value,
+        [id]: rewind.backup,
+      };
+      setRewind(state, id, undefined);
+      updateMessages(state, id, () => threadFromEngine(messages, null));
     });
     // The edited branch is let go; the copy takes the conversation's place in the engine's list.
     void (async () => {
@@ -177,6 +183,6 @@ export async function restoreRewind(k: TurnKit): Promise<void> {
   } catch (error) {
     notice(k, id, RESTORE_FAILED + errorText(error), true);
   } finally {
-    s.views.turnRestoring.value = null;
+    state.views.turnRestoring.value = null;
   }
 }

@@ -10,21 +10,21 @@ const RESTARTED = { url: "http://127.0.0.1:3", password: "q".repeat(48) };
 
 function engineHarness(): Harness {
   const h = harness();
-  h.k.wb.s.engine.connection.value = CONNECTION;
-  h.k.wb.s.workspace.workspace.value = "/w";
+  h.k.wb.state.engine.connection.value = CONNECTION;
+  h.k.wb.state.workspace.workspace.value = "/w";
   installTurnEndOnEngineExit(h.k);
   return h;
 }
 
 // The running send, wrapped: an async function would wait for a promise it returns.
 async function prompt(h: Harness, text: string): Promise<{ done: Promise<unknown> }> {
-  h.k.wb.s.conversation.composerText.value = text;
+  h.k.wb.state.conversation.composerText.value = text;
   const done = send(h.k);
   await settle();
   return { done };
 }
 
-const thread = (h: Harness) => h.k.wb.s.conversation.thread.value;
+const thread = (h: Harness) => h.k.wb.state.conversation.thread.value;
 
 describe("a turn when the engine ends by itself", () => {
   it.each<[string, string, object[]]>([
@@ -92,7 +92,7 @@ describe("a turn when the engine ends by itself", () => {
 
     applyEngineEvent(h.k.wb, { kind: "restarted", connection: RESTARTED });
     await settle();
-    expect(h.k.wb.s.engine.connection.value).toEqual(RESTARTED);
+    expect(h.k.wb.state.engine.connection.value).toEqual(RESTARTED);
     expect(h.engine.calls.filter((c) => c.startsWith("createSession"))).toHaveLength(1);
     expect(h.engine.calls).toContain("sendPrompt ses_1 two deepseek-v4-pro default build");
     h.engine.prompt.resolve({ text: "second", tools: 0, tokens: 1 });

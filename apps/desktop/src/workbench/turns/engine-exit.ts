@@ -17,6 +17,6 @@ export function endTurnOnEngineExit(k: TurnKit): void {
 /** Ends the engine's running turns when the host reports that the engine ended. */
 export function installTurnEndOnEngineExit(k: TurnKit): () => void {
   return effect(() => {
-    if (k.wb.s.engine.health.value.state === "restarting") untracked(() => endTurnOnEngineExit(k));
+    if (k.wb.state.engine.health.value.state === "restarting") untracked(() => endTurnOnEngineExit(k));
   });
 }

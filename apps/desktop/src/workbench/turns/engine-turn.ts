@@ -27,7 +27,7 @@ export async function runEngineTurn(
   rename: boolean,
   files: PromptFile[] = [],
 ): Promise<void> {
-  const { s } = k.wb;
+  const { state: s } = k.wb;
   const engine = k.ports.engine;
   const conversationId = turn.conversationId ?? "";
 
@@ -285,7 +285,7 @@ async function settleSubcalls(
   sessions: string[],
 ): Promise<void> {
   const read = await readSubcalls(k, connection, workspace, sessions);
-  if (Object.keys(read).length) patchMessage(k.wb.s, conversationId, messageId, { subcalls: read });
+  if (Object.keys(read).length) patchMessage(k.wb.state, conversationId, messageId, { subcalls: read });
 }
 
 /**

@@ -42,13 +42,13 @@ export function endTurnWithFailure(
     // A command-mode command is typed again; a turn's prompt can be sent again as it was.
     ...(turn ? { retry: turn.request } : {}),
   };
-  const { s } = k.wb;
-  if (kind === "gateway-unreachable") s.engine.gatewayUnreachable.value = true;
+  const { state } = k.wb;
+  if (kind === "gateway-unreachable") state.engine.gatewayUnreachable.value = true;
   if (turn?.placeholderId && turn.streamedText) {
     endTurnAsStopped(k, turn);
   } else if (turn?.placeholderId) {
     const streamed = turn.live.current();
-    patchMessage(s, conversationId, turn.placeholderId, {
+    patchMessage(state, conversationId, turn.placeholderId, {
       text,
       ...extra,
       streaming: false,
@@ -61,7 +61,7 @@ export function endTurnWithFailure(
     turn.placeholderId = null;
     return;
   }
-  addMessage(s, conversationId, {
+  addMessage(state, conversationId, {
     id: randomId("err-", 6),
     role: "system",
     text,
@@ -76,7 +76,7 @@ export function endTurnAsStopped(k: TurnKit, turn: RunningTurn): void {
   if (!turn.placeholderId) return;
   const streamed = turn.live.current();
   const own = streamed && streamed.id === turn.placeholderId ? streamed : null;
-  patchMessage(k.wb.s, turn.conversationId, turn.placeholderId, {
+  patchMessage(k.wb.state, turn.conversationId, turn.placeholderId, {
     text: turn.streamedText || STOPPED_REPLY,
     reasoning: own?.reasoning ?? "",
     tools: own?.tools ?? 0,

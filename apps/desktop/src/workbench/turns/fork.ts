@@ -37,18 +37,19 @@ export function forkPoint(
 }
 
 export async function forkConversation(k: TurnKit, messageId: string): Promise<void> {
-  const { s } = k.wb;
-  const id = s.conversation.openId.value;
-  const connection = s.engine.connection.value;
+  const { state } = k.wb;
+  const id = state.conversation.openId.value;
+  const connection = state.engine.connection.value;
   const place = id === null ? null : sessionOf(k, id);
-  if (id === null || !place || !connection || turnView(s, s.conversation.openId.value).busy.value) return;
+  if (id === null || !place || !connection || turnView(state, state.conversation.openId.value).busy.value)
+    return;
   const engine = k.ports.engine;
   try {
     const messages = await engine.listMessages(connection, place.session, place.workspace);
-    const before = forkPoint(s.conversation.thread.value, messageId, messages);
+    const before = forkPoint(state.conversation.thread.value, messageId, messages);
     if (before === null) return;
     const session = await engine.forkSession(connection, place.session, place.workspace, before);
-    const original = s.conversation.conversations.value.find((c) => c.id === id);
+    const original = state.conversation.conversations.value.find((c) => c.id === id);
     const title = (original?.title ?? "") + FORK_SUFFIX;
     await engine.renameSession(connection, session, place.workspace, title).catch(() => undefined);
     const forked = await engine.listMessages(connection, session, place.workspace);
@@ -63,15 +64,18 @@ export async function forkConversation(k: TurnKit, messageId: string): Promise<v
       ...(original?.worktree ? { worktree: original.worktree } : {}),
     };
     batch(() => {
-      const list = s.conversation.conversations.value;
+      const list = state.conversation.conversations.value;
       const at = list.findIndex((c) => c.id === id);
-      s.conversation.conversations.value = [...list.slice(0, at + 1), tab, ...list.slice(at + 1)];
+      state.conversation.conversations.value = [...list.slice(0, at + 1), tab, ...list.slice(at + 1)];
       // As for a restored tab: turns in another workspace than the session's start a new session.
-      if (place.workspace === s.workspace.workspace.value || place.workspace === original?.worktree?.path)
-        s.conversation.engineSessions.value = { ...s.conversation.engineSessions.value, [tab.id]: session };
+      if (place.workspace === state.workspace.workspace.value || place.workspace === original?.worktree?.path)
+        state.conversation.engineSessions.value = {
+          ...state.conversation.engineSessions.value,
+          [tab.id]: session,
+        };
     });
     openConversation(k, tab.id);
   } catch (error) {
-    s.views.errorBar.value = FORK_FAILED + errorText(error);
+    state.views.errorBar.value = FORK_FAILED + errorText(error);
   }
 }

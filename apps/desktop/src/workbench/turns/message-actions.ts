@@ -9,15 +9,20 @@ import { retryReply } from "./retry-reply";
 import type { TurnKit } from "./runtime";
 
 function last(k: TurnKit) {
-  const { s } = k.wb;
-  const thread = s.conversation.thread.value;
+  const { state } = k.wb;
+  const thread = state.conversation.thread.value;
   const message = thread.at(-1);
-  const id = s.conversation.openId.value;
-  const linked = Boolean(id && s.conversation.engineSessions.value[id]);
+  const id = state.conversation.openId.value;
+  const linked = Boolean(id && state.conversation.engineSessions.value[id]);
   return message
     ? {
         message,
-        offers: messageOffers(thread, message, turnView(s, s.conversation.openId.value).busy.value, linked),
+        offers: messageOffers(
+          thread,
+          message,
+          turnView(state, state.conversation.openId.value).busy.value,
+          linked,
+        ),
       }
     : null;
 }
@@ -34,7 +39,7 @@ export function messageActions(k: TurnKit): MessageActions {
       if (found?.offers.fork) void forkConversation(k, found.message.id);
     },
     copyLastReply: () => {
-      const reply = [...k.wb.s.conversation.thread.value]
+      const reply = [...k.wb.state.conversation.thread.value]
         .reverse()
         .find((m) => m.role === "assistant" && !m.streaming && m.text !== "");
       if (reply) void copyText(reply.text);

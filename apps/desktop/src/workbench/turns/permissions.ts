@@ -38,7 +38,7 @@ function withCall(turn: RunningTurn, request: PermissionRequest): PermissionRequ
 /** Engine session → the conversation that owns it. */
 export function sessionOwners(k: TurnKit): Map<string, string> {
   const owners = new Map<string, string>();
-  for (const [conversation, session] of Object.entries(k.wb.s.conversation.engineSessions.value))
+  for (const [conversation, session] of Object.entries(k.wb.state.conversation.engineSessions.value))
     owners.set(session, conversation);
   for (const turn of k.rt.turns.values())
     if (turn.engineSession && turn.conversationId) owners.set(turn.engineSession, turn.conversationId);
@@ -48,7 +48,7 @@ export function sessionOwners(k: TurnKit): Map<string, string> {
 /** Reads the parent of the first session on the way up whose parent is not known; once at a time. */
 function lookUpParents(k: TurnKit, session: unknown, owners: Map<string, string>, workspace: string): void {
   const unknown = unknownAncestor(session, owners, k.rt.parents);
-  const connection = k.wb.s.engine.connection.value;
+  const connection = k.wb.state.engine.connection.value;
   if (unknown === null || !connection || k.rt.parentLookups.has(unknown)) return;
   k.rt.parentLookups.add(unknown);
   k.ports.engine
@@ -95,7 +95,7 @@ export function acceptPermissions(k: TurnKit, turn: RunningTurn, list: Permissio
   if (turn.stopped || !isCurrent(k, turn)) return;
   const unanswered = requestsOfTurn(k, turn, list).filter((request) => !turn.answered.has(request.id));
   // A request a saved rule covers is answered without a card; one about a link always asks.
-  const rules = k.wb.s.conversation.savedRules.value;
+  const rules = k.wb.state.conversation.savedRules.value;
   const workspace = turn.workspace;
   const fresh: PermissionRequest[] = [];
   for (const request of unanswered.map((r) => withCall(turn, r))) {
@@ -142,7 +142,7 @@ function refreshCards(k: TurnKit, turn: RunningTurn, callId: string): void {
 }
 
 function answerBySavedRule(k: TurnKit, turn: RunningTurn, request: PermissionRequest): void {
-  const connection = k.wb.s.engine.connection.value;
+  const connection = k.wb.state.engine.connection.value;
   if (!connection) return;
   turn.answered.add(request.id);
   k.ports.engine
@@ -153,9 +153,9 @@ function answerBySavedRule(k: TurnKit, turn: RunningTurn, request: PermissionReq
 /** The requests shown to `conversationId` (the open conversation by default). */
 export function pendingRequests(
   k: TurnKit,
-  conversationId: string | null = k.wb.s.conversation.openId.value,
+  conversationId: string | null = k.wb.state.conversation.openId.value,
 ): PermissionRequest[] {
-  return turnView(k.wb.s, conversationId).pendingPermissions.value as PermissionRequest[];
+  return turnView(k.wb.state, conversationId).pendingPermissions.value as PermissionRequest[];
 }
 
 /**
@@ -166,9 +166,9 @@ export async function answerPermission(
   k: TurnKit,
   request: PermissionRequest,
   reply: PermissionReply,
-  conversationId: string | null = k.wb.s.conversation.openId.value,
+  conversationId: string | null = k.wb.state.conversation.openId.value,
 ): Promise<void> {
-  const { s } = k.wb;
+  const { state: s } = k.wb;
   const connection = s.engine.connection.value;
   const state = turnStateOf(s, conversationId);
   if (!connection || state.answeringPermission.value !== "") return;

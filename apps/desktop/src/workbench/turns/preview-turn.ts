@@ -20,14 +20,14 @@ export async function runPreviewTurn(
   prompt: string,
   rename: boolean,
 ): Promise<void> {
-  const { s, d } = k.wb;
+  const { state, derived } = k.wb;
   await pause(k, CANNED_REPLY_DELAY_MS, turn.abort.signal);
   if (turn.stopped) return;
-  const message = cannedReply(prompt, d.selectedChatModel.value?.name, nowSeconds(k));
-  addMessage(s, turn.conversationId, message);
-  const account = s.account.account.value;
+  const message = cannedReply(prompt, derived.selectedChatModel.value?.name, nowSeconds(k));
+  addMessage(state, turn.conversationId, message);
+  const account = state.account.account.value;
   if (account) {
-    s.account.account.value = {
+    state.account.account.value = {
       ...account,
       usage: {
         ...account.usage,
@@ -36,5 +36,5 @@ export async function runPreviewTurn(
       },
     };
   }
-  applyTitle(s, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
+  applyTitle(state, turn.conversationId, promptTitle(prompt), nowSeconds(k), rename);
 }

@@ -38,9 +38,9 @@ async function running() {
   const h = harness();
   const notices: unknown[] = [];
   (h.k.wb.deps.host as { notify: (n: unknown) => Promise<void> }).notify = async (n) => void notices.push(n);
-  h.k.wb.s.engine.connection.value = CONNECTION;
-  h.k.wb.s.workspace.workspace.value = "/w";
-  h.k.wb.s.conversation.composerText.value = "go";
+  h.k.wb.state.engine.connection.value = CONNECTION;
+  h.k.wb.state.workspace.workspace.value = "/w";
+  h.k.wb.state.conversation.composerText.value = "go";
   const done = send(h.k);
   await settle();
   return { h, done, notices };
@@ -102,35 +102,35 @@ describe("questions of a turn", () => {
     // A subagent's question is the turn's too; the poll names the turn's sessions only.
     h.engine.onQuestions([asked("que_1"), asked("que_child", "ses_child")]);
     h.engine.onQuestions([asked("que_1"), asked("que_child", "ses_child")]);
-    expect(shownQuestions(h.k.wb.s).map((q) => q.id)).toEqual(["que_1", "que_child"]);
+    expect(shownQuestions(h.k.wb.state).map((q) => q.id)).toEqual(["que_1", "que_child"]);
     // The notice names its conversation; a click opens that tab.
-    const id = h.k.wb.s.conversation.openId.value;
+    const id = h.k.wb.state.conversation.openId.value;
     expect(notices).toEqual([
       { title: "Corvane 需要你的回答", body: "新的对话：颜色", tag: "question:" + id },
     ]);
-    expect(questionAnnouncement(shownQuestions(h.k.wb.s))).toBe("Corvane 需要你的回答：颜色 选哪个？");
+    expect(questionAnnouncement(shownQuestions(h.k.wb.state))).toBe("Corvane 需要你的回答：颜色 选哪个？");
 
-    const [question] = shownQuestions(h.k.wb.s);
+    const [question] = shownQuestions(h.k.wb.state);
     await answerQuestion(h.k, question, [["蓝"]], async () => {});
     expect(h.engine.calls).toContain('replyQuestion que_1 [["蓝"]]');
-    expect(shownQuestions(h.k.wb.s).map((q) => q.id)).toEqual(["que_child"]);
+    expect(shownQuestions(h.k.wb.state).map((q) => q.id)).toEqual(["que_child"]);
 
     h.engine.onQuestions([asked("que_2", "ses_1", "call_2")]);
-    await skipQuestion(h.k, shownQuestions(h.k.wb.s)[0]);
+    await skipQuestion(h.k, shownQuestions(h.k.wb.state)[0]);
     expect(h.engine.calls).toContain("rejectQuestion que_2");
     expect(notices).toHaveLength(2);
 
     h.engine.prompt.resolve({ text: "ok", tools: 0, tokens: 1 });
     await done;
-    expect(h.k.wb.s.conversation.pendingQuestions.value).toEqual({});
+    expect(h.k.wb.state.conversation.pendingQuestions.value).toEqual({});
   });
 
   it("a question whose call the restored thread left unfinished is answered as the next message", async () => {
     const h = harness();
-    const { s } = h.k.wb;
-    s.conversation.openId.value = "c1";
-    s.conversation.engineSessions.value = { c1: "ses_1" };
-    s.conversation.thread.value = [
+    const { state } = h.k.wb;
+    state.conversation.openId.value = "c1";
+    state.conversation.engineSessions.value = { c1: "ses_1" };
+    state.conversation.thread.value = [
       {
         id: "a1",
         role: "assistant",
@@ -153,17 +153,17 @@ describe("questions of a turn", () => {
         ],
       },
     ];
-    const [question] = shownQuestions(s);
+    const [question] = shownQuestions(state);
     expect(question).toMatchObject({ id: "call:call_1", stale: true, questions: [COLOUR] });
     // While the engine still holds it, it is the engine's to answer.
-    s.conversation.pendingQuestions.value = { ses_1: [asked("que_1")] };
-    expect(shownQuestions(s).map((q) => q.id)).toEqual(["que_1"]);
-    s.conversation.pendingQuestions.value = {};
+    state.conversation.pendingQuestions.value = { ses_1: [asked("que_1")] };
+    expect(shownQuestions(state).map((q) => q.id)).toEqual(["que_1"]);
+    state.conversation.pendingQuestions.value = {};
 
     const sent: string[] = [];
     await answerQuestion(h.k, question, [["红"]], async (text) => void sent.push(text));
     expect(sent).toEqual(["颜色：选哪个？\n红"]);
     expect(h.engine.calls.filter((c) => c.includes("Question"))).toEqual([]);
-    expect(shownQuestions(s)).toEqual([]);
+    expect(shownQuestions(state)).toEqual([]);
   });
 });

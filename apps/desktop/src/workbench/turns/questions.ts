@@ -109,12 +109,12 @@ function noticeNew(
 export function acceptQuestions(k: TurnKit, turn: RunningTurn, list: QuestionRequest[]): void {
   const session = turn.engineSession;
   if (!session || (list.length > 0 && (turn.stopped || !isCurrent(k, turn)))) return;
-  const { s } = k.wb;
-  const before = s.conversation.pendingQuestions.value[session] ?? [];
+  const { state } = k.wb;
+  const before = state.conversation.pendingQuestions.value[session] ?? [];
   // A question answered a moment ago can still be listed once.
-  const answering = s.conversation.answeringQuestion.value;
+  const answering = state.conversation.answeringQuestion.value;
   const shown = list.filter((q) => q.id !== answering);
-  setPending(s, session, shown);
+  setPending(state, session, shown);
   noticeNew(k.wb, turn.conversationId, before, shown);
 }
 
@@ -136,13 +136,13 @@ export async function restoreQuestions(
   directory: string,
   messages: readonly ThreadMessage[],
 ): Promise<void> {
-  const connection = k.wb.s.engine.connection.value;
+  const connection = k.wb.state.engine.connection.value;
   if (!connection) return;
   const children = childSessions(messages);
   try {
     const list = await k.ports.engine.listQuestions(connection, directory);
     setPending(
-      k.wb.s,
+      k.wb.state,
       session,
       list.filter((q) => q.sessionID === session || children.has(q.sessionID)),
     );
@@ -212,10 +212,10 @@ export async function answerQuestion(
   answers: string[][],
   send: (text: string) => Promise<void>,
 ): Promise<void> {
-  const { s } = k.wb;
-  if (s.conversation.answeringQuestion.value !== "") return;
+  const { state } = k.wb;
+  if (state.conversation.answeringQuestion.value !== "") return;
   if (question.stale) {
-    settle(s, question);
+    settle(state, question);
     return send(answerMessage(question.questions, answers));
   }
   await replying(k, question, (connection, directory) =>
@@ -225,9 +225,9 @@ export async function answerQuestion(
 
 /** "跳过": the engine hears the question was rejected, and the turn goes on without an answer. */
 export async function skipQuestion(k: TurnKit, question: ShownQuestion): Promise<void> {
-  const { s } = k.wb;
-  if (s.conversation.answeringQuestion.value !== "") return;
-  if (question.stale) return settle(s, question);
+  const { state } = k.wb;
+  if (state.conversation.answeringQuestion.value !== "") return;
+  if (question.stale) return settle(state, question);
   await replying(k, question, (connection, directory) =>
     k.ports.engine.rejectQuestion(connection, question.id, directory),
   );
@@ -241,19 +241,20 @@ async function replying(
     directory: string,
   ) => Promise<void>,
 ): Promise<void> {
-  const { s } = k.wb;
-  const connection = s.engine.connection.value;
+  const { state } = k.wb;
+  const connection = state.engine.connection.value;
   if (!connection) return;
-  s.conversation.answeringQuestion.value = question.id;
-  settle(s, question);
-  const openId = s.conversation.openId.value;
+  state.conversation.answeringQuestion.value = question.id;
+  settle(state, question);
+  const openId = state.conversation.openId.value;
   const directory =
-    s.conversation.conversations.value.find((c) => c.id === openId)?.workspace || s.workspace.workspace.value;
+    state.conversation.conversations.value.find((c) => c.id === openId)?.workspace ||
+    state.workspace.workspace.value;
   try {
     await reply(connection, directory);
   } catch (error) {
-    showFailure(s.views, error, { source: "engine" });
+    showFailure(state.views, error, { source: "engine" });
   } finally {
-    s.conversation.answeringQuestion.value = "";
+    state.conversation.answeringQuestion.value = "";
   }
 }

@@ -9,17 +9,17 @@ import { turnStateOf } from "../turn-state";
 describe("the queue across a restart", () => {
   it("comes back paused, per conversation, with the choice of what Enter does", () => {
     const before = harness();
-    const { s } = before.k.wb;
+    const { state } = before.k.wb;
     const uninstall = installQueue(before.k.wb);
-    s.conversation.openId.value = "c1";
-    turnStateOf(s, "c1").busy.value = true;
+    state.conversation.openId.value = "c1";
+    turnStateOf(state, "c1").busy.value = true;
     for (const text of ["one", "two"]) {
-      s.conversation.composerText.value = text;
+      state.conversation.composerText.value = text;
       submitComposer(before.k);
     }
     setBusyEnter(before.k.wb, "steer");
     uninstall();
-    expect(s.conversation.composerText.value).toBe("");
+    expect(state.conversation.composerText.value).toBe("");
 
     const after = harness();
     for (const [key, value] of before.storage) after.storage.set(key, value);
@@ -28,7 +28,7 @@ describe("the queue across a restart", () => {
     expect(queue.items.map((m) => m.text)).toEqual(["one", "two"]);
     expect(queue.paused).toBe(true);
     expect(queueOf(after.k.wb, "c2").items).toEqual([]);
-    expect(after.k.wb.s.conversation.busyEnter.value).toBe("steer");
+    expect(after.k.wb.state.conversation.busyEnter.value).toBe("steer");
     expect(after.storage.get(BUSY_ENTER_KEY)).toBe("steer");
   });
 });
@@ -36,20 +36,20 @@ describe("the queue across a restart", () => {
 describe("queues of several conversations", () => {
   it("each sends its next message when its own turn ends, whether its tab is open or not", async () => {
     const h = harness();
-    const { s } = h.k.wb;
-    s.engine.connection.value = CONNECTION;
-    s.workspace.workspace.value = "/w";
+    const { state } = h.k.wb;
+    state.engine.connection.value = CONNECTION;
+    state.workspace.workspace.value = "/w";
     const start = async (session: string, text: string) => {
       h.engine.nextSessions.push(session);
       h.engine.turns.set(session, { prompt: deferred<SendResult>() });
       newConversation(h.k);
-      s.conversation.composerText.value = text;
+      state.conversation.composerText.value = text;
       submitComposer(h.k);
       await settle();
-      return s.conversation.openId.value!;
+      return state.conversation.openId.value!;
     };
     const a = await start("ses_a", "first a");
-    s.conversation.composerText.value = "queued a";
+    state.conversation.composerText.value = "queued a";
     submitComposer(h.k);
     const b = await start("ses_b", "first b");
     expect(queueOf(h.k.wb, a).items.map((m) => m.text)).toEqual(["queued a"]);
@@ -60,11 +60,11 @@ describe("queues of several conversations", () => {
     await settle();
     expect(queueOf(h.k.wb, a).items).toEqual([]);
     expect(h.engine.calls.filter((c) => c.startsWith("sendPrompt ses_a"))).toHaveLength(2);
-    expect(turnStateOf(s, a).busy.value).toBe(true);
-    expect(s.conversation.openId.value).toBe(b);
-    expect(s.conversation.conversations.value.find((c) => c.id === a)?.messages.map((m) => m.text)).toContain(
-      "queued a",
-    );
+    expect(turnStateOf(state, a).busy.value).toBe(true);
+    expect(state.conversation.openId.value).toBe(b);
+    expect(
+      state.conversation.conversations.value.find((c) => c.id === a)?.messages.map((m) => m.text),
+    ).toContain("queued a");
     next.resolve({ text: "", tools: 0, tokens: 0 });
     h.engine.turns.get("ses_b")!.prompt!.resolve({ text: "", tools: 0, tokens: 0 });
     await settle();

@@ -35,17 +35,17 @@ export const BUSY_ENTER_HEADING = "回复进行中时按 Enter";
 export const BUSY_ENTER_LABELS: Record<BusyEnter, string> = { queue: "排队", steer: "立即发送" };
 
 export function queueOf(wb: Workbench, conversationId: string | null): MessageQueue {
-  return (conversationId && wb.s.conversation.queues.value[conversationId]) || EMPTY_QUEUE;
+  return (conversationId && wb.state.conversation.queues.value[conversationId]) || EMPTY_QUEUE;
 }
 
 function setQueue(wb: Workbench, conversationId: string, queue: MessageQueue): void {
-  const next: Queues = { ...wb.s.conversation.queues.value, [conversationId]: queue };
+  const next: Queues = { ...wb.state.conversation.queues.value, [conversationId]: queue };
   if (queue.items.length === 0) delete next[conversationId];
-  wb.s.conversation.queues.value = next;
+  wb.state.conversation.queues.value = next;
 }
 
 function changeOpenQueue(wb: Workbench, change: (queue: MessageQueue) => MessageQueue): void {
-  const id = wb.s.conversation.openId.value;
+  const id = wb.state.conversation.openId.value;
   if (id) setQueue(wb, id, change(queueOf(wb, id)));
 }
 
@@ -56,17 +56,17 @@ function changeOpenQueue(wb: Workbench, change: (queue: MessageQueue) => Message
 export async function runTurn(
   k: TurnKit,
   text?: string | TurnRequest,
-  conversationId: string | null = k.wb.s.conversation.openId.value,
+  conversationId: string | null = k.wb.state.conversation.openId.value,
 ): Promise<void> {
   const outcome = await send(k, text, conversationId);
   // A first message without a tab made one: its queue is that tab's.
-  const id = conversationId ?? (outcome === "none" ? null : k.wb.s.conversation.openId.value);
+  const id = conversationId ?? (outcome === "none" ? null : k.wb.state.conversation.openId.value);
   if (outcome !== "none" && id) afterTurnIn(k, id, outcome);
 }
 
 function afterTurnIn(k: TurnKit, conversationId: string, event: TurnEvent): void {
   // A closed conversation's queue went with it.
-  if (!k.wb.s.conversation.conversations.value.some((c) => c.id === conversationId)) return;
+  if (!k.wb.state.conversation.conversations.value.some((c) => c.id === conversationId)) return;
   const step = afterTurn(queueOf(k.wb, conversationId), event);
   setQueue(k.wb, conversationId, step.queue);
   if (step.send) void runTurn(k, requestOf(step.send), conversationId);
@@ -76,8 +76,8 @@ const requestOf = (m: QueuedMessage): TurnRequest => ({ prompt: m.text, files: m
 
 /** Enter and the send button: a turn when none runs, else what the setting picks. */
 export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
-  const c = k.wb.s.conversation;
-  if (!turnView(k.wb.s, c.openId.value).busy.value || c.composerMode.value === "command")
+  const c = k.wb.state.conversation;
+  if (!turnView(k.wb.state, c.openId.value).busy.value || c.composerMode.value === "command")
     return void runTurn(k);
   const text = c.composerText.value.trim();
   if (!text || !c.openId.value) return;
@@ -88,7 +88,7 @@ export function submitComposer(k: TurnKit, choice?: BusyEnter): void {
   }
   const finder = finderOf(k.wb);
   const files = [
-    ...mentionParts(k.wb.d.activeWorkspace.value, text, finder.mentions.value),
+    ...mentionParts(k.wb.derived.activeWorkspace.value, text, finder.mentions.value),
     ...imageParts(c.composerImages.value),
   ];
   c.composerText.value = "";
@@ -111,15 +111,15 @@ export function queueMessage(wb: Workbench, text: string): void {
 export async function sendNow(
   k: TurnKit,
   message: QueuedMessage,
-  conversationId: string | null = k.wb.s.conversation.openId.value,
+  conversationId: string | null = k.wb.state.conversation.openId.value,
 ): Promise<void> {
   if (steerRunningTurn(k, message.text, message.files, conversationId)) return;
-  if (turnView(k.wb.s, conversationId).busy.value) await stopForMessage(k, conversationId);
+  if (turnView(k.wb.state, conversationId).busy.value) await stopForMessage(k, conversationId);
   await runTurn(k, requestOf(message), conversationId);
 }
 
 export function sendQueuedNow(k: TurnKit, id: string): void {
-  const item = queueOf(k.wb, k.wb.s.conversation.openId.value).items.find((m) => m.id === id);
+  const item = queueOf(k.wb, k.wb.state.conversation.openId.value).items.find((m) => m.id === id);
   if (!item) return;
   changeOpenQueue(k.wb, (q) => removeQueued(q, id));
   void sendNow(k, item);
@@ -127,9 +127,9 @@ export function sendQueuedNow(k: TurnKit, id: string): void {
 
 /** "继续发送". */
 export function resumeOpenQueue(k: TurnKit): void {
-  const { s } = k.wb;
-  const id = s.conversation.openId.value;
-  if (!id || turnView(s, id).busy.value) return;
+  const { state } = k.wb;
+  const id = state.conversation.openId.value;
+  if (!id || turnView(state, id).busy.value) return;
   const step = resumeQueue(queueOf(k.wb, id));
   setQueue(k.wb, id, step.queue);
   if (step.send) void runTurn(k, requestOf(step.send), id);
@@ -142,21 +142,21 @@ export const moveInQueue = (wb: Workbench, id: string, delta: number) =>
   changeOpenQueue(wb, (q) => moveQueued(q, id, delta));
 
 export function setBusyEnter(wb: Workbench, choice: BusyEnter): void {
-  wb.s.conversation.busyEnter.value = choice;
+  wb.state.conversation.busyEnter.value = choice;
   wb.deps.settings.write(BUSY_ENTER_KEY, choice === "queue" ? "" : choice);
 }
 
 /** Reads the queues left by the last run (paused: a person sends them on) and keeps them saved. */
 export function installQueue(wb: Workbench): () => void {
-  const { s, deps } = wb;
-  s.conversation.busyEnter.value = deps.settings.read(BUSY_ENTER_KEY) === "steer" ? "steer" : "queue";
+  const { state, deps } = wb;
+  state.conversation.busyEnter.value = deps.settings.read(BUSY_ENTER_KEY) === "steer" ? "steer" : "queue";
   const stored = readQueues(deps.settings.read(QUEUE_KEY));
-  s.conversation.queues.value = Object.fromEntries(
+  state.conversation.queues.value = Object.fromEntries(
     Object.entries(stored).map(([id, q]) => [id, afterTurn(q, "restart").queue]),
   );
-  let saved = writeQueues(s.conversation.queues.value);
+  let saved = writeQueues(state.conversation.queues.value);
   return effect(() => {
-    const text = writeQueues(s.conversation.queues.value);
+    const text = writeQueues(state.conversation.queues.value);
     if (text === saved) return;
     saved = text;
     deps.settings.write(QUEUE_KEY, text);

@@ -8,7 +8,7 @@ import { installRetryPick, retryReply, retryWithPickedModel } from "./retry-repl
 import { send } from "./send";
 import { CONNECTION, deferred, harness, settle, type Harness } from "./test-kit";
 
-const thread = (h: Harness) => h.k.wb.s.conversation.thread.value;
+const thread = (h: Harness) => h.k.wb.state.conversation.thread.value;
 
 async function answer(h: Harness, run: () => Promise<unknown>, result: { text: string; error?: string }) {
   h.engine.prompt = deferred();
@@ -21,10 +21,10 @@ async function answer(h: Harness, run: () => Promise<unknown>, result: { text: s
 describe("retry of the last reply", () => {
   it("takes the turn back in the engine, sends its prompt again and keeps the old reply as version 1", async () => {
     const h = harness();
-    const { s } = h.k.wb;
-    s.engine.connection.value = CONNECTION;
-    s.workspace.workspace.value = "/w";
-    s.conversation.composerText.value = "question";
+    const { state } = h.k.wb;
+    state.engine.connection.value = CONNECTION;
+    state.workspace.workspace.value = "/w";
+    state.conversation.composerText.value = "question";
     await answer(h, () => send(h.k), { text: "", error: "simulated failure 500" });
     const [first, failed] = thread(h);
     expect(failed.error).toBe(true);
@@ -53,16 +53,16 @@ describe("retry of the last reply", () => {
 
   it("a reply that is not the last, or a turn still running, is not retried", async () => {
     const h = harness();
-    const { s } = h.k.wb;
-    s.engine.connection.value = CONNECTION;
-    s.workspace.workspace.value = "/w";
-    s.conversation.composerText.value = "one";
+    const { state } = h.k.wb;
+    state.engine.connection.value = CONNECTION;
+    state.workspace.workspace.value = "/w";
+    state.conversation.composerText.value = "one";
     await answer(h, () => send(h.k), { text: "first" });
-    s.conversation.composerText.value = "two";
+    state.conversation.composerText.value = "two";
     await answer(h, () => send(h.k), { text: "second" });
     h.engine.calls = [];
     await retryReply(h.k, thread(h)[1].id);
-    turnStateOf(s, s.conversation.openId.value).busy.value = true;
+    turnStateOf(state, state.conversation.openId.value).busy.value = true;
     await retryReply(h.k, thread(h)[3].id);
     expect(h.engine.calls).toEqual([]);
   });
@@ -74,20 +74,20 @@ describe("retry with a model from the picker", () => {
     { name: "the picker closed on the same model: dropped", model: "deepseek-v4-pro", retried: false },
   ])("$name", async ({ model, retried }) => {
     const h = harness();
-    const { s } = h.k.wb;
-    s.engine.connection.value = CONNECTION;
-    s.workspace.workspace.value = "/w";
-    s.conversation.composerText.value = "one";
+    const { state } = h.k.wb;
+    state.engine.connection.value = CONNECTION;
+    state.workspace.workspace.value = "/w";
+    state.conversation.composerText.value = "one";
     await answer(h, () => send(h.k), { text: "first" });
     const stop = installRetryPick(h.k);
     retryWithPickedModel(h.k, thread(h)[1].id);
-    expect(s.views.modelPicker.value).toBe(true);
+    expect(state.views.modelPicker.value).toBe(true);
     h.engine.calls = [];
     h.engine.prompt = deferred();
-    s.engine.engineModel.value = model;
-    s.views.modelPicker.value = false;
+    state.engine.engineModel.value = model;
+    state.views.modelPicker.value = false;
     await settle();
-    expect(s.views.retryPick.value).toBeNull();
+    expect(state.views.retryPick.value).toBeNull();
     expect(h.engine.calls.some((c) => c.startsWith(`sendPrompt ses_1 one ${model}`))).toBe(retried);
     h.engine.prompt.resolve({ text: "again", tools: 0, tokens: 1 });
     await settle();

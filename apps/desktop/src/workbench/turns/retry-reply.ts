@@ -35,13 +35,13 @@ function lastUser(thread: readonly ThreadMessage[]): number {
 }
 
 export async function retryReply(k: TurnKit, replyId: string): Promise<void> {
-  const { s } = k.wb;
-  const id = s.conversation.openId.value;
-  const thread = s.conversation.thread.value;
+  const { state } = k.wb;
+  const id = state.conversation.openId.value;
+  const thread = state.conversation.thread.value;
   const target = retryTarget(thread, replyId);
   const place = id === null ? null : sessionOf(k, id);
-  const connection = s.engine.connection.value;
-  if (id === null || turnView(s, id).busy.value) return;
+  const connection = state.engine.connection.value;
+  if (id === null || turnView(state, id).busy.value) return;
   // A failure notice (no reply came) is sent again as it was.
   if (!target) return void retryTurn(k, replyId);
   const reply = thread[thread.length - 1];
@@ -55,18 +55,18 @@ export async function retryReply(k: TurnKit, replyId: string): Promise<void> {
   } catch (error) {
     // A failure before the engine took the prompt leaves nothing of it there to take back.
     if (!reply.error) {
-      s.views.errorBar.value = RETRY_FAILED + errorText(error);
+      state.views.errorBar.value = RETRY_FAILED + errorText(error);
       return;
     }
   }
   const versions = [...(target.prompt.replies ?? []), asVersion(reply)];
-  s.conversation.thread.value = thread.slice(0, target.index);
+  state.conversation.thread.value = thread.slice(0, target.index);
   const sending = send(k, target.request);
   // send adds the prompt before its first wait: it is the thread's last user message now.
-  const now = s.conversation.thread.value;
+  const now = state.conversation.thread.value;
   const sent = now[lastUser(now)];
   if (sent && sent.id !== target.prompt.id) {
-    patchMessage(s, null, sent.id, { replies: versions });
+    patchMessage(state, null, sent.id, { replies: versions });
     if (sent.id.startsWith("u-msg_"))
       keepVersions(k.wb.deps.settings, place.session, sent.id.slice(2), versions);
   }
@@ -75,22 +75,29 @@ export async function retryReply(k: TurnKit, replyId: string): Promise<void> {
 
 /** "换个模型": the picker opens, and the retry runs once another model is chosen. */
 export function retryWithPickedModel(k: TurnKit, replyId: string): void {
-  const { s } = k.wb;
-  const id = s.conversation.openId.value;
-  if (id === null || !retryTarget(s.conversation.thread.value, replyId)) return;
+  const { state } = k.wb;
+  const id = state.conversation.openId.value;
+  if (id === null || !retryTarget(state.conversation.thread.value, replyId)) return;
   // The picker opens first: a waiting retry with the picker closed is one to drop.
   openModelPicker(k.wb);
-  s.views.retryPick.value = { conversationId: id, messageId: replyId, model: s.engine.engineModel.value };
+  state.views.retryPick.value = {
+    conversationId: id,
+    messageId: replyId,
+    model: state.engine.engineModel.value,
+  };
 }
 
 /** Runs the waiting retry when the picker closes on another model; a closed picker alone drops it. */
 export function installRetryPick(k: TurnKit): () => void {
-  const { s } = k.wb;
+  const { state } = k.wb;
   return effect(() => {
-    const pick = s.views.retryPick.value;
-    if (!pick || s.views.modelPicker.value) return;
-    s.views.retryPick.value = null;
-    if (s.engine.engineModel.peek() === pick.model || s.conversation.openId.peek() !== pick.conversationId)
+    const pick = state.views.retryPick.value;
+    if (!pick || state.views.modelPicker.value) return;
+    state.views.retryPick.value = null;
+    if (
+      state.engine.engineModel.peek() === pick.model ||
+      state.conversation.openId.peek() !== pick.conversationId
+    )
       return;
     void retryReply(k, pick.messageId);
   });
@@ -98,8 +105,8 @@ export function installRetryPick(k: TurnKit): () => void {
 
 /** Shows the reply's `index`-th earlier version, or the live one for an index past them. */
 export function showVersion(k: TurnKit, turnKey: string, index: number): void {
-  const next = { ...k.wb.s.views.replyVersion.value };
+  const next = { ...k.wb.state.views.replyVersion.value };
   if (index < 0) return;
   next[turnKey] = index;
-  k.wb.s.views.replyVersion.value = next;
+  k.wb.state.views.replyVersion.value = next;
 }

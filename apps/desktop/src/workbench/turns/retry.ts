@@ -20,14 +20,14 @@ export function failureOffers(message: ThreadMessage, last: boolean, busy: boole
 
 /** "重试": the failed turn's prompt and files, sent again as a new turn; the composer keeps its draft. */
 export async function retryTurn(k: TurnKit, messageId: string): Promise<void> {
-  const thread = k.wb.s.conversation.thread.value;
+  const thread = k.wb.state.conversation.thread.value;
   const message = thread.find((m) => m.id === messageId);
-  const busy = turnView(k.wb.s, k.wb.s.conversation.openId.value).busy.value;
+  const busy = turnView(k.wb.state, k.wb.state.conversation.openId.value).busy.value;
   if (!message || !failureOffers(message, thread.at(-1) === message, busy).retry) return;
   await send(k, message.retry);
 }
 
 /** "打开设置". */
 export function openGatewaySettings(k: TurnKit): void {
-  k.wb.s.views.gatewaySettings.value = true;
+  k.wb.state.views.gatewaySettings.value = true;
 }

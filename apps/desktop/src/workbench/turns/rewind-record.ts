@@ -22,12 +22,12 @@ export function setRewind(s: WorkbenchState, id: string, rewind: Rewind | undefi
  * rewound messages from the conversation, and its copy is let go.
  */
 export function endRewind(k: TurnKit, conversationId: string | null): void {
-  const { s } = k.wb;
-  const record = conversationId === null ? undefined : recordOf(s, conversationId);
+  const { state } = k.wb;
+  const record = conversationId === null ? undefined : recordOf(state, conversationId);
   const rewind = record?.rewind;
   if (!record || !rewind || rewind.at === null) return;
-  setRewind(s, record.id, undefined);
-  const connection = s.engine.connection.value;
+  setRewind(state, record.id, undefined);
+  const connection = state.engine.connection.value;
   const place = sessionOf(k, record.id);
   if (connection && place)
     void k.ports.engine.deleteSession(connection, rewind.backup, place.workspace).catch(() => undefined);

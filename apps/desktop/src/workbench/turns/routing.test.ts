@@ -43,15 +43,15 @@ describe("routing requests to conversations", () => {
 
   it("two running turns each show the requests of their own session and its subagents, read from the engine", async () => {
     const h = harness();
-    const { s } = h.k.wb;
-    s.engine.connection.value = CONNECTION;
-    s.workspace.workspace.value = "/w";
+    const { state } = h.k.wb;
+    state.engine.connection.value = CONNECTION;
+    state.workspace.workspace.value = "/w";
     const start = async (session: string) => {
       h.engine.nextSessions.push(session);
       h.engine.turns.set(session, { prompt: deferred<SendResult>() });
       newConversation(h.k);
-      const id = s.conversation.openId.value!;
-      s.conversation.composerText.value = "go " + session;
+      const id = state.conversation.openId.value!;
+      state.conversation.composerText.value = "go " + session;
       const done = send(h.k);
       await settle();
       return { id, done, own: h.engine.turns.get(session)! };
@@ -77,7 +77,7 @@ describe("routing requests to conversations", () => {
       await settle();
     };
     const shown = (id: string) =>
-      (turnStateOf(s, id).pendingPermissions.value as PermissionRequest[]).map((r) => r.id);
+      (turnStateOf(state, id).pendingPermissions.value as PermissionRequest[]).map((r) => r.id);
     await poll();
     expect([shown(a.id), shown(b.id)]).toEqual([["p_a"], ["p_b"]]);
     // Each poll reads one more generation of unknown parents, once.

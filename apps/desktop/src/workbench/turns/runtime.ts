@@ -111,7 +111,7 @@ export function beginTurn(
   k: TurnKit,
   fields: Pick<RunningTurn, "conversationId" | "workspace" | "request" | "messageId">,
 ): RunningTurn {
-  const state = turnStateOf(k.wb.s, fields.conversationId);
+  const state = turnStateOf(k.wb.state, fields.conversationId);
   const turn: RunningTurn = {
     ...fields,
     state,

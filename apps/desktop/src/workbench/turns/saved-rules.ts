@@ -47,19 +47,19 @@ export function loadSavedRules(wb: Workbench): void {
   } catch {
     parsed = [];
   }
-  wb.s.conversation.savedRules.value = (Array.isArray(parsed) ? parsed : []).filter(
+  wb.state.conversation.savedRules.value = (Array.isArray(parsed) ? parsed : []).filter(
     (r): r is SavedRule =>
       typeof r?.workspace === "string" && typeof r?.permission === "string" && typeof r?.pattern === "string",
   );
 }
 
 function store(wb: Workbench, rules: SavedRule[]): void {
-  wb.s.conversation.savedRules.value = rules;
+  wb.state.conversation.savedRules.value = rules;
   wb.deps.settings.write(SettingKey.permissionRules, rules.length > 0 ? JSON.stringify(rules) : "");
 }
 
 export function saveRules(wb: Workbench, added: SavedRule[]): void {
-  const rules = wb.s.conversation.savedRules.value;
+  const rules = wb.state.conversation.savedRules.value;
   const fresh = added.filter(
     (r, i) => !rules.some((x) => same(x, r)) && added.findIndex((x) => same(x, r)) === i,
   );
@@ -69,7 +69,7 @@ export function saveRules(wb: Workbench, added: SavedRule[]): void {
 export function removeRule(wb: Workbench, rule: SavedRule): void {
   store(
     wb,
-    wb.s.conversation.savedRules.value.filter((r) => !same(r, rule)),
+    wb.state.conversation.savedRules.value.filter((r) => !same(r, rule)),
   );
 }
 

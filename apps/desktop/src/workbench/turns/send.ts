@@ -29,7 +29,7 @@ const ENGINE_RESTART_WAIT_MS = 90_000;
 const EXIT_REPORT_WAIT_MS = 1_500;
 
 export function chooseTurnRoute(k: TurnKit): TurnRoute {
-  return k.wb.d.turnRoute.value;
+  return k.wb.derived.turnRoute.value;
 }
 
 /** How a turn ended; "none" when nothing was sent as a turn (nothing to send, a command-mode command). */
@@ -43,9 +43,9 @@ export type TurnOutcome = "end" | "failure" | "stop" | "none";
 export async function send(
   k: TurnKit,
   text?: string | TurnRequest,
-  conversationId: string | null = k.wb.s.conversation.openId.value,
+  conversationId: string | null = k.wb.state.conversation.openId.value,
 ): Promise<TurnOutcome> {
-  const { s, d } = k.wb;
+  const { state: s, derived } = k.wb;
   const given = typeof text === "string" ? { prompt: text, files: [] } : text;
   const prompt = (given?.prompt ?? s.conversation.composerText.value).trim();
   if (!prompt || turnView(s, conversationId).busy.value) return "none";
@@ -69,7 +69,7 @@ export async function send(
     return "none";
   }
   const files = given?.files ?? [
-    ...mentionParts(d.activeWorkspace.value, prompt, finder.mentions.value),
+    ...mentionParts(derived.activeWorkspace.value, prompt, finder.mentions.value),
     ...imageParts(s.conversation.composerImages.value),
   ];
   const images = files.filter(isImagePart);
@@ -116,7 +116,7 @@ export async function send(
   });
 
   const route = chooseTurnRoute(k);
-  const model = d.selectedChatModel.value;
+  const model = derived.selectedChatModel.value;
   let outcome: TurnOutcome = "end";
   try {
     if (route === "engine" && s.engine.connection.value) {

@@ -26,5 +26,5 @@ export function noteSharedFolder(k: TurnKit, turn: RunningTurn): void {
 }
 
 export function dismissNotice(k: TurnKit, conversationId: string | null): void {
-  turnStateOf(k.wb.s, conversationId).notice.value = null;
+  turnStateOf(k.wb.state, conversationId).notice.value = null;
 }

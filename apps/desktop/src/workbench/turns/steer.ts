@@ -16,9 +16,9 @@ export function steerRunningTurn(
   k: TurnKit,
   text: string,
   files: PromptFile[] = [],
-  conversationId: string | null = k.wb.s.conversation.openId.value,
+  conversationId: string | null = k.wb.state.conversation.openId.value,
 ): boolean {
-  const { s } = k.wb;
+  const { state: s } = k.wb;
   const turn = runningTurn(k, conversationId);
   const connection = s.engine.connection.value;
   const session = turn?.engineSession;
@@ -57,10 +57,10 @@ export function steerRunningTurn(
  */
 export async function stopForMessage(
   k: TurnKit,
-  conversationId: string | null = k.wb.s.conversation.openId.value,
+  conversationId: string | null = k.wb.state.conversation.openId.value,
 ): Promise<void> {
   stopTurn(k, conversationId);
-  const { busy } = turnStateOf(k.wb.s, conversationId);
+  const { busy } = turnStateOf(k.wb.state, conversationId);
   if (!busy.peek()) return;
   await new Promise<void>((resolve) => {
     const stop = busy.subscribe((value) => {
@@ -90,9 +90,9 @@ export async function splitSteeredReplies(
   const rebuilt = threadFromEngine(messages);
   const from = rebuilt.findIndex((m) => m.id === "u-" + turn.messageId);
   if (from < 0) return;
-  const model = "OpenCode · " + k.wb.s.engine.engineModel.value;
+  const model = "OpenCode · " + k.wb.state.engine.engineModel.value;
   const later = rebuilt.slice(from + 1).map((m) => (m.role === "assistant" ? { ...m, model } : m));
-  updateMessages(k.wb.s, conversationId, (list) => {
+  updateMessages(k.wb.state, conversationId, (list) => {
     const at = list.findIndex((m) => m.id === placeholderId);
     return at < 0 ? list : [...list.slice(0, at), ...later];
   });

@@ -23,10 +23,13 @@ export function haltTurn(turn: RunningTurn, end: () => void): void {
  * returns and the turn clears busy; the direct request and the preview's wait are cancelled.
  * Other conversations' turns go on. Command-mode commands run to their end.
  */
-export function stopTurn(k: TurnKit, conversationId: string | null = k.wb.s.conversation.openId.value): void {
+export function stopTurn(
+  k: TurnKit,
+  conversationId: string | null = k.wb.state.conversation.openId.value,
+): void {
   const turn = runningTurn(k, conversationId);
   if (!turn || turn.stopped) return;
-  const { s } = k.wb;
+  const { state: s } = k.wb;
   haltTurn(turn, () => endTurnAsStopped(k, turn));
   const connection = s.engine.connection.value;
   if (connection && turn.engineSession) {

@@ -27,7 +27,7 @@ export const CONNECTION: EngineConnection = { url: "http://127.0.0.1:1", passwor
 
 /** Makes `id` the signed-in account (only its id matters to the turns and the history). */
 export function signedInAs(h: Harness, id: string): void {
-  h.k.wb.s.account.account.value = buildAccountSnapshot(
+  h.k.wb.state.account.account.value = buildAccountSnapshot(
     { user: { id, email: id + "@example.com" } },
     null,
     null,
@@ -309,11 +309,11 @@ export function harness(stored: Record<string, string> = {}): Harness {
       return () => frames.splice(frames.indexOf(fn) >>> 0, 1);
     },
   };
-  h.k = createTurnKit({ s, d: createDerived(s), deps }, ports);
+  h.k = createTurnKit({ state: s, derived: createDerived(s), deps }, ports);
   return h;
 }
 
 /** The open conversation's turn state (that of no conversation while none is open). */
 export function openTurn(h: Harness): TurnState {
-  return turnStateOf(h.k.wb.s, h.k.wb.s.conversation.openId.value);
+  return turnStateOf(h.k.wb.state, h.k.wb.state.conversation.openId.value);
 }

@@ -20,9 +20,9 @@ describe("the tool count of a turn", () => {
     ["a grep called by name, which fails", recorded.grep, 1],
   ])("%s: live, final and restored", async (_name, turn, count) => {
     const h = harness();
-    h.k.wb.s.engine.connection.value = CONNECTION;
-    h.k.wb.s.workspace.workspace.value = "/w";
-    h.k.wb.s.conversation.composerText.value = "go";
+    h.k.wb.state.engine.connection.value = CONNECTION;
+    h.k.wb.state.workspace.workspace.value = "/w";
+    h.k.wb.state.conversation.composerText.value = "go";
     const done = send(h.k);
     await settle();
 
@@ -35,7 +35,7 @@ describe("the tool count of a turn", () => {
     const messages = turn.messages as EngineMessage[];
     h.engine.prompt.resolve(summarizeAnswer(messages[messages.length - 1]));
     await done;
-    const thread = h.k.wb.s.conversation.thread.value;
+    const thread = h.k.wb.state.conversation.thread.value;
     const final = thread[thread.length - 1].tools;
 
     const restored = threadFromEngine(messages).map((m) => m.tools);
@@ -53,9 +53,9 @@ describe("the rows of a turn", () => {
     ["a failed grep, the stream ending before its last update", recorded.grep, true],
   ])("%s: the reply ends with the calls the restored thread shows", async (_name, turn, cut) => {
     const h = harness();
-    h.k.wb.s.engine.connection.value = CONNECTION;
-    h.k.wb.s.workspace.workspace.value = "/w";
-    h.k.wb.s.conversation.composerText.value = "go";
+    h.k.wb.state.engine.connection.value = CONNECTION;
+    h.k.wb.state.workspace.workspace.value = "/w";
+    h.k.wb.state.conversation.composerText.value = "go";
     const messages = turn.messages as EngineMessage[];
     h.engine.messages["ses_1"] = messages;
     const done = send(h.k);
@@ -76,7 +76,7 @@ describe("the rows of a turn", () => {
     h.engine.prompt.resolve(summarizeAnswer(messages[messages.length - 1]));
     await done;
     await settle();
-    const thread = h.k.wb.s.conversation.thread.value;
+    const thread = h.k.wb.state.conversation.thread.value;
     const restored = threadFromEngine(messages).flatMap((m) => m.calls ?? []);
     expect(shown(thread[thread.length - 1].calls)).toEqual(shown(restored));
   });

@@ -22,7 +22,7 @@ const file = (path: string, changedSince = false): TurnFileChange => ({
   changed_since: changedSince,
 });
 
-const thread = (h: Harness) => h.k.wb.s.conversation.thread.value;
+const thread = (h: Harness) => h.k.wb.state.conversation.thread.value;
 const rows = (h: Harness) => [...turnRows(thread(h)).values()];
 
 /** Runs one engine turn in "/w" whose snapshots show `files`; answers with its key. */
@@ -32,10 +32,10 @@ async function turn(
   files: TurnFileChange[],
   gitDirs: TurnChanges["git_dirs"] = [],
 ): Promise<string> {
-  const { s } = h.k.wb;
-  s.engine.connection.value = CONNECTION;
-  s.workspace.workspace.value = "/w";
-  s.conversation.composerText.value = prompt;
+  const { state } = h.k.wb;
+  state.engine.connection.value = CONNECTION;
+  state.workspace.workspace.value = "/w";
+  state.conversation.composerText.value = prompt;
   const done = send(h.k);
   await settle();
   const key = thread(h)
@@ -81,7 +81,7 @@ describe("a turn's snapshots", () => {
     const key = await turn(h, "move", [], moved);
     expect(rows(h)).toEqual([{ key, files: 1, undone: false, offer: { kind: "undo", keys: [key] } }]);
     await askTurnUndo(h.k, key);
-    expect(h.k.wb.s.views.turnUndo.value?.turns?.[0].changes.git_dirs).toEqual(moved);
+    expect(h.k.wb.state.views.turnUndo.value?.turns?.[0].changes.git_dirs).toEqual(moved);
   });
 
   it("a workspace the host cannot snapshot still gets its turn, without undo", async () => {
@@ -99,7 +99,7 @@ describe("undo and restore", () => {
     const [a, , c] = await turns(h, ["one", [file("a.txt")]], ["two", []], ["three", [file("c.txt", true)]]);
     h.turnFiles.calls = [];
     await askTurnUndo(h.k, a);
-    const ask = h.k.wb.s.views.turnUndo.value;
+    const ask = h.k.wb.state.views.turnUndo.value;
     expect(ask?.keys).toEqual([c, a]);
     expect(ask?.turns?.map((t) => [t.prompt, t.changes.files.map((f) => [f.path, f.changed_since])])).toEqual(
       [
@@ -114,7 +114,7 @@ describe("undo and restore", () => {
       `apply /w ${c} undo`,
       `apply /w ${a} undo`,
     ]);
-    expect(h.k.wb.s.views.turnUndo.value).toBeNull();
+    expect(h.k.wb.state.views.turnUndo.value).toBeNull();
     expect(thread(h).every((m) => m.undone)).toBe(true);
     expect(rows(h).map((r) => r.offer)).toEqual([
       { kind: "restore", keys: [a], next: thread(h)[2].id.slice(2) },
@@ -129,7 +129,7 @@ describe("undo and restore", () => {
     h.engine.down = new Error("内核请求失败（HTTP 500）");
     await confirmTurnUndo(h.k);
     expect(h.turnFiles.calls.some((x) => x.startsWith("apply"))).toBe(false);
-    expect(h.k.wb.s.views.turnUndo.value).toMatchObject({
+    expect(h.k.wb.state.views.turnUndo.value).toMatchObject({
       busy: false,
       error: "撤销失败：内核请求失败（HTTP 500）",
     });
@@ -166,11 +166,11 @@ describe("undo and restore", () => {
 describe("two conversations' turns in one folder at once", () => {
   /** Two turns whose times overlap: A starts, B starts, then they end in the order `ends` names. */
   async function overlapping(h: Harness, ends: ("a" | "b")[]) {
-    const { s } = h.k.wb;
+    const { state } = h.k.wb;
     let now = 1_000;
     (h.k.wb.deps as { clock: { now(): number } }).clock = { now: () => (now += 10) };
-    s.engine.connection.value = CONNECTION;
-    s.workspace.workspace.value = "/w";
+    state.engine.connection.value = CONNECTION;
+    state.workspace.workspace.value = "/w";
     const started: Record<string, { id: string; key: string; done: Promise<unknown> }> = {};
     for (const [name, session] of [
       ["a", "ses_a"],
@@ -179,10 +179,10 @@ describe("two conversations' turns in one folder at once", () => {
       h.engine.nextSessions.push(session);
       h.engine.turns.set(session, { prompt: deferred() });
       newConversation(h.k);
-      s.conversation.composerText.value = "turn " + name;
+      state.conversation.composerText.value = "turn " + name;
       const done = send(h.k);
       await settle();
-      const id = s.conversation.openId.value!;
+      const id = state.conversation.openId.value!;
       started[name] = {
         id,
         key: thread(h)
@@ -206,7 +206,7 @@ describe("two conversations' turns in one folder at once", () => {
     const { a, b } = await overlapping(h, ["b", "a"]);
     openConversation(h.k, a.id);
     await askTurnUndo(h.k, a.key);
-    const ask = () => h.k.wb.s.views.turnUndo.value;
+    const ask = () => h.k.wb.state.views.turnUndo.value;
     expect(ask()?.shared).toEqual([{ path: "shared.txt", conversation: "turn b" }]);
     await confirmTurnUndo(h.k);
     expect(h.turnFiles.calls).toContain(`apply /w ${a.key} undo keep shared.txt`);
@@ -229,7 +229,7 @@ describe("two conversations' turns in one folder at once", () => {
     const { a, b } = await overlapping(h, ["a"]);
     openConversation(h.k, a.id);
     await askTurnUndo(h.k, a.key);
-    expect(h.k.wb.s.views.turnUndo.value?.waitFor).toBe(UNDO_WAITS);
+    expect(h.k.wb.state.views.turnUndo.value?.waitFor).toBe(UNDO_WAITS);
     await confirmTurnUndo(h.k);
     expect(h.turnFiles.calls.some((c) => c.startsWith("apply"))).toBe(false);
     h.engine.turns.get("ses_b")!.prompt!.resolve({ text: "done", tools: 1, tokens: 1 });

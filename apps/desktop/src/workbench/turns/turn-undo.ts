@@ -60,10 +60,10 @@ function setChangedFiles(
 }
 
 export function sessionOf(k: TurnKit, conversationId: string): { session: string; workspace: string } | null {
-  const { s } = k.wb;
-  const record = s.conversation.conversations.value.find((c) => c.id === conversationId);
-  const session = s.conversation.engineSessions.value[conversationId] ?? record?.session;
-  const workspace = record?.workspace ?? s.workspace.workspace.value;
+  const { state } = k.wb;
+  const record = state.conversation.conversations.value.find((c) => c.id === conversationId);
+  const session = state.conversation.engineSessions.value[conversationId] ?? record?.session;
+  const workspace = record?.workspace ?? state.workspace.workspace.value;
   return session && workspace ? { session, workspace } : null;
 }
 
@@ -112,7 +112,7 @@ async function sharedWithOthers(
     if (changes) lists.push({ conversationId: w.conversationId, paths: changes.files.map((f) => f.path) });
   }
   const own = turns.flatMap((t) => t.changes.files.map((f) => f.path));
-  const titles = new Map(k.wb.s.conversation.conversations.value.map((c) => [c.id, c.title]));
+  const titles = new Map(k.wb.state.conversation.conversations.value.map((c) => [c.id, c.title]));
   return {
     shared: sharedFiles(own, lists).map((f) => ({
       path: f.path,
@@ -135,14 +135,14 @@ function keepForAsk(k: TurnKit, ask: TurnUndoAsk): void {
 
 /** Ticks or unticks a shared file in the undo dialog: ticked, it is undone too. */
 export function toggleSharedFile(k: TurnKit, path: string): void {
-  const ask = k.wb.s.views.turnUndo.value;
+  const ask = k.wb.state.views.turnUndo.value;
   if (!ask || ask.busy) return;
   const include = ask.include ?? [];
   const next = {
     ...ask,
     include: include.includes(path) ? include.filter((p) => p !== path) : [...include, path],
   };
-  k.wb.s.views.turnUndo.value = next;
+  k.wb.state.views.turnUndo.value = next;
   keepForAsk(k, next);
 }
 
@@ -166,7 +166,7 @@ export async function recordTurn(
       await files.record(workspace, key, before, after);
       return files.changes(workspace, key, "undo");
     });
-    setChangedFiles(k.wb.s, conversationId, new Map([[key, changeCount(changes)]]));
+    setChangedFiles(k.wb.state, conversationId, new Map([[key, changeCount(changes)]]));
   } catch {
     // No snapshot, no undo: the turn itself went as it went.
   }
@@ -200,7 +200,7 @@ export async function readTurnFiles(k: TurnKit, conversationId: string, workspac
 const readingTurns = new WeakMap<TurnKit, Set<string>>();
 
 async function readCounts(k: TurnKit, conversationId: string, workspace: string): Promise<void> {
-  const keys = messagesOf(k.wb.s, conversationId)
+  const keys = messagesOf(k.wb.state, conversationId)
     .filter((m) => m.role === "user" && m.id.startsWith("u-msg_") && m.changedFiles === undefined)
     .map((m) => m.id.slice(2))
     .slice(-RESTORED_TURNS);
@@ -212,15 +212,15 @@ async function readCounts(k: TurnKit, conversationId: string, workspace: string)
     );
     counts.set(key, files);
   }
-  if (counts.size > 0) setChangedFiles(k.wb.s, conversationId, counts);
+  if (counts.size > 0) setChangedFiles(k.wb.state, conversationId, counts);
 }
 
 /** Opens the confirm dialog for undoing the turn `key` of the open conversation. */
 export async function askTurnUndo(k: TurnKit, key: string): Promise<void> {
-  const { s } = k.wb;
-  const conversationId = s.conversation.openId.value;
-  if (conversationId === null || turnView(s, conversationId).busy.value) return;
-  const row = [...turnRows(s.conversation.thread.value).values()].find((r) => r.key === key);
+  const { state } = k.wb;
+  const conversationId = state.conversation.openId.value;
+  if (conversationId === null || turnView(state, conversationId).busy.value) return;
+  const row = [...turnRows(state.conversation.thread.value).values()].find((r) => r.key === key);
   const place = sessionOf(k, conversationId);
   if (row?.offer?.kind !== "undo" || !place) return;
   await openUndoAsk(
@@ -232,9 +232,9 @@ export async function askTurnUndo(k: TurnKit, key: string): Promise<void> {
 
 /** Shows the confirm dialog and reads what undoing each of its turns changes. */
 export async function openUndoAsk(k: TurnKit, ask: TurnUndoAsk, place: { workspace: string }): Promise<void> {
-  const { s } = k.wb;
-  s.views.turnUndo.value = ask;
-  const prompts = new Map(messagesOf(s, ask.conversationId).map((m) => [m.id, m.text]));
+  const { state } = k.wb;
+  state.views.turnUndo.value = ask;
+  const prompts = new Map(messagesOf(state, ask.conversationId).map((m) => [m.id, m.text]));
   try {
     const turns = [];
     for (const turnKey of ask.keys) {
@@ -243,58 +243,58 @@ export async function openUndoAsk(k: TurnKit, ask: TurnUndoAsk, place: { workspa
     }
     const { shared, waitFor } = await sharedWithOthers(k, place.workspace, turns);
     const read: TurnUndoAsk = { ...ask, turns, shared, include: [], ...(waitFor ? { waitFor } : {}) };
-    if (s.views.turnUndo.value === ask) {
-      s.views.turnUndo.value = read;
+    if (state.views.turnUndo.value === ask) {
+      state.views.turnUndo.value = read;
       keepForAsk(k, read);
     }
   } catch (error) {
-    if (s.views.turnUndo.value === ask) s.views.turnUndo.value = { ...ask, error: errorText(error) };
+    if (state.views.turnUndo.value === ask) state.views.turnUndo.value = { ...ask, error: errorText(error) };
   }
 }
 
 export function cancelTurnUndo(k: TurnKit): void {
-  if (!k.wb.s.views.turnUndo.value?.busy) k.wb.s.views.turnUndo.value = null;
+  if (!k.wb.state.views.turnUndo.value?.busy) k.wb.state.views.turnUndo.value = null;
 }
 
 /** Undoes the dialog's turns: the engine forgets them first, so a failure there changes nothing. */
 export async function confirmTurnUndo(k: TurnKit): Promise<void> {
-  const { s } = k.wb;
-  const ask = s.views.turnUndo.value;
-  const connection = s.engine.connection.value;
+  const { state } = k.wb;
+  const ask = state.views.turnUndo.value;
+  const connection = state.engine.connection.value;
   const place = ask && sessionOf(k, ask.conversationId);
   if (!ask || ask.busy || !ask.turns || ask.waitFor || !place || !connection) return;
   if (ask.edit) return;
   const earliest = ask.keys[ask.keys.length - 1];
-  s.views.turnUndo.value = { ...ask, busy: true, error: null };
+  state.views.turnUndo.value = { ...ask, busy: true, error: null };
   try {
     await k.ports.engine.revertSession(connection, place.session, place.workspace, earliest);
     for (const key of ask.keys) {
       await apply(k, place.workspace, key, "undo");
     }
-    markUndone(s, ask.conversationId, earliest, null, true);
-    s.views.turnUndo.value = null;
+    markUndone(state, ask.conversationId, earliest, null, true);
+    state.views.turnUndo.value = null;
   } catch (error) {
-    s.views.turnUndo.value = { ...ask, busy: false, error: UNDO_FAILED + errorText(error) };
+    state.views.turnUndo.value = { ...ask, busy: false, error: UNDO_FAILED + errorText(error) };
   }
 }
 
 /** Restores the undone turns up to `key`, files first, then the engine's messages. */
 export async function restoreTurn(k: TurnKit, key: string): Promise<void> {
-  const { s } = k.wb;
-  const conversationId = s.conversation.openId.value;
-  const connection = s.engine.connection.value;
+  const { state } = k.wb;
+  const conversationId = state.conversation.openId.value;
+  const connection = state.engine.connection.value;
   if (
     conversationId === null ||
     !connection ||
-    turnView(s, conversationId).busy.value ||
-    s.views.turnRestoring.value
+    turnView(state, conversationId).busy.value ||
+    state.views.turnRestoring.value
   )
     return;
-  const row = [...turnRows(s.conversation.thread.value).values()].find((r) => r.key === key);
+  const row = [...turnRows(state.conversation.thread.value).values()].find((r) => r.key === key);
   const place = sessionOf(k, conversationId);
   if (row?.offer?.kind !== "restore" || !place) return;
   const { keys, next } = row.offer;
-  s.views.turnRestoring.value = key;
+  state.views.turnRestoring.value = key;
   const trashed: string[] = [];
   try {
     for (const turnKey of keys) {
@@ -305,12 +305,12 @@ export async function restoreTurn(k: TurnKit, key: string): Promise<void> {
     await engine.unrevertSession(connection, place.session, place.workspace);
     // Turns after this one stay undone: the engine's revert moves to the first of them.
     if (next) await engine.revertSession(connection, place.session, place.workspace, next);
-    markUndone(s, conversationId, keys[0], next, false);
+    markUndone(state, conversationId, keys[0], next, false);
     if (trashed.length > 0) notice(k, conversationId, trashedNotice(trashed));
   } catch (error) {
     notice(k, conversationId, RESTORE_FAILED + errorText(error), true);
   } finally {
-    s.views.turnRestoring.value = null;
+    state.views.turnRestoring.value = null;
   }
 }
 
@@ -330,8 +330,8 @@ export function trashedNotice(paths: readonly string[]): string {
 }
 
 export function notice(k: TurnKit, conversationId: string, text: string, error = false): void {
-  const { s } = k.wb;
+  const { state } = k.wb;
   const message: ThreadMessage = { id: randomId("n-", 8), role: "system", text, created_at: nowSeconds(k) };
   if (error) message.error = true;
-  addMessage(s, conversationId === s.conversation.openId.value ? null : conversationId, message);
+  addMessage(state, conversationId === state.conversation.openId.value ? null : conversationId, message);
 }

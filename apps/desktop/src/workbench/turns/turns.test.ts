@@ -32,21 +32,21 @@ const toolPart = (id: string, tool: string, status: string, input: Record<string
   readPart({ id, messageID: "m", type: "tool", tool, callID: id, state: { status, input } }) as ToolItem;
 
 function withEngine(h: Harness, workspace = "/w") {
-  h.k.wb.s.engine.connection.value = CONNECTION;
-  h.k.wb.s.workspace.workspace.value = workspace;
+  h.k.wb.state.engine.connection.value = CONNECTION;
+  h.k.wb.state.workspace.workspace.value = workspace;
 }
 
 function withGateway(h: Harness) {
-  h.k.wb.s.account.gatewayKey.value = " key ";
-  h.k.wb.s.engine.catalogue.value = [MODEL];
-  h.k.wb.s.engine.chatModel.value = MODEL.id;
+  h.k.wb.state.account.gatewayKey.value = " key ";
+  h.k.wb.state.engine.catalogue.value = [MODEL];
+  h.k.wb.state.engine.chatModel.value = MODEL.id;
 }
 
 function type(h: Harness, text: string) {
-  h.k.wb.s.conversation.composerText.value = text;
+  h.k.wb.state.conversation.composerText.value = text;
 }
 
-const thread = (h: Harness) => h.k.wb.s.conversation.thread.value;
+const thread = (h: Harness) => h.k.wb.state.conversation.thread.value;
 const last = (h: Harness) => thread(h)[thread(h).length - 1];
 
 describe("send", () => {
@@ -59,7 +59,7 @@ describe("send", () => {
     openTurn(h).busy.value = false;
     await send(h.k);
     expect(thread(h)).toEqual([]);
-    expect(h.k.wb.s.conversation.composerText.value).toBe("   ");
+    expect(h.k.wb.state.conversation.composerText.value).toBe("   ");
   });
 
   it.each([
@@ -69,8 +69,8 @@ describe("send", () => {
     ["nothing", false, "", false, "preview"],
   ])("route: %s → %s", (_name, engine, workspace, gateway, route) => {
     const h = harness();
-    if (engine) h.k.wb.s.engine.connection.value = CONNECTION;
-    h.k.wb.s.workspace.workspace.value = workspace;
+    if (engine) h.k.wb.state.engine.connection.value = CONNECTION;
+    h.k.wb.state.workspace.workspace.value = workspace;
     if (gateway) withGateway(h);
     expect(chooseTurnRoute(h.k)).toBe(route);
   });
@@ -100,14 +100,14 @@ describe("engine turn", () => {
     expect(h.engine.calls).toContain(
       "sendPrompt ses_1 a prompt that is longer than twenty-eight characters deepseek-v4-pro default build",
     );
-    const conversation = h.k.wb.s.conversation.conversations.value[0];
+    const conversation = h.k.wb.state.conversation.conversations.value[0];
     expect(conversation.title).toBe("a prompt that is longer than");
     // the engine's session is named for the history list before the prompt goes out
     const calls = h.engine.calls.map((c) => c.split(" ")[0]);
     expect(calls.indexOf("renameSession")).toBeLessThan(calls.indexOf("sendPrompt"));
     expect(h.engine.calls).toContain("renameSession ses_1 a prompt that is longer than");
     expect(conversation).toMatchObject({ session: "ses_1", workspace: "/w" });
-    expect(h.k.wb.s.conversation.sessionCosts.value[conversation.id]).toBe(0.25);
+    expect(h.k.wb.state.conversation.sessionCosts.value[conversation.id]).toBe(0.25);
     expect(openTurn(h).busy.value).toBe(false);
     expect(h.engine.calls.filter((c) => c === "close").length).toBeGreaterThan(0);
   });
@@ -171,15 +171,15 @@ describe("engine turn", () => {
     type(h, "hello while the gateway is down");
     const done = send(h.k);
     await settle();
-    const { s } = h.k.wb;
+    const { state } = h.k.wb;
     h.engine.callbacks.onStatus?.({ type: "retry", attempt: 3, message: refused });
     expect(openTurn(h).waiting.value).toBe("无法连接到 Vantorix 网关，正在第 3 次重试…");
     expect(openTurn(h).waitingDetail.value?.detail).toBe(refused);
-    expect(s.engine.gatewayUnreachable.value).toBe(true);
+    expect(state.engine.gatewayUnreachable.value).toBe(true);
     h.engine.callbacks.onError?.(refused);
     h.engine.prompt.resolve({ text: "", tools: 0, tokens: 0, error: refused });
     await done;
-    expect(shownError(s).text).toBe(GATEWAY_UNREACHABLE);
+    expect(shownError(state).text).toBe(GATEWAY_UNREACHABLE);
     expect(last(h)).toMatchObject({
       text: GATEWAY_UNREACHABLE,
       detail: refused,
@@ -196,15 +196,15 @@ describe("engine turn", () => {
     await settle();
     expect(h.engine.calls.filter((c) => c.startsWith("sendPrompt"))).toHaveLength(2);
     h.engine.callbacks.onText?.("back");
-    expect(s.engine.gatewayUnreachable.value).toBe(false);
+    expect(state.engine.gatewayUnreachable.value).toBe(false);
     h.engine.prompt.resolve({ text: "back", tools: 0, tokens: 1 });
     await again;
     expect(last(h)).toMatchObject({ text: "back" });
-    expect(s.conversation.thread.value.filter((m) => m.role === "user").map((m) => m.text)).toEqual([
+    expect(state.conversation.thread.value.filter((m) => m.role === "user").map((m) => m.text)).toEqual([
       "hello while the gateway is down",
       "hello while the gateway is down",
     ]);
-    expect(s.conversation.composerText.value).toBe("a draft");
+    expect(state.conversation.composerText.value).toBe("a draft");
   });
 
   it("turns the placeholder into the failure when the answer carries an error, keeping reasoning", async () => {
@@ -311,7 +311,7 @@ describe("permissions", () => {
     ]);
     h.engine.replies.resolve();
     await answerPermission(h.k, ask("per_1", "python3 tools/check.py"), "always");
-    expect(h.k.wb.s.conversation.savedRules.value).toEqual([
+    expect(h.k.wb.state.conversation.savedRules.value).toEqual([
       { workspace: "/w", permission: "bash", pattern: "python3 *" },
     ]);
     expect(openTurn(h).pendingPermissions.value).toEqual([ask("per_3", "ls")]);
@@ -329,9 +329,11 @@ describe("permissions", () => {
     const again = harness();
     again.storage.set("corvane.permissionRules", h.storage.get("corvane.permissionRules") ?? "");
     loadSavedRules(again.k.wb);
-    expect(again.k.wb.s.conversation.savedRules.value).toEqual(h.k.wb.s.conversation.savedRules.value);
-    removeRule(again.k.wb, again.k.wb.s.conversation.savedRules.value[0]);
-    expect(again.k.wb.s.conversation.savedRules.value).toEqual([]);
+    expect(again.k.wb.state.conversation.savedRules.value).toEqual(
+      h.k.wb.state.conversation.savedRules.value,
+    );
+    removeRule(again.k.wb, again.k.wb.state.conversation.savedRules.value[0]);
+    expect(again.k.wb.state.conversation.savedRules.value).toEqual([]);
     expect(again.storage.has("corvane.permissionRules")).toBe(false);
   });
 
@@ -366,7 +368,7 @@ describe("direct and preview turns", () => {
   it("sends the system text and the user/assistant history, prices the reply and adds the month tokens", async () => {
     const h = harness();
     withGateway(h);
-    h.k.wb.s.conversation.thread.value = [
+    h.k.wb.state.conversation.thread.value = [
       { id: "u-1", role: "user", text: "hi", created_at: 1 },
       { id: "err-1", role: "system", text: "boom", created_at: 2, error: true },
       { id: "a-1", role: "assistant", text: "failed", created_at: 3, error: true },
@@ -418,7 +420,7 @@ describe("direct and preview turns", () => {
     await settle();
     h.fireTimers();
     await second;
-    expect(h.k.wb.s.conversation.conversations.value[0].title).toBe("帮我写周报");
+    expect(h.k.wb.state.conversation.conversations.value[0].title).toBe("帮我写周报");
     expect(directMessages(thread(h)).length).toBe(5);
   });
 });
@@ -430,8 +432,8 @@ describe("command step", () => {
     ["stdout first", { code: 0, stdout: "out", stderr: "err" }, "out"],
   ])("%s", async (_name, output, text) => {
     const h = harness();
-    h.k.wb.s.workspace.defaultWorkspace.value = "/home/u/Documents/Corvane";
-    h.k.wb.s.conversation.composerMode.value = "command";
+    h.k.wb.state.workspace.defaultWorkspace.value = "/home/u/Documents/Corvane";
+    h.k.wb.state.conversation.composerMode.value = "command";
     h.commandOutput = output;
     type(h, " ls -la ");
     await send(h.k);
@@ -443,12 +445,12 @@ describe("command step", () => {
       tools: 1,
       commandRun: { command: "ls -la", ...output },
     });
-    expect(h.k.wb.s.conversation.composerText.value).toBe("");
+    expect(h.k.wb.state.conversation.composerText.value).toBe("");
   });
 
   it("without any folder adds the failure notice and no command message", async () => {
     const h = harness();
-    h.k.wb.s.conversation.composerMode.value = "command";
+    h.k.wb.state.conversation.composerMode.value = "command";
     type(h, "ls");
     await send(h.k);
     expect(thread(h)).toEqual([
@@ -464,7 +466,7 @@ describe("turns in several conversations", () => {
     h.engine.nextSessions.push(session);
     h.engine.turns.set(session, { prompt: deferred<SendResult>() });
     newConversation(h.k);
-    const id = h.k.wb.s.conversation.openId.value!;
+    const id = h.k.wb.state.conversation.openId.value!;
     type(h, text);
     const done = send(h.k);
     await settle();
@@ -476,33 +478,33 @@ describe("turns in several conversations", () => {
     withEngine(h);
     const a = await startIn(h, "ses_a", "first");
     const b = await startIn(h, "ses_b", "second");
-    const { s } = h.k.wb;
-    expect([turnStateOf(s, a.id).busy.value, turnStateOf(s, b.id).busy.value]).toEqual([true, true]);
+    const { state } = h.k.wb;
+    expect([turnStateOf(state, a.id).busy.value, turnStateOf(state, b.id).busy.value]).toEqual([true, true]);
     a.own.callbacks?.onText?.("a streams");
     b.own.callbacks?.onText?.("b streams");
     h.paint();
-    expect(turnStateOf(s, a.id).live.value?.text).toBe("a streams");
-    expect(turnStateOf(s, b.id).live.value?.text).toBe("b streams");
+    expect(turnStateOf(state, a.id).live.value?.text).toBe("a streams");
+    expect(turnStateOf(state, b.id).live.value?.text).toBe("b streams");
     const ask = (id: string) => ({ id, permission: "bash", metadata: { command: id } }) as PermissionRequest;
     a.own.onPermissions?.([ask("per_a")]);
     b.own.onPermissions?.([ask("per_b")]);
-    expect(turnStateOf(s, a.id).pendingPermissions.value).toEqual([ask("per_a")]);
-    expect(turnStateOf(s, b.id).pendingPermissions.value).toEqual([ask("per_b")]);
+    expect(turnStateOf(state, a.id).pendingPermissions.value).toEqual([ask("per_a")]);
+    expect(turnStateOf(state, b.id).pendingPermissions.value).toEqual([ask("per_b")]);
     // b is open; a's card is answered from its own tab
     openConversation(h.k, a.id);
     h.engine.replies.resolve();
     await answerPermission(h.k, ask("per_a"), "once");
     expect(h.engine.calls).toContain("replyPermission per_a once");
-    expect(turnStateOf(s, b.id).pendingPermissions.value).toEqual([ask("per_b")]);
+    expect(turnStateOf(state, b.id).pendingPermissions.value).toEqual([ask("per_b")]);
     stopTurn(h.k, a.id);
     await a.done;
     expect(h.engine.calls).toContain("abortSession ses_a");
     expect(h.engine.calls).not.toContain("abortSession ses_b");
-    expect([turnStateOf(s, a.id).busy.value, turnStateOf(s, b.id).busy.value]).toEqual([false, true]);
+    expect([turnStateOf(state, a.id).busy.value, turnStateOf(state, b.id).busy.value]).toEqual([false, true]);
     b.own.prompt!.resolve({ text: "b done", tools: 0, tokens: 1 });
     await b.done;
-    expect(turnStateOf(s, b.id).busy.value).toBe(false);
-    expect(s.conversation.conversations.value.find((c) => c.id === b.id)?.messages.at(-1)?.text).toBe(
+    expect(turnStateOf(state, b.id).busy.value).toBe(false);
+    expect(state.conversation.conversations.value.find((c) => c.id === b.id)?.messages.at(-1)?.text).toBe(
       "b done",
     );
   });
@@ -512,9 +514,9 @@ describe("turns in several conversations", () => {
     withEngine(h);
     const a = await startIn(h, "ses_a", "first");
     const b = await startIn(h, "ses_b", "second");
-    const { s } = h.k.wb;
-    expect(turnStateOf(s, a.id).notice.value).toBeNull();
-    expect(turnStateOf(s, b.id).notice.value).toBe(SHARED_FOLDER_NOTICE);
+    const { state } = h.k.wb;
+    expect(turnStateOf(state, a.id).notice.value).toBeNull();
+    expect(turnStateOf(state, b.id).notice.value).toBe(SHARED_FOLDER_NOTICE);
     dismissNotice(h.k, b.id);
     b.own.prompt!.resolve({ text: "", tools: 0, tokens: 0 });
     await b.done;
@@ -522,12 +524,12 @@ describe("turns in several conversations", () => {
     type(h, "again");
     const again = send(h.k);
     await settle();
-    expect(turnStateOf(s, b.id).notice.value).toBeNull();
+    expect(turnStateOf(state, b.id).notice.value).toBeNull();
     h.engine.turns.get("ses_b")!.prompt!.resolve({ text: "", tools: 0, tokens: 0 });
     await again;
-    h.k.wb.s.workspace.workspace.value = "/elsewhere";
+    h.k.wb.state.workspace.workspace.value = "/elsewhere";
     const c = await startIn(h, "ses_c", "third");
-    expect(turnStateOf(s, c.id).notice.value).toBeNull();
+    expect(turnStateOf(state, c.id).notice.value).toBeNull();
     a.own.prompt!.resolve({ text: "", tools: 0, tokens: 0 });
     c.own.prompt!.resolve({ text: "", tools: 0, tokens: 0 });
     await Promise.all([a.done, c.done]);
@@ -541,14 +543,14 @@ describe("conversations", () => {
     type(h, "first");
     const done = send(h.k);
     await settle();
-    const firstId = h.k.wb.s.conversation.openId.value!;
+    const firstId = h.k.wb.state.conversation.openId.value!;
     newConversation(h.k);
     expect(thread(h)).toEqual([]);
     // Another tab open: the turn streams on into its own conversation.
     h.engine.callbacks.onText?.("streamed meanwhile");
     h.paint();
     expect(h.engine.calls).not.toContain("close");
-    expect(turnStateOf(h.k.wb.s, firstId).live.value?.text).toBe("streamed meanwhile");
+    expect(turnStateOf(h.k.wb.state, firstId).live.value?.text).toBe("streamed meanwhile");
     expect(openTurn(h).live.value).toBeNull();
     h.engine.prompt.resolve({ text: "reply", tools: 0, tokens: 3 });
     await done;
@@ -556,7 +558,7 @@ describe("conversations", () => {
     expect(thread(h)).toEqual([]);
     openConversation(h.k, firstId);
     expect(thread(h).map((m) => m.text)).toEqual(["first", "reply"]);
-    expect(h.k.wb.s.conversation.conversations.value.find((c) => c.id === firstId)?.title).toBe("first");
+    expect(h.k.wb.state.conversation.conversations.value.find((c) => c.id === firstId)?.title).toBe("first");
   });
 
   it.each([
@@ -564,7 +566,7 @@ describe("conversations", () => {
     ["another one: nothing else changes", "a", "b", ["y"]],
   ])("closing %s", (_name, closing, openAfter, threadAfter) => {
     const h = harness();
-    const c = h.k.wb.s.conversation;
+    const c = h.k.wb.state.conversation;
     c.conversations.value = [
       {
         id: "a",
@@ -588,8 +590,8 @@ describe("conversations", () => {
   it("closing the last one leaves no conversation open and an empty thread", () => {
     const h = harness();
     newConversation(h.k);
-    closeConversation(h.k, h.k.wb.s.conversation.openId.value!);
-    expect(h.k.wb.s.conversation.openId.value).toBeNull();
+    closeConversation(h.k, h.k.wb.state.conversation.openId.value!);
+    expect(h.k.wb.state.conversation.openId.value).toBeNull();
     expect(thread(h)).toEqual([]);
   });
 });
@@ -600,17 +602,17 @@ describe("compaction", () => {
     withEngine(h);
     newConversation(h.k);
     await compactConversation(h.k);
-    expect(h.k.wb.s.views.errorBar.value).toBe(NOTHING_TO_COMPACT);
+    expect(h.k.wb.state.views.errorBar.value).toBe(NOTHING_TO_COMPACT);
   });
 
   it("summarises the open conversation's session; a failure goes to the error bar", async () => {
     const h = harness();
     withEngine(h);
     newConversation(h.k);
-    h.k.wb.s.conversation.engineSessions.value = { [h.k.wb.s.conversation.openId.value!]: "ses_9" };
+    h.k.wb.state.conversation.engineSessions.value = { [h.k.wb.state.conversation.openId.value!]: "ses_9" };
     h.engine.summarizeError = new Error("busy");
     await compactConversation(h.k);
     expect(h.engine.calls).toContain("summarizeSession ses_9 deepseek-v4-pro");
-    expect(h.k.wb.s.views.errorBar.value).toBe("busy");
+    expect(h.k.wb.state.views.errorBar.value).toBe("busy");
   });
 });

@@ -15,5 +15,5 @@ export function refreshUsage(wb: Workbench): Promise<void> {
 
 /** "重启内核": its failure is shown in the section itself, where the button was pressed. */
 export function restartFromTallyscope(wb: Workbench): Promise<void> {
-  return restartEngine(wb, undefined, wb.s.panels.tallyscopeError);
+  return restartEngine(wb, undefined, wb.state.panels.tallyscopeError);
 }

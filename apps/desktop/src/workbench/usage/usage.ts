@@ -2,16 +2,16 @@ import type { Workbench } from "../context";
 
 /** Loads the 30-day usage summary; a failure leaves the previous figures. */
 export async function loadUsage(wb: Workbench): Promise<void> {
-  const { s, d, deps } = wb;
-  if (!d.gatewayAvailable.peek()) return;
-  s.account.usageLoading.value = true;
+  const { state, derived, deps } = wb;
+  if (!derived.gatewayAvailable.peek()) return;
+  state.account.usageLoading.value = true;
   try {
     const reply = await deps.gateway.usageSummary(720);
     const summary = reply?.summary ?? null;
-    s.account.usageSummary.value = summary;
-    const account = s.account.account.peek();
+    state.account.usageSummary.value = summary;
+    const account = state.account.account.peek();
     if (account && summary) {
-      s.account.account.value = {
+      state.account.account.value = {
         ...account,
         usage: {
           ...account.usage,
@@ -23,6 +23,6 @@ export async function loadUsage(wb: Workbench): Promise<void> {
   } catch {
     // nothing is shown; the old summary stays
   } finally {
-    s.account.usageLoading.value = false;
+    state.account.usageLoading.value = false;
   }
 }

@@ -22,7 +22,7 @@ afterEach(() => rules.splice(0).forEach((undo) => undo()));
 function setup(stored: Record<string, string> = {}): { world: FakeWorld; wb: Workbench } {
   const world = fakeWorld(stored);
   const s = createWorkbenchState(readInitialSettings(world.deps.settings, world.deps.serviceOrigin));
-  const wb = { s, d: createDerived(s), deps: world.deps };
+  const wb = { state: s, derived: createDerived(s), deps: world.deps };
   rules.push(installProjectsRule(wb), installDefaultWorkspaceRule(wb));
   return { world, wb };
 }
@@ -50,57 +50,57 @@ describe("projects rule", () => {
 describe("workspace steps", () => {
   it("selectWorkspace stores the path and resets what depends on the folder", () => {
     const { world, wb } = setup();
-    wb.s.conversation.engineSessions.value = { c: "ses" };
-    wb.s.views.projectMenu.value = true;
-    wb.s.views.errorBar.value = "x";
+    wb.state.conversation.engineSessions.value = { c: "ses" };
+    wb.state.views.projectMenu.value = true;
+    wb.state.views.errorBar.value = "x";
     selectWorkspace(wb, "/home/u/site");
     expect(world.store.data.get("corvane.workspace")).toBe("/home/u/site");
-    expect(wb.s.conversation.engineSessions.value).toEqual({});
-    expect([wb.s.views.projectMenu.value, wb.s.views.errorBar.value]).toEqual([false, null]);
+    expect(wb.state.conversation.engineSessions.value).toEqual({});
+    expect([wb.state.views.projectMenu.value, wb.state.views.errorBar.value]).toEqual([false, null]);
     expect(stored(world)).toEqual([{ path: "/home/u/site", name: "" }]);
   });
 
   it("pickWorkspace asks with its title; a cancel only closes the menu", async () => {
     const { world, wb } = setup();
-    wb.s.views.projectMenu.value = true;
+    wb.state.views.projectMenu.value = true;
     await pickWorkspace(wb);
     expect(world.host.log).toContain("pick 选择 Corvane 工作区");
-    expect([wb.s.workspace.workspace.value, wb.s.views.projectMenu.value]).toEqual(["", false]);
+    expect([wb.state.workspace.workspace.value, wb.state.views.projectMenu.value]).toEqual(["", false]);
     world.host.folderChoice = "/chosen";
     await pickWorkspace(wb);
-    expect(wb.s.workspace.workspace.value).toBe("/chosen");
+    expect(wb.state.workspace.workspace.value).toBe("/chosen");
   });
 
   it("the default workspace is selected once signed in, and again after its project is removed", async () => {
     const { world, wb } = setup();
     await settle();
-    expect(wb.s.workspace.defaultWorkspace.value).toBe("/home/u/Documents/Corvane");
-    expect(wb.s.workspace.workspace.value).toBe("");
-    wb.s.account.signIn.value = "ready";
+    expect(wb.state.workspace.defaultWorkspace.value).toBe("/home/u/Documents/Corvane");
+    expect(wb.state.workspace.workspace.value).toBe("");
+    wb.state.account.signIn.value = "ready";
     await settle();
-    expect(wb.s.workspace.workspace.value).toBe("/home/u/Documents/Corvane");
+    expect(wb.state.workspace.workspace.value).toBe("/home/u/Documents/Corvane");
     saveProject(wb, "文档");
     removeProject(wb);
     expect(world.store.data.get("corvane.workspace")).toBe("/home/u/Documents/Corvane");
     await settle();
-    expect(wb.s.workspace.workspace.value).toBe("/home/u/Documents/Corvane");
+    expect(wb.state.workspace.workspace.value).toBe("/home/u/Documents/Corvane");
     expect(stored(world)).toEqual([{ path: "/home/u/Documents/Corvane", name: "" }]);
   });
 
   it("a default-workspace answer after the workspace was chosen is dropped", async () => {
     const { wb } = setup();
-    wb.s.account.signIn.value = "ready";
+    wb.state.account.signIn.value = "ready";
     selectWorkspace(wb, "/mine");
     await settle();
-    expect(wb.s.workspace.workspace.value).toBe("/mine");
+    expect(wb.state.workspace.workspace.value).toBe("/mine");
   });
 
   it("the project dialog without a workspace uses the default one for this run only", async () => {
     const { world, wb } = setup();
     await settle();
     openProjectDialog(wb);
-    expect(wb.s.workspace.workspace.value).toBe("/home/u/Documents/Corvane");
+    expect(wb.state.workspace.workspace.value).toBe("/home/u/Documents/Corvane");
     expect(world.store.data.has("corvane.workspace")).toBe(false);
-    expect(wb.s.views.projectDialog.value).toBe(true);
+    expect(wb.state.views.projectDialog.value).toBe(true);
   });
 });

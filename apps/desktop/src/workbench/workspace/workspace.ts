@@ -8,26 +8,26 @@ export const MAX_AUTO_PROJECTS = 10;
 export const PICK_WORKSPACE_TITLE = "选择 Corvane 工作区";
 
 export function selectWorkspace(wb: Workbench, path: string): void {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   deps.settings.write(SettingKey.workspace, path);
   batch(() => {
-    s.workspace.workspace.value = path;
-    s.conversation.engineSessions.value = {};
-    s.views.home.value = false;
-    s.views.errorBar.value = null;
-    s.views.projectMenu.value = false;
-    s.views.projectDirList.value = false;
+    state.workspace.workspace.value = path;
+    state.conversation.engineSessions.value = {};
+    state.views.home.value = false;
+    state.views.errorBar.value = null;
+    state.views.projectMenu.value = false;
+    state.views.projectDirList.value = false;
   });
 }
 
 export async function pickWorkspace(wb: Workbench): Promise<void> {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   let path: string | null = null;
   try {
     path = deps.isDesktop ? await deps.host.pickFolder(PICK_WORKSPACE_TITLE) : null;
   } finally {
-    s.views.projectMenu.value = false;
-    s.views.projectDirList.value = false;
+    state.views.projectMenu.value = false;
+    state.views.projectDirList.value = false;
   }
   if (path) selectWorkspace(wb, path);
 }
@@ -39,11 +39,11 @@ export function withWorkspaceProject(projects: ProjectEntry[], workspace: string
 }
 
 export function installProjectsRule(wb: Workbench): () => void {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   return effect(() => {
-    const next = withWorkspaceProject(s.workspace.projects.value, s.workspace.workspace.value);
+    const next = withWorkspaceProject(state.workspace.projects.value, state.workspace.workspace.value);
     if (!next) return;
-    s.workspace.projects.value = next;
+    state.workspace.projects.value = next;
     writeProjects(deps.settings, next);
   });
 }
@@ -53,20 +53,20 @@ export function installProjectsRule(wb: Workbench): () => void {
  * asks again and selects it. Late answers after the inputs changed are dropped.
  */
 export function installDefaultWorkspaceRule(wb: Workbench): () => void {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   let generation = 0;
   let gone = false;
   void deps.host.defaultWorkspace().then((path) => {
-    if (!gone) s.workspace.defaultWorkspace.value = path;
+    if (!gone) state.workspace.defaultWorkspace.value = path;
   });
   const stop = effect(() => {
-    const due = s.account.signIn.value === "ready" && s.workspace.workspace.value === "";
+    const due = state.account.signIn.value === "ready" && state.workspace.workspace.value === "";
     const mine = ++generation;
     if (!due) return;
     untracked(() => {
       void deps.host.defaultWorkspace().then((path) => {
         if (mine !== generation || gone) return;
-        s.workspace.defaultWorkspace.value = path;
+        state.workspace.defaultWorkspace.value = path;
         if (path) selectWorkspace(wb, path);
       });
     });
@@ -79,17 +79,17 @@ export function installDefaultWorkspaceRule(wb: Workbench): () => void {
 
 /** "默认项目" row of the project menu. */
 export async function takeDefaultWorkspace(wb: Workbench): Promise<void> {
-  const { s, deps } = wb;
-  let path = s.workspace.defaultWorkspace.peek();
+  const { state, deps } = wb;
+  let path = state.workspace.defaultWorkspace.peek();
   if (!path) {
     path = await deps.host.defaultWorkspace();
-    s.workspace.defaultWorkspace.value = path;
+    state.workspace.defaultWorkspace.value = path;
   }
   if (path) selectWorkspace(wb, path);
 }
 
 export function toggleProjectMenu(wb: Workbench): void {
-  const v = wb.s.views;
+  const v = wb.state.views;
   batch(() => {
     v.projectMenu.value = !v.projectMenu.peek();
     v.projectDirList.value = false;
@@ -98,57 +98,58 @@ export function toggleProjectMenu(wb: Workbench): void {
 
 export function closeProjectMenu(wb: Workbench): void {
   batch(() => {
-    wb.s.views.projectMenu.value = false;
-    wb.s.views.projectDirList.value = false;
+    wb.state.views.projectMenu.value = false;
+    wb.state.views.projectDirList.value = false;
   });
 }
 
 /** Opens "编辑项目"; without a workspace the default one is used for this run only. */
 export function openProjectDialog(wb: Workbench): void {
-  const { s } = wb;
+  const { state } = wb;
   batch(() => {
-    if (!s.workspace.workspace.peek() && s.workspace.defaultWorkspace.peek()) {
-      s.workspace.workspace.value = s.workspace.defaultWorkspace.peek() as string;
+    if (!state.workspace.workspace.peek() && state.workspace.defaultWorkspace.peek()) {
+      state.workspace.workspace.value = state.workspace.defaultWorkspace.peek() as string;
     }
-    const path = s.workspace.workspace.peek();
-    s.views.projectDialogName.value = s.workspace.projects.peek().find((p) => p.path === path)?.name ?? "";
-    s.views.projectMenu.value = false;
-    s.views.projectDirList.value = false;
-    s.views.projectDialog.value = true;
+    const path = state.workspace.workspace.peek();
+    state.views.projectDialogName.value =
+      state.workspace.projects.peek().find((p) => p.path === path)?.name ?? "";
+    state.views.projectMenu.value = false;
+    state.views.projectDirList.value = false;
+    state.views.projectDialog.value = true;
   });
 }
 
 export function saveProject(wb: Workbench, name: string): void {
-  const { s, deps } = wb;
-  const path = s.workspace.workspace.peek();
+  const { state, deps } = wb;
+  const path = state.workspace.workspace.peek();
   const trimmed = name.trim();
-  const projects = s.workspace.projects.peek();
+  const projects = state.workspace.projects.peek();
   const next = projects.some((p) => p.path === path)
     ? projects.map((p) => (p.path === path ? { ...p, name: trimmed } : p))
     : [{ path, name: trimmed }, ...projects];
   writeProjects(deps.settings, next);
   batch(() => {
-    s.workspace.projects.value = next;
-    s.views.projectDialog.value = false;
+    state.workspace.projects.value = next;
+    state.views.projectDialog.value = false;
   });
 }
 
 /** "移除项目": the stored workspace key is left alone; the default-workspace rule takes over. */
 export function removeProject(wb: Workbench): void {
-  const { s, deps } = wb;
-  const path = s.workspace.workspace.peek();
+  const { state, deps } = wb;
+  const path = state.workspace.workspace.peek();
   if (!path) return;
-  const next = s.workspace.projects.peek().filter((p) => p.path !== path);
+  const next = state.workspace.projects.peek().filter((p) => p.path !== path);
   writeProjects(deps.settings, next);
   batch(() => {
-    s.workspace.projects.value = next;
-    s.views.projectDialog.value = false;
-    s.workspace.workspace.value = "";
-    s.conversation.engineSessions.value = {};
+    state.workspace.projects.value = next;
+    state.views.projectDialog.value = false;
+    state.workspace.workspace.value = "";
+    state.conversation.engineSessions.value = {};
   });
 }
 
 export function revealWorkspace(wb: Workbench): void {
-  const path = wb.s.workspace.workspace.peek();
+  const path = wb.state.workspace.workspace.peek();
   if (path) void wb.deps.host.revealPath(path).catch(() => {});
 }

@@ -31,47 +31,49 @@ function world(): { h: Harness; worktrees: FakeWorktrees; modes: string[] } {
       return null;
     },
   };
-  const { s } = h.k.wb;
-  s.engine.connection.value = CONNECTION;
-  s.workspace.workspace.value = "/repo";
-  s.workspace.worktrees.value = worktrees.listing;
-  s.workspace.sandbox.value = { mode: "full-access" } as never;
+  const { state } = h.k.wb;
+  state.engine.connection.value = CONNECTION;
+  state.workspace.workspace.value = "/repo";
+  state.workspace.worktrees.value = worktrees.listing;
+  state.workspace.sandbox.value = { mode: "full-access" } as never;
   return { h, worktrees, modes };
 }
 
 // The composer's option: the first turn runs in a new worktree, and so does everything after it.
 async function firstTurnInWorktree(h: Harness): Promise<string> {
-  const { s } = h.k.wb;
-  s.conversation.composerWorktree.value = true;
-  s.conversation.composerText.value = "write a file";
+  const { state } = h.k.wb;
+  state.conversation.composerWorktree.value = true;
+  state.conversation.composerText.value = "write a file";
   h.engine.prompt = deferred();
   const done = send(h.k);
   await settle();
   h.engine.prompt.resolve({ text: "done", tools: 0, tokens: 1 });
   await done;
-  return s.conversation.openId.value!;
+  return state.conversation.openId.value!;
 }
 
 describe("worktree conversations", () => {
   it("the composer's option makes the worktree before the first turn, which runs there in the project's mode", async () => {
     const { h, worktrees, modes } = world();
     const id = await firstTurnInWorktree(h);
-    const { s, d } = h.k.wb;
+    const { state, derived } = h.k.wb;
     expect(worktrees.log).toContain("create /repo");
     expect(modes).toEqual(["/wt/t1 full-access"]);
     expect(h.engine.calls).toContain("createSession /wt/t1");
     expect(h.turnFiles.calls[0]).toBe("snapshot /wt/t1");
-    expect(d.activeWorkspace.value).toBe("/wt/t1");
-    expect(s.conversation.conversations.value.find((c) => c.id === id)?.worktree?.branch).toBe("corvane/t1");
+    expect(derived.activeWorkspace.value).toBe("/wt/t1");
+    expect(state.conversation.conversations.value.find((c) => c.id === id)?.worktree?.branch).toBe(
+      "corvane/t1",
+    );
     // The option is for one conversation's start only.
-    expect(s.conversation.composerWorktree.value).toBe(false);
-    expect(s.workspace.workspace.value).toBe("/repo");
+    expect(state.conversation.composerWorktree.value).toBe(false);
+    expect(state.workspace.workspace.value).toBe("/repo");
   });
 
   it("a folder that is no repository offers no worktree, and says why", async () => {
     const { h, worktrees } = world();
-    const { s } = h.k.wb;
-    s.workspace.worktrees.value = {
+    const { state } = h.k.wb;
+    state.workspace.worktrees.value = {
       ...worktrees.listing,
       available: false,
       reason: "这个文件夹不是 git 仓库，不能新建工作树",
@@ -79,7 +81,7 @@ describe("worktree conversations", () => {
     expect(worktreeUnavailable(h.k.wb)).toBe("这个文件夹不是 git 仓库，不能新建工作树");
     await newWorktreeConversation(h.k);
     expect(worktrees.log).toEqual([]);
-    expect(s.conversation.conversations.value).toEqual([]);
+    expect(state.conversation.conversations.value).toEqual([]);
   });
 
   it("a tab keeps its worktree across a restart", () => {
@@ -106,18 +108,18 @@ describe("worktree conversations", () => {
   it("a merge that conflicts shows its files until it is aborted", async () => {
     const { h, worktrees } = world();
     const id = await firstTurnInWorktree(h);
-    const { s } = h.k.wb;
+    const { state } = h.k.wb;
     worktrees.mergeAnswer = { merged: false, conflicts: ["a.txt"] };
     await mergeWorktree(h.k.wb, id);
-    expect(s.views.worktreeConflicts.value).toMatchObject({ base: "main", files: ["a.txt"] });
+    expect(state.views.worktreeConflicts.value).toMatchObject({ base: "main", files: ["a.txt"] });
     await abortWorktreeMerge(h.k.wb);
     expect(worktrees.log).toContain("abort /wt/t1");
-    expect(s.views.worktreeConflicts.value).toBeNull();
+    expect(state.views.worktreeConflicts.value).toBeNull();
     worktrees.mergeAnswer = new Error(
       "无法合并：main 所在的工作区中这些文件有未提交的更改：a.txt。请先提交或还原它们。",
     );
     await mergeWorktree(h.k.wb, id);
-    expect(s.views.errorBar.value).toContain("a.txt");
+    expect(state.views.errorBar.value).toContain("a.txt");
   });
 
   it.each([
@@ -129,19 +131,19 @@ describe("worktree conversations", () => {
     async (uncommitted, unmerged, asked) => {
       const { h, worktrees } = world();
       const id = await firstTurnInWorktree(h);
-      const { s } = h.k.wb;
+      const { state } = h.k.wb;
       worktrees.statusAnswer = { branch: "corvane/t1", base: "main", uncommitted, unmerged };
       await askRemoveWorktree(h.k.wb, id);
-      const ask = s.views.worktreeRemove.value;
+      const ask = state.views.worktreeRemove.value;
       expect(ask ? removalWarning(ask.uncommitted, ask.unmerged) : null).toBe(asked);
       expect(worktrees.log.includes("remove /wt/t1")).toBe(asked === null);
       if (ask) await confirmRemoveWorktree(h.k.wb);
       expect(worktrees.log).toContain("remove /wt/t1");
-      expect(s.conversation.conversations.value.find((c) => c.id === id)?.worktree?.removed).toBe(true);
+      expect(state.conversation.conversations.value.find((c) => c.id === id)?.worktree?.removed).toBe(true);
       // Its folder is gone: the conversation takes no more turns.
-      s.conversation.composerText.value = "more";
+      state.conversation.composerText.value = "more";
       expect(await send(h.k)).toBe("none");
-      expect(s.views.errorBar.value).toBe(WORKTREE_REMOVED);
+      expect(state.views.errorBar.value).toBe(WORKTREE_REMOVED);
     },
   );
 });

@@ -17,30 +17,30 @@ export const WORKTREE_REMOVED = "这个对话的工作树已删除，请新建�
 
 /** The open conversation worked in a worktree that has since been removed: it takes no more turns. */
 export function worktreeRemoved(wb: Workbench): boolean {
-  const { s } = wb;
-  return !!s.conversation.conversations.peek().find((c) => c.id === s.conversation.openId.peek())?.worktree
-    ?.removed;
+  const { state } = wb;
+  return !!state.conversation.conversations.peek().find((c) => c.id === state.conversation.openId.peek())
+    ?.worktree?.removed;
 }
 
 function setWorktree(wb: Workbench, conversationId: string, worktree: ConversationWorktree): void {
-  const { s } = wb;
-  s.conversation.conversations.value = s.conversation.conversations.value.map((c) =>
+  const { state } = wb;
+  state.conversation.conversations.value = state.conversation.conversations.value.map((c) =>
     c.id === conversationId ? { ...c, worktree, workspace: worktree.path } : c,
   );
 }
 
 // The worktree's commands run in the project's sandbox mode: the host keeps modes per folder.
 async function inheritSandbox(wb: Workbench, project: string, worktree: string): Promise<void> {
-  const mode = wb.s.workspace.sandbox.peek()?.mode ?? (await wb.deps.host.sandboxStatus(project))?.mode;
+  const mode = wb.state.workspace.sandbox.peek()?.mode ?? (await wb.deps.host.sandboxStatus(project))?.mode;
   if (mode) await wb.deps.host.setSandboxMode(worktree, mode);
 }
 
 /** Gives the conversation a new worktree of the project; false (with the error shown) when it fails. */
 export async function attachNewWorktree(wb: Workbench, conversationId: string): Promise<boolean> {
-  const { s, deps } = wb;
-  const project = s.workspace.workspace.peek();
-  if (!project || s.views.worktreeBusy.peek()) return false;
-  s.views.worktreeBusy.value = true;
+  const { state, deps } = wb;
+  const project = state.workspace.workspace.peek();
+  if (!project || state.views.worktreeBusy.peek()) return false;
+  state.views.worktreeBusy.value = true;
   try {
     const made = await deps.worktrees.create(project);
     await inheritSandbox(wb, project, made.path).catch(() => undefined);
@@ -48,20 +48,20 @@ export async function attachNewWorktree(wb: Workbench, conversationId: string): 
     void loadWorktrees(wb);
     return true;
   } catch (failure) {
-    s.views.errorBar.value = errorText(failure);
+    state.views.errorBar.value = errorText(failure);
     return false;
   } finally {
-    s.views.worktreeBusy.value = false;
+    state.views.worktreeBusy.value = false;
   }
 }
 
 /** "在新工作树中" of the new-conversation menu. */
 export async function newWorktreeConversation(k: TurnKit): Promise<void> {
-  const { s } = k.wb;
-  s.views.newMenu.value = false;
+  const { state } = k.wb;
+  state.views.newMenu.value = false;
   if (worktreeUnavailable(k.wb)) return;
   newConversation(k);
-  const id = s.conversation.openId.peek();
+  const id = state.conversation.openId.peek();
   if (id) await attachNewWorktree(k.wb, id);
 }
 
@@ -70,27 +70,27 @@ export async function newWorktreeConversation(k: TurnKit): Promise<void> {
  * none is open) gets its worktree before the turn. False when it could not be made.
  */
 export async function worktreeBeforeFirstTurn(k: TurnKit): Promise<boolean> {
-  const { s } = k.wb;
-  if (!s.conversation.composerWorktree.peek()) return true;
-  let id = s.conversation.openId.peek();
-  const open = s.conversation.conversations.peek().find((c) => c.id === id);
+  const { state } = k.wb;
+  if (!state.conversation.composerWorktree.peek()) return true;
+  let id = state.conversation.openId.peek();
+  const open = state.conversation.conversations.peek().find((c) => c.id === id);
   if (open?.worktree) return true;
   if (id === null || !open) {
     const created = makeConversation(nowSeconds(k));
     batch(() => {
-      s.conversation.conversations.value = [created, ...s.conversation.conversations.value];
-      s.conversation.openId.value = created.id;
-      s.conversation.thread.value = [];
+      state.conversation.conversations.value = [created, ...state.conversation.conversations.value];
+      state.conversation.openId.value = created.id;
+      state.conversation.thread.value = [];
     });
     id = created.id;
   }
   const made = await attachNewWorktree(k.wb, id);
-  if (made) s.conversation.composerWorktree.value = false;
+  if (made) state.conversation.composerWorktree.value = false;
   return made;
 }
 
 function notice(wb: Workbench, conversationId: string, text: string, error = false): void {
-  addMessage(wb.s, conversationId, {
+  addMessage(wb.state, conversationId, {
     id: randomId("sh-", 8),
     role: "system",
     text,
@@ -100,16 +100,16 @@ function notice(wb: Workbench, conversationId: string, text: string, error = fal
 }
 
 function worktreeOf(wb: Workbench, conversationId: string): ConversationWorktree | null {
-  const worktree = wb.s.conversation.conversations.peek().find((c) => c.id === conversationId)?.worktree;
+  const worktree = wb.state.conversation.conversations.peek().find((c) => c.id === conversationId)?.worktree;
   return worktree && !worktree.removed ? worktree : null;
 }
 
 /** "合并回 <branch>". Conflicts stay in the base checkout until the user aborts. */
 export async function mergeWorktree(wb: Workbench, conversationId: string): Promise<void> {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   const worktree = worktreeOf(wb, conversationId);
-  if (!worktree || s.views.worktreeBusy.peek()) return;
-  s.views.worktreeBusy.value = true;
+  if (!worktree || state.views.worktreeBusy.peek()) return;
+  state.views.worktreeBusy.value = true;
   try {
     const result = await deps.worktrees.merge(worktree.path);
     if (result.merged) {
@@ -121,7 +121,7 @@ export async function mergeWorktree(wb: Workbench, conversationId: string): Prom
           : "已合并回 " + worktree.base + "（" + result.commit.slice(0, 7) + "）",
       );
     } else {
-      s.views.worktreeConflicts.value = {
+      state.views.worktreeConflicts.value = {
         conversationId,
         base: worktree.base,
         files: result.conflicts,
@@ -129,27 +129,27 @@ export async function mergeWorktree(wb: Workbench, conversationId: string): Prom
       };
     }
   } catch (failure) {
-    s.views.errorBar.value = errorText(failure);
+    state.views.errorBar.value = errorText(failure);
   } finally {
-    s.views.worktreeBusy.value = false;
+    state.views.worktreeBusy.value = false;
   }
 }
 
 /** "中止合并": the base checkout and the worktree as they were before the merge. */
 export async function abortWorktreeMerge(wb: Workbench): Promise<void> {
-  const { s, deps } = wb;
-  const conflicts = s.views.worktreeConflicts.peek();
+  const { state, deps } = wb;
+  const conflicts = state.views.worktreeConflicts.peek();
   if (!conflicts || conflicts.busy) return;
   const worktree = worktreeOf(wb, conflicts.conversationId);
   if (!worktree) return;
-  s.views.worktreeConflicts.value = { ...conflicts, busy: true };
+  state.views.worktreeConflicts.value = { ...conflicts, busy: true };
   try {
     await deps.worktrees.abortMerge(worktree.path);
-    s.views.worktreeConflicts.value = null;
+    state.views.worktreeConflicts.value = null;
     notice(wb, conflicts.conversationId, "已中止合并：" + conflicts.base + " 和这个工作树都与合并前一样");
   } catch (failure) {
-    s.views.worktreeConflicts.value = { ...conflicts, busy: false };
-    s.views.errorBar.value = errorText(failure);
+    state.views.worktreeConflicts.value = { ...conflicts, busy: false };
+    state.views.errorBar.value = errorText(failure);
   }
 }
 
@@ -174,14 +174,14 @@ async function removeNow(
 
 /** "删除工作树": asks first when the worktree holds work found nowhere else. */
 export async function askRemoveWorktree(wb: Workbench, conversationId: string): Promise<void> {
-  const { s, deps } = wb;
+  const { state, deps } = wb;
   const worktree = worktreeOf(wb, conversationId);
-  if (!worktree || s.views.worktreeBusy.peek()) return;
-  s.views.worktreeBusy.value = true;
+  if (!worktree || state.views.worktreeBusy.peek()) return;
+  state.views.worktreeBusy.value = true;
   try {
     const status = await deps.worktrees.status(worktree.path);
     if (status.uncommitted > 0 || status.unmerged > 0) {
-      s.views.worktreeRemove.value = {
+      state.views.worktreeRemove.value = {
         conversationId,
         branch: worktree.branch,
         uncommitted: status.uncommitted,
@@ -193,24 +193,24 @@ export async function askRemoveWorktree(wb: Workbench, conversationId: string): 
       await removeNow(wb, conversationId, worktree);
     }
   } catch (failure) {
-    s.views.errorBar.value = errorText(failure);
+    state.views.errorBar.value = errorText(failure);
   } finally {
-    s.views.worktreeBusy.value = false;
+    state.views.worktreeBusy.value = false;
   }
 }
 
 export async function confirmRemoveWorktree(wb: Workbench): Promise<void> {
-  const { s } = wb;
-  const ask = s.views.worktreeRemove.peek();
+  const { state } = wb;
+  const ask = state.views.worktreeRemove.peek();
   if (!ask || ask.busy) return;
   const worktree = worktreeOf(wb, ask.conversationId);
-  if (!worktree) return void (s.views.worktreeRemove.value = null);
-  s.views.worktreeRemove.value = { ...ask, busy: true, error: null };
+  if (!worktree) return void (state.views.worktreeRemove.value = null);
+  state.views.worktreeRemove.value = { ...ask, busy: true, error: null };
   try {
     await removeNow(wb, ask.conversationId, worktree);
-    s.views.worktreeRemove.value = null;
+    state.views.worktreeRemove.value = null;
   } catch (failure) {
-    s.views.worktreeRemove.value = { ...ask, busy: false, error: errorText(failure) };
+    state.views.worktreeRemove.value = { ...ask, busy: false, error: errorText(failure) };
   }
 }
 
@@ -221,38 +221,38 @@ export function openWorktreeFolder(wb: Workbench, conversationId: string): void 
 
 /** "清理": forgets the project's worktrees whose folders were removed outside the app. */
 export async function pruneWorktrees(wb: Workbench): Promise<void> {
-  const project = wb.s.workspace.workspace.peek();
+  const project = wb.state.workspace.workspace.peek();
   if (!project) return;
   try {
     await wb.deps.worktrees.prune(project);
   } catch (failure) {
-    wb.s.views.errorBar.value = errorText(failure);
+    wb.state.views.errorBar.value = errorText(failure);
   }
   await loadWorktrees(wb);
 }
 
 /** A worktree of the project menu: its conversation's tab, or a new conversation in it. */
 export function openWorktree(k: TurnKit, entry: WorktreeEntry): void {
-  const { s } = k.wb;
+  const { state } = k.wb;
   batch(() => {
-    s.views.projectMenu.value = false;
-    s.views.projectDirList.value = false;
+    state.views.projectMenu.value = false;
+    state.views.projectDirList.value = false;
   });
-  const tab = s.conversation.conversations
+  const tab = state.conversation.conversations
     .peek()
     .find((c) => c.worktree?.path === entry.path && !c.worktree.removed);
   if (tab) return openConversation(k, tab.id);
-  const repository = s.workspace.worktrees.peek()?.repository ?? s.workspace.workspace.peek();
+  const repository = state.workspace.worktrees.peek()?.repository ?? state.workspace.workspace.peek();
   batch(() => {
-    saveOpenThread(s);
+    saveOpenThread(state);
     const created = {
       ...makeConversation(nowSeconds(k)),
       worktree: { path: entry.path, branch: entry.branch, base: entry.base, repository },
       workspace: entry.path,
     };
-    s.conversation.conversations.value = [created, ...s.conversation.conversations.value];
-    s.conversation.openId.value = created.id;
-    s.conversation.thread.value = [];
-    s.views.home.value = false;
+    state.conversation.conversations.value = [created, ...state.conversation.conversations.value];
+    state.conversation.openId.value = created.id;
+    state.conversation.thread.value = [];
+    state.views.home.value = false;
   });
 }

@@ -22,7 +22,7 @@ export function ReplyLink({
 }) {
   const { wb } = useApp();
   const [asking, setAsking] = useState(false);
-  const target = linkTarget(url, wb.d.activeWorkspace.value);
+  const target = linkTarget(url, wb.derived.activeWorkspace.value);
   const className = image ? "md-link md-image-link" : "md-link";
   if (target.kind === "none") {
     return (
