@@ -318,6 +318,15 @@ export async function screenshotBothWidths(app: AppSession, name: string): Promi
   await window.setRect({ width: 1180, height });
 }
 
+/** Screenshots at both widths in the light and the dark look, and back to light. */
+export async function screenshotThemes(app: AppSession, name: string): Promise<void> {
+  for (const theme of ["light", "dark"]) {
+    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
+    await screenshotBothWidths(app, `${name}-${theme}`);
+  }
+  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
+}
+
 /** The look the page shows (its root's data-theme). */
 export function pageTheme(driver: WebDriver): Promise<string | undefined> {
   return driver.executeScript("return document.documentElement.dataset.theme");

@@ -9,28 +9,27 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { checkAccessibility } from "../support/axe";
 import { engineMessageRoles, engineOf, engineSessionsOf } from "../support/engine-probe";
-import {
-  type AppSession,
-  launchApp,
-  localStorageOf,
-  restoreLocalStorage,
-  screenshotBothWidths,
-  waitForPage,
-} from "../support/harness";
+import { type AppSession, screenshotBothWidths, screenshotThemes } from "../support/harness";
 import { click, texts, waitForTestId } from "../workbench/page";
-import { type LocalService, startLocalService } from "../workbench/service";
-import { answerCard, count, idle, lastReply, newConversation, send, signIn, until } from "./turn-page";
+import type { LocalService } from "../workbench/service";
+import {
+  answerCard,
+  count,
+  idle,
+  lastReply,
+  newConversation,
+  send,
+  startSignedIn,
+  until,
+  restartApp,
+} from "./turn-page";
 
 let service: LocalService;
 let app: AppSession;
 let workspace = "";
 
 beforeAll(async () => {
-  service = await startLocalService();
-  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
-  workspace = join(app.home, "Documents/Corvane");
-  await waitForPage(app.driver);
-  await signIn(app, service, "control@example.com");
+  ({ service, app, workspace } = await startSignedIn("control@example.com"));
   await newConversation(app);
 });
 
@@ -60,14 +59,6 @@ async function turn(text: string, replyCount: number): Promise<void> {
   );
 }
 
-async function themes(name: string): Promise<void> {
-  for (const theme of ["light", "dark"]) {
-    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
-    await screenshotBothWidths(app, `${name}-${theme}`);
-  }
-  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
-}
-
 it("edits the first of three turns: the later turns' files go back, and 恢复 brings them back after a restart", async () => {
   await turn("第一轮", 1);
   await turn(`write: ${join(workspace, "two.txt")}\ntwo`, 2);
@@ -78,7 +69,7 @@ it("edits the first of three turns: the later turns' files go back, and 恢复 b
   await app.driver.executeScript(`document.querySelector("[data-testid=edit-message]").focus()`);
   await app.driver.sleep(400);
   expect(await checkAccessibility(app.driver, "message menu")).toEqual([]);
-  await themes("message-menu");
+  await screenshotThemes(app, "message-menu");
 
   await click(app.driver, "[data-testid=edit-message]");
   await waitForTestId(app.driver, "edit-box");
@@ -90,7 +81,7 @@ it("edits the first of three turns: the later turns' files go back, and 恢复 b
   // The menus fade out as focus leaves them: checked once they are gone.
   await app.driver.sleep(400);
   expect(await checkAccessibility(app.driver, "edit in place")).toEqual([]);
-  await themes("message-edit");
+  await screenshotThemes(app, "message-edit");
   await click(app.driver, "[data-testid=edit-send]");
   // The confirmation names the files that go back.
   await until(
@@ -110,16 +101,10 @@ it("edits the first of three turns: the later turns' files go back, and 恢复 b
   expect(await bubbles()).toEqual(["第一轮，改过"]);
   expect([read("two.txt"), read("three.txt")]).toEqual([null, null]);
   expect(await count(app, "[data-testid=rewind-line]")).toBe(1);
-  await themes("message-rewound");
+  await screenshotThemes(app, "message-rewound");
 
   // The rewind is kept with the tab: after a restart 恢复 still brings everything back.
-  const stored = await localStorageOf(app.driver);
-  const home = app.home;
-  await app.quit();
-  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
-  await waitForPage(app.driver);
-  await restoreLocalStorage(app.driver, stored);
-  await waitForTestId(app.driver, "workbench", 60_000);
+  app = await restartApp(app, service);
   await until(
     app,
     async () => (await count(app, "[data-testid=rewind-restore]")) === 1,
@@ -202,15 +187,9 @@ it("retries a failed reply, then a good one, and switches between the versions, 
   await app.driver.executeScript(`document.querySelector("[data-testid=version-prev]").focus()`);
   await app.driver.sleep(400);
   expect(await checkAccessibility(app.driver, "reply versions")).toEqual([]);
-  await themes("reply-versions");
+  await screenshotThemes(app, "reply-versions");
 
-  const stored = await localStorageOf(app.driver);
-  const home = app.home;
-  await app.quit();
-  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
-  await waitForPage(app.driver);
-  await restoreLocalStorage(app.driver, stored);
-  await waitForTestId(app.driver, "workbench", 60_000);
+  app = await restartApp(app, service);
   await until(app, async () => (await pagers()) === 2, "the versions after a restart", 90_000);
   expect(await texts(app.driver, "[data-testid=version-count]")).toEqual(["2/2", "2/2"]);
 }, 400_000);

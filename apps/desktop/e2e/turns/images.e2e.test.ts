@@ -11,21 +11,17 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { checkAccessibility } from "../support/axe";
 import { engineMessageParts, engineOf, engineSessionIds } from "../support/engine-probe";
-import { type AppSession, appBinary, launchApp, screenshotBothWidths, waitForPage } from "../support/harness";
+import { type AppSession, appBinary, screenshotBothWidths, screenshotThemes } from "../support/harness";
 import { click, texts } from "../workbench/page";
-import { type LocalService, startLocalService } from "../workbench/service";
-import { count, idle, lastReply, newConversation, signIn, typeInComposer, until } from "./turn-page";
+import type { LocalService } from "../workbench/service";
+import { count, idle, lastReply, newConversation, typeInComposer, startSignedIn, until } from "./turn-page";
 
 let service: LocalService;
 let app: AppSession;
 let workspace = "";
 
 beforeAll(async () => {
-  service = await startLocalService();
-  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
-  workspace = join(app.home, "Documents/Corvane");
-  await waitForPage(app.driver);
-  await signIn(app, service, "images@example.com");
+  ({ service, app, workspace } = await startSignedIn("images@example.com"));
 });
 
 afterAll(async () => {
@@ -138,11 +134,7 @@ it("sends a pasted PNG and a dropped JPEG, and the model names their bytes and p
     ),
   ).toBe("看看这两张图");
   expect(await checkAccessibility(app.driver, "image thumbnails")).toEqual([]);
-  for (const theme of ["light", "dark"]) {
-    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
-    await screenshotBothWidths(app, "images-thumbnails-" + theme);
-  }
-  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
+  await screenshotThemes(app, "images-thumbnails");
 
   // A file of another type is refused by name, and the two images stay.
   await app.driver.executeScript(
@@ -176,11 +168,7 @@ it("sends a pasted PNG and a dropped JPEG, and the model names their bytes and p
   await click(app.driver, "[data-testid=message-images] button");
   await until(app, async () => (await count(app, "[data-testid=image-dialog] img")) === 1, "the dialog");
   expect(await checkAccessibility(app.driver, "image dialog")).toEqual([]);
-  for (const theme of ["light", "dark"]) {
-    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
-    await screenshotBothWidths(app, "images-dialog-" + theme);
-  }
-  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
+  await screenshotThemes(app, "images-dialog");
   await click(app.driver, '[data-testid=image-dialog] [aria-label="关闭"]');
   await until(app, async () => (await count(app, "[data-testid=image-dialog]")) === 0, "the dialog to close");
 }, 240_000);
@@ -236,11 +224,7 @@ it("a file dropped from inside the workspace becomes a mention; one from outside
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 0, "取消");
   expect(await thumbs()).toBe(1);
   expect(await count(app, "[data-testid=attached-file]")).toBe(0);
-  for (const theme of ["light", "dark"]) {
-    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
-    await screenshotBothWidths(app, "images-dropped-thumbnail-" + theme);
-  }
-  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
+  await screenshotThemes(app, "images-dropped-thumbnail");
   await fileManagerDrop([outsideText]);
   await until(app, async () => (await count(app, "[data-testid=drop-ask]")) === 1, "the question again");
   await click(app.driver, "[data-testid=drop-attach]");

@@ -8,9 +8,9 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { checkAccessibility } from "../support/axe";
-import { type AppSession, launchApp, screenshotBothWidths, waitForPage } from "../support/harness";
+import { type AppSession, screenshotBothWidths, screenshotThemes } from "../support/harness";
 import { click, texts } from "../workbench/page";
-import { type LocalService, startLocalService } from "../workbench/service";
+import type { LocalService } from "../workbench/service";
 import {
   answerCard,
   cardShown,
@@ -19,7 +19,7 @@ import {
   lastReply,
   newConversation,
   send,
-  signIn,
+  startSignedIn,
   until,
 } from "./turn-page";
 
@@ -28,11 +28,7 @@ let app: AppSession;
 let workspace = "";
 
 beforeAll(async () => {
-  service = await startLocalService();
-  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
-  workspace = join(app.home, "Documents/Corvane");
-  await waitForPage(app.driver);
-  await signIn(app, service, "parallel@example.com");
+  ({ service, app, workspace } = await startSignedIn("parallel@example.com"));
 });
 
 afterAll(async () => {
@@ -49,14 +45,6 @@ function tabs(): Promise<{ title: string; state: string; open: boolean }[]> {
        open: t.getAttribute("aria-selected") === "true",
      }));`,
   );
-}
-
-async function screenshotThemes(name: string): Promise<void> {
-  for (const theme of ["light", "dark"]) {
-    await app.driver.executeScript("document.documentElement.dataset.theme = arguments[0]", theme);
-    await screenshotBothWidths(app, name + "-" + theme);
-  }
-  await app.driver.executeScript("document.documentElement.dataset.theme = 'light'");
 }
 
 it("two conversations each wait on their own card, and each card is answered in its own tab", async () => {
@@ -76,7 +64,7 @@ it("two conversations each wait on their own card, and each card is answered in 
     expect.stringContaining("另一个对话正在这个文件夹里工作"),
   ]);
   expect(await checkAccessibility(app.driver, "parallel tabs waiting")).toEqual([]);
-  await screenshotThemes("parallel-tabs-waiting");
+  await screenshotThemes(app, "parallel-tabs-waiting");
 
   expect(await answerCard(app, "允许一次")).toBe(true);
   await until(app, () => idle(app), "the second turn's end", 120_000);
@@ -102,7 +90,7 @@ it("two conversations each wait on their own card, and each card is answered in 
     expect.stringMatching(/^对话“run: echo from-b > b\.txt”也改过此文件$/),
   ]);
   expect(await checkAccessibility(app.driver, "undo with a shared file")).toEqual([]);
-  await screenshotThemes("parallel-undo-shared");
+  await screenshotThemes(app, "parallel-undo-shared");
   await click(app.driver, "[data-testid=turn-undo-confirm]");
   await until(app, async () => (await count(app, "[data-testid=turn-undo-dialog]")) === 0, "the undone turn");
   expect(existsSync(join(workspace, "a.txt"))).toBe(false);
@@ -124,7 +112,7 @@ it("two replies stream at once; stopping one leaves the other running", async ()
     async () => (await count(app, "[data-testid=tab][data-state=running]")) === 2,
     "two running tabs",
   );
-  await screenshotThemes("parallel-tabs-running");
+  await screenshotThemes(app, "parallel-tabs-running");
   // The first tab's reply grew while the second tab was open: its stream was never closed.
   const words = async () => (await lastReply(app)).split(" ").length;
   await app.driver.executeScript(`document.querySelectorAll("[data-testid=tab]")[1].click()`);

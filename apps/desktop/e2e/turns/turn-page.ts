@@ -1,9 +1,43 @@
 // Turn helpers over the real app's page: sign in with an e-mail code, type into the composer,
 // read the thread. Input goes through the page: WebKitGTK's driver refuses pointer and keyboard
 // actions under Xvfb.
-import type { AppSession } from "../support/harness";
+import { join } from "node:path";
+
+import {
+  type AppSession,
+  launchApp,
+  localStorageOf,
+  restoreLocalStorage,
+  waitForPage,
+} from "../support/harness";
 import { click, clickText, clickWhenEnabled, fill, waitForTestId } from "../workbench/page";
-import type { LocalService } from "../workbench/service";
+import { type LocalService, startLocalService } from "../workbench/service";
+
+/** The local service and the app on it, signed in as `email`, with its default workspace. */
+export async function startSignedIn(
+  email: string,
+): Promise<{ service: LocalService; app: AppSession; workspace: string }> {
+  const service = await startLocalService();
+  const app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
+  await waitForPage(app.driver);
+  await signIn(app, service, email);
+  return { service, app, workspace: join(app.home, "Documents/Corvane") };
+}
+
+/**
+ * Quits `app` and starts it again on the same home, with the page's local storage carried by hand
+ * (the web view under the driver keeps it in memory only); resolves once the workbench shows.
+ */
+export async function restartApp(app: AppSession, service: LocalService): Promise<AppSession> {
+  const stored = await localStorageOf(app.driver);
+  const home = app.home;
+  await app.quit();
+  const next = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
+  await waitForPage(next.driver);
+  await restoreLocalStorage(next.driver, stored);
+  await waitForTestId(next.driver, "workbench", 60_000);
+  return next;
+}
 
 /** Signs in through the sign-in screen and waits until the engine runs. */
 export async function signIn(app: AppSession, service: LocalService, email: string): Promise<void> {

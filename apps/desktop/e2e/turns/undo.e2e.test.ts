@@ -7,16 +7,19 @@ import { join } from "node:path";
 
 import { afterAll, beforeAll, expect, it } from "vitest";
 
+import { type AppSession } from "../support/harness";
+import { click, texts } from "../workbench/page";
+import type { LocalService } from "../workbench/service";
 import {
-  type AppSession,
-  launchApp,
-  localStorageOf,
-  restoreLocalStorage,
-  waitForPage,
-} from "../support/harness";
-import { click, texts, waitForTestId } from "../workbench/page";
-import { type LocalService, startLocalService } from "../workbench/service";
-import { answerCard, count, idle, newConversation, send, signIn, until } from "./turn-page";
+  answerCard,
+  count,
+  idle,
+  newConversation,
+  send,
+  startSignedIn,
+  until,
+  restartApp,
+} from "./turn-page";
 
 let service: LocalService;
 let app: AppSession;
@@ -25,11 +28,7 @@ let workspace = "";
 const EDITED = "one\r\ntwo\n";
 
 beforeAll(async () => {
-  service = await startLocalService();
-  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin } });
-  workspace = join(app.home, "Documents/Corvane");
-  await waitForPage(app.driver);
-  await signIn(app, service, "undo@example.com");
+  ({ service, app, workspace } = await startSignedIn("undo@example.com"));
   await newConversation(app);
 });
 
@@ -92,13 +91,7 @@ it("undoes a turn's three files from the thread, and restores them after a resta
 
   // The undone turn comes back from the engine and the host's snapshots, not from memory. A web
   // view under the driver keeps local storage in memory only: the saved tabs are carried by hand.
-  const stored = await localStorageOf(app.driver);
-  const home = app.home;
-  await app.quit();
-  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
-  await waitForPage(app.driver);
-  await restoreLocalStorage(app.driver, stored);
-  await waitForTestId(app.driver, "workbench", 60_000);
+  app = await restartApp(app, service);
   await until(
     app,
     async () => (await rowText()).includes("已撤销本轮更改"),

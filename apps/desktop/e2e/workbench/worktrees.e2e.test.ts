@@ -10,16 +10,9 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 
 import { checkAccessibility } from "../support/axe";
-import {
-  type AppSession,
-  launchApp,
-  localStorageOf,
-  restoreLocalStorage,
-  screenshotBothWidths,
-  waitForPage,
-} from "../support/harness";
-import { answerCard, cardShown, count, idle, send, signIn, until } from "../turns/turn-page";
-import { click, clickText, texts, waitForTestId } from "./page";
+import { type AppSession, launchApp, screenshotBothWidths, waitForPage } from "../support/harness";
+import { answerCard, cardShown, count, idle, send, signIn, restartApp, until } from "../turns/turn-page";
+import { click, clickText, texts } from "./page";
 import { type LocalService, startLocalService } from "./service";
 
 let service: LocalService;
@@ -144,13 +137,7 @@ it("comes back after a restart with its branch, and goes on working in its workt
   const worktree = await worktreePath();
   const branch = (await branchName()).trim();
   // Local storage lives in memory under the driver: carried over by hand, as the history test does.
-  const stored = await localStorageOf(app.driver);
-  const home = app.home;
-  await app.quit();
-  app = await launchApp({ env: { CORVANE_SERVICE_ORIGIN: service.origin }, home });
-  await waitForPage(app.driver);
-  await restoreLocalStorage(app.driver, stored);
-  await waitForTestId(app.driver, "workbench", 60_000);
+  app = await restartApp(app, service);
   await app.driver.manage().window().setRect({ width: 1180, height: 820 });
   await until(app, async () => (await branchName()).trim() === branch, "the branch after the restart");
   await click(app.driver, "[data-testid=project-button]");
