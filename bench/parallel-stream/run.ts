@@ -6,7 +6,6 @@
 // Run from apps/desktop (after building corvane and vantorix-local):
 //   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/parallel-stream/run.ts [words] [per-delta] [slow-ms] [stay]
 // (defaults 200000 words in deltas of 10, about 1 MB each, and 1 ms; "stay" keeps the second tab open)
-import { launchApp, waitForPage } from "../../apps/desktop/e2e/support/harness";
 import {
   lastReply,
   newConversation,
@@ -14,7 +13,7 @@ import {
   signIn,
   until,
 } from "../../apps/desktop/e2e/turns/turn-page";
-import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+import { frameSummary as summary, startBenchApp } from "../support/app";
 
 const words = Number(process.argv[2] ?? 200_000);
 const perDelta = Number(process.argv[3] ?? 10);
@@ -32,29 +31,11 @@ const RECORDER = `
   };
   requestAnimationFrame(step);`;
 
-function summary(gaps: number[]) {
-  const sorted = [...gaps].sort((a, b) => a - b);
-  const pick = (q: number) =>
-    sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? 0;
-  return {
-    frames: gaps.length,
-    longestMs: Math.round(sorted[sorted.length - 1] ?? 0),
-    over50ms: gaps.filter((g) => g > 50).length,
-    p50Ms: Math.round(pick(0.5) * 10) / 10,
-    p99Ms: Math.round(pick(0.99) * 10) / 10,
-  };
-}
-
 const tabStates = `return [...document.querySelectorAll("[data-testid=tab]")].map((t) => t.dataset.state ?? "")`;
 
-const service = await startLocalService();
-const app = await launchApp({
-  appDrawing: true,
-  env: { CORVANE_SERVICE_ORIGIN: service.origin },
-});
+const { service, app } = await startBenchApp();
 const { driver } = app;
 try {
-  await waitForPage(driver);
   await signIn(app, service, "bench-parallel@example.com");
   // One short turn first, so the figures leave out the engine's first session and model load.
   await send(app, "hello");

@@ -6,7 +6,6 @@
 //   CORVANE_BUILD_DIR=<build> npx vite-node ../../bench/thread-stream/run.ts [words] [per-delta] [slow-ms] [format]
 // (defaults 200000 words in deltas of 10, about 1 MB in 20,000 deltas, and 1 ms; format "markdown",
 // the default reply format, or "plain", chosen in the settings dialog before the long turn)
-import { launchApp, waitForPage } from "../../apps/desktop/e2e/support/harness";
 import {
   idle,
   lastReply,
@@ -14,8 +13,12 @@ import {
   signIn,
   until,
 } from "../../apps/desktop/e2e/turns/turn-page";
-import { click, clickText, waitForTestId } from "../../apps/desktop/e2e/workbench/page";
-import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+import {
+  click,
+  clickText,
+  waitForTestId,
+} from "../../apps/desktop/e2e/workbench/page";
+import { frameSummary, startBenchApp } from "../support/app";
 
 const words = Number(process.argv[2] ?? 200_000);
 const perDelta = Number(process.argv[3] ?? 10);
@@ -61,18 +64,7 @@ const CONNECTION_SPY = `
     if (reply.ok && reply.value && reply.value.url && reply.value.password) window.__engine = reply.value;
   });`;
 
-function summary(gaps: number[]) {
-  const sorted = [...gaps].sort((a, b) => a - b);
-  const pick = (q: number) =>
-    sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? 0;
-  return {
-    frames: gaps.length,
-    longestMs: Math.round(sorted[sorted.length - 1] ?? 0),
-    over50ms: gaps.filter((g) => g > LONG_FRAME_MS).length,
-    p50Ms: Math.round(pick(0.5) * 10) / 10,
-    p99Ms: Math.round(pick(0.99) * 10) / 10,
-  };
-}
+const summary = (gaps: number[]) => frameSummary(gaps, LONG_FRAME_MS);
 
 async function countDeltas(
   connection: EngineConnection,
@@ -108,14 +100,9 @@ async function countDeltas(
   }
 }
 
-const service = await startLocalService();
-const app = await launchApp({
-  appDrawing: true,
-  env: { CORVANE_SERVICE_ORIGIN: service.origin },
-});
+const { service, app } = await startBenchApp();
 const { driver } = app;
 try {
-  await waitForPage(driver);
   await driver.executeScript(CONNECTION_SPY);
   await signIn(app, service, "bench@example.com");
   const connection = await driver.wait(
@@ -200,7 +187,9 @@ try {
   console.log(
     `BENCH\tframe p99 while a 1 MB reply streams${named} (idle floor)\t${summary(streaming).p99Ms}\t${summary(idleGaps).p99Ms}\tms`,
   );
-  console.log(`BENCH\tthread script p99 per streamed frame${named}\t${summary(script).p99Ms}\t\tms`);
+  console.log(
+    `BENCH\tthread script p99 per streamed frame${named}\t${summary(script).p99Ms}\t\tms`,
+  );
 } finally {
   await app.quit();
   service.stop();

@@ -21,7 +21,7 @@ import {
   until,
 } from "../../apps/desktop/e2e/turns/turn-page";
 import { waitForTestId } from "../../apps/desktop/e2e/workbench/page";
-import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+import { startBenchApp } from "../support/app";
 
 const perTurn = Number(process.argv[2] ?? 200);
 const turns = Number(process.argv[3] ?? 10);
@@ -111,13 +111,10 @@ const prompt = (turn: number, count: number) =>
     (_, i) => `call: glob {"pattern":"t${turn}-c${i}-*.none"}`,
   ).join("\n");
 
-const service = await startLocalService();
-let app = await launchApp({
-  appDrawing: true,
-  env: { CORVANE_SERVICE_ORIGIN: service.origin },
-});
+const started = await startBenchApp();
+const { service } = started;
+let { app } = started;
 try {
-  await waitForPage(app.driver);
   await signIn(app, service, "tool-rows-bench@example.com");
   await newConversation(app);
   // The engine's first session and model load stay out of the figures.
