@@ -18,7 +18,7 @@ import {
   waitForPage,
 } from "../../apps/desktop/e2e/support/harness";
 import { signIn, until } from "../../apps/desktop/e2e/turns/turn-page";
-import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+import { startBenchApp } from "../support/app";
 
 const tabs = Number(process.argv[2] ?? 10);
 const perTab = Number(process.argv[3] ?? 200);
@@ -281,13 +281,10 @@ function webProcessRss(appPid: number): number {
   return rss;
 }
 
-const service = await startLocalService();
-let app = await launchApp({
-  appDrawing: true,
-  env: { CORVANE_SERVICE_ORIGIN: service.origin },
-});
+const started = await startBenchApp();
+const { service } = started;
+let { app } = started;
 try {
-  await waitForPage(app.driver);
   await app.driver.executeScript(CONNECTION_SPY);
   await signIn(app, service, "history-bench@example.com");
   const connection = (await app.driver.wait(

@@ -7,9 +7,8 @@
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { basename } from "node:path";
 
-import { launchApp, waitForPage } from "../../apps/desktop/e2e/support/harness";
 import { signIn } from "../../apps/desktop/e2e/turns/turn-page";
-import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+import { startBenchApp } from "../support/app";
 
 const SETTLE_MS = 10_000;
 const SAMPLES = 10;
@@ -90,13 +89,8 @@ const median = (values: number[]) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (kib: number) => (kib / 1024).toFixed(1);
 
-const service = await startLocalService();
-const app = await launchApp({
-  appDrawing: true,
-  env: { CORVANE_SERVICE_ORIGIN: service.origin },
-});
+const { service, app } = await startBenchApp();
 try {
-  await waitForPage(app.driver);
   await signIn(app, service, "bench@example.com");
   await new Promise((r) => setTimeout(r, SETTLE_MS));
   const samples = [];

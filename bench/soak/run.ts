@@ -14,8 +14,6 @@ import {
   type AppSession,
   childrenOf,
   descendantsOf,
-  launchApp,
-  waitForPage,
 } from "../../apps/desktop/e2e/support/harness";
 import {
   count,
@@ -26,7 +24,7 @@ import {
   signIn,
   until,
 } from "../../apps/desktop/e2e/turns/turn-page";
-import { startLocalService } from "../../apps/desktop/e2e/workbench/service";
+import { startBenchApp } from "../support/app";
 
 const turns = Number(process.argv[2] ?? 200);
 const conversations = Number(process.argv[3] ?? 50);
@@ -116,13 +114,8 @@ async function turn(app: AppSession, n: number): Promise<void> {
   );
 }
 
-const service = await startLocalService();
-const app = await launchApp({
-  appDrawing: true,
-  env: { CORVANE_SERVICE_ORIGIN: service.origin },
-});
+const { service, app } = await startBenchApp();
 try {
-  await waitForPage(app.driver);
   await signIn(app, service, "soak@example.com");
   await newConversation(app);
   await turn(app, 0);
