@@ -301,10 +301,10 @@ LocalReply local_model_reply(const json& request) {
                  arguments.dump(-1, ' ', false, json::error_handler_t::replace)});
         };
         // "call: TOOL JSON" reaches any offered tool; a missing tool or bad JSON is answered, not called.
-        auto call_tool = [&](std::string_view spec) {
-            const auto gap = spec.find_first_of(" \t{");
-            const std::string name(spec.substr(0, gap));
-            const std::string_view args = gap == std::string_view::npos ? "" : trim(spec.substr(gap));
+        auto call_tool = [&](std::string_view directive) {
+            const auto gap = directive.find_first_of(" \t{");
+            const std::string name(directive.substr(0, gap));
+            const std::string_view args = gap == std::string_view::npos ? "" : trim(directive.substr(gap));
             if (name.empty()) {
                 text += "call: 缺少工具名，格式为 call: TOOL JSON。";
                 return;

@@ -82,7 +82,7 @@ export interface McpStatusEntry {
 export type McpStatus = Record<string, McpStatusEntry>;
 
 export interface EngineConfig {
-  /** A plugin spec, or a pair of spec and options. */
+  /** A plugin name, or a pair of name and options. */
   plugin?: (string | [string, unknown])[];
   [field: string]: unknown;
 }

@@ -4,8 +4,8 @@
 
 /** An argument's JSON as the host decodes it; a trailing "?" marks a key that may be left out. */
 type ArgType = "string" | "strings" | "json" | "id" | "headers" | "base64" | "bool" | "keyPaths";
-type ArgSpec = ArgType | `${ArgType}?`;
-type ArgSpecs = Readonly<Record<string, ArgSpec>>;
+type ArgShape = ArgType | `${ArgType}?`;
+type ArgShapes = Readonly<Record<string, ArgShape>>;
 
 export const HOST_COMMANDS = {
   opencode_start: {
@@ -68,7 +68,7 @@ export const HOST_COMMANDS = {
   google_login: { apiBase: "string" },
   alipay_login: { apiBase: "string" },
   qr_svg: { data: "string" },
-} as const satisfies Record<string, ArgSpecs>;
+} as const satisfies Record<string, ArgShapes>;
 
 /** HTTP client steps (host-fetch.ts), the file pickers (dialogs.ts) and the window (window.ts). */
 export const WINDOW_SHELL_COMMANDS = {
@@ -81,7 +81,7 @@ export const WINDOW_SHELL_COMMANDS = {
   "shell:notify": { title: "string", body: "string", tag: "string" },
   "shell:window_appearance": { choice: "string" },
   "shell:window_toggle_maximize": {},
-} as const satisfies Record<string, ArgSpecs>;
+} as const satisfies Record<string, ArgShapes>;
 
 type HostCommands = typeof HOST_COMMANDS;
 type WindowShellCommands = typeof WINDOW_SHELL_COMMANDS;

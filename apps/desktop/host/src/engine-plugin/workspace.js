@@ -225,7 +225,7 @@ export async function workspaceHooks(input, options) {
     config: async (config) => {
       if (instructions.length > 0) config.instructions = [...(config.instructions ?? []), ...instructions];
       if (!trusted) return;
-      for (const { plugin: _specs, $schema: _schema, instructions: more, ...rest } of trusted.configs) {
+      for (const { plugin: _plugins, $schema: _schema, instructions: more, ...rest } of trusted.configs) {
         // Plugins by package name are not loaded from a workspace: only its own files.
         mergeInto(config, rest);
         for (const entry of Array.isArray(more) ? more : []) {

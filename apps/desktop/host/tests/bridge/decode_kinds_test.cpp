@@ -6,17 +6,17 @@
 namespace corvane::bridge {
 namespace {
 
-const CommandSpec& spec() {
-    static const CommandSpec kSpec{"kinds",
-                                   {{"rid", ArgType::Id},
-                                    {"headers", ArgType::HeaderList},
-                                    {"body", ArgType::OptionalBase64},
-                                    {"directory", ArgType::OptionalBool},
-                                    {"tag", ArgType::OptionalString},
-                                    {"remove", ArgType::OptionalKeyPaths}},
-                                   Runs::OnCaller,
-                                   ValueBody{}};
-    return kSpec;
+const CommandEntry& entry() {
+    static const CommandEntry kEntry{"kinds",
+                                     {{"rid", ArgType::Id},
+                                      {"headers", ArgType::HeaderList},
+                                      {"body", ArgType::OptionalBase64},
+                                      {"directory", ArgType::OptionalBool},
+                                      {"tag", ArgType::OptionalString},
+                                      {"remove", ArgType::OptionalKeyPaths}},
+                                     Runs::OnCaller,
+                                     ValueBody{}};
+    return kEntry;
 }
 
 struct KindCase {
@@ -28,7 +28,7 @@ struct KindCase {
 class DecodingKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(DecodingKinds, AnswersWithTheExactText) {
-    auto decoded = decode_args(spec(), Json::parse(GetParam().args));
+    auto decoded = decode_args(entry(), Json::parse(GetParam().args));
     if (*GetParam().error) {
         ASSERT_FALSE(decoded.ok()) << GetParam().args;
         EXPECT_EQ(decoded.error(), GetParam().error);
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid args `remove` for command `kinds`: invalid type: integer `2`, expected a string"}));
 
 TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
-    auto full = decode_args(spec(), Json::parse(R"({"rid":42,"headers":[["Accept","*/*"],["X-A",""]],
+    auto full = decode_args(entry(), Json::parse(R"({"rid":42,"headers":[["Accept","*/*"],["X-A",""]],
                                                       "body":"aGkB","directory":true})"));
     ASSERT_TRUE(full.ok()) << full.error();
     EXPECT_EQ(full->id("rid"), 42u);
@@ -85,21 +85,21 @@ TEST(DecodingKinds, GivesTypedValuesAndDefaultsForAbsentOptionals) {
     EXPECT_EQ(full->bytes("body"), std::optional<std::string>("hi\x01"));
     EXPECT_TRUE(full->flag("directory"));
     EXPECT_EQ(full->maybe_str("tag"), std::nullopt);
-    auto tagged = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"tag":"cmd-1"})"));
+    auto tagged = decode_args(entry(), Json::parse(R"({"rid":1,"headers":[],"tag":"cmd-1"})"));
     ASSERT_TRUE(tagged.ok()) << tagged.error();
     EXPECT_EQ(tagged->maybe_str("tag"), std::optional<std::string>("cmd-1"));
     EXPECT_EQ(full->key_paths("remove"), KeyPaths{});
 
     // An empty body is a body; a missing one is none.
-    auto empty = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"body":""})"));
+    auto empty = decode_args(entry(), Json::parse(R"({"rid":1,"headers":[],"body":""})"));
     ASSERT_TRUE(empty.ok()) << empty.error();
     EXPECT_EQ(empty->bytes("body"), std::optional<std::string>(""));
-    auto bare = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[]})"));
+    auto bare = decode_args(entry(), Json::parse(R"({"rid":1,"headers":[]})"));
     ASSERT_TRUE(bare.ok()) << bare.error();
     EXPECT_EQ(bare->bytes("body"), std::nullopt);
     EXPECT_FALSE(bare->flag("directory"));
 
-    auto paths = decode_args(spec(), Json::parse(R"({"rid":1,"headers":[],"remove":[["mcp","a b"],["plugin"]]})"));
+    auto paths = decode_args(entry(), Json::parse(R"({"rid":1,"headers":[],"remove":[["mcp","a b"],["plugin"]]})"));
     ASSERT_TRUE(paths.ok()) << paths.error();
     EXPECT_EQ(paths->key_paths("remove"), (KeyPaths{{"mcp", "a b"}, {"plugin"}}));
 }

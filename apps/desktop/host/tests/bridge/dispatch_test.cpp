@@ -11,7 +11,7 @@ namespace {
 HostContext test_context(AgentState& agent) { return HostContext{agent, {"/tmp", "/tmp/app", "", ""}, "", ""}; }
 
 TEST(CommandTable, HoldsEachCommandOnce) {
-    for (const auto& spec : command_table()) EXPECT_EQ(find_command(spec.name), &spec) << spec.name;
+    for (const auto& entry : command_table()) EXPECT_EQ(find_command(entry.name), &entry) << entry.name;
 }
 
 struct DecodeCase {
@@ -34,8 +34,9 @@ TEST_P(Decoding, AnswersWithTheExactText) {
 INSTANTIATE_TEST_SUITE_P(
     Bridge, Decoding,
     ::testing::Values(
-        DecodeCase{"workspace_diff", R"({"path":"/x"})",
-                   "invalid args `file` for command `workspace_diff`: command workspace_diff missing required key file"},
+        DecodeCase{
+            "workspace_diff", R"({"path":"/x"})",
+            "invalid args `file` for command `workspace_diff`: command workspace_diff missing required key file"},
         DecodeCase{"opencode_start", R"({"apiKey":"k","baseUrl":"b","model":"m","models":"m"})",
                    "invalid args `models` for command `opencode_start`: invalid type: string \"m\", expected a "
                    "sequence"},
@@ -50,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Workspace_Review", R"({"path":"/x"})", "Command Workspace_Review not found", "COMMAND_NOT_FOUND"}));
 
 TEST(Decoding, IgnoresExtraKeysAndAcceptsNullPatch) {
-    auto spec = find_command("opencode_merge_config");
-    ASSERT_NE(spec, nullptr);
-    auto decoded = decode_args(*spec, Json::parse(R"({"patch":null,"extra":1})"));
+    auto entry = find_command("opencode_merge_config");
+    ASSERT_NE(entry, nullptr);
+    auto decoded = decode_args(*entry, Json::parse(R"({"patch":null,"extra":1})"));
     ASSERT_TRUE(decoded.ok());
     EXPECT_TRUE(decoded->json("patch").is_null());
 }

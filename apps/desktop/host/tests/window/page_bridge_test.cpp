@@ -62,8 +62,9 @@ protected:
 Json failed(const char* code, const std::string& message) { return {{"code", code}, {"message", message}}; }
 
 TEST_F(PageBridgeTest, RoutesCommandsAndWindowShellOperationsWithTheirIds) {
-    EXPECT_EQ(call({{"id", 7}, {"name", "no_such_command"}, {"args", Json::object()}}),
-              Json({{"id", 7}, {"ok", false}, {"value", failed("COMMAND_NOT_FOUND", "Command no_such_command not found")}}));
+    EXPECT_EQ(
+        call({{"id", 7}, {"name", "no_such_command"}, {"args", Json::object()}}),
+        Json({{"id", 7}, {"ok", false}, {"value", failed("COMMAND_NOT_FOUND", "Command no_such_command not found")}}));
     EXPECT_EQ(call({{"id", 8}, {"name", "Vault_get"}, {"args", Json::object()}})["value"],
               failed("COMMAND_NOT_FOUND", "Command Vault_get not found"));
     EXPECT_EQ(call({{"id", 9}, {"name", "shell:fs_read_file"}, {"args", Json::object()}})["value"],
@@ -115,7 +116,8 @@ TEST_F(PageBridgeTest, AFilePickedInTheDialogCanBePreviewedWhereverItLies) {
     corvane::testing::write_file(dir / "notes.txt", "picked");
     Json read = {
         {"id", 5}, {"name", "read_text_file"}, {"args", {{"workspace", dir / "ws"}, {"path", dir / "notes.txt"}}}};
-    EXPECT_EQ(call(read), Json({{"id", 5}, {"ok", false}, {"value", failed("FAILED", "无法读取文件：文件不在工作区内")}}));
+    EXPECT_EQ(call(read),
+              Json({{"id", 5}, {"ok", false}, {"value", failed("FAILED", "无法读取文件：文件不在工作区内")}}));
 
     ScriptedWindow window;
     window_commands.attach_window(&window);
@@ -152,7 +154,7 @@ TEST(PageBridgeReplies, AreValidUtf8WhateverBytesTheBodyGave) {
         {"an overlong slash", "ok \xc0\xaf end"},
         {"an encoded surrogate", "ok \xed\xa0\x80 end"},
     };
-    const std::vector<bridge::CommandSpec> table = {
+    const std::vector<bridge::CommandEntry> table = {
         {"shell:echo_bytes",
          {{"index", bridge::ArgType::AnyJson}},
          bridge::Runs::OnCaller,

@@ -49,9 +49,9 @@ async function turn(
   return key;
 }
 
-async function turns(h: Harness, ...spec: [string, TurnFileChange[]][]): Promise<string[]> {
+async function turns(h: Harness, ...planned: [string, TurnFileChange[]][]): Promise<string[]> {
   const keys = [];
-  for (const [prompt, files] of spec) {
+  for (const [prompt, files] of planned) {
     h.engine.prompt = deferred();
     keys.push(await turn(h, prompt, files));
   }

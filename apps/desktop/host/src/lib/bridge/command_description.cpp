@@ -42,20 +42,20 @@ const char* runs_name(Runs runs) {
     return "unknown";
 }
 
-Json describe(const CommandSpec& spec) {
+Json describe(const CommandEntry& entry) {
     Json args = Json::array();
-    for (const ArgSpec& arg : spec.args) {
+    for (const ArgEntry& arg : entry.args) {
         args.push_back({{"key", arg.key}, {"type", type_name(arg.type)}, {"optional", is_optional(arg.type)}});
     }
-    return {{"name", spec.name}, {"runs", runs_name(spec.runs)}, {"args", std::move(args)}};
+    return {{"name", entry.name}, {"runs", runs_name(entry.runs)}, {"args", std::move(args)}};
 }
 
 }  // namespace
 
-Json describe_commands(std::span<const CommandSpec> window_shell_table) {
+Json describe_commands(std::span<const CommandEntry> window_shell_table) {
     Json commands = Json::array();
-    for (const CommandSpec& spec : command_table()) commands.push_back(describe(spec));
-    for (const CommandSpec& spec : window_shell_table) commands.push_back(describe(spec));
+    for (const CommandEntry& entry : command_table()) commands.push_back(describe(entry));
+    for (const CommandEntry& entry : window_shell_table) commands.push_back(describe(entry));
     return {{"commands", std::move(commands)}};
 }
 

@@ -9,6 +9,6 @@ namespace corvane::bridge {
 
 /// {"commands": [{"name", "runs", "args": [{"key", "type", "optional"}]}]}: the host's table, then
 /// `window_shell_table`, each in its own order.
-Json describe_commands(std::span<const CommandSpec> window_shell_table = {});
+Json describe_commands(std::span<const CommandEntry> window_shell_table = {});
 
 }  // namespace corvane::bridge

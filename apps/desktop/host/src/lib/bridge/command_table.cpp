@@ -34,8 +34,8 @@ using A = DecodedArgs;
 using H = HostContext;
 constexpr ArgType S = ArgType::String;
 
-const std::vector<CommandSpec>& table() {
-    static const std::vector<CommandSpec> commands = {
+const std::vector<CommandEntry>& table() {
+    static const std::vector<CommandEntry> commands = {
         {"opencode_start",
          {{"apiKey", S},
           {"baseUrl", S},
@@ -83,7 +83,8 @@ const std::vector<CommandSpec>& table() {
          Runs::Async,
          [](H& h, const A& a) {
              return workspace::workspace_review(
-                 h, a.str("path"), a.flag("namesOnly") ? workspace::ReviewDepth::NamesOnly : workspace::ReviewDepth::Counted);
+                 h, a.str("path"),
+                 a.flag("namesOnly") ? workspace::ReviewDepth::NamesOnly : workspace::ReviewDepth::Counted);
          }},
         {"workspace_diff",
          {{"path", S}, {"file", S}},
@@ -290,12 +291,12 @@ const std::vector<CommandSpec>& table() {
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return table(); }
+std::span<const CommandEntry> command_table() { return table(); }
 
-const CommandSpec* find_command(const std::string& name) { return find_command(name, table()); }
+const CommandEntry* find_command(const std::string& name) { return find_command(name, table()); }
 
-const CommandSpec* find_command(const std::string& name, std::span<const CommandSpec> commands) {
-    auto it = std::find_if(commands.begin(), commands.end(), [&](const CommandSpec& c) { return name == c.name; });
+const CommandEntry* find_command(const std::string& name, std::span<const CommandEntry> commands) {
+    auto it = std::find_if(commands.begin(), commands.end(), [&](const CommandEntry& c) { return name == c.name; });
     return it == commands.end() ? nullptr : &*it;
 }
 
@@ -303,7 +304,9 @@ std::string not_found_text(const std::string& name) { return "Command " + name +
 
 bool is_window_shell_name(const std::string& name) { return name.starts_with("shell:"); }
 
-std::string not_offered_text(const std::string& name) { return "Command " + name + " is not offered by the window shell"; }
+std::string not_offered_text(const std::string& name) {
+    return "Command " + name + " is not offered by the window shell";
+}
 
 Error needs_window(const std::string& name) { return fail(kNoWindow, "Command " + name + " needs a window"); }
 

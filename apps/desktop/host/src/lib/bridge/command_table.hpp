@@ -49,7 +49,7 @@ bool is_optional(ArgType type);
 /// behind a slow command.
 enum class Runs { Sync, Workspace, Async, OnCaller };
 
-struct ArgSpec {
+struct ArgEntry {
     const char* key;
     ArgType type;
 };
@@ -75,7 +75,7 @@ public:
     const KeyPaths& key_paths(const std::string& key) const;
 
 private:
-    friend Result<DecodedArgs> decode_args(const struct CommandSpec&, const Json&);
+    friend Result<DecodedArgs> decode_args(const struct CommandEntry&, const Json&);
     std::map<std::string, ArgValue> values_;
 };
 
@@ -86,23 +86,23 @@ using ValueBody = std::function<Result<Json>(HostContext&, const DecodedArgs&)>;
 /// A body that answers through `reply`, once its work (a transfer, a dialog) is over.
 using CallbackBody = std::function<void(HostContext&, const DecodedArgs&, Reply)>;
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
-    std::vector<ArgSpec> args;
+    std::vector<ArgEntry> args;
     Runs runs;
     std::variant<ValueBody, CallbackBody> body;
 };
 
 /// The host's commands, in a fixed order.
-std::span<const CommandSpec> command_table();
+std::span<const CommandEntry> command_table();
 
 /// Exact, case-sensitive lookup in the host's table; nullptr when absent.
-const CommandSpec* find_command(const std::string& name);
+const CommandEntry* find_command(const std::string& name);
 /// The same in another table.
-const CommandSpec* find_command(const std::string& name, std::span<const CommandSpec> table);
+const CommandEntry* find_command(const std::string& name, std::span<const CommandEntry> table);
 
 /// Decodes in the table's order; the first missing or mistyped key ends with its error text.
-Result<DecodedArgs> decode_args(const CommandSpec& spec, const Json& args);
+Result<DecodedArgs> decode_args(const CommandEntry& entry, const Json& args);
 
 // Codes of the bridge's own failures.
 inline constexpr const char* kCommandNotFound = "COMMAND_NOT_FOUND";

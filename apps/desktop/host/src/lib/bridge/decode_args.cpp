@@ -36,8 +36,8 @@ Error invalid_type(const Json& value, const char* expected) {
     return fail("invalid type: " + describe(value) + ", expected " + expected);
 }
 
-std::string decoding_error(const CommandSpec& spec, const std::string& key, const std::string& reason) {
-    return "invalid args `" + key + "` for command `" + spec.name + "`: " + reason;
+std::string decoding_error(const CommandEntry& entry, const std::string& key, const std::string& reason) {
+    return "invalid args `" + key + "` for command `" + entry.name + "`: " + reason;
 }
 
 Result<std::string> decode_string(const Json& value) {
@@ -168,17 +168,18 @@ const std::optional<std::string>& DecodedArgs::maybe_str(const std::string& key)
 bool DecodedArgs::flag(const std::string& key) const { return std::get<bool>(values_.at(key)); }
 const KeyPaths& DecodedArgs::key_paths(const std::string& key) const { return std::get<KeyPaths>(values_.at(key)); }
 
-Result<DecodedArgs> decode_args(const CommandSpec& spec, const Json& args) {
+Result<DecodedArgs> decode_args(const CommandEntry& entry, const Json& args) {
     static const Json kAbsent;  // an optional key that is missing reads as null
     DecodedArgs decoded;
-    for (const ArgSpec& arg : spec.args) {
+    for (const ArgEntry& arg : entry.args) {
         const bool present = args.is_object() && args.contains(arg.key);
         if (!present && !is_optional(arg.type)) {
-            return fail(kInvalidArgs, decoding_error(spec, arg.key, std::string("command ") + spec.name +
-                                                                         " missing required key " + arg.key));
+            return fail(kInvalidArgs,
+                        decoding_error(entry, arg.key,
+                                       std::string("command ") + entry.name + " missing required key " + arg.key));
         }
         auto value = decode_value(arg.type, present ? args.at(arg.key) : kAbsent);
-        if (!value) return fail(kInvalidArgs, decoding_error(spec, arg.key, value.error()));
+        if (!value) return fail(kInvalidArgs, decoding_error(entry, arg.key, value.error()));
         decoded.values_.emplace(arg.key, std::move(value).value());
     }
     return decoded;

@@ -9,23 +9,23 @@ namespace corvane::bridge {
 namespace {
 
 // The entry for a name, or the reply that a missing one gets.
-Result<const CommandSpec*> lookup(const std::string& name, std::span<const CommandSpec> window_shell_table) {
-    if (const CommandSpec* spec = find_command(name)) return spec;
-    if (const CommandSpec* spec = find_command(name, window_shell_table)) return spec;
+Result<const CommandEntry*> lookup(const std::string& name, std::span<const CommandEntry> window_shell_table) {
+    if (const CommandEntry* entry = find_command(name)) return entry;
+    if (const CommandEntry* entry = find_command(name, window_shell_table)) return entry;
     if (is_window_shell_name(name)) return fail(kNotOffered, not_offered_text(name));
     return fail(kCommandNotFound, not_found_text(name));
 }
 
-Result<std::pair<const CommandSpec*, DecodedArgs>> prepare(const std::string& name, const Json& args,
-                                                           std::span<const CommandSpec> window_shell_table) {
-    CORVANE_TRY(const CommandSpec* spec, lookup(name, window_shell_table));
-    CORVANE_TRY(DecodedArgs decoded, decode_args(*spec, args));
-    return std::pair{spec, std::move(decoded)};
+Result<std::pair<const CommandEntry*, DecodedArgs>> prepare(const std::string& name, const Json& args,
+                                                            std::span<const CommandEntry> window_shell_table) {
+    CORVANE_TRY(const CommandEntry* entry, lookup(name, window_shell_table));
+    CORVANE_TRY(DecodedArgs decoded, decode_args(*entry, args));
+    return std::pair{entry, std::move(decoded)};
 }
 
 // Runs the body and calls `answer` exactly once, whether the body returns, replies (now or
 // later) or throws.
-void run_body(HostContext& ctx, const CommandSpec& spec, const DecodedArgs& args,
+void run_body(HostContext& ctx, const CommandEntry& entry, const DecodedArgs& args,
               std::function<void(CommandReply)> answer) {
     auto answered = std::make_shared<std::atomic<bool>>(false);
     Reply reply = [answered, answer = std::move(answer)](Result<Json> result) {
@@ -33,10 +33,10 @@ void run_body(HostContext& ctx, const CommandSpec& spec, const DecodedArgs& args
         answer(result ? CommandReply{true, std::move(result).value()} : failure_reply(result.failure()));
     };
     try {
-        if (const auto* body = std::get_if<ValueBody>(&spec.body)) {
+        if (const auto* body = std::get_if<ValueBody>(&entry.body)) {
             reply((*body)(ctx, args));
         } else {
-            std::get<CallbackBody>(spec.body)(ctx, args, reply);
+            std::get<CallbackBody>(entry.body)(ctx, args, reply);
         }
     } catch (const std::exception& e) {
         reply(fail(kUnexpected, e.what()));
@@ -54,7 +54,7 @@ CommandReply failure_reply(const Error& error) {
 }
 
 CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& args,
-                        std::span<const CommandSpec> window_shell_table) {
+                        std::span<const CommandEntry> window_shell_table) {
     auto call = prepare(name, args, window_shell_table);
     if (!call) return failure_reply(call.failure());
     auto done = std::make_shared<std::promise<CommandReply>>();
@@ -62,7 +62,7 @@ CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& a
     return done->get_future().get();
 }
 
-Dispatcher::Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandSpec> window_shell_table)
+Dispatcher::Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandEntry> window_shell_table)
     : ctx_(ctx), post_reply_(std::move(post_reply)), window_shell_table_(window_shell_table) {}
 
 // Each queue runs what it holds before its thread ends.
@@ -75,11 +75,11 @@ void Dispatcher::call(const std::string& name, const Json& args, ReplyFn reply) 
     };
     auto prepared = prepare(name, args, window_shell_table_);
     if (!prepared) return deliver(failure_reply(prepared.failure()));
-    const CommandSpec* spec = prepared->first;
+    const CommandEntry* entry = prepared->first;
     DecodedArgs decoded = std::move(prepared->second);
 
-    auto task = [&ctx = ctx_, spec, args = std::move(decoded), deliver]() { run_body(ctx, *spec, args, deliver); };
-    switch (spec->runs) {
+    auto task = [&ctx = ctx_, entry, args = std::move(decoded), deliver]() { run_body(ctx, *entry, args, deliver); };
+    switch (entry->runs) {
         case Runs::OnCaller:
             task();
             return;

@@ -28,7 +28,7 @@ CommandReply failure_reply(const Error& error);
 /// Runs one call to completion on the calling thread, whatever its entry says, and waits for a
 /// body that replies later.
 CommandReply invoke_now(HostContext& ctx, const std::string& name, const Json& args,
-                        std::span<const CommandSpec> window_shell_table = {});
+                        std::span<const CommandEntry> window_shell_table = {});
 
 class Dispatcher {
 public:
@@ -37,7 +37,7 @@ public:
     using ReplyFn = std::function<void(CommandReply)>;
 
     /// `window_shell_table` must outlive the dispatcher.
-    Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandSpec> window_shell_table = {});
+    Dispatcher(HostContext& ctx, Poster post_reply, std::span<const CommandEntry> window_shell_table = {});
     ~Dispatcher();
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
@@ -66,7 +66,7 @@ private:
 
     HostContext& ctx_;
     Poster post_reply_;
-    std::span<const CommandSpec> window_shell_table_;
+    std::span<const CommandEntry> window_shell_table_;
     SerialQueue commands_;
     SerialQueue workspace_;
 };

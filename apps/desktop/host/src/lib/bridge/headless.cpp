@@ -10,7 +10,7 @@
 namespace corvane::bridge {
 
 int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
-                 std::span<const CommandSpec> window_shell_table) {
+                 std::span<const CommandEntry> window_shell_table) {
     if (argc < 1) {
         err << "usage: --invoke NAME ['JSON arguments']\n";
         return 2;
@@ -38,7 +38,7 @@ int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
     return 0;
 }
 
-void print_command_description(std::ostream& out, std::span<const CommandSpec> window_shell_table) {
+void print_command_description(std::ostream& out, std::span<const CommandEntry> window_shell_table) {
     out << describe_commands(window_shell_table).dump(2) << "\n";
 }
 

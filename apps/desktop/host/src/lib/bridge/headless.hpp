@@ -10,9 +10,9 @@ namespace corvane::bridge {
 /// failure prints its text on `err` and its {code, message, detail} on `out`, and returns 1.
 /// Names are looked up as the dispatcher does, in the host's table and then in `window_shell_table`.
 int run_headless(int argc, char** argv, std::ostream& out, std::ostream& err,
-                 std::span<const CommandSpec> window_shell_table = {});
+                 std::span<const CommandEntry> window_shell_table = {});
 
 /// Prints describe_commands() as indented JSON.
-void print_command_description(std::ostream& out, std::span<const CommandSpec> window_shell_table = {});
+void print_command_description(std::ostream& out, std::span<const CommandEntry> window_shell_table = {});
 
 }  // namespace corvane::bridge

@@ -118,8 +118,8 @@ void add_unique(std::vector<std::string>& list, const std::string& item) {
 const Json kNoMembers = Json::object();
 
 void read_members(const Json& config, WorkspaceEngineConfig& out) {
-    for (const auto& spec : config.value("plugin", Json::array())) {
-        if (spec.is_string()) add_unique(out.plugins, spec.get<std::string>());
+    for (const auto& plugin : config.value("plugin", Json::array())) {
+        if (plugin.is_string()) add_unique(out.plugins, plugin.get<std::string>());
     }
     if (const auto mcp = config.find("mcp"); mcp != config.end() && mcp->is_object()) {
         for (const auto& [name, server] : mcp->items()) {

@@ -22,12 +22,12 @@ public:
     void attach_window(platform::WindowShell* window) { window_ = window; }
 
     /// The table, its bodies bound to this object (which must outlive the dispatcher using it).
-    std::span<const bridge::CommandSpec> table() const { return table_; }
+    std::span<const bridge::CommandEntry> table() const { return table_; }
 
 private:
     net::HttpClient& http_;
     platform::WindowShell* window_ = nullptr;
-    std::vector<bridge::CommandSpec> table_;
+    std::vector<bridge::CommandEntry> table_;
 };
 
 }  // namespace corvane::window
