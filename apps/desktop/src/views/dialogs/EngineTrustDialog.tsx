@@ -9,6 +9,7 @@ import {
 } from "../../workbench/agent/engine-trust";
 import { useApp } from "../app-context";
 import { Modal } from "./Modal";
+import { FormError } from "./FormError";
 
 export function EngineTrustDialog() {
   const { wb } = useApp();
@@ -33,11 +34,7 @@ export function EngineTrustDialog() {
           </section>
         ))}
       </div>
-      {ask.error ? (
-        <p class="form-note is-error" role="alert">
-          {ask.error}
-        </p>
-      ) : null}
+      <FormError text={ask.error} />
       <div class="dialog-actions">
         <button
           type="button"

@@ -5,6 +5,7 @@ import { fileBadge } from "../../workbench/review/files";
 import { undoNotes } from "../../workbench/turns/undo-notes";
 import type { TurnUndoAsk } from "../../workbench/types";
 import { Modal } from "./Modal";
+import { FormError } from "./FormError";
 
 export function TurnUndoDialog({
   ask,
@@ -94,11 +95,7 @@ export function TurnUndoDialog({
           {note.text}
         </p>
       ))}
-      {ask.error ? (
-        <p class="form-note is-error" role="alert">
-          {ask.error}
-        </p>
-      ) : null}
+      <FormError text={ask.error} />
       <div class="dialog-actions">
         <button type="button" class="ghost-button" disabled={ask.busy} onClick={onCancel}>
           取消

@@ -1,6 +1,7 @@
 import { useApp } from "../app-context";
 import { confirmRemoveWorktree, removalWarning } from "../../workbench/worktrees/steps";
 import { Modal } from "./Modal";
+import { FormError } from "./FormError";
 
 // Asked before a worktree that holds work found nowhere else is removed with its branch.
 export function WorktreeRemoveDialog() {
@@ -11,11 +12,7 @@ export function WorktreeRemoveDialog() {
   return (
     <Modal title={"删除工作树 " + ask.branch + "？"} onClose={close} testId="worktree-remove-dialog">
       <p class="form-note is-warning">{removalWarning(ask.uncommitted, ask.unmerged)}</p>
-      {ask.error ? (
-        <p class="form-note is-error" role="alert">
-          {ask.error}
-        </p>
-      ) : null}
+      <FormError text={ask.error} />
       <div class="dialog-actions">
         <button type="button" class="ghost-button" disabled={ask.busy} onClick={close}>
           取消
